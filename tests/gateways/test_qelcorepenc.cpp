@@ -1,0 +1,118 @@
+// qelcorepenc through the host layer: its messages in order of precedence,
+// its outputs, and the model object released on every path.
+#include "host_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using host::Array;
+
+namespace {
+
+struct Inputs {
+    Array tau = host::scalar(50);
+    Array v = host::column({0.03, 0.05, 0.02});
+    Array K = host::row({0.1, 0.4, 0.8});
+    Array x = host::scalar(0);
+    Array sigma = host::scalar(0);
+    std::vector<const mxArray*> list() const { return {tau.get(), v.get(), K.get(), x.get(), sigma.get()}; }
+};
+
+std::string error_of(int nlhs, const std::vector<const mxArray*>& in) {
+    host::CallResult r = host::call(mexFunction, nlhs, in);
+    return r.ok ? std::string("(no error)") : r.error;
+}
+
+TEST(Qelcorepenc, ReferenceCase) {
+    Inputs in;
+    host::CallResult r = host::call(mexFunction, 6, in.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.outputs.size(), 6u);
+    EXPECT_NEAR(host::values(r.outputs[0].get())[0], 0.49312836088, 1e-10);
+    std::vector<double> g = host::values(r.outputs[1].get());
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_NEAR(g[0], 8.6533902, 1e-7);
+    EXPECT_NEAR(g[1], -1.4154192, 1e-7);
+    EXPECT_NEAR(g[2], -3.1331003, 1e-7);
+    std::vector<double> h = host::values(r.outputs[2].get());
+    ASSERT_EQ(h.size(), 9u);
+    EXPECT_EQ(h[1], 0.0);
+    EXPECT_EQ(h[2], 0.0);
+    EXPECT_EQ(h[5], 0.0);
+    EXPECT_EQ(mxGetM(r.outputs[4].get()), 3u);
+    EXPECT_EQ(mxGetN(r.outputs[4].get()), 1u);
+}
+
+TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
+    struct Case {
+        const char* what;
+        int nlhs;
+        std::vector<const mxArray*> (*inputs)(Inputs&);
+        const char* message;
+    };
+    static Array row3 = host::row({0.03, 0.05, 0.02});
+    static Array empty = host::doubles(0, 0, {});
+    static Array one = host::scalar(0.5);
+    static Array square = host::doubles(2, 2, {0.1, 0.2, 0.3, 0.4});
+    static Array three = host::scalar(3);
+    static Array minus = host::scalar(-1);
+    static Array nan = host::scalar(NAN);
+    static Array short_k = host::row({0.1, 0.4});
+    static Array int_v = host::int32s(3, 1, {1, 2, 3});
+    static Array text = host::numeric(1, 3, mxCHAR_CLASS);
+    const std::vector<Case> cases = {
+        {"four inputs, eight outputs", 8, [](Inputs& i) { auto l = i.list(); l.pop_back(); return l; },
+         "Five input arguments required."},
+        {"seven outputs", 7, [](Inputs& i) { return i.list(); }, "Max size output arguments."},
+        {"tau not a number", 1, [](Inputs& i) { auto l = i.list(); l[0] = text.get(); return l; },
+         "tau must be a real number."},
+        {"row v", 1, [](Inputs& i) { auto l = i.list(); l[1] = row3.get(); return l; }, "v must be a column vector."},
+        {"empty v", 1, [](Inputs& i) { auto l = i.list(); l[1] = empty.get(); return l; }, "v must be a column vector."},
+        {"int32 v", 1, [](Inputs& i) { auto l = i.list(); l[1] = int_v.get(); return l; },
+         "v must be a real double column vector."},
+        {"x = n_x", 1, [](Inputs& i) { auto l = i.list(); l[3] = three.get(); return l; },
+         "x must be smaller than the number of display elements."},
+        {"negative x", 1, [](Inputs& i) { auto l = i.list(); l[3] = minus.get(); return l; },
+         "x must be a non-negative number."},
+        {"NaN x", 1, [](Inputs& i) { auto l = i.list(); l[3] = nan.get(); return l; },
+         "x must be a non-negative number."},
+        {"scalar K", 1, [](Inputs& i) { auto l = i.list(); l[2] = one.get(); return l; }, "K must be a vector."},
+        {"matrix K", 1, [](Inputs& i) { auto l = i.list(); l[2] = square.get(); return l; }, "K must be a vector."},
+        {"short K", 1, [](Inputs& i) { auto l = i.list(); l[2] = short_k.get(); return l; },
+         "K must have at least 3 elements."},
+        {"empty K", 1, [](Inputs& i) { auto l = i.list(); l[2] = empty.get(); return l; },
+         "K must have at least 3 elements."},
+    };
+    for (const Case& c : cases) {
+        Inputs in;
+        long before = host::live_arrays();
+        EXPECT_EQ(error_of(c.nlhs, c.inputs(in)), c.message) << c.what;
+        EXPECT_EQ(host::live_arrays(), before) << c.what;
+    }
+}
+
+TEST(Qelcorepenc, TruncatesXAndStoresOnlyRequestedOutputs) {
+    Inputs in;
+    in.x = host::scalar(2.7);
+    host::CallResult r = host::call(mexFunction, 0, in.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.outputs.size(), 1u);
+    Inputs two;
+    two.x = host::scalar(2);
+    host::CallResult s = host::call(mexFunction, 1, two.list());
+    EXPECT_EQ(host::values(r.outputs[0].get())[0], host::values(s.outputs[0].get())[0]);
+}
+
+TEST(Qelcorepenc, FixedOnsetAtZeroGivesZeros) {
+    Inputs in;
+    in.tau = host::scalar(0);
+    host::CallResult r = host::call(mexFunction, 6, in.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const Array& a : r.outputs)
+        for (double d : host::values(a.get())) EXPECT_EQ(d, 0.0);
+}
+
+}  // namespace
