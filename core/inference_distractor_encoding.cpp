@@ -1,6 +1,140 @@
-// Placeholder until this family is built.
+// The probability that the store ends up holding exactly the targets R and
+// exactly nDenc distractors, the distractor dfix = D[xd] among them (for
+// nDenc = 0: no distractor), in two capacity terms. M is dfix followed by a
+// (nDenc - 1)-subset M' of the other distractors D'.
+//
+//   not filled: P_T E, with P_T the probability that exactly R among the
+//      targets has finished and E, summed over M', the probability that exactly
+//      M among the distractors has finished, by inclusion-exclusion over the
+//      subsets S of M: (-1)^|S| Fno(rates of D - rates of M + rates of S);
+//   filled: B, summed over M', the probability that the first N = nR + nDenc
+//      elements to finish are R and M, all by tau (the same full-store term as
+//      for distractor sets).
+//
+// P = w_full B + w_notfull P_T E. Error codes: -1 no distractors, -2 more
+// stored distractors than listed, -3 a position outside D, -4 arguments
+// outside the model's domain; the outputs are then left unwritten.
 #include "tqel.h"
 
-double tQEL::infer_XR_dpenc_xd(int*, int, int*, int, int*, int, double, double*, int, int, double*, double*) { return 0; }
-void tQEL::callback_infer_XR_dpencp0(int*, int) {}
-void tQEL::callback_infer_XR_dpencp1(int*, int) {}
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+bool lists_fit(int n_x, const int* L, int n) {
+    for (int j = 0; j < n; ++j)
+        if (L[j] < 0 || L[j] >= n_x) return false;
+    return true;
+}
+
+}  // namespace
+
+double tQEL::infer_XR_dpenc_xd(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
+                               double* K, int nDenc, int xd, double* p_notfull,
+                               double* p_full) {
+    if (nD <= 0) return -1;
+    if (nDenc > nD) return -2;
+    if (xd >= nD || xd < 0) return -3;
+    if (tau_ <= 0 && t0_mode == 1) {
+        *p_notfull = 0;
+        *p_full = 0;
+        return 0;
+    }
+    // A negative count, R followed by dfix and M' not fitting the display,
+    // or an index off the display.
+    if (nDenc < 0 || nR < 0 || nT < 0 || nR > n_x - std::max(nDenc, 1) ||
+        !lists_fit(n_x, R, nR) || !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
+        return -4;
+
+    // Distractor factor E: nu_e holds the rates of all of D, subset_b dfix
+    // followed by M'.
+    tau = tau_;
+    callback_mode = 21;
+    nu_e = 0;
+    greek_p = 0;
+    for (int j = 0; j < nD; ++j) nu_e += *v_x_i[D[j]];
+    const int dfix = D[xd];
+    subset_b[0] = dfix;
+    std::vector<int> d_rest(static_cast<std::size_t>(std::max(n_x, nD)), 0);
+    int m = 0;
+    for (int j = 0; j < nD; ++j)
+        if (j != xd) d_rest[m++] = D[j];
+    sweepcore(d_rest.data(), nD - 1, subset_b + 1, nDenc - 1);
+    const double E = greek_p;
+
+    // Full term: subset_b holds R, then dfix, then M'.
+    std::vector<int> in_R(static_cast<std::size_t>(n_x), 0);
+    for (int j = 0; j < nR; ++j) in_R[R[j]] = 1;
+    nu_c = 0;
+    for (int x = 0; x < n_x; ++x)
+        if (!in_R[x]) nu_c += *v_x_i[x];
+    greek_p = 0;
+    callback_mode = 22;
+    for (int j = 0; j < nR; ++j) subset_b[j] = R[j];
+    subset_b[nR] = dfix;
+    sweepcore(d_rest.data(), nD - 1, subset_b + nR + 1, nDenc - 1);
+    const double B = greek_p;
+
+    // Exactly R among the targets has finished.
+    double P_T = 1;
+    for (int j = 0; j < nT; ++j) {
+        const double v = *v_x_i[T[j]];
+        P_T *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
+    }
+
+    const int N = nR + nDenc;
+    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
+    *p_notfull = E * ((1 - K[N]) * P_T);
+    *p_full = B * w_full;
+    return *p_full + *p_notfull;
+}
+
+// Depth 0: M = subset_b[0 .. nM-1] is dfix and M' (empty for nDenc = 0, where
+// the enumeration hands over the count -1); its inclusion-exclusion subsets
+// are enumerated. Depth 1: one signed survival term of the distractors
+// outside M plus S.
+void tQEL::callback_infer_XR_dpencp0(int* subset, int count) {
+    if (depth == 0) {
+        const int nM = count + static_cast<int>(subset - subset_b);
+        nu_b = 0;
+        for (int j = 0; j < nM; ++j) nu_b += *v_x_i[subset_b[j]];
+        depth = 1;
+        if (nM >= 0) {
+            for (int l = 0; l <= nM; ++l) sweepcore(subset_b, nM, subset_a, l);
+            depth -= 1;
+        } else {
+            depth = 0;
+        }
+    } else if (depth == 1) {
+        double y = nu_e - nu_b;
+        for (int j = 0; j < count; ++j) y += *v_x_i[subset[j]];
+        const double f = F_no_nu_tau(y, tau);
+        greek_p = ((count & 1) ? -f : f) + greek_p;
+    }
+}
+
+// Depth 0: L = R, dfix, M' in subset_b (R alone for nDenc = 0); each member
+// in turn finishes last, and the others' inclusion-exclusion subsets are
+// enumerated. Depth 1: one term of the full-store sum.
+void tQEL::callback_infer_XR_dpencp1(int* subset, int count) {
+    if (depth == 0) {
+        nu_b = 0;
+        if (count >= 0)
+            for (int j = -1; j < count; ++j) nu_b += *v_x_i[subset[j]];
+        const int N = count + static_cast<int>(subset - subset_b);
+        for (int i = 0; i < N; ++i) {
+            nu_e = *v_x_i[subset_b[i]];
+            int m = 0;
+            for (int k = 0; k < N; ++k)
+                if (k != i) others[m++] = subset_b[k];
+            depth += 1;
+            for (int l = 0; l < N; ++l) sweepcore(others, N - 1, subset_a, l);
+            depth -= 1;
+        }
+    } else if (depth == 1) {
+        double d = (nu_c + nu_e) - nu_b;
+        for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
+        greek_p = (((count & 1) ? -nu_e : nu_e) * F_yes_nu_tau(d, tau)) / d + greek_p;
+    }
+}

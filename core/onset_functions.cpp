@@ -1,7 +1,43 @@
-// Placeholder until this family is built.
+// Onset-time distribution of one exponential race: the probability that it
+// has finished by the end of the exposure (yes), or that processing has
+// started and the race has not yet finished (no).
+//
+// Fixed onset: yes = 1 - exp(-r tau), no = exp(-r tau), nothing processed for
+// tau <= 0. Gaussian onset with deviation s: integrating over the onset d,
+//   yes = P(d <= tau) - (X/2) erfc(h - g),   no = (X/2) erfc(h - g),
+// with g = tau / (s sqrt 2), h = r s / sqrt 2, X = exp(r^2 s^2 / 2 - r tau);
+// yes + no = P(d <= tau), the probability that the onset has passed.
+// For a set of elements r is the sum of their rates, and no is then the
+// probability that none of them has finished.
 #include "tqel.h"
 
-double tQEL::F_yes_x_tau(int, double) { return 0; }
-double tQEL::F_no_x_tau(int, double) { return 0; }
-double tQEL::F_yes_nu_tau(double, double) { return 0; }
-double tQEL::F_no_nu_tau(double, double) { return 0; }
+#include <cmath>
+
+double tQEL::F_yes_x_tau(int x, double tau_) { return F_yes_nu_tau(*v_x_i[x], tau_); }
+
+double tQEL::F_no_x_tau(int x, double tau_) { return F_no_nu_tau(*v_x_i[x], tau_); }
+
+double tQEL::F_yes_nu_tau(double nu, double tau_) {
+    if (t0_mode == 1) {
+        // A tau that is not a number fails the test and processes nothing.
+        if (tau_ > 0) return 1 - std::exp(nu * (-tau_));
+        return 0;
+    }
+    const double s = sigma_t0;
+    const double g = tau_ / (s * QEL_SQRT2);
+    const double h = nu * s / QEL_SQRT2;
+    const double X = std::exp(0.5 * nu * nu * s * s - nu * tau_);
+    return 0.5 * std::erfc(-g) - (0.5 * X) * std::erfc(h - g);
+}
+
+double tQEL::F_no_nu_tau(double nu, double tau_) {
+    if (t0_mode == 1) {
+        if (tau_ > 0) return std::exp(nu * (-tau_));
+        return 1;
+    }
+    const double s = sigma_t0;
+    const double g = tau_ / (s * QEL_SQRT2);
+    const double h = nu * s / QEL_SQRT2;
+    const double X = std::exp(0.5 * nu * nu * s * s - nu * tau_);
+    return (0.5 * X) * std::erfc(h - g);
+}

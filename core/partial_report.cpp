@@ -1,7 +1,194 @@
-// Placeholder until this family is built.
-#include "tqel.h"
+// The partial-report probability with a joint not-filled term: the targets
+// held in the store are exactly R, the distractors D competing for the store.
+//
+// With U the unreported targets and Z(S) = U together with D \ S, the
+// elements left unencoded when S is the set of distractors encoded:
+//   N   = sum_{S in D} (1 - K[nR+|S|]) sum_{J in R u S} c2(|J|, v(Z(S)) + v(J)),
+//   F_R = sum_{r in R} v(r) sum_{S in D} (K[nR+|S|] - K[nR+|S|-1])
+//             sum_{J in (R\{r}) u S} c1(|J|, v(r) + v(Z(S)) + v(J)),
+//   F_D = sum_{d in D} v(d) sum_{S in D\{d}} (K[nR+|S|+1] - K[nR+|S|])
+//             sum_{J in R u S} c1(|J|, v(Z(S)) + v(J)),  d being part of Z(S),
+// c2 and c1 being the unit-weight terms of setsum_core2 and setsum_core. N
+// covers a store that never fills, F_R and F_D one filled by a target or by a
+// distractor. Each term of N pairs a subset of R with one of S in a single
+// kernel call, so one average over the onset covers the whole encoded set;
+// this keeps N exact under a Gaussian onset. The empty report adds a store of
+// capacity 0 and, under a Gaussian onset, the onset falling after the
+// exposure while the capacity is at least 1.
+#include "partial_report_terms.h"
 
-double tQEL::prob_PR_tau_I_f1xf2(int*, int, int*, int, int*, int, double, double*) { return 0; }
-void tQEL::callback_prob_PRf1xf2(int*, int) {}
-void tQEL::callback_prob_PRp2(int*, int) {}
-void tQEL::callback_prob_PRp3(int*, int) {}
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// Depth 0 of the family: values holds the distractor subset S, encoded,
+// behind the fixed prefix of subset_b; S leaves the pool of unfinished rates
+// and every subset J of prefix plus S is enumerated into others.
+void pr_open_encoded_set(tQEL& q, int* values, int count) {
+    const int p = static_cast<int>(values - q.subset_b);
+    const int n = p + count;
+    q.nu_b = 0;
+    for (int k = 0; k < count; ++k) {
+        q.nu_b += *q.v_x_i[values[k]];
+        q.mask[values[k]] = 0;
+    }
+    for (int j = 0; j <= n; ++j) {
+        q.depth = 1;
+        q.sweepcore(q.subset_b, n, q.others, j);
+        q.depth = 0;
+    }
+    for (int k = 0; k < count; ++k) q.mask[values[k]] = 1;
+}
+
+// Depth 1: the inclusion-exclusion subset J joins the pool of rates that
+// must not have finished.
+void pr_pool_term(tQEL& q, int* values, int count, double base, void (tQEL::*kernel)(int, double)) {
+    double a = base;
+    for (int k = 0; k < count; ++k) {
+        a += *q.v_x_i[values[k]];
+        q.mask[values[k]] = 1;
+    }
+    (q.*kernel)(count, a);
+    for (int k = 0; k < count; ++k) q.mask[values[k]] = 0;
+}
+
+}  // namespace
+
+void pr_prepare(tQEL& q, const int* R, int nR, const int* T, int nT, const int* D, int nD,
+                std::vector<int>& reported) {
+    for (int y = 0; y < q.n_x; ++y) reported[y] = 0;
+    for (int j = 0; j < nR; ++j) reported[R[j]] = 1;
+    q.nu_a = 0;
+    for (int j = 0; j < nT; ++j)
+        if (!reported[T[j]]) q.nu_a += *q.v_x_i[T[j]];
+    q.nu_d = 0;
+    for (int j = 0; j < nD; ++j) q.nu_d += *q.v_x_i[D[j]];
+}
+
+double pr_target_filled(tQEL& q, int* R, int nR, const int* T, int nT, int* D, int nD,
+                        const std::vector<int>& reported, const double* K) {
+    if (nR < 1) {
+        q.callback_mode = 17;
+        return 0;
+    }
+    q.nu_c = 0;
+    for (int j = 0; j < nT; ++j)
+        if (!reported[T[j]]) q.nu_c += *q.v_x_i[T[j]];
+    for (int j = 0; j < nD; ++j) q.nu_c += *q.v_x_i[D[j]];
+
+    q.callback_mode = 16;
+    double F = 0;
+    for (int i = 0; i < nR; ++i) {
+        q.zero_greek();
+        const int x = R[i];
+        q.nu_e = *q.v_x_i[x];
+        for (int y = 0; y < q.n_x; ++y) q.mask[y] = 1;
+        int m = 0;
+        for (int j = 0; j < nR; ++j) {
+            if (j == i) continue;
+            q.mask[R[j]] = 0;
+            q.subset_b[m++] = R[j];
+        }
+        for (int l = 0; l <= nD; ++l) {
+            q.weight = K[nR + l] - K[nR + l - 1];
+            if (q.weight != 0) q.sweepcore(D, nD, q.subset_b + nR - 1, l);
+        }
+        F += q.outer_accu_x(x);
+    }
+    q.callback_mode = 17;
+    for (int j = 0; j < nR; ++j) q.subset_b[j] = R[j];
+    return F;
+}
+
+double pr_distractor_filled(tQEL& q, int nR, int* D, int nD, const std::vector<int>& reported,
+                            const double* K) {
+    for (int y = 0; y < q.n_x; ++y) q.mask[y] = 1 - reported[y];
+    double F = 0;
+    std::vector<int> rest(static_cast<std::size_t>(q.n_x));
+    for (int i = 0; i < nD; ++i) {
+        q.zero_greek();
+        const int x = D[i];
+        q.nu_e = *q.v_x_i[x];
+        int m = 0;
+        for (int j = 0; j < nD; ++j)
+            if (j != i) rest[m++] = D[j];
+        for (int k = 0; k <= nD - 1; ++k) {
+            q.weight = K[nR + k + 1] - K[nR + k];
+            if (q.weight != 0) q.sweepcore(rest.data(), nD - 1, q.subset_b + nR, k);
+        }
+        F += q.outer_accu_x(x);
+    }
+    for (int y = 0; y < q.n_x; ++y) q.mask[y] = 1;
+    return F;
+}
+
+double tQEL::prob_PR_tau_I_f1xf2(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
+                                 double* K) {
+    if (nR > nT) return -1;
+    if (nT + nD != n_x) return -2;
+    zero_d_dd();
+    // Nothing is processed before a fixed onset at 0.
+    if (tau_ <= 0 && t0_mode == 1) return nR == 0 ? 1 : 0;
+    tau = tau_;
+    std::vector<int> reported(static_cast<std::size_t>(n_x));
+    pr_prepare(*this, R, nR, T, nT, D, nD, reported);
+
+    // Not-filled term: R and the distractor subset S are encoded, the
+    // capacity exceeds nR + |S|, and everything else is still unfinished.
+    double N = 0;
+    if (K[nR] < 1) {
+        zero_greek();
+        for (int y = 0; y < n_x; ++y) mask[y] = 1 - reported[y];
+        for (int j = 0; j < nR; ++j) subset_b[j] = R[j];
+        callback_mode = 18;
+        for (int i = 0; i <= nD; ++i) {
+            weight = 1 - K[nR + i];
+            if (weight != 0) sweepcore(D, nD, subset_b + nR, i);
+        }
+        for (int y = 0; y < n_x; ++y) mask[y] = 1;
+        N = outer_accu();
+    }
+
+    const double F_R = pr_target_filled(*this, R, nR, T, nT, D, nD, reported, K);
+    const double F_D = pr_distractor_filled(*this, nR, D, nD, reported, K);
+    if (nR != 0) return N + F_R + F_D;
+
+    // Empty report.
+    const double K0 = K[0];
+    double q = 0;
+    if (t0_mode == 2) {
+        const double s = sigma_t0;
+        const double u = -tau / (s * QEL_SQRT2);
+        const double w = (-2 / (s * QEL_SQRT2PI)) * std::exp(-u * u);
+        d_t0 -= 0.5 * (1 - K0) * w;
+        dd_t0_t0 += 0.5 * (1 - K0) * (2 * u * w / (s * QEL_SQRT2));
+        q = 1 - 0.5 * std::erfc(u);
+    }
+    return (1 - K0) * q + (N + F_R + F_D) + K0;
+}
+
+void tQEL::callback_prob_PRf1xf2(int* values, int count) {
+    if (depth == 0)
+        pr_open_encoded_set(*this, values, count);
+    else if (depth == 1)
+        pr_pool_term(*this, values, count, (nu_a + nu_d) - nu_b, &tQEL::setsum_core2);
+}
+
+// Target-filled terms: the pool holds the filling target x (rate nu_e), the
+// unencoded elements and J.
+void tQEL::callback_prob_PRp2(int* values, int count) {
+    if (depth == 0)
+        pr_open_encoded_set(*this, values, count);
+    else if (depth == 1)
+        pr_pool_term(*this, values, count, (nu_e + nu_c) - nu_b, &tQEL::setsum_core);
+}
+
+// Distractor-filled terms: the filling distractor lies outside S, so its rate
+// stays in nu_d - v(S) next to the unencoded elements and J.
+void tQEL::callback_prob_PRp3(int* values, int count) {
+    if (depth == 0)
+        pr_open_encoded_set(*this, values, count);
+    else if (depth == 1)
+        pr_pool_term(*this, values, count, (nu_a + nu_d) - nu_b, &tQEL::setsum_core);
+}

@@ -34,6 +34,9 @@ protected:
 
 class tQEL : private tPowerSet {
 public:
+    // Every scalar starts at 0 so that no field is ever indeterminate; each
+    // operation still assigns every field it reads before reading it.
+
     // ---- sizes --------------------------------------------------------------
     int n_x;                  // number of display elements
     int n_i;                  // categorisations per element (the gateways pass 1)
@@ -47,23 +50,23 @@ public:
     double* reserved_j;       // n_j cells, as reserved_x_i
 
     // ---- onset model ------------------------------------------------------------
-    int t0_mode;              // 1: onset fixed at 0; 2: onset normal, mean 0, sd sigma_t0
-    double sigma_t0;          // standard deviation of the onset
+    int t0_mode = 0;              // 1: onset fixed at 0; 2: onset normal, mean 0, sd sigma_t0
+    double sigma_t0 = 0;          // standard deviation of the onset
 
     // ---- scratch state of the enumerations ----------------------------------------
-    int callback_mode;        // which callback routine callback() runs; 10 = none
-    int depth;                // nesting level of enumerations started from callbacks
-    double nu_a;              // rate-sum slot; its meaning belongs to the operation
-    double nu_b;              // rate-sum slot: sum over the current outer subset
-    double nu_c;              // rate-sum slot: sum over the current inner subset
-    double tau;               // processing time handed to the kernels
-    double nu_d;              // rate-sum slot of the partial-report and inference operations
-    double nu_e;              // rate-sum slot of the partial-report and inference operations
+    int callback_mode = 0;        // which callback routine callback() runs; 10 = none
+    int depth = 0;                // nesting level of enumerations started from callbacks
+    double nu_a = 0;              // rate-sum slot; its meaning belongs to the operation
+    double nu_b = 0;              // rate-sum slot: sum over the current outer subset
+    double nu_c = 0;              // rate-sum slot: sum over the current inner subset
+    double tau = 0;               // processing time handed to the kernels
+    double nu_d = 0;              // rate-sum slot of the partial-report and inference operations
+    double nu_e = 0;              // rate-sum slot of the partial-report and inference operations
 
     // ---- accumulators and result buffers ----------------------------------------------
-    double greek_p;           // accumulated probability
+    double greek_p = 0;           // accumulated probability
     double* greek_d_v;        // n_x: accumulated d/dv
-    double weight;            // factor applied to every kernel contribution
+    double weight = 0;            // factor applied to every kernel contribution
     int* subset_a;            // n_x: output buffer of an operation's own enumeration
     int* subset_b;            // n_x: nested output buffer, fixed prefix, or flag array
     int* others;              // n_x: elements without one fixed element, or nested buffer
@@ -71,10 +74,10 @@ public:
     double* d_v;              // n_x: result gradient with respect to each rate
     double* greek_dd_v_v;     // n_x*n_x: accumulated d2/dv dv, cell (i, j) at i + j*n_x, i <= j
     double* dd_v_v;           // n_x*n_x: result Hessian rate x rate, upper triangle only
-    double d_t0;              // result d/dt0 (a shift of the start of processing)
-    double dd_t0_t0;          // result d2/dt0^2
-    double greek_d_t0;        // accumulated d/dt0
-    double greek_dd_t0_t0;    // accumulated d2/dt0^2
+    double d_t0 = 0;              // result d/dt0 (a shift of the start of processing)
+    double dd_t0_t0 = 0;          // result d2/dt0^2
+    double greek_d_t0 = 0;        // accumulated d/dt0
+    double greek_dd_t0_t0 = 0;    // accumulated d2/dt0^2
     double* greek_dd_v_t0;    // n_x: accumulated d2/dv dt0
     double* dd_v_t0;          // n_x: result mixed derivatives rate x onset
 

@@ -119,7 +119,7 @@ double* read_capacity(const mxArray* a, int& length) {
 }
 
 void check_capacity_length(int length, int needed) {
-    if (length < needed) fail("K must have at least %d elements.", needed);
+    if (length < needed) fail("K must have at least %d element%s.", needed, needed == 1 ? "" : "s");
 }
 
 void put_scalar(int nlhs, mxArray* plhs[], int position, double value) {

@@ -13,15 +13,19 @@ struct mxArray_tag {
     bool sparse = false;
     size_t m = 0;
     size_t n = 0;
-    // Storage in doubles so that every class is suitably aligned.
-    std::vector<double> real;
-    std::vector<double> imag;
+    // Exactly as many bytes as the elements take (operator new aligns them
+    // for every class), so that a read past the last element is a read past
+    // the allocation. A sparse array holds only its nonzero slots, as a host
+    // does, not m * n elements.
+    std::vector<unsigned char> real;
+    std::vector<unsigned char> imag;
 };
 
 namespace {
 
 thread_local long live_count = 0;
 thread_local std::vector<mxArray*>* created_in_call = nullptr;
+thread_local int creations_until_failure = 0;
 
 size_t element_size(mxClassID id) {
     switch (id) {
@@ -34,15 +38,15 @@ size_t element_size(mxClassID id) {
 }
 
 mxArray* make(size_t m, size_t n, mxClassID id, bool complex) {
+    if (creations_until_failure > 0 && --creations_until_failure == 0) mexErrMsgTxt("Out of memory.");
     auto* a = new mxArray_tag;
     a->class_id = id;
     a->complex = complex;
     a->m = m;
     a->n = n;
     size_t bytes = m * n * element_size(id);
-    size_t cells = (bytes + 7) / 8;
-    a->real.assign(cells, 0.0);
-    if (complex) a->imag.assign(cells, 0.0);
+    a->real.assign(bytes, 0);
+    if (complex) a->imag.assign(bytes, 0);
     ++live_count;
     if (created_in_call) created_in_call->push_back(a);
     return a;
@@ -53,7 +57,7 @@ mxArray* make(size_t m, size_t n, mxClassID id, bool complex) {
 extern "C" {
 
 double mxGetScalar(const mxArray* a) {
-    if (a->m * a->n == 0) return 0.0;
+    if (a->real.empty()) return 0.0;
     const void* p = a->real.data();
     switch (a->class_id) {
     case mxDOUBLE_CLASS: return *static_cast<const double*>(p);
@@ -72,11 +76,11 @@ double mxGetScalar(const mxArray* a) {
 
 double* mxGetPr(const mxArray* a) {
     if (a->class_id != mxDOUBLE_CLASS) return nullptr;
-    return a->real.empty() ? nullptr : const_cast<double*>(a->real.data());
+    return a->real.empty() ? nullptr : reinterpret_cast<double*>(const_cast<unsigned char*>(a->real.data()));
 }
 
 void* mxGetData(const mxArray* a) {
-    return a->real.empty() ? nullptr : const_cast<double*>(a->real.data());
+    return a->real.empty() ? nullptr : const_cast<unsigned char*>(a->real.data());
 }
 
 size_t mxGetM(const mxArray* a) { return a->m; }
@@ -93,7 +97,7 @@ bool mxIsNumeric(const mxArray* a) {
 
 mxArray* mxCreateDoubleScalar(double value) {
     mxArray* a = make(1, 1, mxDOUBLE_CLASS, false);
-    a->real[0] = value;
+    std::memcpy(a->real.data(), &value, sizeof value);
     return a;
 }
 
@@ -123,7 +127,7 @@ namespace host {
 
 Array doubles(size_t m, size_t n, const std::vector<double>& vals) {
     Array a(mxCreateDoubleMatrix(m, n, mxREAL));
-    std::copy(vals.begin(), vals.begin() + std::min(vals.size(), m * n), a->real.begin());
+    if (size_t count = std::min(vals.size(), m * n)) std::memcpy(mxGetPr(a.get()), vals.data(), count * sizeof(double));
     return a;
 }
 
@@ -145,8 +149,10 @@ Array numeric(size_t m, size_t n, mxClassID class_id, bool complex) {
 }
 
 Array sparse_doubles(size_t m, size_t n) {
+    // An all-zero sparse array: one nonzero slot, the least a host allocates.
     Array a(mxCreateDoubleMatrix(m, n, mxREAL));
     a->sparse = true;
+    a->real.assign(sizeof(double), 0);
     return a;
 }
 
@@ -155,33 +161,48 @@ CallResult call(Entry entry, int nlhs, const std::vector<const mxArray*>& inputs
     size_t slots = static_cast<size_t>(std::max(nlhs, 1));
     std::vector<mxArray*> plhs(slots, nullptr);
     std::vector<mxArray*> created;
-    std::vector<mxArray*>* outer = created_in_call;
-    created_in_call = &created;
-    try {
-        entry(nlhs, plhs.data(), static_cast<int>(inputs.size()),
-              const_cast<const mxArray**>(inputs.data()));
-        result.ok = true;
-    } catch (const MexError& e) {
-        result.error = e.what();
+    // Restores the outer call's record and releases this call's arrays on
+    // every way out, an exception other than the error call's included.
+    struct Scope {
+        std::vector<mxArray*>& created;
+        std::vector<mxArray*>* outer = created_in_call;
+        bool keep_outputs = false;
+        const std::vector<mxArray*>& plhs;
+        Scope(std::vector<mxArray*>& c, const std::vector<mxArray*>& p) : created(c), plhs(p) {
+            created_in_call = &created;
+        }
+        ~Scope() {
+            created_in_call = outer;
+            // Arrays the gateway created but did not hand back (all of them
+            // on the error path).
+            for (mxArray* a : created)
+                if (!keep_outputs || std::find(plhs.begin(), plhs.end(), a) == plhs.end()) mxDestroyArray(a);
+        }
+    };
+    {
+        Scope scope(created, plhs);
+        try {
+            entry(nlhs, plhs.data(), static_cast<int>(inputs.size()),
+                  const_cast<const mxArray**>(inputs.data()));
+            result.ok = true;
+        } catch (const MexError& e) {
+            result.error = e.what();
+        }
+        scope.keep_outputs = result.ok;
     }
-    created_in_call = outer;
-    if (result.ok) {
+    if (result.ok)
         for (mxArray* a : plhs) result.outputs.emplace_back(a);
-        // Arrays the gateway created but did not hand back.
-        for (mxArray* a : created)
-            if (std::find(plhs.begin(), plhs.end(), a) == plhs.end()) mxDestroyArray(a);
-    } else {
-        for (mxArray* a : created) mxDestroyArray(a);
-    }
     return result;
 }
 
 std::vector<double> values(const mxArray* a) {
     const double* p = mxGetPr(a);
     if (!p) return {};
-    return std::vector<double>(p, p + a->m * a->n);
+    return std::vector<double>(p, p + a->real.size() / sizeof(double));
 }
 
 long live_arrays() { return live_count; }
+
+void fail_creation(int n) { creations_until_failure = n > 0 ? n : 0; }
 
 }  // namespace host

@@ -55,6 +55,11 @@ std::vector<double> values(const mxArray* a);
 // Number of arrays currently alive in this thread (created and not destroyed).
 long live_arrays();
 
+// Makes the n-th array creation in this thread from now on (1: the next one)
+// fail the way a host fails one it has no memory for: through the error call,
+// with the message "Out of memory.". 0 disarms it; a failure disarms it too.
+void fail_creation(int n);
+
 }  // namespace host
 
 #endif

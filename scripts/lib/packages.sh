@@ -24,4 +24,4 @@ ensure_packages() {
 }
 
 # What building and testing need.
-QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev)
+QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev libmpfr-dev libbenchmark-dev)

@@ -1,5 +1,6 @@
 // qelcorepenc through the host layer: its messages in order of precedence,
 // its outputs, and the model object released on every path.
+#include "gateway_call.h"
 #include "host_layer.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@ struct Inputs {
     Array sigma = host::scalar(0);
     std::vector<const mxArray*> list() const { return {tau.get(), v.get(), K.get(), x.get(), sigma.get()}; }
 };
-
-std::string error_of(int nlhs, const std::vector<const mxArray*>& in) {
-    host::CallResult r = host::call(mexFunction, nlhs, in);
-    return r.ok ? std::string("(no error)") : r.error;
-}
 
 TEST(Qelcorepenc, ReferenceCase) {
     Inputs in;
@@ -89,7 +85,7 @@ TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
     for (const Case& c : cases) {
         Inputs in;
         long before = host::live_arrays();
-        EXPECT_EQ(error_of(c.nlhs, c.inputs(in)), c.message) << c.what;
+        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, c.inputs(in)), c.message) << c.what;
         EXPECT_EQ(host::live_arrays(), before) << c.what;
     }
 }

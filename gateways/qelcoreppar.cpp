@@ -1,0 +1,45 @@
+// qelcoreppar: the partial-report probability, that the targets held in the
+// store are exactly the reported ones while distractors compete for room,
+// with its gradient and Hessian with respect to every rate and its
+// derivatives with respect to the onset.
+#include "gateway_args.h"
+#include "tqel.h"
+
+namespace {
+enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_T, IN_D, IN_SIGMA_T0, N_INPUTS };
+enum Output { OUT_P, OUT_D_V, OUT_DD_V_V, OUT_D_T0, OUT_DD_V_T0, OUT_DD_T0_T0, N_OUTPUTS };
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    using namespace gateway;
+    check_counts(nrhs, N_INPUTS, "Seven input arguments required.",
+                 nlhs, N_OUTPUTS, "Max 6 output arguments.");
+    double tau = read_scalar(prhs[IN_TAU], "tau");
+    Rates rates = read_rates(prhs[IN_V]);
+    int n_x = rates.n_x;
+    IndexList R, T, D;
+    read_index_list(prhs[IN_R], "R", n_x, R);
+    read_index_list(prhs[IN_T], "T", n_x, T);
+    read_index_list(prhs[IN_D], "D", n_x, D);
+    double sigma_t0 = read_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+
+    tQEL model(n_x, 1, 1, sigma_t0);
+    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
+
+    int k_length = 0;
+    double* K = read_capacity(prhs[IN_K], k_length);
+    // Lists the core accepts let the store hold up to nR + nD elements, and
+    // K is read up to that size; lists it refuses never reach K.
+    if (R.count <= T.count && T.count + D.count == n_x)
+        check_capacity_length(k_length, R.count + D.count + 1);
+
+    double p = model.prob_PR_tau_I_f1xf2(R.data, R.count, T.data, T.count, D.data, D.count, tau, K);
+    if (p <= -1) fail("libqel (prob_PR) returned an error.");
+
+    put_scalar(nlhs, plhs, OUT_P, p);
+    if (double* d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1)) model.copy_gradient(d_v);
+    if (double* dd_v_v = put_matrix(nlhs, plhs, OUT_DD_V_V, n_x, n_x)) model.copy_hessian(dd_v_v);
+    put_scalar(nlhs, plhs, OUT_D_T0, model.get_gradient_t0());
+    if (double* dd_v_t0 = put_matrix(nlhs, plhs, OUT_DD_V_T0, n_x, 1)) model.copy_hessian_v_t0(dd_v_t0);
+    put_scalar(nlhs, plhs, OUT_DD_T0_T0, model.get_hessian_t0_t0());
+}

@@ -1,0 +1,54 @@
+// qelcorexrdpenc: the probability that the store holds exactly the reported
+// targets and a given number of distractors, one given distractor among
+// them, with its two terms (store not filled, store filled exactly).
+#include "gateway_args.h"
+#include "tqel.h"
+
+#include <algorithm>
+
+namespace {
+enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_T, IN_D, IN_SIGMA_T0, IN_NDENC, IN_XD, N_INPUTS };
+enum Output { OUT_P, OUT_P_NOTFULL, OUT_P_FULL, N_OUTPUTS };
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    using namespace gateway;
+    check_counts(nrhs, N_INPUTS, "Nine input arguments required.",
+                 nlhs, N_OUTPUTS, "Max 3 output arguments.");
+    double tau = read_scalar(prhs[IN_TAU], "tau");
+    Rates rates = read_rates(prhs[IN_V]);
+    int n_x = rates.n_x;
+    IndexList R, T, D;
+    read_index_list(prhs[IN_R], "R", n_x, R);
+    read_index_list(prhs[IN_T], "T", n_x, T);
+    read_index_list(prhs[IN_D], "D", n_x, D);
+    double sigma_t0 = read_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    // At its ceiling nDenc is above nD and xd past the end of D, both of
+    // which the core refuses itself.
+    int nDenc = read_count(prhs[IN_NDENC], "nDenc", n_x + 1);
+    int xd = read_count(prhs[IN_XD], "xd", n_x);
+
+    tQEL model(n_x, 1, 1, sigma_t0);
+    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
+
+    int k_length = 0;
+    double* K = read_capacity(prhs[IN_K], k_length);
+    // Once its argument tests pass, the core lays out R, the fixed distractor
+    // (even when no distractor is stored) and the other chosen ones side by
+    // side, and reads K at the store size nR + nDenc.
+    if (D.count > 0 && nDenc <= D.count && xd < D.count) {
+        if (R.count + std::max(nDenc, 1) > n_x)
+            fail("The number of elements in R plus max(nDenc, 1) cannot exceed the number of elements in v.");
+        check_capacity_length(k_length, R.count + nDenc + 1);
+    }
+
+    double p_notfull = 0;
+    double p_full = 0;
+    double p = model.infer_XR_dpenc_xd(R.data, R.count, T.data, T.count, D.data, D.count, tau, K, nDenc,
+                                       xd, &p_notfull, &p_full);
+    if (p <= -1) fail("libqel core returned an error.");
+
+    put_scalar(nlhs, plhs, OUT_P, p);
+    put_scalar(nlhs, plhs, OUT_P_NOTFULL, p_notfull);
+    put_scalar(nlhs, plhs, OUT_P_FULL, p_full);
+}

@@ -1,0 +1,243 @@
+// qelcorepwho through the host layer: its messages in order of precedence,
+// the forms of the report list it accepts, its outputs, and the model object
+// released on every path.
+#include "derivative_check.h"
+#include "gateway_call.h"
+#include "host_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using host::Array;
+
+namespace {
+
+struct Inputs {
+    Array tau = host::scalar(50);
+    Array v = host::column({0.03, 0.05, 0.02});
+    Array K = host::row({0.1, 0.4, 0.8});
+    Array R = host::int32_row({0, 2});
+    Array sigma = host::scalar(0);
+    std::vector<const mxArray*> list() const { return {tau.get(), v.get(), K.get(), R.get(), sigma.get()}; }
+};
+
+host::CallResult run(const Inputs& in, int nlhs = 6) {
+    host::CallResult r = host::call(mexFunction, nlhs, in.list());
+    EXPECT_TRUE(r.ok) << r.error;
+    return r;
+}
+
+double probability(const Inputs& in) {
+    host::CallResult r = run(in, 1);
+    return r.ok ? host::values(r.outputs[0].get())[0] : NAN;
+}
+
+TEST(Qelcorepwho, MessagesInOrderOfPrecedence) {
+    struct Case {
+        const char* what;
+        int nlhs;
+        std::vector<const mxArray*> (*inputs)(Inputs&);
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"four inputs, eight outputs", 8, [](Inputs& i) { auto l = i.list(); l.pop_back(); return l; },
+         "Five input arguments required."},
+        {"six inputs", 1, [](Inputs& i) { auto l = i.list(); l.push_back(i.tau.get()); return l; },
+         "Five input arguments required."},
+        {"seven outputs", 7, [](Inputs& i) { return i.list(); }, "Max size output arguments."},
+        {"seven outputs and a scalar K", 7,
+         [](Inputs& i) { i.K = host::scalar(0.5); return i.list(); }, "Max size output arguments."},
+        {"tau not numeric", 1, [](Inputs& i) { i.tau = host::numeric(1, 3, mxCHAR_CLASS); return i.list(); },
+         "tau must be a real number."},
+        {"empty tau", 1, [](Inputs& i) { i.tau = host::doubles(0, 0, {}); return i.list(); },
+         "tau must be a real number."},
+        {"row v", 1, [](Inputs& i) { i.v = host::row({0.03, 0.05, 0.02}); return i.list(); },
+         "v must be a column vector."},
+        {"empty v", 1, [](Inputs& i) { i.v = host::doubles(0, 0, {}); return i.list(); },
+         "v must be a column vector."},
+        {"int32 v", 1, [](Inputs& i) { i.v = host::int32s(3, 1, {1, 2, 3}); return i.list(); },
+         "v must be a real double column vector."},
+        {"row v before a bad R", 1,
+         [](Inputs& i) { i.v = host::row({0.03, 0.05}); i.R = host::int32_row({7}); return i.list(); },
+         "v must be a column vector."},
+        {"2 x 2 R within the size of v", 1,
+         [](Inputs& i) {
+             i.v = host::column({0.03, 0.05, 0.02, 0.04});
+             i.K = host::row({0.1, 0.4, 0.8, 0.9});
+             i.R = host::int32s(2, 2, {0, 1, 2, 3});
+             return i.list();
+         },
+         "R can not be a matrix."},
+        {"R longer than v, with an element too large", 1,
+         [](Inputs& i) { i.R = host::int32_row({0, 1, 2, 5}); return i.list(); },
+         "The number of elements in R cannot exceed the number of elements in v."},
+        {"R element = n_x", 1, [](Inputs& i) { i.R = host::int32_row({0, 3}); return i.list(); },
+         "Every element of R must be smaller than the number of display in v."},
+        {"negative R element", 1, [](Inputs& i) { i.R = host::int32_row({-1}); return i.list(); },
+         "Every element of R must not be negative."},
+        {"double R element = n_x", 1, [](Inputs& i) { i.R = host::row({3}); return i.list(); },
+         "Every element of R must be smaller than the number of display in v."},
+        {"negative double R element", 1, [](Inputs& i) { i.R = host::row({1, -2}); return i.list(); },
+         "Every element of R must not be negative."},
+        {"R holding 0.5", 1, [](Inputs& i) { i.R = host::row({0, 0.5}); return i.list(); },
+         "Every element of R must be a whole number."},
+        {"R holding NaN", 1, [](Inputs& i) { i.R = host::row({NAN}); return i.list(); },
+         "Every element of R must be a whole number."},
+        {"single R", 1, [](Inputs& i) { i.R = host::numeric(1, 2, mxSINGLE_CLASS); return i.list(); },
+         "R must be an int32 or a real double vector of element indices."},
+        {"complex double R", 1,
+         [](Inputs& i) { i.R = host::numeric(1, 2, mxDOUBLE_CLASS, true); return i.list(); },
+         "R must be an int32 or a real double vector of element indices."},
+        {"R listing an element twice", 1, [](Inputs& i) { i.R = host::int32_row({2, 0, 2}); return i.list(); },
+         "R must not list an element twice."},
+        {"double R listing an element twice", 1, [](Inputs& i) { i.R = host::row({1, 1}); return i.list(); },
+         "R must not list an element twice."},
+        {"R listing an element twice, and a scalar K", 1,
+         [](Inputs& i) { i.R = host::int32_row({0, 0}); i.K = host::scalar(0.5); return i.list(); },
+         "R must not list an element twice."},
+        {"sigma_t0 not numeric", 1,
+         [](Inputs& i) { i.sigma = host::numeric(1, 1, mxCHAR_CLASS); return i.list(); },
+         "sigma_t0 must be a real number."},
+        {"bad R before a bad sigma_t0", 1,
+         [](Inputs& i) { i.R = host::int32_row({4}); i.sigma = host::doubles(0, 0, {}); return i.list(); },
+         "Every element of R must be smaller than the number of display in v."},
+        {"scalar K", 1, [](Inputs& i) { i.K = host::scalar(0.5); return i.list(); }, "K must be a vector."},
+        {"2 x 2 K", 1, [](Inputs& i) { i.K = host::doubles(2, 2, {0.1, 0.2, 0.3, 0.4}); return i.list(); },
+         "K must be a vector."},
+        {"int32 K", 1, [](Inputs& i) { i.K = host::int32_row({0, 0, 1}); return i.list(); },
+         "K must be a real double vector."},
+        {"K shorter than min(nR, n_x - 1) + 1", 1,
+         [](Inputs& i) { i.K = host::row({0.1, 0.4}); return i.list(); }, "K must have at least 3 elements."},
+        {"empty K", 1, [](Inputs& i) { i.K = host::doubles(0, 0, {}); return i.list(); },
+         "K must have at least 3 elements."},
+        {"every element reported, K one short", 1,
+         [](Inputs& i) { i.R = host::int32_row({0, 1, 2}); i.K = host::row({0.1, 0.4}); return i.list(); },
+         "K must have at least 3 elements."},
+        {"one element reported, K one short", 1,
+         [](Inputs& i) { i.R = host::int32_row({1}); i.K = host::doubles(1, 0, {}); return i.list(); },
+         "K must have at least 2 elements."},
+    };
+    for (const Case& c : cases) {
+        Inputs in;
+        std::vector<const mxArray*> list = c.inputs(in);
+        long before = host::live_arrays();
+        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, list), c.message) << c.what;
+        EXPECT_EQ(host::live_arrays(), before) << c.what;
+    }
+}
+
+// Two elements with rates a and b, fixed onset, R = {0}: element 0 is stored
+// alone either with room to spare (b unfinished) or as the store's only place.
+TEST(Qelcorepwho, TwoElementClosedForm) {
+    const double a = 0.04, b = 0.07, t = 30, K0 = 0.2, K1 = 0.5;
+    Inputs in;
+    in.tau = host::scalar(t);
+    in.v = host::column({a, b});
+    in.K = host::row({K0, K1});
+    in.R = host::int32_row({0});
+    double expected = (1 - K1) * (std::exp(-b * t) - std::exp(-(a + b) * t)) +
+                      (K1 - K0) * a * (1 - std::exp(-(a + b) * t)) / (a + b);
+    EXPECT_NEAR(probability(in), expected, 1e-14);
+}
+
+TEST(Qelcorepwho, WholeAndEmptyReportClosedForms) {
+    const std::vector<double> v = {0.03, 0.05, 0.02};
+    const double t = 50;
+    Inputs all;
+    all.R = host::int32s(3, 1, {2, 0, 1});
+    double product = 1;
+    for (double x : v) product *= 1 - std::exp(-x * t);
+    EXPECT_NEAR(probability(all), (1 - 0.8) * product, 1e-14);
+
+    for (bool int32 : {false, true}) {
+        Inputs none;
+        none.R = int32 ? host::int32s(1, 0, {}) : host::doubles(0, 0, {});
+        EXPECT_NEAR(probability(none), (1 - 0.1) * std::exp(-0.1 * t) + 0.1, 1e-14);
+    }
+}
+
+// Over all 2^n report sets the probabilities add up to 1, in both onset modes.
+TEST(Qelcorepwho, ProbabilitiesOfAllReportsAddUpToOne) {
+    for (double sigma : {0.0, 10.0}) {
+        double total = 0;
+        for (int bits = 0; bits < 8; ++bits) {
+            std::vector<int> r;
+            for (int x = 0; x < 3; ++x)
+                if (bits & (1 << x)) r.push_back(x);
+            Inputs in;
+            in.R = host::int32_row(r);
+            in.sigma = host::scalar(sigma);
+            total += probability(in);
+        }
+        EXPECT_NEAR(total, 1.0, 1e-12) << "sigma_t0 " << sigma;
+    }
+}
+
+TEST(Qelcorepwho, ListFormsGiveBitIdenticalOutputs) {
+    auto with_r = [](Array R) {
+        Inputs in;
+        in.v = host::column({0.03, 0.05, 0.02, 0.04});
+        in.K = host::row({0.1, 0.4, 0.8, 0.9});
+        in.sigma = host::scalar(10);
+        in.R = std::move(R);
+        host::CallResult r = run(in);
+        std::vector<std::vector<double>> out;
+        for (const Array& a : r.outputs) out.push_back(host::values(a.get()));
+        return out;
+    };
+    auto reference = with_r(host::int32_row({3, 0, 1}));
+    ASSERT_EQ(reference.size(), 6u);
+    EXPECT_GT(reference[0][0], 0.0);
+    EXPECT_EQ(with_r(host::int32s(3, 1, {3, 0, 1})), reference) << "int32 column";
+    EXPECT_EQ(with_r(host::row({3, 0, 1})), reference) << "double row";
+    EXPECT_EQ(with_r(host::column({3, 0, 1})), reference) << "double column";
+}
+
+TEST(Qelcorepwho, StoresOnlyRequestedOutputsWithTheirShapes) {
+    const size_t rows[] = {1, 3, 3, 1, 3, 1};
+    const size_t cols[] = {1, 1, 3, 1, 1, 1};
+    for (int nlhs = 0; nlhs <= 6; ++nlhs) {
+        Inputs in;
+        host::CallResult r = run(in, nlhs);
+        ASSERT_EQ(r.outputs.size(), static_cast<size_t>(nlhs < 1 ? 1 : nlhs));
+        for (size_t k = 0; k < r.outputs.size(); ++k) {
+            ASSERT_NE(r.outputs[k], nullptr) << "nlhs " << nlhs << ", output " << k;
+            EXPECT_EQ(mxGetM(r.outputs[k].get()), rows[k]) << "output " << k;
+            EXPECT_EQ(mxGetN(r.outputs[k].get()), cols[k]) << "output " << k;
+        }
+    }
+}
+
+// The derivative outputs sit in their places: each agrees with central
+// differences of the others, and the Hessian is zero below the diagonal.
+TEST(Qelcorepwho, DerivativeOutputsInPlace) {
+    for (double sigma : {0.0, 10.0}) {
+        auto op = [sigma](const std::vector<double>& v, double tau) {
+            Inputs in;
+            in.tau = host::scalar(tau);
+            in.v = host::column(v);
+            in.sigma = host::scalar(sigma);
+            return qeltest::derivatives_of(run(in));
+        };
+        qeltest::check_derivatives(op, {0.03, 0.05, 0.02}, 50, qeltest::Tolerance(),
+                                   sigma == 0 ? "fixed onset" : "Gaussian onset");
+    }
+}
+
+TEST(Qelcorepwho, FixedOnsetAtZero) {
+    for (bool empty : {true, false}) {
+        Inputs in;
+        in.tau = host::scalar(0);
+        if (empty) in.R = host::int32s(0, 0, {});
+        host::CallResult r = run(in);
+        ASSERT_EQ(r.outputs.size(), 6u);
+        EXPECT_EQ(host::values(r.outputs[0].get())[0], empty ? 1.0 : 0.0);
+        for (size_t k = 1; k < 6; ++k)
+            for (double d : host::values(r.outputs[k].get())) EXPECT_EQ(d, 0.0) << "output " << k;
+    }
+}
+
+}  // namespace
