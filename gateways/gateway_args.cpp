@@ -40,6 +40,12 @@ double read_scalar(const mxArray* a, const char* name) {
     return mxGetScalar(a);
 }
 
+double read_onset_deviation(const mxArray* a) {
+    double sigma = read_scalar(a, "sigma_t0");
+    if (sigma < 0) fail("sigma_t0 must not be negative.");
+    return sigma;
+}
+
 int read_count(const mxArray* a, const char* name, int ceiling) {
     double value = read_scalar(a, name);
     if (value >= ceiling) return ceiling;

@@ -21,6 +21,10 @@ void check_counts(int nrhs, int inputs, const char* input_message,
 // A real numeric scalar (its first element) such as tau or sigma_t0.
 double read_scalar(const mxArray* a, const char* name);
 
+// The standard deviation of the onset: 0 selects the fixed onset, any
+// positive value the Gaussian one; a negative deviation has no meaning.
+double read_onset_deviation(const mxArray* a);
+
 // A non-negative count or index such as x, nDenc or xd, truncated toward
 // zero. Values at or above `ceiling` come back as `ceiling`, so that the
 // caller's own range test sees them without any out-of-range conversion.

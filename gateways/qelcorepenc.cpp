@@ -18,7 +18,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     int n_x = rates.n_x;
     int x = read_count(prhs[IN_X], "x", n_x);
     if (x >= n_x) fail("x must be smaller than the number of display elements.");
-    double sigma_t0 = read_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    double sigma_t0 = read_onset_deviation(prhs[IN_SIGMA_T0]);
 
     tQEL model(n_x, 1, 1, sigma_t0);
     for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);

@@ -23,7 +23,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // A report names each stored element once; the core would take a
     // repeated index for two elements.
     check_distinct(R, "R", n_x);
-    double sigma_t0 = read_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    double sigma_t0 = read_onset_deviation(prhs[IN_SIGMA_T0]);
 
     tQEL model(n_x, 1, 1, sigma_t0);
     for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);

@@ -22,7 +22,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     read_index_list(prhs[IN_R], "R", n_x, R);
     read_index_list(prhs[IN_T], "T", n_x, T);
     read_index_list(prhs[IN_D], "D", n_x, D);
-    double sigma_t0 = read_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    double sigma_t0 = read_onset_deviation(prhs[IN_SIGMA_T0]);
     // At its ceiling nDenc is above nD and xd past the end of D, both of
     // which the core refuses itself.
     int nDenc = read_count(prhs[IN_NDENC], "nDenc", n_x + 1);

@@ -75,6 +75,8 @@ TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
          "x must be a non-negative number."},
         {"NaN x", 1, [](Inputs& i) { auto l = i.list(); l[3] = nan.get(); return l; },
          "x must be a non-negative number."},
+        {"negative sigma_t0", 1, [](Inputs& i) { auto l = i.list(); l[4] = minus.get(); return l; },
+         "sigma_t0 must not be negative."},
         {"scalar K", 1, [](Inputs& i) { auto l = i.list(); l[2] = one.get(); return l; }, "K must be a vector."},
         {"matrix K", 1, [](Inputs& i) { auto l = i.list(); l[2] = square.get(); return l; }, "K must be a vector."},
         {"short K", 1, [](Inputs& i) { auto l = i.list(); l[2] = short_k.get(); return l; },
