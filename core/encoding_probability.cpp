@@ -58,7 +58,7 @@ double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
         weight = h;
         if (t0_mode == 1) {
             const double e = std::exp(-v * tau);
-            greek_p += h * (1 - e);
+            greek_p += h * finished_by_tau(1, v, tau, sigma_t0);
             d_v[x] += h * tau * e;
             dd_v_v[x + x * n_x] += -h * tau * tau * e;
             d_t0 += -h * v * e;
@@ -66,7 +66,7 @@ double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
             dd_v_t0[x] += h * (v * tau - 1) * e;
         } else if (t0_mode == 2) {
             const tSurvival s = survival_gaussian(v, tau, sigma_t0);
-            greek_p += h * (s.p0 - s.e);
+            greek_p += h * finished_by_tau(2, v, tau, sigma_t0);
             d_v[x] += h * (-s.e_nu);
             dd_v_v[x + x * n_x] += h * (-s.e_nunu);
             d_t0 += h * (-v * s.e);

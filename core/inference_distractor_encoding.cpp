@@ -14,7 +14,7 @@
 // P = w_full B + w_notfull P_T E. Error codes: -1 no distractors, -2 more
 // stored distractors than listed, -3 a position outside D, -4 arguments
 // outside the model's domain; the outputs are then left unwritten.
-#include "tqel.h"
+#include "survival_term.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -135,6 +135,7 @@ void tQEL::callback_infer_XR_dpencp1(int* subset, int count) {
     } else if (depth == 1) {
         double d = (nu_c + nu_e) - nu_b;
         for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
-        greek_p = (((count & 1) ? -nu_e : nu_e) * F_yes_nu_tau(d, tau)) / d + greek_p;
+        // Fyes(d) / d, finite also where the rate sum d vanishes.
+        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(t0_mode, d, tau, sigma_t0) + greek_p;
     }
 }

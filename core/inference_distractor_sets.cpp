@@ -12,7 +12,7 @@
 //
 // P = w_full B + w_notfull A, w_notfull = 1 - K[N], w_full = K[N] - K[N-1]
 // (K[0] for N = 0, where B is 0: an empty store has no last element).
-#include "tqel.h"
+#include "survival_term.h"
 
 #include <cstddef>
 #include <vector>
@@ -113,6 +113,7 @@ void tQEL::callback_infer_XR_ddistp2(int* subset, int count) {
     } else if (depth == 1) {
         double d = (nu_c + nu_e) - nu_b;
         for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
-        greek_p = (((count & 1) ? -nu_e : nu_e) * F_yes_nu_tau(d, tau)) / d + greek_p;
+        // Fyes(d) / d, finite also where the rate sum d vanishes.
+        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(t0_mode, d, tau, sigma_t0) + greek_p;
     }
 }

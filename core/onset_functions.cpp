@@ -9,7 +9,13 @@
 // yes + no = P(d <= tau), the probability that the onset has passed.
 // For a set of elements r is the sum of their rates, and no is then the
 // probability that none of them has finished.
-#include "tqel.h"
+//
+// The Gaussian no value is the survival term E(r) of the set-sum kernels and
+// yes is P0 - E(r); both are taken from the shared closed forms, which keep
+// X erfc(h - g) finite where X overflows (r s large) and keep yes exact to
+// the last digits for small rates, where P0 - E cancels. yes under a fixed
+// onset is -expm1(-r tau) for the same reason.
+#include "survival_term.h"
 
 #include <cmath>
 
@@ -20,14 +26,10 @@ double tQEL::F_no_x_tau(int x, double tau_) { return F_no_nu_tau(*v_x_i[x], tau_
 double tQEL::F_yes_nu_tau(double nu, double tau_) {
     if (t0_mode == 1) {
         // A tau that is not a number fails the test and processes nothing.
-        if (tau_ > 0) return 1 - std::exp(nu * (-tau_));
+        if (tau_ > 0) return -std::expm1(nu * (-tau_));
         return 0;
     }
-    const double s = sigma_t0;
-    const double g = tau_ / (s * QEL_SQRT2);
-    const double h = nu * s / QEL_SQRT2;
-    const double X = std::exp(0.5 * nu * nu * s * s - nu * tau_);
-    return 0.5 * std::erfc(-g) - (0.5 * X) * std::erfc(h - g);
+    return finished_gaussian(nu, tau_, sigma_t0);
 }
 
 double tQEL::F_no_nu_tau(double nu, double tau_) {
@@ -35,9 +37,5 @@ double tQEL::F_no_nu_tau(double nu, double tau_) {
         if (tau_ > 0) return std::exp(nu * (-tau_));
         return 1;
     }
-    const double s = sigma_t0;
-    const double g = tau_ / (s * QEL_SQRT2);
-    const double h = nu * s / QEL_SQRT2;
-    const double X = std::exp(0.5 * nu * nu * s * s - nu * tau_);
-    return (0.5 * X) * std::erfc(h - g);
+    return survival_gaussian(nu, tau_, sigma_t0).e;
 }

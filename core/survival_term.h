@@ -6,6 +6,30 @@
 // shift t0 of the start of processing; and P0, the probability that
 // processing has started by tau. Shared by the set-sum kernels and the
 // single-element terms of the probability operations.
+//
+// The direct forms fail at two edges of the parameter space; there the same
+// quantities are taken from forms that stay exact:
+//
+// - Small rate sums. K1 = (P0 - E) / nu and its nu-derivatives cancel as nu
+//   goes to 0 (0/0 at nu = 0), although K1 tends to the expected processing
+//   time. For the fixed onset they are power series in x = nu tau; for the
+//   Gaussian onset, with u = tau - t0 ~ N(tau, sigma^2) the processing time,
+//   E(nu) = sum_k (-nu)^k M_k / k! over the partial moments
+//   M_k = E[u^k; u > 0] = k! (sigma sqrt 2)^k i^k erfc(y) / 2, y = -tau / (sigma sqrt 2),
+//   so that K1 = sum_k (-nu)^k M_(k+1) / (k+1)!, and every derivative is a
+//   series of the same moments.
+// - Fast pools under a wide onset spread. E = exp(nu^2 sigma^2 / 2 - tau nu)
+//   Phi(...) is an overflow times an underflow once nu sigma passes about 37,
+//   and its nu-derivatives cancel catastrophically well before (E_nu is the
+//   small difference of two terms of about sigma psi). With
+//   z = nu sigma / sqrt 2 - tau / (sigma sqrt 2) and g = tau / (sigma sqrt 2),
+//   E = exp(-g^2) r0(z) / sqrt(pi), and every derivative is E times a short
+//   expression in the ratios r_k = i^k erfc(z) / i^(k-1) erfc(z), which the
+//   backward recurrence r_(k-1) = 1 / (2z + 2k r_k) gives to full precision
+//   with no cancellation.
+// In between, the direct forms are kept as written, except that for
+// 0 <= z <= 2 the exponent of E is split as z^2 - g^2 so that E and psi
+// share the rounding of exp(-g^2).
 #ifndef QEL_CORE_SURVIVAL_TERM_H
 #define QEL_CORE_SURVIVAL_TERM_H
 
@@ -17,33 +41,299 @@ struct tSurvival {
     double p0, e, e_nu, e_nunu, e_t, e_tt, e_nut;
 };
 
-// Onset fixed at 0: E = exp(-tau * nu), for every tau.
-inline tSurvival survival_fixed(double nu, double tau) {
-    const double e = std::exp(-tau * nu);
-    return tSurvival{1, e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
-}
-
-// Onset normal with mean 0 and deviation sigma:
-// E = exp(nu^2 sigma^2 / 2 - tau nu) * Phi((tau - nu sigma^2) / sigma).
-inline tSurvival survival_gaussian(double nu, double tau, double sigma) {
-    tSurvival s;
-    const double psi = std::exp(-tau * tau / (2 * sigma * sigma)) / QEL_SQRT2PI;
-    s.p0 = 0.5 * std::erfc(-tau / (sigma * QEL_SQRT2));
-    s.e = 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - tau * nu) *
-          std::erfc(-(tau / (sigma * QEL_SQRT2) - sigma * nu / QEL_SQRT2));
-    s.e_nu = (nu * sigma * sigma - tau) * s.e - sigma * psi;
-    s.e_nunu = sigma * sigma * s.e + (nu * sigma * sigma - tau) * s.e_nu;
-    s.e_t = nu * s.e - psi / sigma;
-    s.e_tt = nu * nu * s.e - nu * psi / sigma - tau * psi / (sigma * sigma * sigma);
-    s.e_nut = s.e + nu * s.e_nu;
-    return s;
-}
-
 // A kernel term and its derivatives in the rate sum nu and in the onset
 // shift t0: value, d/dnu, d2/dnu2, d/dt0, d2/dt0^2, d2/dnu dt0.
 struct tKernelTerm {
     double f, f_nu, f_nunu, f_t, f_tt, f_nut;
 };
+
+namespace qel_closed_forms {
+
+constexpr double SQRT_PI = 1.7724538509055160273;
+constexpr double TWO_OVER_SQRT_PI = 1.1283791670955125739;
+
+// Below |nu tau| of this the fixed-onset K1 and its nu-derivatives are taken
+// from their power series; above it the direct forms lose at most a few
+// units in the last place (1 - exp(-nu tau) does not cancel there).
+constexpr double FIXED_SERIES_LIMIT = 0.7;
+// Above z of this the Gaussian forms are evaluated through the ratios r_k;
+// below it the direct forms cancel by at most a factor 1 + 2 z^2.
+constexpr double SCALED_Z = 2;
+// Terms of the partial-moment series at most; the regime test below keeps
+// the series well inside it.
+constexpr int MOMENT_TERMS = 64;
+
+// r[k] = i^k erfc(x) / i^(k-1) erfc(x) for k = 0 .. kmax (i^-1 erfc(x) being
+// 2 exp(-x^2) / sqrt(pi)), for x > 0, by the backward recurrence started far
+// enough out, from its own fixed point, that the start is forgotten to full
+// precision at k <= 2.
+inline void erfc_ratios(double x, int kmax, double* r) {
+    int start = 10 + static_cast<int>(160 / (x * x) + 12 / x);
+    if (start < kmax + 1) start = kmax + 1;
+    double rk = 1 / (x + std::sqrt(x * x + 2.0 * (start + 1)));
+    for (int k = start; k >= 1; --k) {
+        rk = 1 / (2 * x + 2 * k * rk);
+        if (k - 1 <= kmax) r[k - 1] = rk;
+    }
+}
+
+// exp(-g^2) to a few units in the last place: g^2 is split into an exact
+// square and a small remainder, whose exponential is its Taylor polynomial.
+inline double exp_neg_square(double g) {
+    if (!(std::fabs(g) < 30)) return std::exp(-g * g);
+    const double t = 134217729.0 * g;  // 2^27 + 1: Veltkamp split of g
+    const double hi = t - (t - g);
+    const double lo = g - hi;
+    const double d = -lo * (g + hi);  // |d| < 2e-5
+    return std::exp(-hi * hi) * (1 + d * (1 + d * (0.5 + d / 6)));
+}
+
+// The fixed-onset K1 = (1 - exp(-nu tau)) / nu with its nu-derivatives, as
+// tau times power series in x = nu tau:
+//   K1 = tau sum (-x)^k / (k+1)!,   K1_nu = -tau^2 sum (k+1) (-x)^k / (k+2)!,
+//   K1_nunu = tau^3 sum (k+1)(k+2) (-x)^k / (k+3)!;
+// at nu = 0: tau, -tau^2 / 2, tau^3 / 3. 18 terms reach full precision for
+// |x| < FIXED_SERIES_LIMIT.
+constexpr int FIXED_TERMS = 18;
+struct tFixedSeries {
+    double f[FIXED_TERMS], f_nu[FIXED_TERMS], f_nunu[FIXED_TERMS];
+};
+constexpr tFixedSeries make_fixed_series() {
+    tFixedSeries c{};
+    double fact = 1;  // (k+1)!
+    for (int k = 0; k < FIXED_TERMS; ++k) {
+        fact *= k + 1;
+        c.f[k] = 1 / fact;
+        c.f_nu[k] = (k + 1) / (fact * (k + 2));
+        c.f_nunu[k] = (k + 1) / (fact * (k + 3));
+    }
+    return c;
+}
+inline constexpr tFixedSeries FIXED_SERIES = make_fixed_series();
+
+inline void fixed_integral_series(double nu, double tau, double& f, double& f_nu, double& f_nunu) {
+    const double mx = -nu * tau;
+    double a = 0, b = 0, c = 0;
+    for (int k = FIXED_TERMS - 1; k >= 0; --k) {
+        a = a * mx + FIXED_SERIES.f[k];
+        b = b * mx + FIXED_SERIES.f_nu[k];
+        c = c * mx + FIXED_SERIES.f_nunu[k];
+    }
+    f = tau * a;
+    f_nu = -tau * tau * b;
+    f_nunu = tau * tau * tau * c;
+}
+
+// Onset fixed at 0: E = exp(-tau * nu), for every tau.
+inline tSurvival fixed_survival(double nu, double tau) {
+    const double e = std::exp(-tau * nu);
+    return tSurvival{1, e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
+}
+
+// The fixed-onset K1 with its nu-derivatives, for every tau; e = exp(-tau nu).
+inline void fixed_integral(double nu, double tau, double e, double& f, double& f_nu, double& f_nunu) {
+    if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
+        fixed_integral_series(nu, tau, f, f_nu, f_nunu);
+    } else {
+        f = (1 - e) / nu;
+        f_nu = (tau * e - f) / nu;
+        f_nunu = -tau * tau * e / nu - 2 * tau * e / (nu * nu) + 2 * f / (nu * nu);
+    }
+}
+
+// The value of the fixed-onset K1 alone, for every tau.
+inline double fixed_integral_value(double nu, double tau) {
+    const double x = nu * tau;
+    if (std::fabs(x) < FIXED_SERIES_LIMIT) {
+        double f, f_nu, f_nunu;
+        fixed_integral_series(nu, tau, f, f_nu, f_nunu);
+        return f;
+    }
+    return (1 - std::exp(-tau * nu)) / nu;
+}
+
+// Every closed form of the Gaussian onset at one rate sum: the survival term
+// with its derivatives, K1 with its nu-derivatives, and F = P0 - E, the
+// probability that processing has started and the race has finished by tau.
+struct tGaussianForms {
+    tSurvival s;
+    double k1, k1_nu, k1_nunu;
+    double finished;
+};
+
+// The partial-moment series around nu = 0, for a rate sum small against the
+// processing times that carry the mass of the onset. The moments are
+// c_n = i^n erfc(y): for y <= 1 by their forward recurrence
+// c_n = (c_(n-2) - 2y c_(n-1)) / (2n), which is stable for y <= 0 and loses
+// little below y = 1 (each c_n is carried scaled by s^n, s = 1 / (1 + 2|y|),
+// so that nothing overflows for onsets narrow against tau); for y > 1, where
+// the forward recurrence cancels, from the ratios of the backward one.
+// Returns false if the series has not converged (the caller then takes the
+// closed forms).
+inline bool gaussian_series(double nu, double tau, double sigma, double y, tGaussianForms& out) {
+    double c[MOMENT_TERMS + 4];
+    double s = 1;
+    const bool forward = y <= 1;
+    if (forward) {
+        s = 1 / (1 + 2 * std::fabs(y));
+        c[0] = std::erfc(y);
+        double prev = TWO_OVER_SQRT_PI * std::exp(-y * y) / s;  // c_-1 / s
+        for (int n = 1; n <= 3; ++n) {
+            c[n] = (s * s * prev - 2 * y * s * c[n - 1]) / (2 * n);
+            prev = c[n - 1];
+        }
+    } else {
+        double r[MOMENT_TERMS + 4];
+        erfc_ratios(y, MOMENT_TERMS + 3, r);
+        c[0] = std::erfc(y);
+        for (int n = 1; n < MOMENT_TERMS + 4; ++n) c[n] = c[n - 1] * r[n];
+    }
+
+    // q^n c_(n+k) = qs^n (s^n c_(n+k)) / s^k with qs = q / s, q = -nu sigma sqrt 2.
+    const double beta = sigma * QEL_SQRT2;
+    const double qs = -nu * beta / s;
+    double se = 0, sen = 0, senn = 0, sf = 0, sfn = 0, sfnn = 0;
+    double qn = 1;
+    bool converged = false;
+    for (int n = 0; n < MOMENT_TERMS; ++n) {
+        if (forward && n >= 1) c[n + 3] = (s * s * c[n + 1] - 2 * y * s * c[n + 2]) / (2 * (n + 3));
+        const double a1 = n + 1, a2 = (n + 1.0) * (n + 2.0);
+        const double te = qn * c[n], ten = a1 * qn * c[n + 1], tenn = a2 * qn * c[n + 2];
+        const double tf = qn * c[n + 1], tfn = a1 * qn * c[n + 2], tfnn = a2 * qn * c[n + 3];
+        se += te;
+        sen += ten;
+        senn += tenn;
+        sf += tf;
+        sfn += tfn;
+        sfnn += tfnn;
+        qn *= qs;
+        constexpr double tiny = 1e-17;
+        if (n >= 1 && std::fabs(te) <= tiny * std::fabs(se) && std::fabs(ten) <= tiny * std::fabs(sen) &&
+            std::fabs(tenn) <= tiny * std::fabs(senn) && std::fabs(tf) <= tiny * std::fabs(sf) &&
+            std::fabs(tfn) <= tiny * std::fabs(sfn) && std::fabs(tfnn) <= tiny * std::fabs(sfnn)) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) return false;
+
+    const double b1 = beta / s, b2 = b1 * b1, b3 = b2 * b1;
+    tSurvival& v = out.s;
+    v.e = 0.5 * se;
+    v.e_nu = -0.5 * b1 * sen;
+    v.e_nunu = 0.5 * b2 * senn;
+    out.k1 = 0.5 * b1 * sf;
+    out.k1_nu = -0.5 * b2 * sfn;
+    out.k1_nunu = 0.5 * b3 * sfnn;
+    out.finished = nu * out.k1;
+    // The onset derivatives of E do not cancel here: nu E is small against
+    // the onset density term.
+    const double psi = std::exp(-tau * tau / (2 * sigma * sigma)) / QEL_SQRT2PI;
+    v.e_t = nu * v.e - psi / sigma;
+    v.e_tt = nu * nu * v.e - nu * psi / sigma - tau * psi / (sigma * sigma * sigma);
+    v.e_nut = v.e + nu * v.e_nu;
+    return true;
+}
+
+// K1 from the survival term, where P0 - E does not cancel.
+inline void integral_from_survival(double nu, tGaussianForms& out) {
+    const tSurvival& v = out.s;
+    out.finished = v.p0 - v.e;
+    out.k1 = out.finished / nu;
+    out.k1_nu = -(v.e_nu + out.k1) / nu;
+    out.k1_nunu = -(v.e_nunu + 2 * out.k1_nu) / nu;
+}
+
+inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
+    tGaussianForms out;
+    tSurvival& v = out.s;
+    const double g = tau / (sigma * QEL_SQRT2);
+    const double h = sigma * nu / QEL_SQRT2;
+    const double z = -(g - h);
+    v.p0 = 0.5 * std::erfc(-g);
+
+    // An onset spread too small for its cube (sigma below about 1e-103, where
+    // the density terms come out as 0/0): the onset is fixed at 0, and for
+    // tau < 0 it never passes before tau.
+    if (sigma * sigma * sigma == 0 && tau != 0) {
+        if (tau < 0) {
+            v = tSurvival{0, 0, 0, 0, 0, 0, 0};
+            out.k1 = out.k1_nu = out.k1_nunu = out.finished = 0;
+        } else {
+            v = fixed_survival(nu, tau);
+            fixed_integral(nu, tau, v.e, out.k1, out.k1_nu, out.k1_nunu);
+            out.finished = -std::expm1(-tau * nu);
+        }
+        return out;
+    }
+
+    // Small rate sums: nu times the scale of the processing time on u > 0,
+    // about tau + sigma for tau >= 0 and sigma^2 / (sigma + |tau|) for the
+    // onsets that mostly fall after tau. Far out on that side the moments
+    // decay only geometrically, so the series is kept to smaller nu.
+    const double a = std::fabs(sigma);
+    const double scale = tau >= 0 ? tau + a : a * a / (a - tau);
+    const double t = std::fabs(nu) * scale;
+    const double y = -g;
+    if (t < (y <= 1 ? 0.5 : 0.3) && gaussian_series(nu, tau, sigma, y, out)) return out;
+
+    if (z > SCALED_Z) {
+        double r[3];
+        erfc_ratios(z, 2, r);
+        const double e = exp_neg_square(g) * r[0] / SQRT_PI;
+        v.e = e;
+        v.e_nu = -e * (sigma * QEL_SQRT2) * r[1];
+        v.e_nunu = 4 * sigma * sigma * r[1] * r[2] * e;
+        v.e_t = QEL_SQRT2 * e * (g - r[1]) / sigma;
+        v.e_tt = 2 * e / (sigma * sigma) * (g * g - r[1] * (g + h));
+        v.e_nut = 2 * r[1] * e * (2 * r[2] - g);
+        integral_from_survival(nu, out);
+        return out;
+    }
+
+    const double exp_g2 = std::exp(-tau * tau / (2 * sigma * sigma));  // exp(-g^2)
+    const double psi = exp_g2 / QEL_SQRT2PI;
+    if (z >= 0) {
+        // exp(nu^2 sigma^2 / 2 - tau nu) = exp(-g^2) exp(z^2): the differences
+        // of E and psi terms below then carry no independent rounding of
+        // exponents near g^2.
+        v.e = 0.5 * exp_g2 * std::exp(z * z) * std::erfc(z);
+    } else {
+        v.e = 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - tau * nu) *
+              std::erfc(-(tau / (sigma * QEL_SQRT2) - sigma * nu / QEL_SQRT2));
+    }
+    v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * psi;
+    v.e_nunu = sigma * sigma * v.e + (nu * sigma * sigma - tau) * v.e_nu;
+    v.e_t = nu * v.e - psi / sigma;
+    v.e_tt = nu * nu * v.e - nu * psi / sigma - tau * psi / (sigma * sigma * sigma);
+    v.e_nut = v.e + nu * v.e_nu;
+    integral_from_survival(nu, out);
+    return out;
+}
+
+}  // namespace qel_closed_forms
+
+// Onset fixed at 0: E = exp(-tau * nu), for every tau.
+inline tSurvival survival_fixed(double nu, double tau) { return qel_closed_forms::fixed_survival(nu, tau); }
+
+// Onset normal with mean 0 and deviation sigma:
+// E = exp(nu^2 sigma^2 / 2 - tau nu) * Phi((tau - nu sigma^2) / sigma).
+inline tSurvival survival_gaussian(double nu, double tau, double sigma) {
+    return qel_closed_forms::gaussian_forms(nu, tau, sigma).s;
+}
+
+// P0 - E(nu) under the Gaussian onset: processing has started by tau and the
+// race has finished by then (nu times K1, exact also for small nu).
+inline double finished_gaussian(double nu, double tau, double sigma) {
+    return qel_closed_forms::gaussian_forms(nu, tau, sigma).finished;
+}
+
+// P0 - E(nu) in either onset mode (the kernel forms, for every tau): the
+// probability that processing has started and a race of rate nu has
+// finished by tau.
+inline double finished_by_tau(int t0_mode, double nu, double tau, double sigma) {
+    return t0_mode == 1 ? -std::expm1(-tau * nu) : finished_gaussian(nu, tau, sigma);
+}
 
 // K2(nu) = E(nu): processing has started by tau and no member of the pool has
 // finished by then. t0_mode 1 is the fixed onset, 2 the Gaussian one.
@@ -54,27 +344,34 @@ inline tKernelTerm survival_kernel(int t0_mode, double nu, double tau, double si
 
 // K1(nu) = (P0 - E(nu)) / nu: the expected integral over the processing time
 // of exp(-nu u) du; times the rate of an element outside the pool, the
-// probability that it finishes first and in time.
+// probability that it finishes first and in time. At nu = 0 it is the
+// expected processing time.
 inline tKernelTerm integral_kernel(int t0_mode, double nu, double tau, double sigma) {
     tKernelTerm t;
     if (t0_mode == 1) {
         const double e = std::exp(-tau * nu);
-        t.f = (1 - e) / nu;
-        t.f_nu = (tau * e - t.f) / nu;
-        t.f_nunu = -tau * tau * e / nu - 2 * tau * e / (nu * nu) + 2 * t.f / (nu * nu);
+        qel_closed_forms::fixed_integral(nu, tau, e, t.f, t.f_nu, t.f_nunu);
         t.f_t = -e;
         t.f_tt = -nu * e;
         t.f_nut = tau * e;
     } else {
-        const tSurvival s = survival_gaussian(nu, tau, sigma);
-        t.f = (s.p0 - s.e) / nu;
-        t.f_nu = -(s.e_nu + t.f) / nu;
-        t.f_nunu = -(s.e_nunu + 2 * t.f_nu) / nu;
-        t.f_t = -s.e;
-        t.f_tt = -s.e_t;
-        t.f_nut = -s.e_nu;
+        const qel_closed_forms::tGaussianForms g = qel_closed_forms::gaussian_forms(nu, tau, sigma);
+        t.f = g.k1;
+        t.f_nu = g.k1_nu;
+        t.f_nunu = g.k1_nunu;
+        t.f_t = -g.s.e;
+        t.f_tt = -g.s.e_t;
+        t.f_nut = -g.s.e_nu;
     }
     return t;
+}
+
+// Fyes(nu) / nu for a rate sum nu, the full-store term of the inference
+// operations: K1's value, but 0 under a fixed onset when tau <= 0 (nothing
+// is processed), and finite at nu = 0 (the expected processing time).
+inline double F_yes_over_nu(int t0_mode, double nu, double tau, double sigma) {
+    if (t0_mode == 1) return tau > 0 ? qel_closed_forms::fixed_integral_value(nu, tau) : 0;
+    return qel_closed_forms::gaussian_forms(nu, tau, sigma).k1;
 }
 
 #endif

@@ -284,11 +284,17 @@ TEST(Inference, DistractorEncodingSumsOverPositions) {
         }
 }
 
-TEST(Inference, AllRatesZeroIsNotANumber) {
+// All rates 0: finite, the limit of tiny rates (the full-store terms take
+// Fyes(d) / d at d = 0 as the expected processing time).
+TEST(Inference, AllRatesZeroIsTheLimitOfTinyRates) {
     for (double sigma : {0.0, 10.0}) {
-        Display d({0, 0, 0, 0}, sigma);
-        EXPECT_TRUE(std::isnan(ddist(d, {0}, {0, 1}, {2, 3}, 40, kCdf, 1).p));
-        EXPECT_TRUE(std::isnan(dpenc(d, {0}, {0, 1}, {2, 3}, 40, kCdf, 1, 1).p));
+        Display zero({0, 0, 0, 0}, sigma), tiny({1e-9, 1e-9, 1e-9, 1e-9}, sigma);
+        const double a = ddist(zero, {0}, {0, 1}, {2, 3}, 40, kCdf, 1).p;
+        const double b = dpenc(zero, {0}, {0, 1}, {2, 3}, 40, kCdf, 1, 1).p;
+        EXPECT_TRUE(std::isfinite(a));
+        EXPECT_TRUE(std::isfinite(b));
+        EXPECT_NEAR(a, ddist(tiny, {0}, {0, 1}, {2, 3}, 40, kCdf, 1).p, 1e-7);
+        EXPECT_NEAR(b, dpenc(tiny, {0}, {0, 1}, {2, 3}, 40, kCdf, 1, 1).p, 1e-7);
     }
 }
 

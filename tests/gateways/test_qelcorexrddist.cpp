@@ -220,7 +220,7 @@ TEST(Qelcorexrddist, EmptyDistractorList) {
 
 TEST(Qelcorexrddist, NotANumberIsReturned) {
     Inputs in;
-    in.v = host::column(std::vector<double>(6, 0.0));
+    in.v = host::column({std::nan(""), 0.05, 0.02, 0.04, 0.01, 0.06});
     std::vector<double> out = outputs(in);
     ASSERT_EQ(out.size(), 5u);
     EXPECT_TRUE(std::isnan(out[0]));
