@@ -25,3 +25,5 @@ ensure_packages() {
 
 # What building and testing need.
 QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev libmpfr-dev libbenchmark-dev)
+# What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
+QEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -206,6 +206,7 @@ std::vector<Case> error_cases(const Plugin& p) {
         {"v int32", 1, [n_x](Args& a) { a.in[1] = host::int32s(n_x, 1, {}); }, "v must be a real double column vector."},
         {"v sparse", 1, [n_x](Args& a) { a.in[1] = host::sparse_doubles(n_x, 1); }, "v must be a real double column vector."},
         {"sigma_t0 logical", 1, [sigma](Args& a) { a.in[sigma] = host::numeric(1, 1, mxLOGICAL_CLASS); }, "sigma_t0 must be a real number."},
+        {"sigma_t0 negative", 1, [sigma](Args& a) { a.in[sigma] = host::scalar(-0.5); }, "sigma_t0 must not be negative."},
         {"K 1x1", 1, [](Args& a) { a.in[2] = host::scalar(0.5); }, "K must be a vector."},
         {"K 2x2", 1, [](Args& a) { a.in[2] = host::doubles(2, 2, {0.1, 0.2, 0.3, 0.4}); }, "K must be a vector."},
         {"K single", 1, [](Args& a) { a.in[2] = host::numeric(1, 6, mxSINGLE_CLASS); }, "K must be a real double vector."},

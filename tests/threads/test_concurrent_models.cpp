@@ -43,10 +43,10 @@ std::vector<Problem> problems() {
     const double sigmas[] = {0, 0.25, 1};
     std::vector<Problem> out;
     for (int op = 0; op < N_OPERATIONS; ++op) {
-        for (int k = 0; k < 24; ++k) {
+        for (int k = 0; k < 30; ++k) {
             Problem p;
             p.op = static_cast<Operation>(op);
-            p.n_x = 1 + k % 6;
+            p.n_x = 1 + k % 7;
             p.sigma_t0 = sigmas[k % 3];
             p.tau = k % 8 == 7 ? -0.5 : uniform(0.2, 4);
             for (int i = 0; i < p.n_x; ++i) p.v.push_back(uniform(0.05, 2));
@@ -120,7 +120,7 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 class ConcurrentModels : public ::testing::Test {
 protected:
     static constexpr int kThreads = 8;
-    static constexpr int kRounds = 3;
+    static constexpr int kRounds = 10;
 
     void SetUp() override {
         all = problems();
