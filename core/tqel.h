@@ -162,6 +162,31 @@ public:
     // ---- Monte-Carlo sampling (sampling.cpp) -------------------------------------------------------------------
     double samp_t_x_i(int x, int i);
     int samp_vstm_K_tau(int K, double tau, int* order);
+
+    // ==== fast paths (fast_probabilities.cpp, fast_inference.cpp) ===============================
+    // The operations behind the plug-ins, computing exactly what the operations above compute
+    // (same return values, error codes and early returns, same result buffers, same state left:
+    // depth 0, mask all 1) while evaluating each distinct rate sum of their two-level sums
+    // once, with the sign and capacity weight of every term that shares it summed beforehand.
+    // Lists the model does not describe (repeated indices, overlapping lists, indices off the
+    // display) are handed to the operations above unchanged.
+    //
+    // With derivatives = false only the probability is computed and returned: no derivative
+    // is accumulated and the result buffers (d_v, dd_v_v, d_t0, dd_t0_t0, dd_v_t0) are not
+    // written.
+    double prob_x_tau_I_fast(int x, double tau, double* K, bool derivatives);
+    double prob_WR_tau_I_fast(int* R, int nR, double tau, double* K, bool derivatives);
+    double prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, int nD,
+                                    double tau, double* K, bool derivatives);
+    // No derivatives: the full-store term is summed over the sets of finished elements, the
+    // element that finishes last collapsed into the rate sum of the set.
+    double infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
+                               double tau, double* K, int nDenc,
+                               double* p_notfull, double* p_full);
+    double infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int nD,
+                                  double tau, double* K, int nDenc, int xd,
+                                  double* p_notfull, double* p_full);
+    // ==== end of fast paths ======================================================================
 };
 
 // The literals the model core uses for sqrt(2) and sqrt(2*pi).

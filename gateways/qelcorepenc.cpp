@@ -27,7 +27,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     double* K = read_capacity(prhs[IN_K], k_length);
     check_capacity_length(k_length, n_x);
 
-    double p = model.prob_x_tau_I(x, tau, K);
+    // A caller asking for the probability alone gets no derivative work.
+    double p = model.prob_x_tau_I_fast(x, tau, K, nlhs > 1);
 
     put_scalar(nlhs, plhs, OUT_P, p);
     if (double* d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1)) model.copy_gradient(d_v);

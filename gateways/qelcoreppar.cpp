@@ -33,7 +33,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (R.count <= T.count && T.count + D.count == n_x)
         check_capacity_length(k_length, R.count + D.count + 1);
 
-    double p = model.prob_PR_tau_I_f1xf2(R.data, R.count, T.data, T.count, D.data, D.count, tau, K);
+    // A caller asking for the probability alone gets no derivative work.
+    double p = model.prob_PR_tau_I_f1xf2_fast(R.data, R.count, T.data, T.count, D.data, D.count, tau, K,
+                                              nlhs > 1);
     if (p <= -1) fail("libqel (prob_PR) returned an error.");
 
     put_scalar(nlhs, plhs, OUT_P, p);

@@ -34,7 +34,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // slices at nR and nR - 1.
     check_capacity_length(k_length, std::min(R.count, n_x - 1) + 1);
 
-    double p = model.prob_WR_tau_I(R.data, R.count, tau, K);
+    // A caller asking for the probability alone gets no derivative work.
+    double p = model.prob_WR_tau_I_fast(R.data, R.count, tau, K, nlhs > 1);
 
     put_scalar(nlhs, plhs, OUT_P, p);
     if (double* d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1)) model.copy_gradient(d_v);

@@ -44,8 +44,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 
     double p_notfull = 0;
     double p_full = 0;
-    double p = model.infer_XR_dpenc_xd(R.data, R.count, T.data, T.count, D.data, D.count, tau, K, nDenc,
-                                       xd, &p_notfull, &p_full);
+    double p = model.infer_XR_dpenc_xd_fast(R.data, R.count, T.data, T.count, D.data, D.count, tau, K, nDenc,
+                                            xd, &p_notfull, &p_full);
     if (p <= -1) fail("libqel core returned an error.");
 
     put_scalar(nlhs, plhs, OUT_P, p);

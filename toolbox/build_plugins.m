@@ -67,7 +67,7 @@ if is_octave
     % there; add C++17 to them for the length of the build.
     saved_flags = getenv('CXXFLAGS');
     restore = onCleanup(@() restore_cxxflags(saved_flags));
-    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17']);
+    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -fno-math-errno']);
     extension = 'mex';
 else
     std_flag = matlab_cxx17_flag();
@@ -118,7 +118,7 @@ manufacturer = lower(compiler(1).Manufacturer);
 if ispc && isempty(strfind(manufacturer, 'gnu'))
     flag = 'COMPFLAGS=$COMPFLAGS /std:c++17';
 else
-    flag = 'CXXFLAGS=$CXXFLAGS -std=c++17';
+    flag = 'CXXFLAGS=$CXXFLAGS -std=c++17 -fno-math-errno';
 end
 end
 

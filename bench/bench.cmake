@@ -1,0 +1,15 @@
+# Benchmarks of the five operations behind the plug-ins, as written and as
+# fast paths, with the floor of their transcendental functions (Google
+# Benchmark). Built only with -DQEL_BENCH=ON; scripts/bench configures a
+# Release build with it and runs the suite.
+option(QEL_BENCH "Build the benchmark suite (Google Benchmark)" OFF)
+
+if(QEL_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp)
+  target_compile_options(qel_bench PRIVATE ${QEL_WARNINGS})
+  target_link_libraries(qel_bench PRIVATE qelcore benchmark::benchmark)
+  # Extra compiler flags of the build, for the table of results.
+  set(QEL_BENCH_FLAGS "" CACHE STRING "Extra compiler flags of the benchmark build, recorded with the results")
+  target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\"")
+endif()

@@ -1,0 +1,297 @@
+// Fast paths of the two inference operations: the store holds exactly the
+// targets R and nDenc distractors (any of them, or with a given one among
+// them), in two capacity terms.
+//
+// Not filled. Over distractor sets, "exactly M of D has finished" is a
+// product of single-element terms for every set M, so the sum over the
+// nDenc-subsets M is one coefficient of prod over x in D of
+// (Fno(x) + z Fyes(x)). With a given distractor among them the onset is
+// shared by the whole set, so the inclusion-exclusion terms are kept, each
+// pool of unfinished distractors D \ A evaluated once with the number of sets
+// M that reach it.
+//
+// Filled exactly. For one set L = R + M the full-store sum runs over the
+// element i of L that finishes last and the inclusion-exclusion subsets S of
+// L \ {i}: (-1)^|S| v_i Fyes(d) / d, d the rates outside L plus v_i plus
+// v(S). With Q = S + {i} the rate sum depends on Q alone, and the sum over
+// i in Q turns v_i into v(Q): (-1)^(|Q| - 1) v(Q) Fyes(d) / d. Over all M,
+// with Q_R = Q n R, A = M \ Q the finished distractors outside Q and
+// q = nDenc - |A| = |Q n M|, the rate sum d = v(U) + v(Q_R) + v(D \ A) (U:
+// every element in neither R nor D) depends on (Q_R, A) alone, and the terms
+// that reach it add up to
+//   (-1)^(|Q_R| + q - 1) [ #M v(Q_R) + sum over M of v(M \ A) ],
+// the two counts being binomial: each (nDenc - |A|)-subset of the remaining
+// distractors completes A to one M.
+#include "survival_term.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace {
+
+// Scratch of n entries, on the stack while n is small.
+template <class T, std::size_t N>
+class tScratch {
+public:
+    explicit tScratch(std::size_t n) {
+        if (n > N) {
+            heap_.reset(new T[n]);
+            p_ = heap_.get();
+        } else {
+            p_ = local_;
+        }
+    }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    T local_[N];
+    std::unique_ptr<T[]> heap_;
+    T* p_;
+};
+
+double binomial(int n, int k) {
+    if (k < 0 || k > n) return 0;
+    double r = 1;
+    for (int i = 0; i < k; ++i) r = r * (n - i) / (i + 1);
+    return r;
+}
+
+bool lists_fit(int n_x, const int* L, int n) {
+    for (int j = 0; j < n; ++j)
+        if (L[j] < 0 || L[j] >= n_x) return false;
+    return true;
+}
+
+// R and D name distinct elements, none in both; in_R and in_D (n_x entries,
+// cleared here) flag their members.
+bool disjoint_and_distinct(int n_x, const int* R, int nR, const int* D, int nD, int* in_R, int* in_D) {
+    for (int x = 0; x < n_x; ++x) in_R[x] = in_D[x] = 0;
+    for (int j = 0; j < nR; ++j) {
+        if (in_R[R[j]]) return false;
+        in_R[R[j]] = 1;
+    }
+    for (int j = 0; j < nD; ++j) {
+        if (in_R[D[j]] || in_D[D[j]]) return false;
+        in_D[D[j]] = 1;
+    }
+    return true;
+}
+
+// Rate sums and sizes of all subsets of a list: entry s holds the sum over
+// the list positions set in s, added in ascending position order.
+struct tSubsetSums {
+    tScratch<double, 256> nu;
+    tScratch<int, 256> count;
+    tSubsetSums(tQEL& q, const int* list, int b) : nu(std::size_t(1) << b), count(std::size_t(1) << b) {
+        nu[0] = 0;
+        count[0] = 0;
+        for (int i = 0; i < b; ++i) {
+            const std::size_t h = std::size_t(1) << i;
+            const double v = *q.v_x_i[list[i]];
+            for (std::size_t s = 0; s < h; ++s) {
+                nu[s + h] = nu[s] + v;
+                count[s + h] = count[s] + 1;
+            }
+        }
+    }
+};
+
+// The full-store term B over every (Q_R, A); `count_of(a, fixed_in_A)` and
+// `rest_of(a, fixed_in_A, nu_pool, nu_pool_without_fixed)` give, for the
+// finished set A, the number of sets M that contain it and the sum over them
+// of v(M \ A). `fixed_bit` is the bit of a distractor every M holds (none:
+// no bit).
+//
+// The closed form is asked to be inlined into the loop, which runs over the
+// reported subsets without a branch around it: a compiler that knows exp and
+// erfc to be pure then computes the parts that do not depend on the rate sum
+// once.
+#if defined(__GNUC__)
+#define QEL_FLATTEN __attribute__((flatten))
+#else
+#define QEL_FLATTEN
+#endif
+template <class Count, class Rest>
+QEL_FLATTEN double full_store_sum(tQEL& q, int nR, int nD, int nDenc, double nu_U, const tSubsetSums& X,
+                                  const tSubsetSums& Y, std::size_t fixed_bit, Count count_of, Rest rest_of) {
+    const std::size_t WR = std::size_t(1) << nR, WD = std::size_t(1) << nD;
+    const int mode = q.t0_mode;
+    const double tau = q.tau, sigma = q.sigma_t0;
+    double B = 0;
+    for (std::size_t sb = 0; sb < WD; ++sb) {
+        // sb: the distractors left in the pool, D \ A.
+        const int a = nD - Y.count[sb];
+        if (a > nDenc) continue;
+        const int qm = nDenc - a;
+        const bool fixed_in_A = fixed_bit != 0 && !(sb & fixed_bit);
+        const double nM = count_of(a, fixed_in_A);
+        if (nM == 0) continue;
+        const double nu_b = Y.nu[sb];
+        const double rest = rest_of(a, fixed_in_A, nu_b, fixed_bit ? Y.nu[sb & ~fixed_bit] : nu_b);
+        // With no distractor in Q (q = 0) Q needs a reported member: an
+        // empty Q has no element that finishes last.
+        for (std::size_t sr = qm == 0 ? 1 : 0; sr < WR; ++sr) {
+            const int qr = X.count[sr];
+            const double nu_x = X.nu[sr];
+            const double coef = nM * nu_x + rest;
+            const double term = ((qr + qm - 1) & 1) ? -coef : coef;
+            const double d = (nu_U + nu_x) + nu_b;
+            B += term * F_yes_over_nu(mode, d, tau, sigma);
+        }
+    }
+    return B;
+}
+
+}  // namespace
+
+double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
+                                 double* K, int nDenc, double* p_notfull, double* p_full) {
+    p_notfull[0] = 0;
+    p_notfull[1] = 0;
+    p_full[0] = 0;
+    p_full[1] = 0;
+    if (nD == 0) return nDenc == 0 ? 1 : 0;
+    if (nDenc > nD) return 0;
+    if (tau_ <= 0 && t0_mode == 1) return nDenc == 0 ? 1 : 0;
+    if (nDenc < 0 || nR < 0 || nT < 0 || nD < 0 || nR > n_x - nDenc || !lists_fit(n_x, R, nR) ||
+        !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
+        return -4;
+    // subset_a and subset_b flag the members of R and of D.
+    int* in_R = subset_a;
+    int* in_D = subset_b;
+    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > 26)
+        return infer_XR_ddist(R, nR, T, nT, D, nD, tau_, K, nDenc, p_notfull, p_full);
+
+    tau = tau_;
+    // Not filled: exactly nDenc of D have finished, exactly R among the
+    // targets.
+    tScratch<double, 64> e(static_cast<std::size_t>(nDenc) + 1);
+    for (int k = 1; k <= nDenc; ++k) e[static_cast<std::size_t>(k)] = 0;
+    e[0] = 1;
+    for (int j = 0; j < nD; ++j) {
+        const double v = *v_x_i[D[j]];
+        const double yes = F_yes_nu_tau(v, tau), no = F_no_nu_tau(v, tau);
+        for (int k = (j + 1 < nDenc ? j + 1 : nDenc); k >= 1; --k) e[k] = e[k] * no + e[k - 1] * yes;
+        e[0] *= no;
+    }
+    double A = e[nDenc];
+    for (int j = 0; j < nT; ++j) {
+        const double v = *v_x_i[T[j]];
+        A *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
+    }
+
+    // Filled exactly.
+    nu_c = 0;
+    double nu_U = 0;
+    for (int x = 0; x < n_x; ++x) {
+        if (in_R[x]) continue;
+        nu_c += *v_x_i[x];
+        if (!in_D[x]) nu_U += *v_x_i[x];
+    }
+    const tSubsetSums X(*this, R, nR), Y(*this, D, nD);
+    const double B = full_store_sum(
+        *this, nR, nD, nDenc, nu_U, X, Y, 0,
+        [&](int a, bool) { return binomial(nD - a, nDenc - a); },
+        [&](int a, bool, double nu_pool, double) { return binomial(nD - a - 1, nDenc - a - 1) * nu_pool; });
+    greek_p = B;
+    callback_mode = 20;
+
+    const int N = nR + nDenc;
+    const double w_notfull = 1 - K[N];
+    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
+    p_notfull[0] = w_notfull;
+    p_notfull[1] = A;
+    p_full[0] = w_full;
+    p_full[1] = B;
+    return B * w_full + w_notfull * A;
+}
+
+double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
+                                    double* K, int nDenc, int xd, double* p_notfull,
+                                    double* p_full) {
+    if (nD <= 0) return -1;
+    if (nDenc > nD) return -2;
+    if (xd >= nD || xd < 0) return -3;
+    if (tau_ <= 0 && t0_mode == 1) {
+        *p_notfull = 0;
+        *p_full = 0;
+        return 0;
+    }
+    if (nDenc < 0 || nR < 0 || nT < 0 || nR > n_x - (nDenc > 1 ? nDenc : 1) || !lists_fit(n_x, R, nR) ||
+        !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
+        return -4;
+    // subset_a and subset_b flag the members of R and of D.
+    int* in_R = subset_a;
+    int* in_D = subset_b;
+    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > 26)
+        return infer_XR_dpenc_xd(R, nR, T, nT, D, nD, tau_, K, nDenc, xd, p_notfull, p_full);
+
+    tau = tau_;
+    const tSubsetSums X(*this, R, nR), Y(*this, D, nD);
+    const std::size_t WD = std::size_t(1) << nD;
+    const std::size_t fixed_bit = std::size_t(1) << xd;
+
+    // Not filled, distractor factor: the sets M = {dfix} + M' with exactly M
+    // finished, by inclusion-exclusion over S in M; the pool D \ A, A = M \ S,
+    // is reached by every M that contains A.
+    nu_e = 0;
+    for (int j = 0; j < nD; ++j) nu_e += *v_x_i[D[j]];
+    double E = 0;
+    if (nDenc == 0) {
+        E = F_no_nu_tau(nu_e, tau);
+    } else {
+        for (std::size_t sb = 0; sb < WD; ++sb) {
+            const int a = nD - Y.count[sb];
+            if (a > nDenc) continue;
+            const double nM = (sb & fixed_bit) ? binomial(nD - 1 - a, nDenc - 1 - a) : binomial(nD - a, nDenc - a);
+            if (nM == 0) continue;
+            const double f = nM * F_no_nu_tau(Y.nu[sb], tau);
+            E += ((nDenc - a) & 1) ? -f : f;
+        }
+    }
+
+    // Filled exactly.
+    nu_c = 0;
+    double nu_U = 0;
+    for (int x = 0; x < n_x; ++x) {
+        if (in_R[x]) continue;
+        nu_c += *v_x_i[x];
+        if (!in_D[x]) nu_U += *v_x_i[x];
+    }
+    double B;
+    if (nDenc == 0) {
+        // L = R alone: no distractor is finished, the pool keeps all of D.
+        const tSubsetSums none(*this, nullptr, 0);
+        B = full_store_sum(
+            *this, nR, 0, 0, nu_U + nu_e, X, none, 0,
+            [](int, bool) { return 1.0; }, [](int, bool, double, double) { return 0.0; });
+    } else {
+        // Every M holds dfix: with dfix finished (in A) the other members of
+        // M \ A come from D \ A; with dfix in Q it is one of them for every M.
+        B = full_store_sum(
+            *this, nR, nD, nDenc, nu_U, X, Y, fixed_bit,
+            [&](int a, bool fixed_in_A) {
+                return fixed_in_A ? binomial(nD - a, nDenc - a) : binomial(nD - a - 1, nDenc - a - 1);
+            },
+            [&](int a, bool fixed_in_A, double nu_pool, double nu_pool_others) {
+                if (fixed_in_A) return binomial(nD - a - 1, nDenc - a - 1) * nu_pool;
+                const double v_fix = *v_x_i[D[xd]];
+                return binomial(nD - a - 1, nDenc - a - 1) * v_fix +
+                       binomial(nD - a - 2, nDenc - a - 2) * nu_pool_others;
+            });
+    }
+    greek_p = B;
+    callback_mode = 22;
+
+    double P_T = 1;
+    for (int j = 0; j < nT; ++j) {
+        const double v = *v_x_i[T[j]];
+        P_T *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
+    }
+    const int N = nR + nDenc;
+    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
+    *p_notfull = E * ((1 - K[N]) * P_T);
+    *p_full = B * w_full;
+    return *p_full + *p_notfull;
+}

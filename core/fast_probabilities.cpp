@@ -1,0 +1,674 @@
+// Fast paths of the three probability operations: the encoding probability,
+// the whole report and the partial report (joint not-filled term).
+//
+// Every term of these sums is a signed, weighted kernel of one pool of
+// elements that must not have finished: K2 (the survival term) or K1 (the
+// integral term, times the rate of the element that finishes last). The
+// kernel depends on the pool alone, and the pool is always a fixed set F
+// (the elements no report can hold: the unreported elements, the unreported
+// targets, or the element x itself) together with a subset X of the reported
+// elements and a subset B of the distractors. The operations as written
+// reach each pool many times, once for every pair of an outer set and an
+// inclusion-exclusion subset whose difference leaves it; here every pool is
+// evaluated once, and the signs and capacity weights of all the terms that
+// share it are summed beforehand. Those sums depend only on |X| and |B|:
+//
+//   a pool holding B (of nD distractors) collects the capacity weights of
+//   every distractor set S = A + J, A = D \ B the finished distractors and J
+//   any subset of B, with sign (-1)^|J|:
+//       c(a) = sum_j C(nD - a, j) (-1)^j w(a + j),   a = |A|;
+//   summing over the element that finishes last turns its rate into the rate
+//   sum of the set it is drawn from (v(X) for a reported element, v(B) for a
+//   distractor).
+//
+// So each pool carries K2 with a constant coefficient and K1 with a
+// coefficient linear in the rates, L = c1 + lr v(X) + ld v(B). The
+// derivatives follow the same rule as the kernels': every pool member gets
+// dF/dnu, every pair of members d2F/dnu2, plus the product rule of L for the
+// members of X and B. Per-pool values are summed over all pools holding a
+// given element or pair of elements by one superset-sum transform over the
+// reported and distractor bits, and the Hessian triangle is filled once.
+
+#include "survival_term.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// Scratch of n entries, on the stack while n is small.
+template <class T, std::size_t N>
+class tScratch {
+public:
+    explicit tScratch(std::size_t n) {
+        if (n > N) {
+            heap_.reset(new T[n]);
+            p_ = heap_.get();
+        } else {
+            p_ = local_;
+        }
+    }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    T local_[N];
+    std::unique_ptr<T[]> heap_;
+    T* p_;
+};
+
+// Scratch of n entries all equal to `fill`.
+template <class T>
+struct tFilled : tScratch<T, 64> {
+    tFilled(std::size_t n, T fill) : tScratch<T, 64>(n) {
+        for (std::size_t i = 0; i < n; ++i) (*this)[i] = fill;
+    }
+};
+
+double binomial(int n, int k) {
+    if (k < 0 || k > n) return 0;
+    double r = 1;
+    for (int i = 0; i < k; ++i) r = r * (n - i) / (i + 1);
+    return r;
+}
+
+// c(a) = sum_{j = 0 .. m - a} C(m - a, j) (-1)^j w[a + j] for a = 0 .. m. A
+// weight that compares equal to 0 contributes nothing (the operations skip
+// such sizes) and one that is not a number makes the coefficient not a
+// number; reached[a] tells whether any weight contributed, that is whether
+// the operations evaluate the pools of coefficient c(a) at all (a pool whose
+// coefficient cancels to 0 is still evaluated, so that a kernel that is not
+// finite there shows as it does in the operations).
+void weight_sums(const double* w, int m, double* c, bool* reached) {
+    for (int a = 0; a <= m; ++a) {
+        double s = 0;
+        bool any = false;
+        for (int j = 0; j <= m - a; ++j) {
+            const double wj = w[a + j];
+            if (wj == 0) continue;
+            any = true;
+            const double t = binomial(m - a, j) * wj;
+            s += (j & 1) ? -t : t;
+        }
+        c[a] = s;
+        reached[a] = any;
+    }
+}
+
+// The coefficients of every pool with |X| = cr reported and |B| = cd
+// distractor members.
+struct tClass {
+    double k2;    // of K2
+    double k1;    // constant part of the coefficient of K1
+    double k1_r;  // ... times v(X)
+    double k1_d;  // ... times v(B)
+    bool need2, need1;
+};
+
+// Rate sums and sizes of all subsets of a list: entry s holds the sum over
+// the list positions set in s, added in ascending position order.
+struct tSubsetSums {
+    int b;
+    tScratch<double, 256> nu;
+    tScratch<int, 256> count;
+    tSubsetSums(tQEL& q, const int* list, int b_) : b(b_), nu(std::size_t(1) << b_), count(std::size_t(1) << b_) {
+        nu[0] = 0;
+        count[0] = 0;
+        for (int i = 0; i < b; ++i) {
+            const std::size_t h = std::size_t(1) << i;
+            const double v = *q.v_x_i[list[i]];
+            for (std::size_t s = 0; s < h; ++s) {
+                nu[s + h] = nu[s] + v;
+                count[s + h] = count[s] + 1;
+            }
+        }
+    }
+};
+
+// The pools of one operation: F is fixed (rate sum nu_fixed), X runs over the
+// subsets of the reported list (nr bits), B over those of the distractor
+// list (nd bits); pool index s = X | B << nr.
+struct tPools {
+    int nr, nd;
+    double nu_fixed;
+    const tSubsetSums* X;
+    const tSubsetSums* B;
+    const tClass* cls;  // (nr + 1) * (nd + 1), index cr + (nr + 1) * cd
+};
+
+// The pools that are evaluated, gathered before any closed form is, so that
+// the evaluation loop runs without branches around the kernels: a compiler
+// that knows exp and erfc to be pure then computes the parts of the closed
+// forms that do not depend on the rate sum once per call, and shares the
+// closed form of the two kernels of one pool. Every pool that the operations
+// reach is kept; a kernel it does not need gets the coefficient 0 (the
+// shared closed forms are finite for every rate sum, 0 included).
+struct tActive {
+    tScratch<std::uint32_t, 256> s;  // pool index X | B << nr
+    tScratch<std::uint32_t, 256> c;  // class index
+    tScratch<double, 256> nu;        // rate sum
+    tScratch<double, 256> L;         // coefficient of K1
+    tScratch<double, 256> w2;        // coefficient of K2
+    std::size_t n = 0;
+    explicit tActive(std::size_t pools) : s(pools), c(pools), nu(pools), L(pools), w2(pools) {}
+};
+
+// What a pool carries for the derivatives, by the slopes of its K1
+// coefficient: 3 terms without slopes (the encoding probability: a, g, m),
+// 4 with a slope on the reported elements (the whole report: a, br, gr, mr),
+// 7 with both (the partial report: a, br, bd, gr, gd, mr, md). a is the
+// d2/dnu2 part of every pair of members, br and bd the product-rule part of
+// a reported or distractor member of a pair, g the gradient and m the rate x
+// onset derivative of a member.
+template <int W>
+struct tTerms {
+    double f[W];
+    tTerms() {}
+};
+
+struct tTotals {
+    double p = 0, t = 0, tt = 0;  // probability, onset derivatives
+    double g = 0, m = 0;          // gradient and rate x onset of a member of F
+};
+
+// Gathers the pools to evaluate; with terms (the derivatives), also their
+// indices and classes, and clears the terms of the others.
+template <int W>
+void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
+    const int nr = P.nr;
+    const std::size_t WR = std::size_t(1) << nr, WD = std::size_t(1) << P.nd;
+    const double* nu_r = P.X->nu.data();
+    const int* count_r = P.X->count.data();
+    std::uint32_t* out_s = A.s.data();
+    std::uint32_t* out_c = A.c.data();
+    double* out_nu = A.nu.data();
+    double* out_L = A.L.data();
+    double* out_w2 = A.w2.data();
+    std::size_t n = 0;
+    for (std::size_t sd = 0; sd < WD; ++sd) {
+        const double nu_b = P.B->nu[sd];
+        const double base = P.nu_fixed;
+        const int row = (nr + 1) * P.B->count[sd];
+        for (std::size_t sr = 0; sr < WR; ++sr) {
+            const std::uint32_t ci = static_cast<std::uint32_t>(row + count_r[sr]);
+            const tClass& c = P.cls[ci];
+            const std::uint32_t s = static_cast<std::uint32_t>(sr | (sd << nr));
+            if (!c.need1 && !c.need2) {
+                if (terms)
+                    for (int k = 0; k < W; ++k) terms[s].f[k] = 0;
+                continue;
+            }
+            const double nu_x = nu_r[sr];
+            if (terms) {
+                out_s[n] = s;
+                out_c[n] = ci;
+            }
+            out_nu[n] = (base + nu_x) + nu_b;
+            out_L[n] = c.need1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
+            out_w2[n] = c.need2 ? c.k2 : 0;
+            ++n;
+        }
+    }
+    A.n = n;
+}
+
+// The compiler is asked to inline the closed forms into the loops over the
+// pools, whatever their size.
+#if defined(__GNUC__)
+#define QEL_FLATTEN __attribute__((flatten))
+#else
+#define QEL_FLATTEN
+#endif
+
+template <int MODE, bool HAS2>
+QEL_FLATTEN double value_sum(const tActive& A, double tau, double sigma) {
+    double p = 0;
+    for (std::size_t i = 0; i < A.n; ++i) {
+        // K1 and, as its onset derivative with the sign turned, K2.
+        const tKernelTerm k1 = integral_kernel(MODE, A.nu[i], tau, sigma);
+        p += A.L[i] * k1.f;
+        if constexpr (HAS2) p += A.w2[i] * -k1.f_t;
+    }
+    return p;
+}
+
+template <int W>
+void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double gd, double mr, double md) {
+    if constexpr (W == 3) {
+        r.f[0] = a;
+        r.f[1] = gr;
+        r.f[2] = mr;
+        (void)br, (void)bd, (void)gd, (void)md;
+    } else if constexpr (W == 4) {
+        r.f[0] = a;
+        r.f[1] = br;
+        r.f[2] = gr;
+        r.f[3] = mr;
+        (void)bd, (void)gd, (void)md;
+    } else {
+        r.f[0] = a;
+        r.f[1] = br;
+        r.f[2] = bd;
+        r.f[3] = gr;
+        r.f[4] = gd;
+        r.f[5] = mr;
+        r.f[6] = md;
+    }
+}
+
+// Every active pool's terms, then the superset sums: afterwards terms[s]
+// holds the sum over every pool whose reported and distractor members
+// include those of s.
+template <int MODE, int W>
+QEL_FLATTEN void derivative_sums(const tPools& P, const tActive& A, double tau, double sigma,
+                                 tTerms<W>* terms, tTotals& tot) {
+    for (std::size_t i = 0; i < A.n; ++i) {
+        const double nu = A.nu[i];
+        const tKernelTerm k1 = integral_kernel(MODE, nu, tau, sigma);
+        const tClass& c = P.cls[A.c[i]];
+        const double L = A.L[i], lr = c.k1_r, ld = c.k1_d;
+        double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
+        double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
+        if constexpr (W > 3) {
+            const tKernelTerm k2 = survival_kernel(MODE, nu, tau, sigma);
+            const double w2 = A.w2[i];
+            g += w2 * k2.f_nu;
+            m += w2 * k2.f_nut;
+            a += w2 * k2.f_nunu;
+            p += w2 * k2.f;
+            t += w2 * k2.f_t;
+            tt += w2 * k2.f_tt;
+        }
+        put_terms(terms[A.s[i]], a, lr * k1.f_nu, ld * k1.f_nu, lr * k1.f + g, ld * k1.f + g, lr * k1.f_t + m,
+                  ld * k1.f_t + m);
+        tot.p += p;
+        tot.t += t;
+        tot.tt += tt;
+        tot.g += g;
+        tot.m += m;
+    }
+    const std::size_t size = std::size_t(1) << (P.nr + P.nd);
+    for (std::size_t h = 1; h < size; h *= 2) {
+        for (std::size_t base = 0; base < size; base += 2 * h) {
+            tTerms<W>* lo = terms + base;
+            const tTerms<W>* hi = terms + base + h;
+            for (std::size_t s = 0; s < h; ++s)
+                for (int k = 0; k < W; ++k) lo[s].f[k] += hi[s].f[k];
+        }
+    }
+}
+
+// What each display element is to the pools: always a member (F), a
+// reported or distractor element with its bit in the pool index, or never a
+// member.
+enum tRole { ROLE_NONE, ROLE_FIXED, ROLE_REPORTED, ROLE_DISTRACTOR };
+
+// The product-rule part, gradient and rate x onset derivative of a member.
+template <int W>
+double beta_of(const tTerms<W>& r, int role) {
+    if constexpr (W == 3) return 0;
+    if (role == ROLE_REPORTED) return r.f[1];
+    if constexpr (W == 7)
+        if (role == ROLE_DISTRACTOR) return r.f[2];
+    return 0;
+}
+template <int W>
+double gradient_of(const tTerms<W>& r, int role) {
+    if constexpr (W == 3) return r.f[1];
+    if constexpr (W == 4) return r.f[2];
+    return role == ROLE_REPORTED ? r.f[3] : r.f[4];
+}
+template <int W>
+double mixed_of(const tTerms<W>& r, int role) {
+    if constexpr (W == 3) return r.f[2];
+    if constexpr (W == 4) return r.f[3];
+    return role == ROLE_REPORTED ? r.f[5] : r.f[6];
+}
+
+// Where the sum of the pools with its derivatives goes: the greek
+// accumulators or the result buffers.
+struct tSink {
+    double* p;
+    double* d_v;      // n
+    double* dd_v_v;   // n * n, the triangle i <= j
+    double* d_t0;
+    double* dd_t0_t0;
+    double* dd_v_t0;  // n
+    static tSink greek(tQEL& q) {
+        return {&q.greek_p, q.greek_d_v, q.greek_dd_v_v, &q.greek_d_t0, &q.greek_dd_t0_t0, q.greek_dd_v_t0};
+    }
+    static tSink results(tQEL& q, double* p) {
+        return {p, q.d_v, q.dd_v_v, &q.d_t0, &q.dd_t0_t0, q.dd_v_t0};
+    }
+};
+
+// Evaluates every pool and assigns the whole sum with its derivatives to
+// the sink (every entry, and every cell i <= j of the triangle). Returns
+// false when the pools are too many to hold their derivative terms.
+template <int W>
+bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const tSink& out) {
+    const int b = P.nr + P.nd;
+    if (b > 22) return false;
+    const std::size_t size = std::size_t(1) << b;
+    tScratch<tTerms<W>, 64> terms(size);
+    tActive A(size);
+    gather(P, A, terms.data());
+    tTotals tot;
+    if (q.t0_mode == 1)
+        derivative_sums<1>(P, A, q.tau, q.sigma_t0, terms.data(), tot);
+    else
+        derivative_sums<2>(P, A, q.tau, q.sigma_t0, terms.data(), tot);
+
+    const int n = q.n_x;
+    tScratch<std::size_t, 64> idx(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        idx[k] = role[k] == ROLE_REPORTED || role[k] == ROLE_DISTRACTOR ? std::size_t(1) << bit[k] : 0;
+
+    *out.p = tot.p;
+    *out.d_t0 = tot.t;
+    *out.dd_t0_t0 = tot.tt;
+    for (int i = 0; i < n; ++i) {
+        double g = 0, m = 0;
+        if (role[i] == ROLE_FIXED) {
+            g = tot.g;
+            m = tot.m;
+        } else if (role[i] != ROLE_NONE) {
+            g = gradient_of(terms[idx[i]], role[i]);
+            m = mixed_of(terms[idx[i]], role[i]);
+        }
+        out.d_v[i] = g;
+        out.dd_v_t0[i] = m;
+        for (int j = i; j < n; ++j) {
+            double h = 0;
+            if (role[i] != ROLE_NONE && role[j] != ROLE_NONE) {
+                const tTerms<W>& r = terms[idx[i] | idx[j]];
+                h = r.f[0] + beta_of(r, role[i]) + beta_of(r, role[j]);
+            }
+            out.dd_v_v[i + j * n] = h;
+        }
+    }
+    return true;
+}
+
+// The sum of every pool, value only; with_survival = false when no pool
+// carries a K2 term.
+double pools_value(tQEL& q, const tPools& P, bool with_survival) {
+    tActive A(std::size_t(1) << (P.nr + P.nd));
+    gather<3>(P, A, nullptr);
+    if (q.t0_mode == 1)
+        return with_survival ? value_sum<1, true>(A, q.tau, q.sigma_t0) : value_sum<1, false>(A, q.tau, q.sigma_t0);
+    return with_survival ? value_sum<2, true>(A, q.tau, q.sigma_t0) : value_sum<2, false>(A, q.tau, q.sigma_t0);
+}
+
+// Every entry a distinct index on the display.
+bool distinct_on_display(int n_x, const int* L, int n, int* seen) {
+    for (int j = 0; j < n; ++j) {
+        if (L[j] < 0 || L[j] >= n_x || seen[L[j]]) return false;
+        seen[L[j]] = 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) {
+    const int n = n_x;
+    // The pools of x and the n - 1 others, with a large display beyond what
+    // the pool terms can hold, are left to the operation as written.
+    if (x < 0 || x >= n || (t0_mode != 1 && t0_mode != 2) || n - 1 > (derivatives ? 22 : 26))
+        return prob_x_tau_I(x, tau_, K);
+
+    callback_mode = 11;
+    if (tau_ <= 0 && t0_mode == 1) {
+        if (derivatives) zero_d_dd();
+        return 0;
+    }
+    tau = tau_;
+    nu_a = 0;
+    for (int i = 0; i < n; ++i) nu_a += *v_x_i[i];
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (i != x) others[m++] = i;
+
+    // The pool is x with the others that have not finished, the members of
+    // P; the finished ones, A, number m - |P|. Capacities under n leave room
+    // for x after i earlier elements: w[i] = K[n-1] - K[i], i <= n - 2.
+    const std::size_t sizes = static_cast<std::size_t>(m) + 1;
+    tFilled<double> w(sizes, 0.0), c(sizes, 0.0);
+    tFilled<bool> reached(sizes, false);
+    for (int i = 0; i <= n - 2; ++i) w[i] = K[n - 1] - K[i];
+    weight_sums(w.data(), m, c.data(), reached.data());
+    tScratch<tClass, 64> cls(sizes);
+    for (int cr = 0; cr <= m; ++cr) cls[cr] = tClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
+    const tSubsetSums X(*this, others, m);
+    const tSubsetSums B(*this, nullptr, 0);
+    const tPools P{m, 0, *v_x_i[x], &X, &B, cls.data()};
+    const double v = *v_x_i[x];
+
+    if (!derivatives) {
+        double p = v * pools_value(*this, P, false);
+        weight = K[n - 1];
+        if (K[n - 1] < 1) {
+            const double h = 1 - K[n - 1];
+            weight = h;
+            p += h * finished_by_tau(t0_mode, v, tau, sigma_t0);
+        }
+        weight = 1;
+        greek_p = p;
+        return p;
+    }
+
+    tFilled<int> role(static_cast<std::size_t>(n), ROLE_REPORTED), bit(static_cast<std::size_t>(n), 0);
+    role[x] = ROLE_FIXED;
+    for (int j = 0; j < m; ++j) bit[others[j]] = j;
+    if (!pools_into<3>(*this, P, role.data(), bit.data(), tSink::greek(*this))) return prob_x_tau_I(x, tau_, K);
+
+    // Product rule for P = v * G, G being the sum of the pools.
+    for (int k = 0; k < n; ++k) d_v[k] = v * greek_d_v[k];
+    d_v[x] += greek_p;
+    d_t0 = v * greek_d_t0;
+    dd_t0_t0 = v * greek_dd_t0_t0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i; j < n; ++j) {
+            const int cell = i + j * n;
+            double h = v * greek_dd_v_v[cell];
+            if (j == x) h += greek_d_v[i];
+            if (i == x) h += greek_d_v[j];
+            dd_v_v[cell] = h;
+        }
+        dd_v_t0[i] = v * greek_dd_v_t0[i];
+    }
+    dd_v_t0[x] += greek_d_t0;
+    greek_p = v * greek_p;
+
+    // Capacities of n or more: x is encoded whenever it finishes in time.
+    weight = K[n - 1];
+    if (K[n - 1] < 1) {
+        const double h = 1 - K[n - 1];
+        weight = h;
+        const tSurvival s = t0_mode == 1 ? survival_fixed(v, tau) : survival_gaussian(v, tau, sigma_t0);
+        greek_p += h * finished_by_tau(t0_mode, v, tau, sigma_t0);
+        d_v[x] += h * (-s.e_nu);
+        dd_v_v[x + x * n] += h * (-s.e_nunu);
+        d_t0 += h * (-v * s.e);
+        dd_t0_t0 += h * (-v * s.e_t);
+        dd_v_t0[x] += h * (-s.e_nut);
+    }
+    weight = 1;
+    return greek_p;
+}
+
+double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool derivatives) {
+    const int n = n_x;
+    if (nR > n) return -1.0;
+    tFilled<int> reported(static_cast<std::size_t>(n), 0);
+    if (nR < 0 || !distinct_on_display(n, R, nR, reported.data()) || (t0_mode != 1 && t0_mode != 2) ||
+        nR > (derivatives ? 22 : 26))
+        return prob_WR_tau_I(R, nR, tau_, K);
+
+    // Nothing is processed before a fixed onset at 0. (Otherwise every
+    // result is assigned below.)
+    if (t0_mode == 1 && tau_ <= 0) {
+        if (derivatives) zero_d_dd();
+        return nR == 0 ? 1.0 : 0.0;
+    }
+    tau = tau_;
+    nu_c = 0;
+    for (int y = 0; y < n; ++y)
+        if (!reported[y]) nu_c += *v_x_i[y];
+
+    // The pool is the unreported elements with a subset X of R. Spare
+    // capacity: X = S, the members of R that must not have finished, with
+    // sign (-1)^|S|. Full store: X = {x} + S with x the member finishing
+    // last, sign (-1)^(|X| - 1), and the sum over x in X of v_x is v(X).
+    const int c = nR < n ? nR : n - 1;
+    const double W = 1 - K[c];
+    const bool spare = W > 0;
+    double Dw = 0;
+    const bool full = nR > 0 && nR < n && (Dw = K[nR] - K[nR - 1]) > 0;
+    tScratch<tClass, 64> cls(static_cast<std::size_t>(nR) + 1);
+    for (int cr = 0; cr <= nR; ++cr) {
+        const double k2 = spare ? ((cr & 1) ? -W : W) : 0;
+        const double k1_r = full && cr >= 1 ? ((cr & 1) ? Dw : -Dw) : 0;
+        cls[cr] = tClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
+    }
+    const tSubsetSums X(*this, R, nR);
+    const tSubsetSums B(*this, nullptr, 0);
+    const tPools P{nR, 0, nu_c, &X, &B, cls.data()};
+
+    double H;
+    if (derivatives) {
+        tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
+        for (int j = 0; j < nR; ++j) {
+            role[R[j]] = ROLE_REPORTED;
+            bit[R[j]] = j;
+        }
+        if (!pools_into<4>(*this, P, role.data(), bit.data(), tSink::results(*this, &H)))
+            return prob_WR_tau_I(R, nR, tau_, K);
+    } else {
+        H = pools_value(*this, P, true);
+    }
+    callback_mode = 13;
+    if (nR > 0) return H;
+
+    // Empty report: a store of capacity 0, and under a Gaussian onset the
+    // onset falling after the end of the exposure.
+    const double K0 = K[0];
+    double w = 0;
+    if (t0_mode == 2) {
+        const double s = sigma_t0;
+        const double h = -tau / (s * QEL_SQRT2);
+        w = 1 - 0.5 * std::erfc(h);
+        if (derivatives) {
+            const double g = -2 * std::exp(-h * h) / (s * QEL_SQRT2PI);
+            d_t0 -= 0.5 * (1 - K0) * g;
+            dd_t0_t0 += 0.5 * (1 - K0) * (2 * h * g / (s * QEL_SQRT2));
+        }
+    }
+    return ((1 - K0) * w + H) + K0;
+}
+
+double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
+                                      double* K, bool derivatives) {
+    if (nR > nT) return -1;
+    if (nT + nD != n_x) return -2;
+    const int n = n_x;
+    // Only lists that partition the display: T and D together name every
+    // element once, R names targets, each once.
+    tFilled<int> reported(static_cast<std::size_t>(n), 0), listed(static_cast<std::size_t>(n), 0);
+    bool partition = nR >= 0 && nT >= 0 && nD >= 0 && distinct_on_display(n, T, nT, listed.data()) &&
+                     distinct_on_display(n, D, nD, listed.data()) && distinct_on_display(n, R, nR, reported.data());
+    if (partition) {
+        tFilled<int> in_T(static_cast<std::size_t>(n), 0);
+        for (int j = 0; j < nT; ++j) in_T[T[j]] = 1;
+        for (int j = 0; j < nR; ++j) partition = partition && in_T[R[j]];
+    }
+    if (!partition || (t0_mode != 1 && t0_mode != 2) || nR + nD > (derivatives ? 22 : 26))
+        return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
+
+    // Nothing is processed before a fixed onset at 0. (Otherwise every
+    // result is assigned below.)
+    if (tau_ <= 0 && t0_mode == 1) {
+        if (derivatives) zero_d_dd();
+        return nR == 0 ? 1 : 0;
+    }
+    tau = tau_;
+    nu_a = 0;
+    for (int j = 0; j < nT; ++j)
+        if (!reported[T[j]]) nu_a += *v_x_i[T[j]];
+    nu_d = 0;
+    for (int j = 0; j < nD; ++j) nu_d += *v_x_i[D[j]];
+
+    // The pool is the unreported targets U with a subset X of R and a subset
+    // B of D. Not filled (K2): X = J_R, B = D \ A, sign (-1)^|X| c_N(|A|).
+    // Filled by a target (K1): X = {r} + J_R, the sum over r giving v(X),
+    // sign -(-1)^|X| c_R(|A|). Filled by a distractor (K1): X = J_R, the
+    // distractor d and the unfinished ones in B, the sum over d giving v(B),
+    // sign (-1)^|X| c_D(|A|).
+    const bool not_filled = K[nR] < 1;
+    const std::size_t sizes = static_cast<std::size_t>(nD) + 1;
+    tFilled<double> w(sizes, 0.0), cN(sizes, 0.0), cR(sizes, 0.0), cD(sizes, 0.0);
+    tFilled<bool> rN(sizes, false), rR(sizes, false), rD(sizes, false);
+    if (not_filled) {
+        for (int s = 0; s <= nD; ++s) w[s] = 1 - K[nR + s];
+        weight_sums(w.data(), nD, cN.data(), rN.data());
+    }
+    if (nR >= 1) {
+        for (int s = 0; s <= nD; ++s) w[s] = K[nR + s] - K[nR + s - 1];
+        weight_sums(w.data(), nD, cR.data(), rR.data());
+    }
+    if (nD >= 1) {
+        for (int s = 0; s <= nD - 1; ++s) w[s] = K[nR + s + 1] - K[nR + s];
+        weight_sums(w.data(), nD - 1, cD.data(), rD.data());
+    }
+    tScratch<tClass, 64> cls(static_cast<std::size_t>(nR + 1) * sizes);
+    for (int cd = 0; cd <= nD; ++cd) {
+        const int a = nD - cd;
+        for (int cr = 0; cr <= nR; ++cr) {
+            const double sign = (cr & 1) ? -1 : 1;
+            const bool target = cr >= 1 && rR[a], distractor = cd >= 1 && rD[a];
+            cls[cr + (nR + 1) * cd] = tClass{sign * cN[a], 0, target ? -sign * cR[a] : 0,
+                                             distractor ? sign * cD[a] : 0, rN[a], target || distractor};
+        }
+    }
+    const tSubsetSums X(*this, R, nR);
+    const tSubsetSums B(*this, D, nD);
+    const tPools P{nR, nD, nu_a, &X, &B, cls.data()};
+
+    double sum;
+    if (derivatives) {
+        tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
+        for (int j = 0; j < nR; ++j) {
+            role[R[j]] = ROLE_REPORTED;
+            bit[R[j]] = j;
+        }
+        for (int j = 0; j < nD; ++j) {
+            role[D[j]] = ROLE_DISTRACTOR;
+            bit[D[j]] = nR + j;
+        }
+        if (!pools_into<7>(*this, P, role.data(), bit.data(), tSink::results(*this, &sum)))
+            return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
+    } else {
+        sum = pools_value(*this, P, true);
+    }
+    callback_mode = 17;
+    if (nR != 0) return sum;
+
+    // Empty report.
+    const double K0 = K[0];
+    double q = 0;
+    if (t0_mode == 2) {
+        const double s = sigma_t0;
+        const double u = -tau / (s * QEL_SQRT2);
+        if (derivatives) {
+            const double wt = (-2 / (s * QEL_SQRT2PI)) * std::exp(-u * u);
+            d_t0 -= 0.5 * (1 - K0) * wt;
+            dd_t0_t0 += 0.5 * (1 - K0) * (2 * u * wt / (s * QEL_SQRT2));
+        }
+        q = 1 - 0.5 * std::erfc(u);
+    }
+    return (1 - K0) * q + sum + K0;
+}
