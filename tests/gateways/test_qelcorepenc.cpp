@@ -43,12 +43,7 @@ TEST(Qelcorepenc, ReferenceCase) {
 }
 
 TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
-    struct Case {
-        const char* what;
-        int nlhs;
-        std::vector<const mxArray*> (*inputs)(Inputs&);
-        const char* message;
-    };
+    using Case = qeltest::MessageCase<Inputs>;
     static Array row3 = host::row({0.03, 0.05, 0.02});
     static Array empty = host::doubles(0, 0, {});
     static Array one = host::scalar(0.5);
@@ -84,12 +79,7 @@ TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
         {"empty K", 1, [](Inputs& i) { auto l = i.list(); l[2] = empty.get(); return l; },
          "K must have at least 3 elements."},
     };
-    for (const Case& c : cases) {
-        Inputs in;
-        long before = host::live_arrays();
-        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, c.inputs(in)), c.message) << c.what;
-        EXPECT_EQ(host::live_arrays(), before) << c.what;
-    }
+    qeltest::check_messages(mexFunction, cases);
 }
 
 TEST(Qelcorepenc, TruncatesXAndStoresOnlyRequestedOutputs) {

@@ -29,11 +29,7 @@ struct Inputs {
     }
 };
 
-host::CallResult run(const Inputs& in, int nlhs = 6) {
-    host::CallResult r = host::call(mexFunction, nlhs, in.list());
-    EXPECT_TRUE(r.ok) << r.error;
-    return r;
-}
+host::CallResult run(const Inputs& in, int nlhs = 6) { return qeltest::expect_call(mexFunction, nlhs, in.list()); }
 
 double probability(const Inputs& in) {
     host::CallResult r = run(in, 1);
@@ -41,13 +37,7 @@ double probability(const Inputs& in) {
 }
 
 TEST(Qelcoreppar, MessagesInOrderOfPrecedence) {
-    struct Case {
-        const char* what;
-        int nlhs;
-        std::vector<const mxArray*> (*inputs)(Inputs&);
-        const char* message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"six inputs, eight outputs", 8, [](Inputs& i) { auto l = i.list(); l.pop_back(); return l; },
          "Seven input arguments required."},
         {"eight inputs, eight outputs", 8, [](Inputs& i) { auto l = i.list(); l.push_back(i.tau.get()); return l; },
@@ -128,13 +118,7 @@ TEST(Qelcoreppar, MessagesInOrderOfPrecedence) {
          },
          "libqel (prob_PR) returned an error."},
     };
-    for (const Case& c : cases) {
-        Inputs in;
-        std::vector<const mxArray*> list = c.inputs(in);
-        long before = host::live_arrays();
-        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, list), c.message) << c.what;
-        EXPECT_EQ(host::live_arrays(), before) << c.what;
-    }
+    qeltest::check_messages(mexFunction, cases);
 }
 
 // No report and no distractors: either the capacity is 0 or no target has

@@ -24,11 +24,7 @@ struct Inputs {
     std::vector<const mxArray*> list() const { return {tau.get(), v.get(), K.get(), R.get(), sigma.get()}; }
 };
 
-host::CallResult run(const Inputs& in, int nlhs = 6) {
-    host::CallResult r = host::call(mexFunction, nlhs, in.list());
-    EXPECT_TRUE(r.ok) << r.error;
-    return r;
-}
+host::CallResult run(const Inputs& in, int nlhs = 6) { return qeltest::expect_call(mexFunction, nlhs, in.list()); }
 
 double probability(const Inputs& in) {
     host::CallResult r = run(in, 1);
@@ -36,13 +32,7 @@ double probability(const Inputs& in) {
 }
 
 TEST(Qelcorepwho, MessagesInOrderOfPrecedence) {
-    struct Case {
-        const char* what;
-        int nlhs;
-        std::vector<const mxArray*> (*inputs)(Inputs&);
-        const char* message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"four inputs, eight outputs", 8, [](Inputs& i) { auto l = i.list(); l.pop_back(); return l; },
          "Five input arguments required."},
         {"six inputs", 1, [](Inputs& i) { auto l = i.list(); l.push_back(i.tau.get()); return l; },
@@ -120,13 +110,7 @@ TEST(Qelcorepwho, MessagesInOrderOfPrecedence) {
          [](Inputs& i) { i.R = host::int32_row({1}); i.K = host::doubles(1, 0, {}); return i.list(); },
          "K must have at least 2 elements."},
     };
-    for (const Case& c : cases) {
-        Inputs in;
-        std::vector<const mxArray*> list = c.inputs(in);
-        long before = host::live_arrays();
-        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, list), c.message) << c.what;
-        EXPECT_EQ(host::live_arrays(), before) << c.what;
-    }
+    qeltest::check_messages(mexFunction, cases);
 }
 
 // Two elements with rates a and b, fixed onset, R = {0}: element 0 is stored

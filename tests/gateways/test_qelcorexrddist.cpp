@@ -31,24 +31,10 @@ struct Inputs {
 };
 
 // The three outputs as (p, w_notfull, A, w_full, B).
-std::vector<double> outputs(const Inputs& in) {
-    host::CallResult r = host::call(mexFunction, 3, in.list());
-    EXPECT_TRUE(r.ok) << r.error;
-    if (!r.ok) return {};
-    std::vector<double> out = host::values(r.outputs[0].get());
-    for (int k = 1; k <= 2; ++k)
-        for (double x : host::values(r.outputs[k].get())) out.push_back(x);
-    return out;
-}
+std::vector<double> outputs(const Inputs& in) { return qeltest::flat_outputs(mexFunction, 3, in.list()); }
 
 TEST(Qelcorexrddist, MessagesInOrderOfPrecedence) {
-    struct Case {
-        const char* what;
-        int nlhs;
-        std::vector<const mxArray*> (*inputs)(Inputs&);
-        const char* message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"seven inputs, four outputs", 4, [](Inputs& i) { auto l = i.list(); l.pop_back(); return l; },
          "Eight input arguments required."},
         {"nine inputs, four outputs", 4, [](Inputs& i) { auto l = i.list(); l.push_back(i.tau.get()); return l; },
@@ -131,13 +117,7 @@ TEST(Qelcorexrddist, MessagesInOrderOfPrecedence) {
          },
          "libqel core returned an error."},
     };
-    for (const Case& c : cases) {
-        Inputs in;
-        std::vector<const mxArray*> list = c.inputs(in);
-        long before = host::live_arrays();
-        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, list), c.message) << c.what;
-        EXPECT_EQ(host::live_arrays(), before) << c.what;
-    }
+    qeltest::check_messages(mexFunction, cases);
 }
 
 // Half a unit in the sixth significant digit of a reference value.

@@ -34,24 +34,10 @@ struct Inputs {
 };
 
 // The three outputs (p, p_notfull, p_full).
-std::vector<double> outputs(const Inputs& in) {
-    host::CallResult r = host::call(mexFunction, 3, in.list());
-    EXPECT_TRUE(r.ok) << r.error;
-    if (!r.ok) return {};
-    std::vector<double> out;
-    for (const Array& a : r.outputs)
-        for (double x : host::values(a.get())) out.push_back(x);
-    return out;
-}
+std::vector<double> outputs(const Inputs& in) { return qeltest::flat_outputs(mexFunction, 3, in.list()); }
 
 TEST(Qelcorexrdpenc, MessagesInOrderOfPrecedence) {
-    struct Case {
-        const char* what;
-        int nlhs;
-        std::vector<const mxArray*> (*inputs)(Inputs&);
-        const char* message;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"eight inputs, four outputs", 4, [](Inputs& i) { auto l = i.list(); l.pop_back(); return l; },
          "Nine input arguments required."},
         {"ten inputs, four outputs", 4, [](Inputs& i) { auto l = i.list(); l.push_back(i.tau.get()); return l; },
@@ -140,13 +126,7 @@ TEST(Qelcorexrdpenc, MessagesInOrderOfPrecedence) {
         {"infinite xd", 1, [](Inputs& i) { i.xd = host::scalar(INFINITY); return i.list(); },
          "libqel core returned an error."},
     };
-    for (const Case& c : cases) {
-        Inputs in;
-        std::vector<const mxArray*> list = c.inputs(in);
-        long before = host::live_arrays();
-        EXPECT_EQ(qeltest::error_of(mexFunction, c.nlhs, list), c.message) << c.what;
-        EXPECT_EQ(host::live_arrays(), before) << c.what;
-    }
+    qeltest::check_messages(mexFunction, cases);
 }
 
 // Half a unit in the sixth significant digit of a reference value.

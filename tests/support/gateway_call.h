@@ -29,6 +29,46 @@ inline Derivatives derivatives_of(const host::CallResult& r) {
     return d;
 }
 
+// A call expected to succeed; a failure is reported with its message.
+inline host::CallResult expect_call(host::Entry entry, int nlhs, const std::vector<const mxArray*>& inputs) {
+    host::CallResult r = host::call(entry, nlhs, inputs);
+    EXPECT_TRUE(r.ok) << r.error;
+    return r;
+}
+
+// Every output of a successful call, concatenated in order (empty on error).
+inline std::vector<double> flat_outputs(host::Entry entry, int nlhs, const std::vector<const mxArray*>& inputs) {
+    host::CallResult r = expect_call(entry, nlhs, inputs);
+    std::vector<double> out;
+    if (!r.ok) return out;
+    for (const host::Array& a : r.outputs)
+        for (double x : host::values(a.get())) out.push_back(x);
+    return out;
+}
+
+// One row of a gateway's message table: how to spoil the good inputs, how
+// many outputs to ask for, and the message that must come back.
+template <typename Inputs>
+struct MessageCase {
+    const char* what;
+    int nlhs;
+    std::vector<const mxArray*> (*inputs)(Inputs&);
+    const char* message;
+};
+
+// Runs every row on fresh good inputs: the exact message comes back and no
+// array the gateway created outlives the call.
+template <typename Inputs>
+void check_messages(host::Entry entry, const std::vector<MessageCase<Inputs>>& cases) {
+    for (const MessageCase<Inputs>& c : cases) {
+        Inputs in;
+        std::vector<const mxArray*> list = c.inputs(in);
+        long before = host::live_arrays();
+        EXPECT_EQ(error_of(entry, c.nlhs, list), c.message) << c.what;
+        EXPECT_EQ(host::live_arrays(), before) << c.what;
+    }
+}
+
 }  // namespace qeltest
 
 #endif
