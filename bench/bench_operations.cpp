@@ -137,14 +137,11 @@ struct Setup {
         return 0;
     }
 
-    // The fast paths' evaluations, and the distinct rate sums among them. The
-    // survival and integral kernels of one pool are two evaluations with all
-    // derivatives; value only, both come from the integral kernel.
-    double fast_evaluations(bool derivatives) const {
+    // The fast paths' evaluations, and the distinct rate sums among them: the
+    // survival and integral kernels of one pool come from one evaluation.
+    double fast_evaluations(bool /*derivatives*/) const {
         const double sums = distinct_sums();
         switch (op) {
-            case Op::pwho:
-            case Op::ppar: return derivatives ? 2 * sums - 1 : sums;
             case Op::xrddist: return sums + nD();  // Fyes and Fno of each distractor
             default: return sums;
         }

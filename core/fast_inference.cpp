@@ -24,6 +24,7 @@
 // distractors completes A to one M.
 #include "survival_term.h"
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -97,6 +98,36 @@ struct tSubsetSums {
     }
 };
 
+// The onset functions of one rate sum under the constants of the call, as
+// F_yes_nu_tau and F_no_nu_tau give them: the race has finished by tau (yes),
+// or processing has started and it has not (no); a fixed onset at or after
+// tau processes nothing. Both from one evaluation of the closed forms.
+void yes_no(const tOnsetConstants& k, double nu, double& yes, double& no) {
+    if (k.mode == 1) {
+        if (k.tau > 0) {
+            yes = -std::expm1(nu * (-k.tau));
+            no = std::exp(nu * (-k.tau));
+        } else {
+            yes = 0;
+            no = 1;
+        }
+        return;
+    }
+    const qel_closed_forms::tGaussianForms f = qel_closed_forms::gaussian_forms(nu, k);
+    yes = f.finished;
+    no = f.s.e;
+}
+double F_yes(const tOnsetConstants& k, double nu) {
+    if (k.mode == 1) return k.tau > 0 ? -std::expm1(nu * (-k.tau)) : 0;
+    return qel_closed_forms::gaussian_forms(nu, k).finished;
+}
+double F_no(const tOnsetConstants& k, double nu) {
+    if (k.mode == 1) return k.tau > 0 ? std::exp(nu * (-k.tau)) : 1;
+    double k1, e;
+    qel_closed_forms::gaussian_values(nu, k, k1, e);
+    return e;
+}
+
 // The full-store term B over every (Q_R, A); `count_of(a, fixed_in_A)` and
 // `rest_of(a, fixed_in_A, nu_pool, nu_pool_without_fixed)` give, for the
 // finished set A, the number of sets M that contain it and the sum over them
@@ -104,20 +135,18 @@ struct tSubsetSums {
 // no bit).
 //
 // The closed form is asked to be inlined into the loop, which runs over the
-// reported subsets without a branch around it: a compiler that knows exp and
-// erfc to be pure then computes the parts that do not depend on the rate sum
-// once.
+// reported subsets without a branch around it; its parts that depend only on
+// tau and sigma are computed once per call.
 #if defined(__GNUC__)
 #define QEL_FLATTEN __attribute__((flatten))
 #else
 #define QEL_FLATTEN
 #endif
 template <class Count, class Rest>
-QEL_FLATTEN double full_store_sum(tQEL& q, int nR, int nD, int nDenc, double nu_U, const tSubsetSums& X,
-                                  const tSubsetSums& Y, std::size_t fixed_bit, Count count_of, Rest rest_of) {
+QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U,
+                                  const tSubsetSums& X, const tSubsetSums& Y, std::size_t fixed_bit, Count count_of,
+                                  Rest rest_of) {
     const std::size_t WR = std::size_t(1) << nR, WD = std::size_t(1) << nD;
-    const int mode = q.t0_mode;
-    const double tau = q.tau, sigma = q.sigma_t0;
     double B = 0;
     for (std::size_t sb = 0; sb < WD; ++sb) {
         // sb: the distractors left in the pool, D \ A.
@@ -137,7 +166,7 @@ QEL_FLATTEN double full_store_sum(tQEL& q, int nR, int nD, int nDenc, double nu_
             const double coef = nM * nu_x + rest;
             const double term = ((qr + qm - 1) & 1) ? -coef : coef;
             const double d = (nu_U + nu_x) + nu_b;
-            B += term * F_yes_over_nu(mode, d, tau, sigma);
+            B += term * F_yes_over_nu(k, d);
         }
     }
     return B;
@@ -164,6 +193,7 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
         return infer_XR_ddist(R, nR, T, nT, D, nD, tau_, K, nDenc, p_notfull, p_full);
 
     tau = tau_;
+    const tOnsetConstants k(t0_mode, tau, sigma_t0);
     // Not filled: exactly nDenc of D have finished, exactly R among the
     // targets.
     tScratch<double, 64> e(static_cast<std::size_t>(nDenc) + 1);
@@ -171,14 +201,15 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     e[0] = 1;
     for (int j = 0; j < nD; ++j) {
         const double v = *v_x_i[D[j]];
-        const double yes = F_yes_nu_tau(v, tau), no = F_no_nu_tau(v, tau);
+        double yes, no;
+        yes_no(k, v, yes, no);
         for (int k = (j + 1 < nDenc ? j + 1 : nDenc); k >= 1; --k) e[k] = e[k] * no + e[k - 1] * yes;
         e[0] *= no;
     }
     double A = e[nDenc];
     for (int j = 0; j < nT; ++j) {
         const double v = *v_x_i[T[j]];
-        A *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
+        A *= in_R[T[j]] ? F_yes(k, v) : F_no(k, v);
     }
 
     // Filled exactly.
@@ -191,7 +222,7 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     }
     const tSubsetSums X(*this, R, nR), Y(*this, D, nD);
     const double B = full_store_sum(
-        *this, nR, nD, nDenc, nu_U, X, Y, 0,
+        k, nR, nD, nDenc, nu_U, X, Y, 0,
         [&](int a, bool) { return binomial(nD - a, nDenc - a); },
         [&](int a, bool, double nu_pool, double) { return binomial(nD - a - 1, nDenc - a - 1) * nu_pool; });
     greek_p = B;
@@ -228,6 +259,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
         return infer_XR_dpenc_xd(R, nR, T, nT, D, nD, tau_, K, nDenc, xd, p_notfull, p_full);
 
     tau = tau_;
+    const tOnsetConstants k(t0_mode, tau, sigma_t0);
     const tSubsetSums X(*this, R, nR), Y(*this, D, nD);
     const std::size_t WD = std::size_t(1) << nD;
     const std::size_t fixed_bit = std::size_t(1) << xd;
@@ -239,14 +271,14 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     for (int j = 0; j < nD; ++j) nu_e += *v_x_i[D[j]];
     double E = 0;
     if (nDenc == 0) {
-        E = F_no_nu_tau(nu_e, tau);
+        E = F_no(k, nu_e);
     } else {
         for (std::size_t sb = 0; sb < WD; ++sb) {
             const int a = nD - Y.count[sb];
             if (a > nDenc) continue;
             const double nM = (sb & fixed_bit) ? binomial(nD - 1 - a, nDenc - 1 - a) : binomial(nD - a, nDenc - a);
             if (nM == 0) continue;
-            const double f = nM * F_no_nu_tau(Y.nu[sb], tau);
+            const double f = nM * F_no(k, Y.nu[sb]);
             E += ((nDenc - a) & 1) ? -f : f;
         }
     }
@@ -264,13 +296,13 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
         // L = R alone: no distractor is finished, the pool keeps all of D.
         const tSubsetSums none(*this, nullptr, 0);
         B = full_store_sum(
-            *this, nR, 0, 0, nu_U + nu_e, X, none, 0,
+            k, nR, 0, 0, nu_U + nu_e, X, none, 0,
             [](int, bool) { return 1.0; }, [](int, bool, double, double) { return 0.0; });
     } else {
         // Every M holds dfix: with dfix finished (in A) the other members of
         // M \ A come from D \ A; with dfix in Q it is one of them for every M.
         B = full_store_sum(
-            *this, nR, nD, nDenc, nu_U, X, Y, fixed_bit,
+            k, nR, nD, nDenc, nu_U, X, Y, fixed_bit,
             [&](int a, bool fixed_in_A) {
                 return fixed_in_A ? binomial(nD - a, nDenc - a) : binomial(nD - a - 1, nDenc - a - 1);
             },
@@ -287,7 +319,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     double P_T = 1;
     for (int j = 0; j < nT; ++j) {
         const double v = *v_x_i[T[j]];
-        P_T *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
+        P_T *= in_R[T[j]] ? F_yes(k, v) : F_no(k, v);
     }
     const int N = nR + nDenc;
     const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];

@@ -68,13 +68,6 @@ struct tFilled : tScratch<T, 64> {
     }
 };
 
-double binomial(int n, int k) {
-    if (k < 0 || k > n) return 0;
-    double r = 1;
-    for (int i = 0; i < k; ++i) r = r * (n - i) / (i + 1);
-    return r;
-}
-
 // c(a) = sum_{j = 0 .. m - a} C(m - a, j) (-1)^j w[a + j] for a = 0 .. m. A
 // weight that compares equal to 0 contributes nothing (the operations skip
 // such sizes) and one that is not a number makes the coefficient not a
@@ -86,11 +79,13 @@ void weight_sums(const double* w, int m, double* c, bool* reached) {
     for (int a = 0; a <= m; ++a) {
         double s = 0;
         bool any = false;
+        double binom = 1;  // C(m - a, j), built up factor by factor
         for (int j = 0; j <= m - a; ++j) {
+            if (j > 0) binom = binom * (m - a - (j - 1)) / j;
             const double wj = w[a + j];
             if (wj == 0) continue;
             any = true;
-            const double t = binomial(m - a, j) * wj;
+            const double t = binom * wj;
             s += (j & 1) ? -t : t;
         }
         c[a] = s;
@@ -140,12 +135,12 @@ struct tPools {
 };
 
 // The pools that are evaluated, gathered before any closed form is, so that
-// the evaluation loop runs without branches around the kernels: a compiler
-// that knows exp and erfc to be pure then computes the parts of the closed
-// forms that do not depend on the rate sum once per call, and shares the
-// closed form of the two kernels of one pool. Every pool that the operations
-// reach is kept; a kernel it does not need gets the coefficient 0 (the
-// shared closed forms are finite for every rate sum, 0 included).
+// the evaluation loop runs without branches around the kernels (the parts of
+// the closed forms that depend only on tau and sigma are computed once per
+// call, and both kernels of a pool come from one evaluation of them). Every
+// pool that the operations reach is kept; a kernel it does not need gets the
+// coefficient 0 (the shared closed forms are finite for every rate sum, 0
+// included).
 struct tActive {
     tScratch<std::uint32_t, 256> s;  // pool index X | B << nr
     tScratch<std::uint32_t, 256> c;  // class index
@@ -224,13 +219,16 @@ void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
 #endif
 
 template <int MODE, bool HAS2>
-QEL_FLATTEN double value_sum(const tActive& A, double tau, double sigma) {
+QEL_FLATTEN double value_sum(const tActive& A, const tOnsetConstants& k) {
     double p = 0;
     for (std::size_t i = 0; i < A.n; ++i) {
-        // K1 and, as its onset derivative with the sign turned, K2.
-        const tKernelTerm k1 = integral_kernel(MODE, A.nu[i], tau, sigma);
-        p += A.L[i] * k1.f;
-        if constexpr (HAS2) p += A.w2[i] * -k1.f_t;
+        double k1, k2;
+        if constexpr (MODE == 1)
+            qel_closed_forms::fixed_values(A.nu[i], k.tau, k1, k2);
+        else
+            qel_closed_forms::gaussian_values(A.nu[i], k, k1, k2);
+        p += A.L[i] * k1;
+        if constexpr (HAS2) p += A.w2[i] * k2;
     }
     return p;
 }
@@ -263,17 +261,18 @@ void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double g
 // holds the sum over every pool whose reported and distractor members
 // include those of s.
 template <int MODE, int W>
-QEL_FLATTEN void derivative_sums(const tPools& P, const tActive& A, double tau, double sigma,
-                                 tTerms<W>* terms, tTotals& tot) {
+QEL_FLATTEN void derivative_sums(const tPools& P, const tActive& A, const tOnsetConstants& k, tTerms<W>* terms,
+                                 tTotals& tot) {
     for (std::size_t i = 0; i < A.n; ++i) {
-        const double nu = A.nu[i];
-        const tKernelTerm k1 = integral_kernel(MODE, nu, tau, sigma);
+        const tKernelPair both = MODE == 1 ? qel_closed_forms::fixed_kernel_pair(A.nu[i], k.tau)
+                                           : qel_closed_forms::gaussian_kernel_pair(A.nu[i], k);
+        const tKernelTerm& k1 = both.k1;
         const tClass& c = P.cls[A.c[i]];
         const double L = A.L[i], lr = c.k1_r, ld = c.k1_d;
         double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
         double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
         if constexpr (W > 3) {
-            const tKernelTerm k2 = survival_kernel(MODE, nu, tau, sigma);
+            const tKernelTerm& k2 = both.k2;
             const double w2 = A.w2[i];
             g += w2 * k2.f_nu;
             m += w2 * k2.f_nut;
@@ -357,10 +356,11 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
     tActive A(size);
     gather(P, A, terms.data());
     tTotals tot;
+    const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
-        derivative_sums<1>(P, A, q.tau, q.sigma_t0, terms.data(), tot);
+        derivative_sums<1>(P, A, k, terms.data(), tot);
     else
-        derivative_sums<2>(P, A, q.tau, q.sigma_t0, terms.data(), tot);
+        derivative_sums<2>(P, A, k, terms.data(), tot);
 
     const int n = q.n_x;
     tScratch<std::size_t, 64> idx(static_cast<std::size_t>(n));
@@ -398,9 +398,9 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
 double pools_value(tQEL& q, const tPools& P, bool with_survival) {
     tActive A(std::size_t(1) << (P.nr + P.nd));
     gather<3>(P, A, nullptr);
-    if (q.t0_mode == 1)
-        return with_survival ? value_sum<1, true>(A, q.tau, q.sigma_t0) : value_sum<1, false>(A, q.tau, q.sigma_t0);
-    return with_survival ? value_sum<2, true>(A, q.tau, q.sigma_t0) : value_sum<2, false>(A, q.tau, q.sigma_t0);
+    const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
+    if (q.t0_mode == 1) return with_survival ? value_sum<1, true>(A, k) : value_sum<1, false>(A, k);
+    return with_survival ? value_sum<2, true>(A, k) : value_sum<2, false>(A, k);
 }
 
 // Every entry a distinct index on the display.

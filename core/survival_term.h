@@ -135,9 +135,10 @@ inline void fixed_integral(double nu, double tau, double e, double& f, double& f
     if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
         fixed_integral_series(nu, tau, f, f_nu, f_nunu);
     } else {
-        f = (1 - e) / nu;
-        f_nu = (tau * e - f) / nu;
-        f_nunu = -tau * tau * e / nu - 2 * tau * e / (nu * nu) + 2 * f / (nu * nu);
+        const double inv = 1 / nu, inv2 = inv * inv;
+        f = (1 - e) * inv;
+        f_nu = (tau * e - f) * inv;
+        f_nunu = -tau * tau * e * inv - 2 * tau * e * inv2 + 2 * f * inv2;
     }
 }
 
@@ -149,7 +150,7 @@ inline double fixed_integral_value(double nu, double tau) {
         fixed_integral_series(nu, tau, f, f_nu, f_nunu);
         return f;
     }
-    return (1 - std::exp(-tau * nu)) / nu;
+    return (1 - std::exp(-tau * nu)) * (1 / nu);
 }
 
 // Every closed form of the Gaussian onset at one rate sum: the survival term
@@ -161,33 +162,119 @@ struct tGaussianForms {
     double finished;
 };
 
-// The partial-moment series around nu = 0, for a rate sum small against the
-// processing times that carry the mass of the onset. The moments are
-// c_n = i^n erfc(y): for y <= 1 by their forward recurrence
-// c_n = (c_(n-2) - 2y c_(n-1)) / (2n), which is stable for y <= 0 and loses
-// little below y = 1 (each c_n is carried scaled by s^n, s = 1 / (1 + 2|y|),
-// so that nothing overflows for onsets narrow against tau); for y > 1, where
-// the forward recurrence cancels, from the ratios of the backward one.
-// Returns false if the series has not converged (the caller then takes the
-// closed forms).
-inline bool gaussian_series(double nu, double tau, double sigma, double y, tGaussianForms& out) {
+// The partial moments of the processing time, c_n = i^n erfc(y), n = 0 ..
+// MOMENT_TERMS + 3, each carried scaled by s^n: for y <= 1 by their forward
+// recurrence c_n = (c_(n-2) - 2y c_(n-1)) / (2n), which is stable for y <= 0
+// and loses little below y = 1 (s = 1 / (1 + 2|y|), so that nothing
+// overflows for onsets narrow against tau); for y > 1, where the forward
+// recurrence cancels, from the ratios of the backward one (s = 1).
+struct tMoments {
+    bool forward;
+    double s;
     double c[MOMENT_TERMS + 4];
-    double s = 1;
-    const bool forward = y <= 1;
-    if (forward) {
-        s = 1 / (1 + 2 * std::fabs(y));
+};
+
+inline void partial_moments(double y, tMoments& m) {
+    double* c = m.c;
+    m.forward = y <= 1;
+    m.s = 1;
+    if (m.forward) {
+        const double s = m.s = 1 / (1 + 2 * std::fabs(y));
         c[0] = std::erfc(y);
         double prev = TWO_OVER_SQRT_PI * std::exp(-y * y) / s;  // c_-1 / s
         for (int n = 1; n <= 3; ++n) {
             c[n] = (s * s * prev - 2 * y * s * c[n - 1]) / (2 * n);
             prev = c[n - 1];
         }
+        for (int n = 1; n + 3 < MOMENT_TERMS + 3; ++n)
+            c[n + 3] = (s * s * c[n + 1] - 2 * y * s * c[n + 2]) / (2 * (n + 3));
     } else {
         double r[MOMENT_TERMS + 4];
         erfc_ratios(y, MOMENT_TERMS + 3, r);
         c[0] = std::erfc(y);
         for (int n = 1; n < MOMENT_TERMS + 4; ++n) c[n] = c[n - 1] * r[n];
     }
+}
+
+}  // namespace qel_closed_forms
+
+// What the closed forms of one call share across its rate sums: they depend
+// on the exposure tau and the onset spread sigma alone. Under the Gaussian
+// onset: P0, exp(-g^2) (g = tau / (sigma sqrt 2)) and the onset density psi
+// at tau, the regime bounds of the small-rate series, and, built on first
+// use, exp(-g^2) split for the fast pools and the partial moments of the
+// series. Built once by a call that evaluates many rate sums.
+struct tOnsetConstants {
+    int mode;  // 1: onset fixed at 0; otherwise the Gaussian onset
+    double tau, sigma;
+    // Gaussian onset only.
+    double g, p0, exp_g2, psi;
+    double psi_s, tau_psi_s3;  // psi / sigma, tau psi / sigma^3
+    bool narrow;                // sigma^3 underflows: the onset is fixed at 0
+    double scale, series_limit; // the series is taken for |nu| scale < series_limit
+
+    tOnsetConstants(int mode_, double tau_, double sigma_) : mode(mode_), tau(tau_), sigma(sigma_) {
+        if (mode == 1) {
+            g = p0 = exp_g2 = psi = psi_s = tau_psi_s3 = scale = series_limit = 0;
+            narrow = false;
+            return;
+        }
+        g = tau / (sigma * QEL_SQRT2);
+        p0 = 0.5 * std::erfc(-g);
+        exp_g2 = std::exp(-tau * tau / (2 * sigma * sigma));
+        psi = exp_g2 / QEL_SQRT2PI;
+        psi_s = psi / sigma;
+        tau_psi_s3 = tau * psi / (sigma * sigma * sigma);
+        // An onset spread too small for its cube (sigma below about 1e-103,
+        // where the density terms come out as 0/0).
+        narrow = sigma * sigma * sigma == 0 && tau != 0;
+        // Small rate sums: nu times the scale of the processing time on
+        // u > 0, about tau + sigma for tau >= 0 and sigma^2 / (sigma + |tau|)
+        // for the onsets that mostly fall after tau. Far out on that side the
+        // moments decay only geometrically, so the series is kept to smaller
+        // nu.
+        const double a = std::fabs(sigma);
+        scale = tau >= 0 ? tau + a : a * a / (a - tau);
+        series_limit = -g <= 1 ? 0.5 : 0.3;
+    }
+
+    // exp(-g^2) to a few units in the last place.
+    double exp_g2_split() const {
+        if (!have_split_) {
+            split_ = qel_closed_forms::exp_neg_square(g);
+            have_split_ = true;
+        }
+        return split_;
+    }
+    const qel_closed_forms::tMoments& moments() const {
+        if (!have_moments_) {
+            qel_closed_forms::partial_moments(-g, moments_);
+            have_moments_ = true;
+        }
+        return moments_;
+    }
+
+private:
+    mutable bool have_split_ = false, have_moments_ = false;
+    mutable double split_ = 0;
+    mutable qel_closed_forms::tMoments moments_;
+};
+
+// K1 and K2 of one rate sum, each with its derivatives.
+struct tKernelPair {
+    tKernelTerm k1, k2;
+};
+
+namespace qel_closed_forms {
+
+// The partial-moment series around nu = 0, for a rate sum small against the
+// processing times that carry the mass of the onset. Returns false if the
+// series has not converged (the caller then takes the closed forms).
+inline bool gaussian_series(double nu, const tOnsetConstants& k, tGaussianForms& out) {
+    const tMoments& m = k.moments();
+    const double* c = m.c;
+    const double s = m.s;
+    const double sigma = k.sigma;
 
     // q^n c_(n+k) = qs^n (s^n c_(n+k)) / s^k with qs = q / s, q = -nu sigma sqrt 2.
     const double beta = sigma * QEL_SQRT2;
@@ -196,7 +283,6 @@ inline bool gaussian_series(double nu, double tau, double sigma, double y, tGaus
     double qn = 1;
     bool converged = false;
     for (int n = 0; n < MOMENT_TERMS; ++n) {
-        if (forward && n >= 1) c[n + 3] = (s * s * c[n + 1] - 2 * y * s * c[n + 2]) / (2 * (n + 3));
         const double a1 = n + 1, a2 = (n + 1.0) * (n + 2.0);
         const double te = qn * c[n], ten = a1 * qn * c[n + 1], tenn = a2 * qn * c[n + 2];
         const double tf = qn * c[n + 1], tfn = a1 * qn * c[n + 2], tfnn = a2 * qn * c[n + 3];
@@ -228,9 +314,8 @@ inline bool gaussian_series(double nu, double tau, double sigma, double y, tGaus
     out.finished = nu * out.k1;
     // The onset derivatives of E do not cancel here: nu E is small against
     // the onset density term.
-    const double psi = std::exp(-tau * tau / (2 * sigma * sigma)) / QEL_SQRT2PI;
-    v.e_t = nu * v.e - psi / sigma;
-    v.e_tt = nu * nu * v.e - nu * psi / sigma - tau * psi / (sigma * sigma * sigma);
+    v.e_t = nu * v.e - k.psi_s;
+    v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
     v.e_nut = v.e + nu * v.e_nu;
     return true;
 }
@@ -239,23 +324,42 @@ inline bool gaussian_series(double nu, double tau, double sigma, double y, tGaus
 inline void integral_from_survival(double nu, tGaussianForms& out) {
     const tSurvival& v = out.s;
     out.finished = v.p0 - v.e;
-    out.k1 = out.finished / nu;
-    out.k1_nu = -(v.e_nu + out.k1) / nu;
-    out.k1_nunu = -(v.e_nunu + 2 * out.k1_nu) / nu;
+    const double inv = 1 / nu;
+    out.k1 = out.finished * inv;
+    out.k1_nu = -(v.e_nu + out.k1) * inv;
+    out.k1_nunu = -(v.e_nunu + 2 * out.k1_nu) * inv;
 }
 
-inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
+// The regimes of the Gaussian onset at one rate sum.
+enum tGaussianRegime { GAUSSIAN_NARROW, GAUSSIAN_SERIES, GAUSSIAN_SCALED, GAUSSIAN_DIRECT };
+
+inline tGaussianRegime gaussian_regime(double nu, const tOnsetConstants& k, double z) {
+    if (k.narrow) return GAUSSIAN_NARROW;
+    if (std::fabs(nu) * k.scale < k.series_limit) return GAUSSIAN_SERIES;
+    return z > SCALED_Z ? GAUSSIAN_SCALED : GAUSSIAN_DIRECT;
+}
+
+// E by its direct form, z <= 2. For z >= 0 the exponent is split as
+// z^2 - g^2, exp(nu^2 sigma^2 / 2 - tau nu) = exp(-g^2) exp(z^2): the
+// differences of E and psi terms then carry no independent rounding of
+// exponents near g^2.
+inline double gaussian_direct_e(double nu, const tOnsetConstants& k, double z) {
+    if (z >= 0) return 0.5 * k.exp_g2 * std::exp(z * z) * std::erfc(z);
+    const double sigma = k.sigma;
+    return 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - k.tau * nu) * std::erfc(z);
+}
+
+inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
     tGaussianForms out;
     tSurvival& v = out.s;
-    const double g = tau / (sigma * QEL_SQRT2);
+    const double tau = k.tau, sigma = k.sigma, g = k.g;
     const double h = sigma * nu / QEL_SQRT2;
     const double z = -(g - h);
-    v.p0 = 0.5 * std::erfc(-g);
+    v.p0 = k.p0;
 
-    // An onset spread too small for its cube (sigma below about 1e-103, where
-    // the density terms come out as 0/0): the onset is fixed at 0, and for
-    // tau < 0 it never passes before tau.
-    if (sigma * sigma * sigma == 0 && tau != 0) {
+    const tGaussianRegime regime = gaussian_regime(nu, k, z);
+    if (regime == GAUSSIAN_NARROW) {
+        // The onset is fixed at 0, and for tau < 0 it never passes before tau.
         if (tau < 0) {
             v = tSurvival{0, 0, 0, 0, 0, 0, 0};
             out.k1 = out.k1_nu = out.k1_nunu = out.finished = 0;
@@ -266,49 +370,89 @@ inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
         }
         return out;
     }
-
-    // Small rate sums: nu times the scale of the processing time on u > 0,
-    // about tau + sigma for tau >= 0 and sigma^2 / (sigma + |tau|) for the
-    // onsets that mostly fall after tau. Far out on that side the moments
-    // decay only geometrically, so the series is kept to smaller nu.
-    const double a = std::fabs(sigma);
-    const double scale = tau >= 0 ? tau + a : a * a / (a - tau);
-    const double t = std::fabs(nu) * scale;
-    const double y = -g;
-    if (t < (y <= 1 ? 0.5 : 0.3) && gaussian_series(nu, tau, sigma, y, out)) return out;
+    if (regime == GAUSSIAN_SERIES && gaussian_series(nu, k, out)) return out;
 
     if (z > SCALED_Z) {
+        // E and its derivatives through the ratios r_k.
         double r[3];
         erfc_ratios(z, 2, r);
-        const double e = exp_neg_square(g) * r[0] / SQRT_PI;
+        const double e = k.exp_g2_split() * r[0] / SQRT_PI;
         v.e = e;
         v.e_nu = -e * (sigma * QEL_SQRT2) * r[1];
         v.e_nunu = 4 * sigma * sigma * r[1] * r[2] * e;
         v.e_t = QEL_SQRT2 * e * (g - r[1]) / sigma;
         v.e_tt = 2 * e / (sigma * sigma) * (g * g - r[1] * (g + h));
         v.e_nut = 2 * r[1] * e * (2 * r[2] - g);
-        integral_from_survival(nu, out);
-        return out;
-    }
-
-    const double exp_g2 = std::exp(-tau * tau / (2 * sigma * sigma));  // exp(-g^2)
-    const double psi = exp_g2 / QEL_SQRT2PI;
-    if (z >= 0) {
-        // exp(nu^2 sigma^2 / 2 - tau nu) = exp(-g^2) exp(z^2): the differences
-        // of E and psi terms below then carry no independent rounding of
-        // exponents near g^2.
-        v.e = 0.5 * exp_g2 * std::exp(z * z) * std::erfc(z);
     } else {
-        v.e = 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - tau * nu) *
-              std::erfc(-(tau / (sigma * QEL_SQRT2) - sigma * nu / QEL_SQRT2));
+        v.e = gaussian_direct_e(nu, k, z);
+        v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * k.psi;
+        v.e_nunu = sigma * sigma * v.e + (nu * sigma * sigma - tau) * v.e_nu;
+        v.e_t = nu * v.e - k.psi_s;
+        v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
+        v.e_nut = v.e + nu * v.e_nu;
     }
-    v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * psi;
-    v.e_nunu = sigma * sigma * v.e + (nu * sigma * sigma - tau) * v.e_nu;
-    v.e_t = nu * v.e - psi / sigma;
-    v.e_tt = nu * nu * v.e - nu * psi / sigma - tau * psi / (sigma * sigma * sigma);
-    v.e_nut = v.e + nu * v.e_nu;
     integral_from_survival(nu, out);
     return out;
+}
+
+inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
+    return gaussian_forms(nu, tOnsetConstants(2, tau, sigma));
+}
+
+// The values of K1 and K2 = E alone under the Gaussian onset, as
+// gaussian_forms gives them, without the derivatives.
+inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
+    const double h = k.sigma * nu / QEL_SQRT2;
+    const double z = -(k.g - h);
+    const tGaussianRegime regime = gaussian_regime(nu, k, z);
+    if (regime == GAUSSIAN_DIRECT) {
+        e = gaussian_direct_e(nu, k, z);
+    } else if (regime == GAUSSIAN_SCALED) {
+        // E = exp(-g^2) r0(z) / sqrt(pi).
+        double r[3];
+        erfc_ratios(z, 2, r);
+        e = k.exp_g2_split() * r[0] / SQRT_PI;
+    } else {
+        const tGaussianForms f = gaussian_forms(nu, k);
+        k1 = f.k1;
+        e = f.s.e;
+        return;
+    }
+    k1 = (k.p0 - e) * (1 / nu);
+}
+
+// The values of K1 and K2 = exp(-tau nu) alone under the fixed onset.
+inline void fixed_values(double nu, double tau, double& k1, double& k2) {
+    const double e = std::exp(-tau * nu);
+    k2 = e;
+    if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
+        double f_nu, f_nunu;
+        fixed_integral_series(nu, tau, k1, f_nu, f_nunu);
+    } else {
+        k1 = (1 - e) * (1 / nu);
+    }
+}
+
+// Both kernels under the fixed onset, from one exp.
+inline tKernelPair fixed_kernel_pair(double nu, double tau) {
+    tKernelPair p;
+    const double e = std::exp(-tau * nu);
+    p.k2 = tKernelTerm{e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
+    fixed_integral(nu, tau, e, p.k1.f, p.k1.f_nu, p.k1.f_nunu);
+    p.k1.f_t = -e;
+    p.k1.f_tt = -nu * e;
+    p.k1.f_nut = tau * e;
+    return p;
+}
+
+// Both kernels under the Gaussian onset, from one evaluation of its forms:
+// K2 = E, and K1's onset derivatives are those of -E in nu and t0 (d/dt0 of
+// P0 - E is -E_t, P0 depending on t0 through the onset density).
+inline tKernelPair gaussian_kernel_pair(double nu, const tOnsetConstants& k) {
+    const tGaussianForms g = gaussian_forms(nu, k);
+    const tSurvival& s = g.s;
+    return tKernelPair{tKernelTerm{g.k1, g.k1_nu, g.k1_nunu, -s.e, -s.e_t, -s.e_nu},
+                       tKernelTerm{s.e, s.e_nu, s.e_nunu, s.e_t, s.e_tt, s.e_nut}};
 }
 
 }  // namespace qel_closed_forms
@@ -335,40 +479,50 @@ inline double finished_by_tau(int t0_mode, double nu, double tau, double sigma) 
     return t0_mode == 1 ? -std::expm1(-tau * nu) : finished_gaussian(nu, tau, sigma);
 }
 
+// K1(nu) = (P0 - E(nu)) / nu, the expected integral over the processing time
+// of exp(-nu u) du (times the rate of an element outside the pool, the
+// probability that it finishes first and in time; at nu = 0 the expected
+// processing time), and K2(nu) = E(nu), the probability that processing has
+// started by tau and no member of the pool has finished by then; both with
+// every derivative, from one evaluation of the closed forms. The constants
+// of the call carry the onset mode (1 fixed, 2 Gaussian), tau and sigma.
+inline tKernelPair kernel_pair(const tOnsetConstants& k, double nu) {
+    return k.mode == 1 ? qel_closed_forms::fixed_kernel_pair(nu, k.tau)
+                       : qel_closed_forms::gaussian_kernel_pair(nu, k);
+}
+inline tKernelPair kernel_pair(int t0_mode, double nu, double tau, double sigma) {
+    if (t0_mode == 1) return qel_closed_forms::fixed_kernel_pair(nu, tau);
+    return qel_closed_forms::gaussian_kernel_pair(nu, tOnsetConstants(t0_mode, tau, sigma));
+}
+
+// The values of K1 and K2 alone, as kernel_pair gives them.
+inline void kernel_values(const tOnsetConstants& k, double nu, double& k1, double& k2) {
+    if (k.mode == 1)
+        qel_closed_forms::fixed_values(nu, k.tau, k1, k2);
+    else
+        qel_closed_forms::gaussian_values(nu, k, k1, k2);
+}
+
 // K2(nu) = E(nu): processing has started by tau and no member of the pool has
 // finished by then. t0_mode 1 is the fixed onset, 2 the Gaussian one.
 inline tKernelTerm survival_kernel(int t0_mode, double nu, double tau, double sigma) {
-    const tSurvival s = t0_mode == 1 ? survival_fixed(nu, tau) : survival_gaussian(nu, tau, sigma);
-    return tKernelTerm{s.e, s.e_nu, s.e_nunu, s.e_t, s.e_tt, s.e_nut};
+    return kernel_pair(t0_mode, nu, tau, sigma).k2;
 }
 
-// K1(nu) = (P0 - E(nu)) / nu: the expected integral over the processing time
-// of exp(-nu u) du; times the rate of an element outside the pool, the
-// probability that it finishes first and in time. At nu = 0 it is the
-// expected processing time.
+// K1(nu) = (P0 - E(nu)) / nu (see kernel_pair).
 inline tKernelTerm integral_kernel(int t0_mode, double nu, double tau, double sigma) {
-    tKernelTerm t;
-    if (t0_mode == 1) {
-        const double e = std::exp(-tau * nu);
-        qel_closed_forms::fixed_integral(nu, tau, e, t.f, t.f_nu, t.f_nunu);
-        t.f_t = -e;
-        t.f_tt = -nu * e;
-        t.f_nut = tau * e;
-    } else {
-        const qel_closed_forms::tGaussianForms g = qel_closed_forms::gaussian_forms(nu, tau, sigma);
-        t.f = g.k1;
-        t.f_nu = g.k1_nu;
-        t.f_nunu = g.k1_nunu;
-        t.f_t = -g.s.e;
-        t.f_tt = -g.s.e_t;
-        t.f_nut = -g.s.e_nu;
-    }
-    return t;
+    return kernel_pair(t0_mode, nu, tau, sigma).k1;
 }
 
 // Fyes(nu) / nu for a rate sum nu, the full-store term of the inference
 // operations: K1's value, but 0 under a fixed onset when tau <= 0 (nothing
 // is processed), and finite at nu = 0 (the expected processing time).
+inline double F_yes_over_nu(const tOnsetConstants& k, double nu) {
+    if (k.mode == 1) return k.tau > 0 ? qel_closed_forms::fixed_integral_value(nu, k.tau) : 0;
+    double k1, e;
+    qel_closed_forms::gaussian_values(nu, k, k1, e);
+    return k1;
+}
 inline double F_yes_over_nu(int t0_mode, double nu, double tau, double sigma) {
     if (t0_mode == 1) return tau > 0 ? qel_closed_forms::fixed_integral_value(nu, tau) : 0;
     return qel_closed_forms::gaussian_forms(nu, tau, sigma).k1;
