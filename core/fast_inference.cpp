@@ -22,6 +22,7 @@
 //   (-1)^(|Q_R| + q - 1) [ #M v(Q_R) + sum over M of v(M \ A) ],
 // the two counts being binomial: each (nDenc - |A|)-subset of the remaining
 // distractors completes A to one M.
+#include "inference_arguments.h"
 #include "survival_term.h"
 
 #include <cmath>
@@ -58,11 +59,6 @@ double binomial(int n, int k) {
     return r;
 }
 
-bool lists_fit(int n_x, const int* L, int n) {
-    for (int j = 0; j < n; ++j)
-        if (L[j] < 0 || L[j] >= n_x) return false;
-    return true;
-}
 
 // R and D name distinct elements, none in both; in_R and in_D (n_x entries,
 // cleared here) flag their members.
@@ -176,16 +172,9 @@ QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int 
 
 double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
                                  double* K, int nDenc, double* p_notfull, double* p_full) {
-    p_notfull[0] = 0;
-    p_notfull[1] = 0;
-    p_full[0] = 0;
-    p_full[1] = 0;
-    if (nD == 0) return nDenc == 0 ? 1 : 0;
-    if (nDenc > nD) return 0;
-    if (tau_ <= 0 && t0_mode == 1) return nDenc == 0 ? 1 : 0;
-    if (nDenc < 0 || nR < 0 || nT < 0 || nD < 0 || nR > n_x - nDenc || !lists_fit(n_x, R, nR) ||
-        !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
-        return -4;
+    double early;
+    if (ddist_ends_early(n_x, t0_mode, R, nR, T, nT, D, nD, tau_, nDenc, p_notfull, p_full, early))
+        return early;
     // subset_a and subset_b flag the members of R and of D.
     int* in_R = subset_a;
     int* in_D = subset_b;
@@ -241,17 +230,9 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
 double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
                                     double* K, int nDenc, int xd, double* p_notfull,
                                     double* p_full) {
-    if (nD <= 0) return -1;
-    if (nDenc > nD) return -2;
-    if (xd >= nD || xd < 0) return -3;
-    if (tau_ <= 0 && t0_mode == 1) {
-        *p_notfull = 0;
-        *p_full = 0;
-        return 0;
-    }
-    if (nDenc < 0 || nR < 0 || nT < 0 || nR > n_x - (nDenc > 1 ? nDenc : 1) || !lists_fit(n_x, R, nR) ||
-        !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
-        return -4;
+    double early;
+    if (dpenc_ends_early(n_x, t0_mode, R, nR, T, nT, D, nD, tau_, nDenc, xd, p_notfull, p_full, early))
+        return early;
     // subset_a and subset_b flag the members of R and of D.
     int* in_R = subset_a;
     int* in_D = subset_b;

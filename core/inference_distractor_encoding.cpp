@@ -14,38 +14,19 @@
 // P = w_full B + w_notfull P_T E. Error codes: -1 no distractors, -2 more
 // stored distractors than listed, -3 a position outside D, -4 arguments
 // outside the model's domain; the outputs are then left unwritten.
+#include "inference_arguments.h"
 #include "survival_term.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-namespace {
-
-bool lists_fit(int n_x, const int* L, int n) {
-    for (int j = 0; j < n; ++j)
-        if (L[j] < 0 || L[j] >= n_x) return false;
-    return true;
-}
-
-}  // namespace
-
 double tQEL::infer_XR_dpenc_xd(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
                                double* K, int nDenc, int xd, double* p_notfull,
                                double* p_full) {
-    if (nD <= 0) return -1;
-    if (nDenc > nD) return -2;
-    if (xd >= nD || xd < 0) return -3;
-    if (tau_ <= 0 && t0_mode == 1) {
-        *p_notfull = 0;
-        *p_full = 0;
-        return 0;
-    }
-    // A negative count, R followed by dfix and M' not fitting the display,
-    // or an index off the display.
-    if (nDenc < 0 || nR < 0 || nT < 0 || nR > n_x - std::max(nDenc, 1) ||
-        !lists_fit(n_x, R, nR) || !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
-        return -4;
+    double early;
+    if (dpenc_ends_early(n_x, t0_mode, R, nR, T, nT, D, nD, tau_, nDenc, xd, p_notfull, p_full, early))
+        return early;
 
     // Distractor factor E: nu_e holds the rates of all of D, subset_b dfix
     // followed by M'.

@@ -12,36 +12,17 @@
 //
 // P = w_full B + w_notfull A, w_notfull = 1 - K[N], w_full = K[N] - K[N-1]
 // (K[0] for N = 0, where B is 0: an empty store has no last element).
+#include "inference_arguments.h"
 #include "survival_term.h"
 
 #include <cstddef>
 #include <vector>
 
-namespace {
-
-bool lists_fit(int n_x, const int* L, int n) {
-    for (int j = 0; j < n; ++j)
-        if (L[j] < 0 || L[j] >= n_x) return false;
-    return true;
-}
-
-}  // namespace
-
 double tQEL::infer_XR_ddist(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
                             double* K, int nDenc, double* p_notfull, double* p_full) {
-    p_notfull[0] = 0;
-    p_notfull[1] = 0;
-    p_full[0] = 0;
-    p_full[1] = 0;
-    if (nD == 0) return nDenc == 0 ? 1 : 0;
-    if (nDenc > nD) return 0;
-    if (tau_ <= 0 && t0_mode == 1) return nDenc == 0 ? 1 : 0;
-
-    // Outside the model's domain: a negative count, R followed by the stored
-    // distractors not fitting the display, or an index off the display.
-    if (nDenc < 0 || nR < 0 || nT < 0 || nD < 0 || nR > n_x - nDenc || !lists_fit(n_x, R, nR) ||
-        !lists_fit(n_x, T, nT) || !lists_fit(n_x, D, nD))
-        return -4;
+    double early;
+    if (ddist_ends_early(n_x, t0_mode, R, nR, T, nT, D, nD, tau_, nDenc, p_notfull, p_full, early))
+        return early;
 
     // Not-filled term: subset_b flags the distractors not in the current M.
     tau = tau_;
