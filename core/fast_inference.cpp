@@ -23,6 +23,7 @@
 // the two counts being binomial: each (nDenc - |A|)-subset of the remaining
 // distractors completes A to one M.
 #include "inference_arguments.h"
+#include "scratch.h"
 #include "survival_term.h"
 
 #include <cmath>
@@ -30,27 +31,6 @@
 #include <memory>
 
 namespace {
-
-// Scratch of n entries, on the stack while n is small.
-template <class T, std::size_t N>
-class tScratch {
-public:
-    explicit tScratch(std::size_t n) {
-        if (n > N) {
-            heap_.reset(new T[n]);
-            p_ = heap_.get();
-        } else {
-            p_ = local_;
-        }
-    }
-    T& operator[](std::size_t i) { return p_[i]; }
-    const T& operator[](std::size_t i) const { return p_[i]; }
-
-private:
-    T local_[N];
-    std::unique_ptr<T[]> heap_;
-    T* p_;
-};
 
 double binomial(int n, int k) {
     if (k < 0 || k > n) return 0;

@@ -29,6 +29,7 @@
 // given element or pair of elements by one superset-sum transform over the
 // reported and distractor bits, and the Hessian triangle is filled once.
 
+#include "scratch.h"
 #include "survival_term.h"
 
 #include <cstddef>
@@ -36,29 +37,6 @@
 #include <memory>
 
 namespace {
-
-// Scratch of n entries, on the stack while n is small.
-template <class T, std::size_t N>
-class tScratch {
-public:
-    explicit tScratch(std::size_t n) {
-        if (n > N) {
-            heap_.reset(new T[n]);
-            p_ = heap_.get();
-        } else {
-            p_ = local_;
-        }
-    }
-    T* data() { return p_; }
-    const T* data() const { return p_; }
-    T& operator[](std::size_t i) { return p_[i]; }
-    const T& operator[](std::size_t i) const { return p_[i]; }
-
-private:
-    T local_[N];
-    std::unique_ptr<T[]> heap_;
-    T* p_;
-};
 
 // Scratch of n entries all equal to `fill`.
 template <class T>

@@ -1,0 +1,31 @@
+// Scratch storage of the fast paths, local to one call.
+#ifndef QEL_CORE_SCRATCH_H
+#define QEL_CORE_SCRATCH_H
+
+#include <cstddef>
+#include <memory>
+
+// Scratch of n entries, on the stack while n is small.
+template <class T, std::size_t N>
+class tScratch {
+public:
+    explicit tScratch(std::size_t n) {
+        if (n > N) {
+            heap_.reset(new T[n]);
+            p_ = heap_.get();
+        } else {
+            p_ = local_;
+        }
+    }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    T local_[N];
+    std::unique_ptr<T[]> heap_;
+    T* p_;
+};
+
+#endif
