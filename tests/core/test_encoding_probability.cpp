@@ -1,6 +1,7 @@
 // The single-element encoding probability: reference values, closed forms
 // for small displays, and every derivative against central differences.
 #include "derivative_check.h"
+#include "model_results.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,8 @@ qeltest::Derivatives encode(std::vector<double> v, double tau, std::vector<doubl
                             double sigma) {
     tQEL q(static_cast<int>(v.size()), 1, 1, sigma);
     for (size_t i = 0; i < v.size(); ++i) q.link_v_x_i(static_cast<int>(i), 0, &v[i]);
-    qeltest::Derivatives r;
     const size_t n = v.size();
-    r.p = q.prob_x_tau_I(x, tau, K.data());
-    r.d_v.resize(n);
-    r.dd_v_v.resize(n * n);
-    r.dd_v_t0.resize(n);
-    q.copy_gradient(r.d_v.data());
-    q.copy_hessian(r.dd_v_v.data());
-    q.copy_hessian_v_t0(r.dd_v_t0.data());
-    r.d_t0 = q.get_gradient_t0();
-    r.dd_t0_t0 = q.get_hessian_t0_t0();
+    qeltest::Derivatives r = qeltest::results_of(q, q.prob_x_tau_I(x, tau, K.data()));
     EXPECT_EQ(q.depth, 0);
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(q.mask[i], 1);
     EXPECT_EQ(q.weight, 1.0);

@@ -4,6 +4,7 @@
 // and that reach 1 early, with empty and full lists; the error returns and
 // early returns; lists outside the model; and value-only calls, which must
 // return the same probability and leave the result buffers alone.
+#include "model_results.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,9 @@ struct Display {
     }
 };
 
-struct Outputs {
-    double p = 0;
-    std::vector<double> d_v, dd_v_v, dd_v_t0;
-    double d_t0 = 0, dd_t0_t0 = 0;
-};
+using Outputs = qeltest::Derivatives;
 
-Outputs read(tQEL& q, double p) {
-    const size_t n = static_cast<size_t>(q.n_x);
-    Outputs o;
-    o.p = p;
-    o.d_v.resize(n);
-    o.dd_v_v.resize(n * n);
-    o.dd_v_t0.resize(n);
-    q.copy_gradient(o.d_v.data());
-    q.copy_hessian(o.dd_v_v.data());
-    q.copy_hessian_v_t0(o.dd_v_t0.data());
-    o.d_t0 = q.get_gradient_t0();
-    o.dd_t0_t0 = q.get_hessian_t0_t0();
-    return o;
-}
+Outputs read(tQEL& q, double p) { return qeltest::results_of(q, p); }
 
 // 1e-10 relative or 1e-13 absolute; two values that are not numbers agree.
 bool agree(double fast, double ref) {

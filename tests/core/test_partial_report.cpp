@@ -6,6 +6,7 @@
 // documented differences between the two forms, the error returns, and
 // central differences.
 #include "derivative_check.h"
+#include "model_results.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -46,20 +47,7 @@ struct Display {
         : v(std::move(rates)), q(static_cast<int>(v.size()), 1, 1, sigma) {
         for (size_t x = 0; x < v.size(); ++x) q.link_v_x_i(static_cast<int>(x), 0, &v[x]);
     }
-    qeltest::Derivatives outputs(double p) {
-        const size_t n = v.size();
-        qeltest::Derivatives r;
-        r.p = p;
-        r.d_v.resize(n);
-        r.dd_v_v.resize(n * n);
-        r.dd_v_t0.resize(n);
-        q.copy_gradient(r.d_v.data());
-        q.copy_hessian(r.dd_v_v.data());
-        q.copy_hessian_v_t0(r.dd_v_t0.data());
-        r.d_t0 = q.get_gradient_t0();
-        r.dd_t0_t0 = q.get_hessian_t0_t0();
-        return r;
-    }
+    qeltest::Derivatives outputs(double p) { return qeltest::results_of(q, p); }
     double call(Form f, Lists L, double tau, std::vector<double> K) {
         const int nR = static_cast<int>(L.R.size()), nT = static_cast<int>(L.T.size()),
                   nD = static_cast<int>(L.D.size());

@@ -3,6 +3,7 @@
 // average of the fixed-onset result over the onset, the error return, and
 // every derivative against central differences.
 #include "derivative_check.h"
+#include "model_results.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -39,20 +40,7 @@ struct Display {
         : v(std::move(rates)), q(static_cast<int>(v.size()), 1, 1, sigma) {
         for (size_t x = 0; x < v.size(); ++x) q.link_v_x_i(static_cast<int>(x), 0, &v[x]);
     }
-    qeltest::Derivatives outputs(double p) {
-        const size_t n = v.size();
-        qeltest::Derivatives r;
-        r.p = p;
-        r.d_v.resize(n);
-        r.dd_v_v.resize(n * n);
-        r.dd_v_t0.resize(n);
-        q.copy_gradient(r.d_v.data());
-        q.copy_hessian(r.dd_v_v.data());
-        q.copy_hessian_v_t0(r.dd_v_t0.data());
-        r.d_t0 = q.get_gradient_t0();
-        r.dd_t0_t0 = q.get_hessian_t0_t0();
-        return r;
-    }
+    qeltest::Derivatives outputs(double p) { return qeltest::results_of(q, p); }
     qeltest::Derivatives run(std::vector<int> R, double tau, std::vector<double> K) {
         const double p = q.prob_WR_tau_I(R.data(), static_cast<int>(R.size()), tau, K.data());
         EXPECT_EQ(q.depth, 0);

@@ -8,6 +8,7 @@
 #include "as_written.h"
 #include "derivative_check.h"
 #include "mpfr_reference.h"
+#include "model_results.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +33,7 @@ struct Model {
     Model(const Doubles& rates, double sigma) : v(rates), q(static_cast<int>(rates.size()), 1, 1, sigma) {
         for (size_t x = 0; x < v.size(); ++x) q.link_v_x_i(static_cast<int>(x), 0, &v[x]);
     }
-    Derivatives read(double p) {
-        const size_t n = v.size();
-        Derivatives r;
-        r.p = p;
-        r.d_v.resize(n);
-        r.dd_v_v.resize(n * n);
-        r.dd_v_t0.resize(n);
-        q.copy_gradient(r.d_v.data());
-        q.copy_hessian(r.dd_v_v.data());
-        q.copy_hessian_v_t0(r.dd_v_t0.data());
-        r.d_t0 = q.get_gradient_t0();
-        r.dd_t0_t0 = q.get_hessian_t0_t0();
-        return r;
-    }
+    Derivatives read(double p) { return qeltest::results_of(q, p); }
 };
 
 Derivatives encode(const Doubles& v, double tau, double sigma, Doubles K, int x) {
