@@ -197,18 +197,8 @@ TEST(Qelcoreppar, ListFormsGiveBitIdenticalOutputs) {
 }
 
 TEST(Qelcoreppar, StoresOnlyRequestedOutputsWithTheirShapes) {
-    const size_t rows[] = {1, 4, 4, 1, 4, 1};
-    const size_t cols[] = {1, 1, 4, 1, 1, 1};
-    for (int nlhs = 0; nlhs <= 6; ++nlhs) {
-        Inputs in;
-        host::CallResult r = run(in, nlhs);
-        ASSERT_EQ(r.outputs.size(), static_cast<size_t>(nlhs < 1 ? 1 : nlhs));
-        for (size_t k = 0; k < r.outputs.size(); ++k) {
-            ASSERT_NE(r.outputs[k], nullptr) << "nlhs " << nlhs << ", output " << k;
-            EXPECT_EQ(mxGetM(r.outputs[k].get()), rows[k]) << "output " << k;
-            EXPECT_EQ(mxGetN(r.outputs[k].get()), cols[k]) << "output " << k;
-        }
-    }
+    Inputs in;
+    qeltest::check_output_shapes(mexFunction, in.list(), {1, 4, 4, 1, 4, 1}, {1, 1, 4, 1, 1, 1});
 }
 
 TEST(Qelcoreppar, DerivativeOutputsInPlace) {

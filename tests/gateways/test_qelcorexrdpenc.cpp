@@ -202,31 +202,12 @@ TEST(Qelcorexrdpenc, ListFormsGiveBitIdenticalOutputs) {
         in.D = std::move(D);
         return outputs(in);
     };
-    auto reference = with_lists(host::int32_row({1, 0}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4}));
-    ASSERT_EQ(reference.size(), 3u);
-    EXPECT_GT(reference[0], 0.0);
-    EXPECT_EQ(with_lists(host::int32s(2, 1, {1, 0}), host::int32s(3, 1, {0, 1, 2}), host::int32s(3, 1, {5, 3, 4})),
-              reference)
-        << "int32 columns";
-    EXPECT_EQ(with_lists(host::row({1, 0}), host::row({0, 1, 2}), host::row({5, 3, 4})), reference)
-        << "double rows";
-    EXPECT_EQ(with_lists(host::column({1, 0}), host::column({0, 1, 2}), host::column({5, 3, 4})), reference)
-        << "double columns";
-    auto none = with_lists(host::int32s(0, 0, {}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4}));
-    EXPECT_EQ(with_lists(host::doubles(1, 0, {}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4})), none);
+    qeltest::check_list_forms(with_lists, 3u);
 }
 
 TEST(Qelcorexrdpenc, StoresOnlyRequestedScalars) {
-    for (int nlhs = 0; nlhs <= 3; ++nlhs) {
-        Inputs in;
-        host::CallResult r = host::call(mexFunction, nlhs, in.list());
-        ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_EQ(r.outputs.size(), static_cast<size_t>(nlhs < 1 ? 1 : nlhs));
-        for (size_t k = 0; k < r.outputs.size(); ++k) {
-            ASSERT_NE(r.outputs[k], nullptr) << "nlhs " << nlhs << ", output " << k;
-            EXPECT_EQ(mxGetNumberOfElements(r.outputs[k].get()), 1u) << "output " << k;
-        }
-    }
+    Inputs in;
+    qeltest::check_output_shapes(mexFunction, in.list(), {1, 1, 1}, {1, 1, 1});
 }
 
 // This plug-in creates no matrix, and targets array interface 0.

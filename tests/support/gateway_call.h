@@ -69,6 +69,42 @@ void check_messages(host::Entry entry, const std::vector<MessageCase<Inputs>>& c
     }
 }
 
+// For every nlhs from 0 to the plug-in's maximum: exactly max(nlhs, 1)
+// outputs come back, output k with rows[k] x cols[k].
+inline void check_output_shapes(host::Entry entry, const std::vector<const mxArray*>& inputs,
+                                const std::vector<size_t>& rows, const std::vector<size_t>& cols) {
+    const int most = static_cast<int>(rows.size());
+    for (int nlhs = 0; nlhs <= most; ++nlhs) {
+        host::CallResult r = expect_call(entry, nlhs, inputs);
+        ASSERT_EQ(r.outputs.size(), static_cast<size_t>(nlhs < 1 ? 1 : nlhs));
+        for (size_t k = 0; k < r.outputs.size(); ++k) {
+            ASSERT_NE(r.outputs[k], nullptr) << "nlhs " << nlhs << ", output " << k;
+            EXPECT_EQ(mxGetM(r.outputs[k].get()), rows[k]) << "output " << k;
+            EXPECT_EQ(mxGetN(r.outputs[k].get()), cols[k]) << "output " << k;
+        }
+    }
+}
+
+// The lists R = (1, 0), T = (0, 1, 2), D = (5, 3, 4) as int32 rows, int32
+// columns, double rows and double columns give bit-identical outputs, and an
+// empty R of either form (0 x 0 int32, 1 x 0 double) gives one answer.
+// `with_lists` runs the plug-in on the three lists and returns its outputs.
+template <typename Run>
+void check_list_forms(Run with_lists, size_t n_outputs) {
+    auto reference = with_lists(host::int32_row({1, 0}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4}));
+    ASSERT_EQ(reference.size(), n_outputs);
+    EXPECT_GT(reference[0], 0.0);
+    EXPECT_EQ(with_lists(host::int32s(2, 1, {1, 0}), host::int32s(3, 1, {0, 1, 2}), host::int32s(3, 1, {5, 3, 4})),
+              reference)
+        << "int32 columns";
+    EXPECT_EQ(with_lists(host::row({1, 0}), host::row({0, 1, 2}), host::row({5, 3, 4})), reference)
+        << "double rows";
+    EXPECT_EQ(with_lists(host::column({1, 0}), host::column({0, 1, 2}), host::column({5, 3, 4})), reference)
+        << "double columns";
+    auto none = with_lists(host::int32s(0, 0, {}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4}));
+    EXPECT_EQ(with_lists(host::doubles(1, 0, {}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4})), none);
+}
+
 }  // namespace qeltest
 
 #endif
