@@ -37,11 +37,7 @@ function [p, p_notfull, p_full] = distractor_sets_inference_reference(tau, v, K,
       A = A + F.finished(set_code([R; M(i, :).']), 1);
     end
   else
-    yes = zeros(n, 1);
-    no = zeros(n, 1);
-    for x = 1:n
-      [yes(x), no(x)] = onset_averaged_element(v(x), tau, sigma_t0);
-    end
+    [yes, no] = onset_averaged_elements(v, tau, sigma_t0);
     targets = prod(yes(R + 1)) * prod(no(setdiff(T, R) + 1));
     for i = 1:rows(M)
       stored = M(i, :);
