@@ -22,6 +22,7 @@
 //   (-1)^(|Q_R| + q - 1) [ #M v(Q_R) + sum over M of v(M \ A) ],
 // the two counts being binomial: each (nDenc - |A|)-subset of the remaining
 // distractors completes A to one M.
+#include "binomials.h"
 #include "inference_arguments.h"
 #include "scratch.h"
 #include "survival_term.h"
@@ -32,12 +33,6 @@
 
 namespace {
 
-double binomial(int n, int k) {
-    if (k < 0 || k > n) return 0;
-    double r = 1;
-    for (int i = 0; i < k; ++i) r = r * (n - i) / (i + 1);
-    return r;
-}
 
 
 // R and D name distinct elements, none in both; in_R and in_D (n_x entries,

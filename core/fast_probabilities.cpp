@@ -29,7 +29,9 @@
 // given element or pair of elements by one superset-sum transform over the
 // reported and distractor bits, and the Hessian triangle is filled once.
 
+#include "binomials.h"
 #include "scratch.h"
+#include "subset_sums.h"
 #include "survival_term.h"
 
 #include <cstddef>
@@ -57,13 +59,11 @@ void weight_sums(const double* w, int m, double* c, bool* reached) {
     for (int a = 0; a <= m; ++a) {
         double s = 0;
         bool any = false;
-        double binom = 1;  // C(m - a, j), built up factor by factor
         for (int j = 0; j <= m - a; ++j) {
-            if (j > 0) binom = binom * (m - a - (j - 1)) / j;
             const double wj = w[a + j];
             if (wj == 0) continue;
             any = true;
-            const double t = binom * wj;
+            const double t = binomial(m - a, j) * wj;
             s += (j & 1) ? -t : t;
         }
         c[a] = s;
@@ -81,35 +81,19 @@ struct tClass {
     bool need2, need1;
 };
 
-// Rate sums and sizes of all subsets of a list: entry s holds the sum over
-// the list positions set in s, added in ascending position order.
-struct tSubsetSums {
-    int b;
-    tScratch<double, 256> nu;
-    tScratch<int, 256> count;
-    tSubsetSums(tQEL& q, const int* list, int b_) : b(b_), nu(std::size_t(1) << b_), count(std::size_t(1) << b_) {
-        nu[0] = 0;
-        count[0] = 0;
-        for (int i = 0; i < b; ++i) {
-            const std::size_t h = std::size_t(1) << i;
-            const double v = *q.v_x_i[list[i]];
-            for (std::size_t s = 0; s < h; ++s) {
-                nu[s + h] = nu[s] + v;
-                count[s + h] = count[s] + 1;
-            }
-        }
-    }
-};
-
 // The pools of one operation: F is fixed (rate sum nu_fixed), X runs over the
 // subsets of the reported list (nr bits), B over those of the distractor
 // list (nd bits); pool index s = X | B << nr.
+// Under the fixed onset each pool's survival term exp(-tau nu) is also
+// gathered, from the decay products of the subsets where they hold.
 struct tPools {
     int nr, nd;
     double nu_fixed;
     const tSubsetSums* X;
     const tSubsetSums* B;
     const tClass* cls;  // (nr + 1) * (nd + 1), index cr + (nr + 1) * cd
+    int mode;
+    double tau;
 };
 
 // The pools that are evaluated, gathered before any closed form is, so that
@@ -125,8 +109,9 @@ struct tActive {
     tScratch<double, 256> nu;        // rate sum
     tScratch<double, 256> L;         // coefficient of K1
     tScratch<double, 256> w2;        // coefficient of K2
+    tScratch<double, 256> e;         // exp(-tau nu), fixed onset only
     std::size_t n = 0;
-    explicit tActive(std::size_t pools) : s(pools), c(pools), nu(pools), L(pools), w2(pools) {}
+    explicit tActive(std::size_t pools) : s(pools), c(pools), nu(pools), L(pools), w2(pools), e(pools) {}
 };
 
 // What a pool carries for the derivatives, by the slopes of its K1
@@ -160,9 +145,13 @@ void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
     double* out_nu = A.nu.data();
     double* out_L = A.L.data();
     double* out_w2 = A.w2.data();
+    double* out_e = A.e.data();
+    const bool fixed = P.mode == 1, products = fixed && P.X->products && P.B->products;
+    const double decay_fixed = fixed ? std::exp(-P.tau * P.nu_fixed) : 0;
     std::size_t n = 0;
     for (std::size_t sd = 0; sd < WD; ++sd) {
         const double nu_b = P.B->nu[sd];
+        const double decay_b = products ? decay_fixed * P.B->decay[sd] : 0;
         const double base = P.nu_fixed;
         const int row = (nr + 1) * P.B->count[sd];
         for (std::size_t sr = 0; sr < WR; ++sr) {
@@ -182,6 +171,7 @@ void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
             out_nu[n] = (base + nu_x) + nu_b;
             out_L[n] = c.need1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
             out_w2[n] = c.need2 ? c.k2 : 0;
+            if (fixed) out_e[n] = products ? decay_b * P.X->decay[sr] : std::exp(-P.tau * out_nu[n]);
             ++n;
         }
     }
@@ -196,19 +186,41 @@ void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
 #define QEL_FLATTEN
 #endif
 
+// The sum of every pool's terms, value only, straight from the subset sums
+// (the pools in the order gather keeps them). Four running sums, so that the
+// additions of one pool need not wait for those of the previous one.
 template <int MODE, bool HAS2>
-QEL_FLATTEN double value_sum(const tActive& A, const tOnsetConstants& k) {
-    double p = 0;
-    for (std::size_t i = 0; i < A.n; ++i) {
-        double k1, k2;
-        if constexpr (MODE == 1)
-            qel_closed_forms::fixed_values(A.nu[i], k.tau, k1, k2);
-        else
-            qel_closed_forms::gaussian_values(A.nu[i], k, k1, k2);
-        p += A.L[i] * k1;
-        if constexpr (HAS2) p += A.w2[i] * k2;
+QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
+    const int nr = P.nr;
+    const std::size_t WR = std::size_t(1) << nr, WD = std::size_t(1) << P.nd;
+    const double* nu_r = P.X->nu.data();
+    const int* count_r = P.X->count.data();
+    const bool products = MODE == 1 && P.X->products && P.B->products;
+    const double* decay_r = products ? P.X->decay.data() : nullptr;
+    const double decay_fixed = MODE == 1 ? std::exp(-P.tau * P.nu_fixed) : 0;
+    double p[4] = {0, 0, 0, 0};
+    for (std::size_t sd = 0; sd < WD; ++sd) {
+        const double nu_b = P.B->nu[sd];
+        const double decay_b = products ? decay_fixed * P.B->decay[sd] : 0;
+        const tClass* row = P.cls + (nr + 1) * P.B->count[sd];
+        for (std::size_t sr = 0; sr < WR; ++sr) {
+            const tClass& c = row[count_r[sr]];
+            if (!c.need1 && !c.need2) continue;
+            const double nu_x = nu_r[sr];
+            const double nu = (P.nu_fixed + nu_x) + nu_b;
+            const double L = c.need1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
+            double k1, k2;
+            if constexpr (MODE == 1)
+                qel_closed_forms::fixed_values(nu, k.tau, products ? decay_b * decay_r[sr] : std::exp(-k.tau * nu),
+                                               k1, k2);
+            else
+                qel_closed_forms::gaussian_values(nu, k, k1, k2);
+            double t = L * k1;
+            if constexpr (HAS2) t += (c.need2 ? c.k2 : 0) * k2;
+            p[sr & 3] += t;
+        }
     }
-    return p;
+    return (p[0] + p[1]) + (p[2] + p[3]);
 }
 
 template <int W>
@@ -242,7 +254,7 @@ template <int MODE, int W>
 QEL_FLATTEN void derivative_sums(const tPools& P, const tActive& A, const tOnsetConstants& k, tTerms<W>* terms,
                                  tTotals& tot) {
     for (std::size_t i = 0; i < A.n; ++i) {
-        const tKernelPair both = MODE == 1 ? qel_closed_forms::fixed_kernel_pair(A.nu[i], k.tau)
+        const tKernelPair both = MODE == 1 ? qel_closed_forms::fixed_kernel_pair(A.nu[i], k.tau, A.e[i])
                                            : qel_closed_forms::gaussian_kernel_pair(A.nu[i], k);
         const tKernelTerm& k1 = both.k1;
         const tClass& c = P.cls[A.c[i]];
@@ -374,11 +386,9 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
 // The sum of every pool, value only; with_survival = false when no pool
 // carries a K2 term.
 double pools_value(tQEL& q, const tPools& P, bool with_survival) {
-    tActive A(std::size_t(1) << (P.nr + P.nd));
-    gather<3>(P, A, nullptr);
     const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
-    if (q.t0_mode == 1) return with_survival ? value_sum<1, true>(A, k) : value_sum<1, false>(A, k);
-    return with_survival ? value_sum<2, true>(A, k) : value_sum<2, false>(A, k);
+    if (q.t0_mode == 1) return with_survival ? value_sum<1, true>(P, k) : value_sum<1, false>(P, k);
+    return with_survival ? value_sum<2, true>(P, k) : value_sum<2, false>(P, k);
 }
 
 // Every entry a distinct index on the display.
@@ -421,9 +431,10 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     weight_sums(w.data(), m, c.data(), reached.data());
     tScratch<tClass, 64> cls(sizes);
     for (int cr = 0; cr <= m; ++cr) cls[cr] = tClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
-    const tSubsetSums X(*this, others, m);
-    const tSubsetSums B(*this, nullptr, 0);
-    const tPools P{m, 0, *v_x_i[x], &X, &B, cls.data()};
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, others, m, decay_tau);
+    const tSubsetSums B(*this, nullptr, 0, decay_tau);
+    const tPools P{m, 0, *v_x_i[x], &X, &B, cls.data(), t0_mode, tau};
     const double v = *v_x_i[x];
 
     if (!derivatives) {
@@ -513,9 +524,10 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
         const double k1_r = full && cr >= 1 ? ((cr & 1) ? Dw : -Dw) : 0;
         cls[cr] = tClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
     }
-    const tSubsetSums X(*this, R, nR);
-    const tSubsetSums B(*this, nullptr, 0);
-    const tPools P{nR, 0, nu_c, &X, &B, cls.data()};
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, R, nR, decay_tau);
+    const tSubsetSums B(*this, nullptr, 0, decay_tau);
+    const tPools P{nR, 0, nu_c, &X, &B, cls.data(), t0_mode, tau};
 
     double H;
     if (derivatives) {
@@ -612,9 +624,10 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
                                              distractor ? sign * cD[a] : 0, rN[a], target || distractor};
         }
     }
-    const tSubsetSums X(*this, R, nR);
-    const tSubsetSums B(*this, D, nD);
-    const tPools P{nR, nD, nu_a, &X, &B, cls.data()};
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, R, nR, decay_tau);
+    const tSubsetSums B(*this, D, nD, decay_tau);
+    const tPools P{nR, nD, nu_a, &X, &B, cls.data(), t0_mode, tau};
 
     double sum;
     if (derivatives) {

@@ -17,6 +17,8 @@ public:
             p_ = local_;
         }
     }
+    tScratch(const tScratch&) = delete;  // p_ may point into local_
+    tScratch& operator=(const tScratch&) = delete;
     T* data() { return p_; }
     const T* data() const { return p_; }
     T& operator[](std::size_t i) { return p_[i]; }

@@ -421,9 +421,9 @@ inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, dou
     k1 = (k.p0 - e) * (1 / nu);
 }
 
-// The values of K1 and K2 = exp(-tau nu) alone under the fixed onset.
-inline void fixed_values(double nu, double tau, double& k1, double& k2) {
-    const double e = std::exp(-tau * nu);
+// The values of K1 and K2 = exp(-tau nu) alone under the fixed onset, with
+// e = exp(-tau nu) given.
+inline void fixed_values(double nu, double tau, double e, double& k1, double& k2) {
     k2 = e;
     if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
         double f_nu, f_nunu;
@@ -432,11 +432,13 @@ inline void fixed_values(double nu, double tau, double& k1, double& k2) {
         k1 = (1 - e) * (1 / nu);
     }
 }
+inline void fixed_values(double nu, double tau, double& k1, double& k2) {
+    fixed_values(nu, tau, std::exp(-tau * nu), k1, k2);
+}
 
-// Both kernels under the fixed onset, from one exp.
-inline tKernelPair fixed_kernel_pair(double nu, double tau) {
+// Both kernels under the fixed onset, from e = exp(-tau nu).
+inline tKernelPair fixed_kernel_pair(double nu, double tau, double e) {
     tKernelPair p;
-    const double e = std::exp(-tau * nu);
     p.k2 = tKernelTerm{e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
     fixed_integral(nu, tau, e, p.k1.f, p.k1.f_nu, p.k1.f_nunu);
     p.k1.f_t = -e;
@@ -444,6 +446,7 @@ inline tKernelPair fixed_kernel_pair(double nu, double tau) {
     p.k1.f_nut = tau * e;
     return p;
 }
+inline tKernelPair fixed_kernel_pair(double nu, double tau) { return fixed_kernel_pair(nu, tau, std::exp(-tau * nu)); }
 
 // Both kernels under the Gaussian onset, from one evaluation of its forms:
 // K2 = E, and K1's onset derivatives are those of -E in nu and t0 (d/dt0 of
