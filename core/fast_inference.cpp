@@ -25,6 +25,7 @@
 #include "binomials.h"
 #include "inference_arguments.h"
 #include "scratch.h"
+#include "subset_sums.h"
 #include "survival_term.h"
 
 #include <cmath>
@@ -50,25 +51,6 @@ bool disjoint_and_distinct(int n_x, const int* R, int nR, const int* D, int nD, 
     return true;
 }
 
-// Rate sums and sizes of all subsets of a list: entry s holds the sum over
-// the list positions set in s, added in ascending position order.
-struct tSubsetSums {
-    tScratch<double, 256> nu;
-    tScratch<int, 256> count;
-    tSubsetSums(tQEL& q, const int* list, int b) : nu(std::size_t(1) << b), count(std::size_t(1) << b) {
-        nu[0] = 0;
-        count[0] = 0;
-        for (int i = 0; i < b; ++i) {
-            const std::size_t h = std::size_t(1) << i;
-            const double v = *q.v_x_i[list[i]];
-            for (std::size_t s = 0; s < h; ++s) {
-                nu[s + h] = nu[s] + v;
-                count[s + h] = count[s] + 1;
-            }
-        }
-    }
-};
-
 // The onset functions of one rate sum under the constants of the call, as
 // F_yes_nu_tau and F_no_nu_tau give them: the race has finished by tau (yes),
 // or processing has started and it has not (no); a fixed onset at or after
@@ -76,8 +58,17 @@ struct tSubsetSums {
 void yes_no(const tOnsetConstants& k, double nu, double& yes, double& no) {
     if (k.mode == 1) {
         if (k.tau > 0) {
-            yes = -std::expm1(nu * (-k.tau));
-            no = std::exp(nu * (-k.tau));
+            // One transcendental: the complement of the smaller of the two
+            // is taken by subtraction, which keeps its relative precision.
+            const double x = nu * k.tau;
+            if (x < 0.7) {
+                const double m = std::expm1(-x);
+                yes = -m;
+                no = 1 + m;
+            } else {
+                no = std::exp(-x);
+                yes = 1 - no;
+            }
         } else {
             yes = 0;
             no = 1;
@@ -107,18 +98,23 @@ double F_no(const tOnsetConstants& k, double nu) {
 //
 // The closed form is asked to be inlined into the loop, which runs over the
 // reported subsets without a branch around it; its parts that depend only on
-// tau and sigma are computed once per call.
+// tau and sigma are computed once per call, and under the fixed onset
+// exp(-tau d) comes from the decay products of the subsets where they hold.
+// Four running sums, so that the additions of one term need not wait for
+// those of the previous one.
 #if defined(__GNUC__)
 #define QEL_FLATTEN __attribute__((flatten))
 #else
 #define QEL_FLATTEN
 #endif
-template <class Count, class Rest>
+template <int MODE, class Count, class Rest>
 QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U,
                                   const tSubsetSums& X, const tSubsetSums& Y, std::size_t fixed_bit, Count count_of,
                                   Rest rest_of) {
     const std::size_t WR = std::size_t(1) << nR, WD = std::size_t(1) << nD;
-    double B = 0;
+    const bool products = MODE == 1 && X.products && Y.products;
+    const double decay_U = products ? std::exp(-k.tau * nu_U) : 0;
+    double B[4] = {0, 0, 0, 0};
     for (std::size_t sb = 0; sb < WD; ++sb) {
         // sb: the distractors left in the pool, D \ A.
         const int a = nD - Y.count[sb];
@@ -128,6 +124,7 @@ QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int 
         const double nM = count_of(a, fixed_in_A);
         if (nM == 0) continue;
         const double nu_b = Y.nu[sb];
+        const double decay_b = products ? decay_U * Y.decay[sb] : 0;
         const double rest = rest_of(a, fixed_in_A, nu_b, fixed_bit ? Y.nu[sb & ~fixed_bit] : nu_b);
         // With no distractor in Q (q = 0) Q needs a reported member: an
         // empty Q has no element that finishes last.
@@ -137,10 +134,23 @@ QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int 
             const double coef = nM * nu_x + rest;
             const double term = ((qr + qm - 1) & 1) ? -coef : coef;
             const double d = (nu_U + nu_x) + nu_b;
-            B += term * F_yes_over_nu(k, d);
+            double f;
+            if constexpr (MODE == 1)
+                f = k.tau > 0 ? qel_closed_forms::fixed_integral_value(
+                                    d, k.tau, products ? decay_b * X.decay[sr] : std::exp(-k.tau * d))
+                              : 0;
+            else
+                f = F_yes_over_nu(k, d);
+            B[sr & 3] += term * f;
         }
     }
-    return B;
+    return (B[0] + B[1]) + (B[2] + B[3]);
+}
+template <class Count, class Rest>
+double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U, const tSubsetSums& X,
+                      const tSubsetSums& Y, std::size_t fixed_bit, Count count_of, Rest rest_of) {
+    if (k.mode == 1) return full_store_sum<1>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of);
+    return full_store_sum<2>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of);
 }
 
 }  // namespace
@@ -184,7 +194,8 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
         nu_c += *v_x_i[x];
         if (!in_D[x]) nu_U += *v_x_i[x];
     }
-    const tSubsetSums X(*this, R, nR), Y(*this, D, nD);
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, R, nR, decay_tau), Y(*this, D, nD, decay_tau);
     const double B = full_store_sum(
         k, nR, nD, nDenc, nu_U, X, Y, 0,
         [&](int a, bool) { return binomial(nD - a, nDenc - a); },
@@ -216,7 +227,8 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
 
     tau = tau_;
     const tOnsetConstants k(t0_mode, tau, sigma_t0);
-    const tSubsetSums X(*this, R, nR), Y(*this, D, nD);
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, R, nR, decay_tau), Y(*this, D, nD, decay_tau);
     const std::size_t WD = std::size_t(1) << nD;
     const std::size_t fixed_bit = std::size_t(1) << xd;
 
@@ -234,7 +246,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
             if (a > nDenc) continue;
             const double nM = (sb & fixed_bit) ? binomial(nD - 1 - a, nDenc - 1 - a) : binomial(nD - a, nDenc - a);
             if (nM == 0) continue;
-            const double f = nM * F_no(k, Y.nu[sb]);
+            const double f = nM * (Y.products ? Y.decay[sb] : F_no(k, Y.nu[sb]));
             E += ((nDenc - a) & 1) ? -f : f;
         }
     }
@@ -250,7 +262,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     double B;
     if (nDenc == 0) {
         // L = R alone: no distractor is finished, the pool keeps all of D.
-        const tSubsetSums none(*this, nullptr, 0);
+        const tSubsetSums none(*this, nullptr, 0, decay_tau);
         B = full_store_sum(
             k, nR, 0, 0, nu_U + nu_e, X, none, 0,
             [](int, bool) { return 1.0; }, [](int, bool, double, double) { return 0.0; });

@@ -142,15 +142,19 @@ inline void fixed_integral(double nu, double tau, double e, double& f, double& f
     }
 }
 
-// The value of the fixed-onset K1 alone, for every tau.
-inline double fixed_integral_value(double nu, double tau) {
+// The value of the fixed-onset K1 alone, for every tau; e = exp(-tau nu)
+// (read only where the series is not taken).
+inline double fixed_integral_value(double nu, double tau, double e) {
     const double x = nu * tau;
     if (std::fabs(x) < FIXED_SERIES_LIMIT) {
         double f, f_nu, f_nunu;
         fixed_integral_series(nu, tau, f, f_nu, f_nunu);
         return f;
     }
-    return (1 - std::exp(-tau * nu)) * (1 / nu);
+    return (1 - e) * (1 / nu);
+}
+inline double fixed_integral_value(double nu, double tau) {
+    return fixed_integral_value(nu, tau, std::exp(-tau * nu));
 }
 
 // Every closed form of the Gaussian onset at one rate sum: the survival term
