@@ -96,24 +96,6 @@ struct tPools {
     double tau;
 };
 
-// The pools that are evaluated, gathered before any closed form is, so that
-// the evaluation loop runs without branches around the kernels (the parts of
-// the closed forms that depend only on tau and sigma are computed once per
-// call, and both kernels of a pool come from one evaluation of them). Every
-// pool that the operations reach is kept; a kernel it does not need gets the
-// coefficient 0 (the shared closed forms are finite for every rate sum, 0
-// included).
-struct tActive {
-    tScratch<std::uint32_t, 256> s;  // pool index X | B << nr
-    tScratch<std::uint32_t, 256> c;  // class index
-    tScratch<double, 256> nu;        // rate sum
-    tScratch<double, 256> L;         // coefficient of K1
-    tScratch<double, 256> w2;        // coefficient of K2
-    tScratch<double, 256> e;         // exp(-tau nu), fixed onset only
-    std::size_t n = 0;
-    explicit tActive(std::size_t pools) : s(pools), c(pools), nu(pools), L(pools), w2(pools), e(pools) {}
-};
-
 // What a pool carries for the derivatives, by the slopes of its K1
 // coefficient: 3 terms without slopes (the encoding probability: a, g, m),
 // 4 with a slope on the reported elements (the whole report: a, br, gr, mr),
@@ -132,52 +114,6 @@ struct tTotals {
     double g = 0, m = 0;          // gradient and rate x onset of a member of F
 };
 
-// Gathers the pools to evaluate; with terms (the derivatives), also their
-// indices and classes, and clears the terms of the others.
-template <int W>
-void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
-    const int nr = P.nr;
-    const std::size_t WR = std::size_t(1) << nr, WD = std::size_t(1) << P.nd;
-    const double* nu_r = P.X->nu.data();
-    const int* count_r = P.X->count.data();
-    std::uint32_t* out_s = A.s.data();
-    std::uint32_t* out_c = A.c.data();
-    double* out_nu = A.nu.data();
-    double* out_L = A.L.data();
-    double* out_w2 = A.w2.data();
-    double* out_e = A.e.data();
-    const bool fixed = P.mode == 1, products = fixed && P.X->products && P.B->products;
-    const double decay_fixed = fixed ? std::exp(-P.tau * P.nu_fixed) : 0;
-    std::size_t n = 0;
-    for (std::size_t sd = 0; sd < WD; ++sd) {
-        const double nu_b = P.B->nu[sd];
-        const double decay_b = products ? decay_fixed * P.B->decay[sd] : 0;
-        const double base = P.nu_fixed;
-        const int row = (nr + 1) * P.B->count[sd];
-        for (std::size_t sr = 0; sr < WR; ++sr) {
-            const std::uint32_t ci = static_cast<std::uint32_t>(row + count_r[sr]);
-            const tClass& c = P.cls[ci];
-            const std::uint32_t s = static_cast<std::uint32_t>(sr | (sd << nr));
-            if (!c.need1 && !c.need2) {
-                if (terms)
-                    for (int k = 0; k < W; ++k) terms[s].f[k] = 0;
-                continue;
-            }
-            const double nu_x = nu_r[sr];
-            if (terms) {
-                out_s[n] = s;
-                out_c[n] = ci;
-            }
-            out_nu[n] = (base + nu_x) + nu_b;
-            out_L[n] = c.need1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
-            out_w2[n] = c.need2 ? c.k2 : 0;
-            if (fixed) out_e[n] = products ? decay_b * P.X->decay[sr] : std::exp(-P.tau * out_nu[n]);
-            ++n;
-        }
-    }
-    A.n = n;
-}
-
 // The compiler is asked to inline the closed forms into the loops over the
 // pools, whatever their size.
 #if defined(__GNUC__)
@@ -186,11 +122,15 @@ void gather(const tPools& P, tActive& A, tTerms<W>* terms) {
 #define QEL_FLATTEN
 #endif
 
-// The sum of every pool's terms, value only, straight from the subset sums
-// (the pools in the order gather keeps them). Four running sums, so that the
-// additions of one pool need not wait for those of the previous one.
-template <int MODE, bool HAS2>
-QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
+// Visits every pool in index order s = X | B << nr: visit(s, c, nu, L, w2,
+// e) for each pool that the operations reach, with its class c, rate sum nu,
+// the coefficients L of K1 and w2 of K2 (0 for a kernel the pool does not
+// need; the shared closed forms are finite for every rate sum, 0 included,
+// so a pool whose coefficients cancel still shows a kernel that is not
+// finite as the operations do), and under the fixed onset e = exp(-tau nu)
+// (0 otherwise); skip(s) for the others.
+template <int MODE, class Visit, class Skip>
+inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
     const int nr = P.nr;
     const std::size_t WR = std::size_t(1) << nr, WD = std::size_t(1) << P.nd;
     const double* nu_r = P.X->nu.data();
@@ -198,28 +138,46 @@ QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
     const bool products = MODE == 1 && P.X->products && P.B->products;
     const double* decay_r = products ? P.X->decay.data() : nullptr;
     const double decay_fixed = MODE == 1 ? std::exp(-P.tau * P.nu_fixed) : 0;
-    double p[4] = {0, 0, 0, 0};
     for (std::size_t sd = 0; sd < WD; ++sd) {
         const double nu_b = P.B->nu[sd];
         const double decay_b = products ? decay_fixed * P.B->decay[sd] : 0;
         const tClass* row = P.cls + (nr + 1) * P.B->count[sd];
         for (std::size_t sr = 0; sr < WR; ++sr) {
+            const std::size_t s = sr | (sd << nr);
             const tClass& c = row[count_r[sr]];
-            if (!c.need1 && !c.need2) continue;
+            if (!c.need1 && !c.need2) {
+                skip(s);
+                continue;
+            }
             const double nu_x = nu_r[sr];
             const double nu = (P.nu_fixed + nu_x) + nu_b;
             const double L = c.need1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
+            const double w2 = c.need2 ? c.k2 : 0;
+            double e = 0;
+            if constexpr (MODE == 1) e = products ? decay_b * decay_r[sr] : std::exp(-P.tau * nu);
+            visit(s, c, nu, L, w2, e);
+        }
+    }
+}
+
+// The sum of every pool's terms, value only. Four running sums, so that the
+// additions of one pool need not wait for those of the previous one.
+template <int MODE, bool HAS2>
+QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
+    double p[4] = {0, 0, 0, 0};
+    for_each_pool<MODE>(
+        P,
+        [&](std::size_t s, const tClass&, double nu, double L, double w2, double e) {
             double k1, k2;
             if constexpr (MODE == 1)
-                qel_closed_forms::fixed_values(nu, k.tau, products ? decay_b * decay_r[sr] : std::exp(-k.tau * nu),
-                                               k1, k2);
+                qel_closed_forms::fixed_values(nu, k.tau, e, k1, k2);
             else
                 qel_closed_forms::gaussian_values(nu, k, k1, k2);
             double t = L * k1;
-            if constexpr (HAS2) t += (c.need2 ? c.k2 : 0) * k2;
-            p[sr & 3] += t;
-        }
-    }
+            if constexpr (HAS2) t += w2 * k2;
+            p[s & 3] += t;
+        },
+        [](std::size_t) {});
     return (p[0] + p[1]) + (p[2] + p[3]);
 }
 
@@ -251,34 +209,36 @@ void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double g
 // holds the sum over every pool whose reported and distractor members
 // include those of s.
 template <int MODE, int W>
-QEL_FLATTEN void derivative_sums(const tPools& P, const tActive& A, const tOnsetConstants& k, tTerms<W>* terms,
-                                 tTotals& tot) {
-    for (std::size_t i = 0; i < A.n; ++i) {
-        const tKernelPair both = MODE == 1 ? qel_closed_forms::fixed_kernel_pair(A.nu[i], k.tau, A.e[i])
-                                           : qel_closed_forms::gaussian_kernel_pair(A.nu[i], k);
-        const tKernelTerm& k1 = both.k1;
-        const tClass& c = P.cls[A.c[i]];
-        const double L = A.L[i], lr = c.k1_r, ld = c.k1_d;
-        double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
-        double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
-        if constexpr (W > 3) {
-            const tKernelTerm& k2 = both.k2;
-            const double w2 = A.w2[i];
-            g += w2 * k2.f_nu;
-            m += w2 * k2.f_nut;
-            a += w2 * k2.f_nunu;
-            p += w2 * k2.f;
-            t += w2 * k2.f_t;
-            tt += w2 * k2.f_tt;
-        }
-        put_terms(terms[A.s[i]], a, lr * k1.f_nu, ld * k1.f_nu, lr * k1.f + g, ld * k1.f + g, lr * k1.f_t + m,
-                  ld * k1.f_t + m);
-        tot.p += p;
-        tot.t += t;
-        tot.tt += tt;
-        tot.g += g;
-        tot.m += m;
-    }
+QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTerms<W>* terms, tTotals& tot) {
+    for_each_pool<MODE>(
+        P,
+        [&](std::size_t s, const tClass& c, double nu, double L, double w2, double e) {
+            const tKernelPair both = MODE == 1 ? qel_closed_forms::fixed_kernel_pair(nu, k.tau, e)
+                                               : qel_closed_forms::gaussian_kernel_pair(nu, k);
+            const tKernelTerm& k1 = both.k1;
+            const double lr = c.k1_r, ld = c.k1_d;
+            double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
+            double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
+            if constexpr (W > 3) {
+                const tKernelTerm& k2 = both.k2;
+                g += w2 * k2.f_nu;
+                m += w2 * k2.f_nut;
+                a += w2 * k2.f_nunu;
+                p += w2 * k2.f;
+                t += w2 * k2.f_t;
+                tt += w2 * k2.f_tt;
+            }
+            put_terms(terms[s], a, lr * k1.f_nu, ld * k1.f_nu, lr * k1.f + g, ld * k1.f + g, lr * k1.f_t + m,
+                      ld * k1.f_t + m);
+            tot.p += p;
+            tot.t += t;
+            tot.tt += tt;
+            tot.g += g;
+            tot.m += m;
+        },
+        [&](std::size_t s) {
+            for (int j = 0; j < W; ++j) terms[s].f[j] = 0;
+        });
     const std::size_t size = std::size_t(1) << (P.nr + P.nd);
     for (std::size_t h = 1; h < size; h *= 2) {
         for (std::size_t base = 0; base < size; base += 2 * h) {
@@ -342,15 +302,13 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
     const int b = P.nr + P.nd;
     if (b > 22) return false;
     const std::size_t size = std::size_t(1) << b;
-    tScratch<tTerms<W>, 64> terms(size);
-    tActive A(size);
-    gather(P, A, terms.data());
+    tScratch<tTerms<W>, 512> terms(size);
     tTotals tot;
     const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
-        derivative_sums<1>(P, A, k, terms.data(), tot);
+        derivative_sums<1>(P, k, terms.data(), tot);
     else
-        derivative_sums<2>(P, A, k, terms.data(), tot);
+        derivative_sums<2>(P, k, terms.data(), tot);
 
     const int n = q.n_x;
     tScratch<std::size_t, 64> idx(static_cast<std::size_t>(n));

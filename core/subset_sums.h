@@ -21,9 +21,9 @@
 struct tSubsetSums {
     int b;
     bool products;
-    tScratch<double, 256> nu;
-    tScratch<int, 256> count;
-    tScratch<double, 256> decay;
+    tScratch<double, 512> nu;
+    tScratch<int, 512> count;
+    tScratch<double, 512> decay;
 
     tSubsetSums(const tQEL& q, const int* list, int b_, double decay_tau = 0)
         : b(b_), products(decay_tau > 0 && decay_tau < std::numeric_limits<double>::infinity()),

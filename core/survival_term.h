@@ -405,7 +405,9 @@ inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
 
 // The values of K1 and K2 = E alone under the Gaussian onset, as
 // gaussian_forms gives them, without the derivatives.
-inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
+// Returns true when K1 is (P0 - E) / nu, leaving k1 to the caller (who may
+// divide many rate sums at once), and false when k1 has been set.
+inline bool gaussian_values_parts(double nu, const tOnsetConstants& k, double& k1, double& e) {
     const double h = k.sigma * nu / QEL_SQRT2;
     const double z = -(k.g - h);
     const tGaussianRegime regime = gaussian_regime(nu, k, z);
@@ -420,9 +422,12 @@ inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, dou
         const tGaussianForms f = gaussian_forms(nu, k);
         k1 = f.k1;
         e = f.s.e;
-        return;
+        return false;
     }
-    k1 = (k.p0 - e) * (1 / nu);
+    return true;
+}
+inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
+    if (gaussian_values_parts(nu, k, k1, e)) k1 = (k.p0 - e) * (1 / nu);
 }
 
 // The values of K1 and K2 = exp(-tau nu) alone under the fixed onset, with
