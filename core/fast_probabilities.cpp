@@ -160,24 +160,69 @@ inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
     }
 }
 
+#if defined(__GNUC__)
+#define QEL_UNROLL4 _Pragma("GCC unroll 4")
+#else
+#define QEL_UNROLL4
+#endif
+
 // The sum of every pool's terms, value only. Four running sums, so that the
-// additions of one pool need not wait for those of the previous one.
+// additions of one pool need not wait for those of the previous one. Under
+// the Gaussian onset the pools go in groups of four: where all four are of
+// the common case their closed forms are one block of straight-line code,
+// four independent chains that the processor overlaps.
 template <int MODE, bool HAS2>
 QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
     double p[4] = {0, 0, 0, 0};
-    for_each_pool<MODE>(
-        P,
-        [&](std::size_t s, const tClass&, double nu, double L, double w2, double e) {
-            double k1, k2;
-            if constexpr (MODE == 1)
-                qel_closed_forms::fixed_values(nu, k.tau, e, k1, k2);
-            else
-                qel_closed_forms::gaussian_values(nu, k, k1, k2);
-            double t = L * k1;
-            if constexpr (HAS2) t += w2 * k2;
-            p[s & 3] += t;
-        },
-        [](std::size_t) {});
+    auto one = [&k](double nu, double L, double w2, double e) {
+        double k1, k2;
+        if constexpr (MODE == 1)
+            qel_closed_forms::fixed_values(nu, k.tau, e, k1, k2);
+        else
+            qel_closed_forms::gaussian_values(nu, k, k1, k2);
+        double t = L * k1;
+        if constexpr (HAS2) t += w2 * k2;
+        return t;
+    };
+    if constexpr (MODE == 1) {
+        for_each_pool<MODE>(
+            P,
+            [&](std::size_t s, const tClass&, double nu, double L, double w2, double e) {
+                p[s & 3] += one(nu, L, w2, e);
+            },
+            [](std::size_t) {});
+    } else {
+        double nu4[4], L4[4], w4[4];
+        int held = 0;
+        for_each_pool<MODE>(
+            P,
+            [&](std::size_t, const tClass&, double nu, double L, double w2, double) {
+                nu4[held] = nu;
+                L4[held] = L;
+                w4[held] = w2;
+                if (++held < 4) return;
+                held = 0;
+                double z[4];
+                bool common = true;
+                for (int j = 0; j < 4; ++j) {
+                    z[j] = -(k.g - nu4[j] * k.sigma_r2);
+                    common = common & qel_closed_forms::gaussian_common_case(nu4[j], k, z[j]);
+                }
+                if (common) {
+                    QEL_UNROLL4
+                    for (int j = 0; j < 4; ++j) {
+                        const double e = qel_closed_forms::gaussian_common_e(k, z[j]);
+                        double t = L4[j] * ((k.p0 - e) * (1 / nu4[j]));
+                        if constexpr (HAS2) t += w4[j] * e;
+                        p[j] += t;
+                    }
+                } else {
+                    for (int j = 0; j < 4; ++j) p[j] += one(nu4[j], L4[j], w4[j], 0);
+                }
+            },
+            [](std::size_t) {});
+        for (int j = 0; j < held; ++j) p[j] += one(nu4[j], L4[j], w4[j], 0);
+    }
     return (p[0] + p[1]) + (p[2] + p[3]);
 }
 
@@ -205,49 +250,111 @@ void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double g
     }
 }
 
-// Every active pool's terms, then the superset sums: afterwards terms[s]
-// holds the sum over every pool whose reported and distractor members
-// include those of s.
-template <int MODE, int W>
-QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTerms<W>* terms, tTotals& tot) {
+// The pools of derivative_sums under the Gaussian onset, in groups of four
+// as in value_sum: add(s, c, L, w2, kernels) for each pool, skip(s) for the
+// pools the operations do not reach.
+template <int MODE, class Add, class Skip>
+QEL_FLATTEN void derivative_groups(const tPools& P, const tOnsetConstants& k, Add& add, Skip& skip) {
+    std::size_t s4[4];
+    const tClass* c4[4];
+    double nu4[4], L4[4], w4[4];
+    int held = 0;
     for_each_pool<MODE>(
         P,
-        [&](std::size_t s, const tClass& c, double nu, double L, double w2, double e) {
-            const tKernelPair both = MODE == 1 ? qel_closed_forms::fixed_kernel_pair(nu, k.tau, e)
-                                               : qel_closed_forms::gaussian_kernel_pair(nu, k);
-            const tKernelTerm& k1 = both.k1;
-            const double lr = c.k1_r, ld = c.k1_d;
-            double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
-            double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
-            if constexpr (W > 3) {
-                const tKernelTerm& k2 = both.k2;
-                g += w2 * k2.f_nu;
-                m += w2 * k2.f_nut;
-                a += w2 * k2.f_nunu;
-                p += w2 * k2.f;
-                t += w2 * k2.f_t;
-                tt += w2 * k2.f_tt;
+        [&](std::size_t s, const tClass& c, double nu, double L, double w2, double) {
+            s4[held] = s;
+            c4[held] = &c;
+            nu4[held] = nu;
+            L4[held] = L;
+            w4[held] = w2;
+            if (++held < 4) return;
+            held = 0;
+            double z[4];
+            bool common = true;
+            for (int j = 0; j < 4; ++j) {
+                z[j] = -(k.g - nu4[j] * k.sigma_r2);
+                common = common & qel_closed_forms::gaussian_common_case(nu4[j], k, z[j]);
             }
-            put_terms(terms[s], a, lr * k1.f_nu, ld * k1.f_nu, lr * k1.f + g, ld * k1.f + g, lr * k1.f_t + m,
-                      ld * k1.f_t + m);
-            tot.p += p;
-            tot.t += t;
-            tot.tt += tt;
-            tot.g += g;
-            tot.m += m;
+            tKernelPair both[4];
+            if (common) {
+                QEL_UNROLL4
+                for (int j = 0; j < 4; ++j) both[j] = qel_closed_forms::gaussian_common_kernel_pair(nu4[j], k, z[j]);
+            } else {
+                for (int j = 0; j < 4; ++j) both[j] = qel_closed_forms::gaussian_kernel_pair(nu4[j], k);
+            }
+            for (int j = 0; j < 4; ++j) add(s4[j], *c4[j], L4[j], w4[j], both[j]);
         },
-        [&](std::size_t s) {
-            for (int j = 0; j < W; ++j) terms[s].f[j] = 0;
-        });
-    const std::size_t size = std::size_t(1) << (P.nr + P.nd);
-    for (std::size_t h = 1; h < size; h *= 2) {
-        for (std::size_t base = 0; base < size; base += 2 * h) {
-            tTerms<W>* lo = terms + base;
-            const tTerms<W>* hi = terms + base + h;
+        skip);
+    for (int j = 0; j < held; ++j) add(s4[j], *c4[j], L4[j], w4[j], qel_closed_forms::gaussian_kernel_pair(nu4[j], k));
+}
+
+// The superset sums of the pool terms over b bits, where they are read: at
+// every index of at most two bits, terms[t] becomes the sum over all s that
+// include t. The bits go from the highest down; after bit j every index u
+// whose bits from j up number at most two holds the sum over the s that
+// include u and agree with it below bit j, so each stage need only update
+// those indices (about a third fewer additions than the whole transform at
+// nine bits). The other entries are left partial.
+template <int W>
+void pair_superset_sums(tTerms<W>* terms, int b) {
+    for (int j = b - 1; j >= 0; --j) {
+        const std::size_t h = std::size_t(1) << j;
+        auto stage = [terms, h](std::size_t high) {
+            tTerms<W>* lo = terms + high;
+            const tTerms<W>* hi = terms + high + h;
             for (std::size_t s = 0; s < h; ++s)
                 for (int k = 0; k < W; ++k) lo[s].f[k] += hi[s].f[k];
+        };
+        stage(0);
+        for (int a = j + 1; a < b; ++a) {
+            const std::size_t ha = std::size_t(1) << a;
+            stage(ha);
+            for (int c = a + 1; c < b; ++c) stage(ha | (std::size_t(1) << c));
         }
     }
+}
+
+// Every active pool's terms, then their superset sums: afterwards terms[s],
+// for s of at most two bits, holds the sum over every pool whose reported
+// and distractor members include those of s.
+template <int MODE, int W>
+QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTerms<W>* terms, tTotals& tot) {
+    auto add = [&](std::size_t s, const tClass& c, double L, double w2, const tKernelPair& both) {
+        const tKernelTerm& k1 = both.k1;
+        const double lr = c.k1_r, ld = c.k1_d;
+        double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
+        double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
+        if constexpr (W > 3) {
+            const tKernelTerm& k2 = both.k2;
+            g += w2 * k2.f_nu;
+            m += w2 * k2.f_nut;
+            a += w2 * k2.f_nunu;
+            p += w2 * k2.f;
+            t += w2 * k2.f_t;
+            tt += w2 * k2.f_tt;
+        }
+        put_terms(terms[s], a, lr * k1.f_nu, ld * k1.f_nu, lr * k1.f + g, ld * k1.f + g, lr * k1.f_t + m,
+                  ld * k1.f_t + m);
+        tot.p += p;
+        tot.t += t;
+        tot.tt += tt;
+        tot.g += g;
+        tot.m += m;
+    };
+    auto skip = [&](std::size_t s) {
+        for (int j = 0; j < W; ++j) terms[s].f[j] = 0;
+    };
+    if constexpr (MODE == 1) {
+        for_each_pool<MODE>(
+            P,
+            [&](std::size_t s, const tClass& c, double nu, double L, double w2, double e) {
+                add(s, c, L, w2, qel_closed_forms::fixed_kernel_pair(nu, k.tau, e));
+            },
+            skip);
+    } else {
+        derivative_groups<MODE>(P, k, add, skip);
+    }
+    pair_superset_sums(terms, P.nr + P.nd);
 }
 
 // What each display element is to the pools: always a member (F), a

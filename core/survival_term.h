@@ -28,11 +28,13 @@
 //   backward recurrence r_(k-1) = 1 / (2z + 2k r_k) gives to full precision
 //   with no cancellation.
 // In between, the direct forms are kept as written, except that for
-// 0 <= z <= 2 the exponent of E is split as z^2 - g^2 so that E and psi
-// share the rounding of exp(-g^2).
+// -3 <= z <= 2 the exponent of E is split as z^2 - g^2, so that E and psi
+// share the rounding of exp(-g^2) and E is exp(-g^2) erfcx(z) / 2, erfcx
+// (scaled_erfc.h) being one short polynomial.
 #ifndef QEL_CORE_SURVIVAL_TERM_H
 #define QEL_CORE_SURVIVAL_TERM_H
 
+#include "scaled_erfc.h"
 #include "tqel.h"
 
 #include <cmath>
@@ -213,17 +215,19 @@ struct tOnsetConstants {
     double tau, sigma;
     // Gaussian onset only.
     double g, p0, exp_g2, psi;
+    double sigma_r2;            // sigma / sqrt 2, with z = nu sigma_r2 - g
     double psi_s, tau_psi_s3;  // psi / sigma, tau psi / sigma^3
     bool narrow;                // sigma^3 underflows: the onset is fixed at 0
     double scale, series_limit; // the series is taken for |nu| scale < series_limit
 
     tOnsetConstants(int mode_, double tau_, double sigma_) : mode(mode_), tau(tau_), sigma(sigma_) {
         if (mode == 1) {
-            g = p0 = exp_g2 = psi = psi_s = tau_psi_s3 = scale = series_limit = 0;
+            g = p0 = exp_g2 = psi = sigma_r2 = psi_s = tau_psi_s3 = scale = series_limit = 0;
             narrow = false;
             return;
         }
         g = tau / (sigma * QEL_SQRT2);
+        sigma_r2 = sigma / QEL_SQRT2;
         p0 = 0.5 * std::erfc(-g);
         exp_g2 = std::exp(-tau * tau / (2 * sigma * sigma));
         psi = exp_g2 / QEL_SQRT2PI;
@@ -343,21 +347,35 @@ inline tGaussianRegime gaussian_regime(double nu, const tOnsetConstants& k, doub
     return z > SCALED_Z ? GAUSSIAN_SCALED : GAUSSIAN_DIRECT;
 }
 
-// E by its direct form, z <= 2. For z >= 0 the exponent is split as
-// z^2 - g^2, exp(nu^2 sigma^2 / 2 - tau nu) = exp(-g^2) exp(z^2): the
-// differences of E and psi terms then carry no independent rounding of
-// exponents near g^2.
+// E by its direct form, z <= 2. The exponent is split as z^2 - g^2,
+// exp(nu^2 sigma^2 / 2 - tau nu) = exp(-g^2) exp(z^2), so that
+// E = exp(-g^2) erfcx(z) / 2 with erfcx(z) = exp(z^2) erfc(z): one short
+// polynomial a rate sum, and the differences of E and psi terms carry no
+// independent rounding of exponents near g^2. For z below SPLIT_Z, or where
+// exp(-g^2) is too small to carry E, E is taken from its exponent unsplit.
+constexpr double SPLIT_Z = -3;
+constexpr double SPLIT_EXP_G2 = 1e-280;
 inline double gaussian_direct_e(double nu, const tOnsetConstants& k, double z) {
-    if (z >= 0) return 0.5 * k.exp_g2 * std::exp(z * z) * std::erfc(z);
+    if (z >= 0 || (z >= SPLIT_Z && k.exp_g2 >= SPLIT_EXP_G2)) return 0.5 * k.exp_g2 * scaled_erfc(z);
     const double sigma = k.sigma;
     return 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - k.tau * nu) * std::erfc(z);
+}
+
+// The derivatives of E by the direct forms, from E = v.e.
+inline void direct_derivatives(double nu, const tOnsetConstants& k, tSurvival& v) {
+    const double tau = k.tau, sigma = k.sigma;
+    v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * k.psi;
+    v.e_nunu = sigma * sigma * v.e + (nu * sigma * sigma - tau) * v.e_nu;
+    v.e_t = nu * v.e - k.psi_s;
+    v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
+    v.e_nut = v.e + nu * v.e_nu;
 }
 
 inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
     tGaussianForms out;
     tSurvival& v = out.s;
     const double tau = k.tau, sigma = k.sigma, g = k.g;
-    const double h = sigma * nu / QEL_SQRT2;
+    const double h = nu * k.sigma_r2;
     const double z = -(g - h);
     v.p0 = k.p0;
 
@@ -378,9 +396,11 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
 
     if (z > SCALED_Z) {
         // E and its derivatives through the ratios r_k.
+        // E itself as gaussian_values takes it: exp(-g^2) r0(z) / sqrt(pi) =
+        // exp(-g^2) erfcx(z) / 2.
         double r[3];
         erfc_ratios(z, 2, r);
-        const double e = k.exp_g2_split() * r[0] / SQRT_PI;
+        const double e = 0.5 * k.exp_g2_split() * scaled_erfc(z);
         v.e = e;
         v.e_nu = -e * (sigma * QEL_SQRT2) * r[1];
         v.e_nunu = 4 * sigma * sigma * r[1] * r[2] * e;
@@ -389,11 +409,7 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
         v.e_nut = 2 * r[1] * e * (2 * r[2] - g);
     } else {
         v.e = gaussian_direct_e(nu, k, z);
-        v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * k.psi;
-        v.e_nunu = sigma * sigma * v.e + (nu * sigma * sigma - tau) * v.e_nu;
-        v.e_t = nu * v.e - k.psi_s;
-        v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
-        v.e_nut = v.e + nu * v.e_nu;
+        direct_derivatives(nu, k, v);
     }
     integral_from_survival(nu, out);
     return out;
@@ -405,30 +421,38 @@ inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
 
 // The values of K1 and K2 = E alone under the Gaussian onset, as
 // gaussian_forms gives them, without the derivatives.
-// Returns true when K1 is (P0 - E) / nu, leaving k1 to the caller (who may
-// divide many rate sums at once), and false when k1 has been set.
-inline bool gaussian_values_parts(double nu, const tOnsetConstants& k, double& k1, double& e) {
-    const double h = k.sigma * nu / QEL_SQRT2;
+inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
+    const double h = nu * k.sigma_r2;
     const double z = -(k.g - h);
     const tGaussianRegime regime = gaussian_regime(nu, k, z);
     if (regime == GAUSSIAN_DIRECT) {
         e = gaussian_direct_e(nu, k, z);
     } else if (regime == GAUSSIAN_SCALED) {
-        // E = exp(-g^2) r0(z) / sqrt(pi).
-        double r[3];
-        erfc_ratios(z, 2, r);
-        e = k.exp_g2_split() * r[0] / SQRT_PI;
+        // E = exp(-g^2) r0(z) / sqrt(pi) = exp(-g^2) erfcx(z) / 2.
+        e = 0.5 * k.exp_g2_split() * scaled_erfc(z);
     } else {
         const tGaussianForms f = gaussian_forms(nu, k);
         k1 = f.k1;
         e = f.s.e;
-        return false;
+        return;
     }
-    return true;
+    k1 = (k.p0 - e) * (1 / nu);
 }
-inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
-    if (gaussian_values_parts(nu, k, k1, e)) k1 = (k.p0 - e) * (1 / nu);
+// The common case of gaussian_values: outside the narrow and series regimes,
+// with SPLIT_Z <= z <= 2 (or 0 <= z <= 2) and exp(-g^2) carrying E, where
+// E = exp(-g^2) erfcx(z) / 2 comes from the central table of erfcx and
+// K1 = (P0 - E) / nu; z = nu sigma_r2 - g as gaussian_values takes it. Lets a
+// caller evaluate several rate sums of this case side by side.
+static_assert(scaled_erfc_table::XLO <= SPLIT_Z && scaled_erfc_table::XHI > SCALED_Z,
+              "the common case lies on the central table");
+inline bool gaussian_common_case(double nu, const tOnsetConstants& k, double z) {
+    return !k.narrow & !(std::fabs(nu) * k.scale < k.series_limit) & (z <= SCALED_Z) &
+           ((z >= 0) | ((z >= SPLIT_Z) & (k.exp_g2 >= SPLIT_EXP_G2)));
 }
+inline double gaussian_common_e(const tOnsetConstants& k, double z) {
+    return 0.5 * k.exp_g2 * scaled_erfc_detail::central(z);
+}
+
 
 // The values of K1 and K2 = exp(-tau nu) alone under the fixed onset, with
 // e = exp(-tau nu) given.
@@ -460,11 +484,23 @@ inline tKernelPair fixed_kernel_pair(double nu, double tau) { return fixed_kerne
 // Both kernels under the Gaussian onset, from one evaluation of its forms:
 // K2 = E, and K1's onset derivatives are those of -E in nu and t0 (d/dt0 of
 // P0 - E is -E_t, P0 depending on t0 through the onset density).
-inline tKernelPair gaussian_kernel_pair(double nu, const tOnsetConstants& k) {
-    const tGaussianForms g = gaussian_forms(nu, k);
+inline tKernelPair kernel_pair_of(const tGaussianForms& g) {
     const tSurvival& s = g.s;
     return tKernelPair{tKernelTerm{g.k1, g.k1_nu, g.k1_nunu, -s.e, -s.e_t, -s.e_nu},
                        tKernelTerm{s.e, s.e_nu, s.e_nunu, s.e_t, s.e_tt, s.e_nut}};
+}
+inline tKernelPair gaussian_kernel_pair(double nu, const tOnsetConstants& k) {
+    return kernel_pair_of(gaussian_forms(nu, k));
+}
+// gaussian_kernel_pair in the common case (see gaussian_common_case), z as
+// gaussian_values takes it.
+inline tKernelPair gaussian_common_kernel_pair(double nu, const tOnsetConstants& k, double z) {
+    tGaussianForms out;
+    out.s.p0 = k.p0;
+    out.s.e = gaussian_common_e(k, z);
+    direct_derivatives(nu, k, out.s);
+    integral_from_survival(nu, out);
+    return kernel_pair_of(out);
 }
 
 }  // namespace qel_closed_forms

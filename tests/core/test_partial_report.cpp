@@ -355,7 +355,20 @@ TEST(PartialReport, DerivativesMatchCentralDifferences) {
                 for (double tau : {35.0, -4.0}) {
                     if (sigma == 0 && tau <= 0) continue;
                     auto op = [&](const std::vector<double>& w, double t) { return partial(f, w, t, K, L, sigma); };
-                    qeltest::check_derivatives(op, v, tau, {},
+                    qeltest::Tolerance tol;
+                    if (f == Form::joint && L.T.empty()) {
+                        // With no targets no rate changes the joint form: its rate derivatives
+                        // vanish, and their central differences only difference rounding
+                        // noise (about 1e-9 at these steps), so they are held to 0 directly.
+                        const qeltest::Derivatives d = op(v, tau);
+                        double largest = 0;
+                        for (double x : d.d_v) largest = std::max(largest, std::fabs(x));
+                        for (double x : d.dd_v_v) largest = std::max(largest, std::fabs(x));
+                        for (double x : d.dd_v_t0) largest = std::max(largest, std::fabs(x));
+                        EXPECT_LE(largest, 1e-12) << str(L) << " sigma=" << sigma << " tau=" << tau;
+                        tol.abs = 1e-8;
+                    }
+                    qeltest::check_derivatives(op, v, tau, tol,
                                                std::string(f == Form::joint ? "joint " : "general ") + str(L) +
                                                    " sigma=" + std::to_string(sigma) + " tau=" + std::to_string(tau));
                 }
