@@ -430,7 +430,10 @@ void write_results(const Collector& c, const std::string& path) {
            "and with the probability alone (what a plug-in does when only its first output is "
            "requested); the inference operations have no derivatives. *Floor*: the transcendental "
            "functions of one closed-form evaluation (one exp with a fixed onset, exp and erfc with a "
-           "Gaussian one) times the number of distinct rate sums, timed in the same run. Rates 0.02 to "
+           "Gaussian one) times the number of distinct rate sums, timed in the same run. The fast paths "
+           "call fewer of them than that: with a fixed onset exp(-tau nu) of every pool is a product of "
+           "one factor per element, and with a Gaussian one the survival term of a pool is a short "
+           "polynomial of the scaled erfc; so they can run below the floor. Rates 0.02 to "
            "0.08, tau = 40, sigma_t0 = 10 for the Gaussian onset, every capacity weighted.\n\n";
     out << "| plug-in | n | lists | onset | literal µs | full µs | value µs | literal / full | full / value "
            "| floor µs | full / floor | value / floor | evaluations literal | evaluations fast (full, value) "
