@@ -166,11 +166,48 @@ inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
 #define QEL_UNROLL4
 #endif
 
+// One pool as the Gaussian groups below carry it.
+struct tPoolItem {
+    std::size_t s;
+    const tClass* c;
+    double nu, L, w2;
+};
+
+// Visits the pools under the Gaussian onset in groups of four: group(items,
+// z) where all four are of the common case (z: their arguments of erfcx),
+// so that their closed forms can be one block of straight-line code, four
+// independent chains that the processor overlaps; one(item, j) for each
+// pool of any other group and of the last, incomplete one (j its place in
+// the group); skip(s) for the pools the operations do not reach.
+template <class Group, class One, class Skip>
+inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& k, Group group, One one, Skip skip) {
+    tPoolItem held4[4];
+    int held = 0;
+    for_each_pool<2>(
+        P,
+        [&](std::size_t s, const tClass& c, double nu, double L, double w2, double) {
+            held4[held] = tPoolItem{s, &c, nu, L, w2};
+            if (++held < 4) return;
+            held = 0;
+            double z[4];
+            bool common = true;
+            for (int j = 0; j < 4; ++j) {
+                z[j] = -(k.g - held4[j].nu * k.sigma_r2);
+                common = common & qel_closed_forms::gaussian_common_case(held4[j].nu, k, z[j]);
+            }
+            if (common) {
+                group(held4, z);
+            } else {
+                for (int j = 0; j < 4; ++j) one(held4[j], j);
+            }
+        },
+        skip);
+    for (int j = 0; j < held; ++j) one(held4[j], j);
+}
+
 // The sum of every pool's terms, value only. Four running sums, so that the
-// additions of one pool need not wait for those of the previous one. Under
-// the Gaussian onset the pools go in groups of four: where all four are of
-// the common case their closed forms are one block of straight-line code,
-// four independent chains that the processor overlaps.
+// additions of one pool need not wait for those of the previous one; under
+// the Gaussian onset the pools go in groups of four.
 template <int MODE, bool HAS2>
 QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
     double p[4] = {0, 0, 0, 0};
@@ -192,36 +229,18 @@ QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
             },
             [](std::size_t) {});
     } else {
-        double nu4[4], L4[4], w4[4];
-        int held = 0;
-        for_each_pool<MODE>(
-            P,
-            [&](std::size_t, const tClass&, double nu, double L, double w2, double) {
-                nu4[held] = nu;
-                L4[held] = L;
-                w4[held] = w2;
-                if (++held < 4) return;
-                held = 0;
-                double z[4];
-                bool common = true;
+        for_each_gaussian_group(
+            P, k,
+            [&](const tPoolItem* it, const double* z) {
+                QEL_UNROLL4
                 for (int j = 0; j < 4; ++j) {
-                    z[j] = -(k.g - nu4[j] * k.sigma_r2);
-                    common = common & qel_closed_forms::gaussian_common_case(nu4[j], k, z[j]);
-                }
-                if (common) {
-                    QEL_UNROLL4
-                    for (int j = 0; j < 4; ++j) {
-                        const double e = qel_closed_forms::gaussian_common_e(k, z[j]);
-                        double t = L4[j] * ((k.p0 - e) * (1 / nu4[j]));
-                        if constexpr (HAS2) t += w4[j] * e;
-                        p[j] += t;
-                    }
-                } else {
-                    for (int j = 0; j < 4; ++j) p[j] += one(nu4[j], L4[j], w4[j], 0);
+                    const double e = qel_closed_forms::gaussian_common_e(k, z[j]);
+                    double t = it[j].L * ((k.p0 - e) * (1 / it[j].nu));
+                    if constexpr (HAS2) t += it[j].w2 * e;
+                    p[j] += t;
                 }
             },
-            [](std::size_t) {});
-        for (int j = 0; j < held; ++j) p[j] += one(nu4[j], L4[j], w4[j], 0);
+            [&](const tPoolItem& it, int j) { p[j] += one(it.nu, it.L, it.w2, 0); }, [](std::size_t) {});
     }
     return (p[0] + p[1]) + (p[2] + p[3]);
 }
@@ -248,44 +267,6 @@ void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double g
         r.f[5] = mr;
         r.f[6] = md;
     }
-}
-
-// The pools of derivative_sums under the Gaussian onset, in groups of four
-// as in value_sum: add(s, c, L, w2, kernels) for each pool, skip(s) for the
-// pools the operations do not reach.
-template <int MODE, class Add, class Skip>
-QEL_FLATTEN void derivative_groups(const tPools& P, const tOnsetConstants& k, Add& add, Skip& skip) {
-    std::size_t s4[4];
-    const tClass* c4[4];
-    double nu4[4], L4[4], w4[4];
-    int held = 0;
-    for_each_pool<MODE>(
-        P,
-        [&](std::size_t s, const tClass& c, double nu, double L, double w2, double) {
-            s4[held] = s;
-            c4[held] = &c;
-            nu4[held] = nu;
-            L4[held] = L;
-            w4[held] = w2;
-            if (++held < 4) return;
-            held = 0;
-            double z[4];
-            bool common = true;
-            for (int j = 0; j < 4; ++j) {
-                z[j] = -(k.g - nu4[j] * k.sigma_r2);
-                common = common & qel_closed_forms::gaussian_common_case(nu4[j], k, z[j]);
-            }
-            tKernelPair both[4];
-            if (common) {
-                QEL_UNROLL4
-                for (int j = 0; j < 4; ++j) both[j] = qel_closed_forms::gaussian_common_kernel_pair(nu4[j], k, z[j]);
-            } else {
-                for (int j = 0; j < 4; ++j) both[j] = qel_closed_forms::gaussian_kernel_pair(nu4[j], k);
-            }
-            for (int j = 0; j < 4; ++j) add(s4[j], *c4[j], L4[j], w4[j], both[j]);
-        },
-        skip);
-    for (int j = 0; j < held; ++j) add(s4[j], *c4[j], L4[j], w4[j], qel_closed_forms::gaussian_kernel_pair(nu4[j], k));
 }
 
 // The superset sums of the pool terms over b bits, where they are read: at
@@ -352,7 +333,18 @@ QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTer
             },
             skip);
     } else {
-        derivative_groups<MODE>(P, k, add, skip);
+        for_each_gaussian_group(
+            P, k,
+            [&](const tPoolItem* it, const double* z) {
+                tKernelPair both[4];
+                QEL_UNROLL4
+                for (int j = 0; j < 4; ++j) both[j] = qel_closed_forms::gaussian_common_kernel_pair(it[j].nu, k, z[j]);
+                for (int j = 0; j < 4; ++j) add(it[j].s, *it[j].c, it[j].L, it[j].w2, both[j]);
+            },
+            [&](const tPoolItem& it, int) {
+                add(it.s, *it.c, it.L, it.w2, qel_closed_forms::gaussian_kernel_pair(it.nu, k));
+            },
+            skip);
     }
     pair_superset_sums(terms, P.nr + P.nd);
 }
