@@ -413,12 +413,20 @@ TEST(FastPaths, ListsOutsideTheModelGiveTheOperationsOwnResults) {
 
 // Rates of zero (pools whose rate sum is 0) and a wide onset spread (large
 // nu sigma): the fast paths evaluate the same closed forms.
-TEST(FastPaths, ZeroRatesAndWideOnsetSpreadMatchTheOperationAsWritten) {
+TEST(FastPaths, EdgesOfTheClosedFormsMatchTheOperationAsWritten) {
     const std::vector<Case> cases = {
         {{0.0, 0.05, 0.0, 0.02, 0.0}, 0, 30, {0.1, 0.3, 0.5, 0.7, 0.9, 0.95}, "zero rates, fixed onset"},
         {{0.0, 0.05, 0.0, 0.02, 0.0}, 10, 30, {0.1, 0.3, 0.5, 0.7, 0.9, 0.95}, "zero rates, Gaussian onset"},
         {{0.0, 0.0, 0.0}, 0, 30, {0.1, 0.3, 0.5, 0.9}, "all rates zero"},
         {{1.5, 2.0, 0.8, 3.0, 1.2}, 60, 100, {0.1, 0.3, 0.5, 0.7, 0.9, 0.95}, "wide onset spread"},
+        // Outside the model, but the plug-ins pass it on: the fixed-onset
+        // decays cannot be products of factors that overflow (exp(900) times
+        // exp(-1200) in place of exp(-300)).
+        {{0.05, -30, 0.03, 40, 0.02}, 0, 30, {0.1, 0.3, 0.5, 0.7, 0.9, 0.95}, "a negative rate, fixed onset"},
+        // An onset narrow against tau: most pools take the survival term
+        // unsplit (z below -3), the fastest ones from the erfcx table, so that
+        // groups of four mix both.
+        {{0.01, 0.05, 0.2, 0.02, 0.5}, 5, 40, {0.1, 0.3, 0.5, 0.7, 0.9, 0.95}, "onset narrow against tau"},
     };
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.v.size());
