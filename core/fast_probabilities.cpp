@@ -34,9 +34,8 @@
 #include "subset_sums.h"
 #include "survival_term.h"
 
+#include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -83,9 +82,9 @@ struct tClass {
 
 // The pools of one operation: F is fixed (rate sum nu_fixed), X runs over the
 // subsets of the reported list (nr bits), B over those of the distractor
-// list (nd bits); pool index s = X | B << nr.
-// Under the fixed onset each pool's survival term exp(-tau nu) is also
-// gathered, from the decay products of the subsets where they hold.
+// list (nd bits); pool index s = X | B << nr. The onset mode and tau are the
+// call's: under the fixed onset each pool's survival term exp(-tau nu) comes
+// from the decay products of the subsets where they hold.
 struct tPools {
     int nr, nd;
     double nu_fixed;
