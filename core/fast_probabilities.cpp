@@ -136,7 +136,7 @@ inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
     const int* count_r = P.X->count.data();
     const bool products = MODE == 1 && P.X->products && P.B->products;
     const double* decay_r = products ? P.X->decay.data() : nullptr;
-    const double decay_fixed = MODE == 1 ? std::exp(-P.tau * P.nu_fixed) : 0;
+    const double decay_fixed = products ? std::exp(-P.tau * P.nu_fixed) : 0;
     for (std::size_t sd = 0; sd < WD; ++sd) {
         const double nu_b = P.B->nu[sd];
         const double decay_b = products ? decay_fixed * P.B->decay[sd] : 0;
