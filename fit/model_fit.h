@@ -1,0 +1,122 @@
+// Fitting the race model to a participant's trials: the parameters in the
+// experiment's words, the log-likelihood with exact derivatives, the
+// maximum-likelihood fit, the exact sampler and the predictions.
+//
+// Rate of the element at position x on a trial, per ms:
+//   v(x) = (C / 1000) a(x) w(x) / sum over occupied y of a(y) w(y),
+// a(x) = 1 for a target, alpha for a distractor. Capacity: P(K = k) for
+// k = 0..kmax. Onset: mean t0, spread sigma (0: fixed). A trial of exposure
+// tau is processed for tau - t0, plus mu when unmasked. Its outcome is the
+// set of targets reported correctly.
+//
+// (Contract between the fitting library and its users; extend it, keep the
+// names.)
+#ifndef QEL_FIT_MODEL_FIT_H
+#define QEL_FIT_MODEL_FIT_H
+
+#include "trials.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelfit {
+
+struct Parameters {
+    double C = 0;                   // processing capacity, elements per second
+    std::vector<double> w;          // attentional weight of each position, sum 1
+    double alpha = 1;               // distractor weight ratio
+    std::vector<double> capacity;   // P(K = k), k = 0..kmax, sum 1
+    double t0 = 0;                  // mean onset of processing, ms
+    double sigma = 0;               // spread of the onset, ms (0: fixed onset)
+    double mu = 0;                  // extra processing time of unmasked trials, ms
+};
+
+// Names of the natural parameters in their fixed order: "C", "w1".."wP",
+// "alpha", "pK0".."pKkmax", "t0", "sigma", "mu".
+std::vector<std::string> parameter_names(int positions, int kmax);
+std::vector<double> to_vector(const Parameters& p);
+Parameters from_vector(const std::vector<double>& x, int positions, int kmax);
+
+// What to hold fixed, and how to search. An unset optional is free
+// (where the data can inform it: alpha only with distractors, mu only with
+// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0).
+struct FitOptions {
+    std::optional<double> C, alpha, t0, sigma, mu;
+    std::optional<std::vector<double>> w;         // fixed weights
+    bool equal_weights = false;                   // w = 1/P each
+    std::optional<std::vector<double>> capacity;  // fixed capacity distribution
+    int kmax = -1;              // -1: the largest number of elements on any display
+    int starts = 1;             // >1: further starts jittered around the first, seeded
+    unsigned seed = 1;
+    int max_iterations = 200;
+    double tolerance = 1e-8;    // on the change of the log-likelihood
+    int threads = 0;            // participants fitted at once; 0: hardware threads
+};
+
+struct LogLikelihood {
+    double value = 0;
+    std::vector<double> gradient;     // by natural parameter (parameter_names order)
+    std::vector<double> information;  // expected (Fisher) information, row-major
+};
+LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax,
+                             bool derivatives);
+
+struct FitResult {
+    std::string participant;
+    bool ok = false;            // false: `message` says why; nothing else is set
+    std::string message;
+    std::vector<std::string> names;
+    Parameters estimates;
+    std::vector<double> estimate;        // by name
+    std::vector<double> standard_error;  // NaN when fixed or at a bound
+    std::vector<char> is_free;
+    std::vector<char> at_bound;          // ran to a bound (a probability or weight at 0, alpha at 0)
+    std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
+    double log_likelihood = 0;
+    int n_free = 0;
+    std::size_t n_trials = 0;
+    double aic = 0, bic = 0;
+    int iterations = 0;
+    bool converged = false;
+};
+// One participant's trials (the participant column is ignored).
+FitResult fit(const Trials& trials, const FitOptions& options);
+// Every participant, fitted in parallel; results in order of first
+// appearance, independent of the thread count.
+std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options);
+
+// Predictions for the distinct conditions (display, masked, exposure) of
+// `trials`, in order of first appearance, with the observed values beside
+// them (n = 0 and NaN observed values for a design without outcomes).
+struct ConditionPrediction {
+    std::string display;
+    bool masked = true;
+    double exposure = 0;
+    std::size_t n = 0;                     // trials observed in this condition
+    std::vector<double> score;             // P(number of targets reported = j), j = 0..nT
+    double mean_score = 0;
+    std::vector<double> position;          // P(position p reported), 0 for non-targets
+    std::vector<double> observed_score;    // frequencies of j = 0..nT
+    double observed_mean = 0, observed_mean_se = 0;
+    std::vector<double> observed_position, observed_position_se;
+};
+std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters& p, int kmax);
+
+// Deviance against the saturated model (a free outcome distribution in every
+// condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
+// (outcomes - 1) minus the number of free parameters.
+struct GoodnessOfFit {
+    double g2 = 0;
+    int df = 0;
+    double p_value = 0;
+};
+GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
+
+// Outcomes drawn from the model for the conditions of `design` (its
+// reported column is replaced); seeded, reproducible.
+Trials simulate(const Trials& design, const Parameters& p, unsigned long long seed);
+
+}  // namespace qelfit
+
+#endif

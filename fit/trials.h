@@ -1,0 +1,56 @@
+// Trials of a report experiment, one entry per trial, in columns: what was
+// shown (exposure, mask, display), who saw it, and which targets were
+// reported correctly. Read from the CSV format below or built from a host's
+// arrays; checked once here, so the likelihood and the sampler can trust it.
+//
+// CSV format: one trial a line after a header naming the columns, in any
+// order:
+//   participant  optional; any text without a comma (default "1")
+//   exposure     exposure duration in ms, a number >= 0
+//   masked       optional; 1 masked (default), 0 unmasked
+//   display      one character per position: T target, D distractor, . empty
+//   reported     the correctly reported positions, 1-based, separated by
+//                spaces ("1 4 6"); empty when none was reported
+// Every line has the same number of positions; a reported position must
+// hold a target.
+#ifndef QEL_FIT_TRIALS_H
+#define QEL_FIT_TRIALS_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qelfit {
+
+// Bad trial data. The message names the line and column of a file
+// ("trials.csv:12:3: ...") or the trial of an array.
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Trials {
+    int positions = 0;                     // P, the same on every trial
+    std::vector<std::string> participant;  // one per trial
+    std::vector<double> exposure;          // ms
+    std::vector<char> masked;              // 1 masked, 0 unmasked
+    std::vector<std::string> display;      // P characters of T, D, .
+    std::vector<std::uint32_t> reported;   // bit p-1 set: position p reported correctly
+
+    std::size_t size() const { return exposure.size(); }
+};
+
+// Reads and checks a CSV file in the format above; throws DataError.
+Trials read_trials_csv(const std::string& path);
+// The same from text already in memory; `source` names it in messages.
+Trials parse_trials_csv(const std::string& text, const std::string& source);
+// Checks trials built from arrays; throws DataError naming the trial.
+void check_trials(const Trials& trials);
+
+// The trials of each participant, in order of first appearance.
+std::vector<std::string> participants(const Trials& trials);
+Trials trials_of(const Trials& trials, const std::string& participant);
+
+}  // namespace qelfit
+
+#endif
