@@ -23,7 +23,12 @@ ensure_packages() {
     fi
 }
 
-# What building and testing need.
-QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev libmpfr-dev libbenchmark-dev)
+# What building the Octave plug-ins needs.
+QEL_PLUGIN_PACKAGES=(cmake ninja-build g++ octave liboctave-dev)
+# What the C++ tests add: GoogleTest, and MPFR for the high-precision
+# references.
+QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev)
+# What the benchmarks add: Google Benchmark.
+QEL_BENCH_PACKAGES=(libbenchmark-dev)
 # What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
 QEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
