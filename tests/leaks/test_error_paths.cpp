@@ -1,6 +1,6 @@
 // Every way out of a plug-in's entry point releases what the call created:
-// each check's error (before and after the model object is built, the
-// core-error test included), an output creation that fails inside the host,
+// each check's error (all of them before the model object is built, but
+// the core-error test after it), an output creation that fails inside the host,
 // and the normal return for every number of outputs. The host layer counts
 // live arrays; in the sanitizer build LeakSanitizer catches a model object
 // whose tables outlive an unwinding error call.
@@ -46,6 +46,7 @@ struct Plugin {
     std::vector<std::pair<int, const char*>> lists;  // position and letter
     std::vector<double> short_k;          // one element fewer than the valid call reads
     std::string short_k_message;
+    std::string large_v_message = "v must have at most 2000 elements.";  // 2001 rates
     std::vector<Case> own;
 };
 
@@ -70,6 +71,7 @@ Plugin plugin() {
     p.sigma_t0 = 4;
     p.short_k = {0.1, 0.4};
     p.short_k_message = "K must have at least 3 elements.";
+    p.large_v_message = "v must have at most 23 elements when derivatives are requested, 27 for the probability alone.";
     p.own = {
         {"x = n_x", 1, [](Args& a) { a.in[3] = host::scalar(3); }, "x must be smaller than the number of display elements."},
         {"x negative", 1, [](Args& a) { a.in[3] = host::scalar(-1); }, "x must be a non-negative number."},
@@ -129,8 +131,24 @@ Plugin partial_report_plugin(int count) {
     return p;
 }
 
-// A capacity distribution far outside 0 .. 1 drives the result below -1.
+// A capacity distribution far outside 0 .. 1, which would drive the result
+// below -1.
 const std::vector<double> kWildK = {1e8, 1e8, 1e8, 1e8, 1e8, 1e8};
+const char* const kRangeMessage = "K must hold probabilities between 0 and 1.";
+
+// The list errors of the three plug-ins over targets and distractors.
+std::vector<Case> list_structure_cases() {
+    return {
+        {"R twice", 1, [](Args& a) { a.in[3] = ints({0, 0}); }, "R must not list an element twice."},
+        {"T twice", 1, [](Args& a) { a.in[4] = ints({0, 1, 1}); }, "T must not list an element twice."},
+        {"D twice", 1, [](Args& a) { a.in[4] = ints({0, 1}); a.in[5] = ints({2, 3, 3}); a.in[3] = ints({0}); },
+         "D must not list an element twice."},
+        {"T and D sharing", 1, [](Args& a) { a.in[5] = ints({2, 4}); }, "T and D must not share an element."},
+        {"R outside T", 1, [](Args& a) { a.in[3] = ints({0, 3}); }, "Every element of R must also be in T."},
+        {"K decreasing", 1, [](Args& a) { a.in[2] = host::row({0.9, 0.8, 0.7, 0.6, 0.5, 0.4}); },
+         "K must be cumulative: its entries must not decrease."},
+    };
+}
 
 #if defined(QEL_PLUGIN_qelcoreppar)
 Plugin plugin() {
@@ -145,6 +163,7 @@ Plugin plugin() {
         {"more reported than targets", 1, [](Args& a) { a.in[3] = ints({0, 1}); a.in[4] = ints({0}); a.in[5] = ints({1, 2, 3, 4}); }, core},
         {"lists not covering the display", 1, [](Args& a) { a.in[5] = ints({3}); }, core},
     };
+    for (const Case& c : list_structure_cases()) p.own.push_back(c);
     return p;
 }
 #elif defined(QEL_PLUGIN_qelcorexrddist)
@@ -160,8 +179,9 @@ Plugin plugin() {
         {"nDenc text", 1, [](Args& a) { a.in[7] = host::numeric(1, 1, mxCHAR_CLASS); }, "nDenc must be a real number."},
         {"R and nDenc past the display", 1, [](Args& a) { a.in[3] = ints({0, 1, 2, 3}); a.in[7] = host::scalar(2); },
          "The number of elements in R plus nDenc cannot exceed the number of elements in v."},
-        {"core result below -1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, "libqel core returned an error."},
+        {"K far outside 0 .. 1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, kRangeMessage},
     };
+    for (const Case& c : list_structure_cases()) p.own.push_back(c);
     return p;
 }
 #elif defined(QEL_PLUGIN_qelcorexrdpenc)
@@ -182,8 +202,9 @@ Plugin plugin() {
         {"empty D", 1, [](Args& a) { a.in[5] = host::int32s(0, 0, {}); }, core},
         {"nDenc above nD", 1, [](Args& a) { a.in[7] = host::scalar(3); }, core},
         {"xd not below nD", 1, [](Args& a) { a.in[8] = host::scalar(2); }, core},
-        {"core result below -1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, core},
+        {"K far outside 0 .. 1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, kRangeMessage},
     };
+    for (const Case& c : list_structure_cases()) p.own.push_back(c);
     return p;
 }
 #endif
@@ -212,6 +233,13 @@ std::vector<Case> error_cases(const Plugin& p) {
         {"K single", 1, [](Args& a) { a.in[2] = host::numeric(1, 6, mxSINGLE_CLASS); }, "K must be a real double vector."},
         {"K short", 1, [&p](Args& a) { a.in[2] = host::row(p.short_k); }, p.short_k_message},
         {"K empty", 1, [](Args& a) { a.in[2] = host::doubles(0, 0, {}); }, p.short_k_message},
+        {"tau 1x2", 1, [](Args& a) { a.in[0] = host::row({10, 50}); }, "tau must be a scalar."},
+        {"sigma_t0 2x1", 1, [sigma](Args& a) { a.in[sigma] = host::column({0, 10}); }, "sigma_t0 must be a scalar."},
+        {"v negative", 1, [n_x](Args& a) { a.in[1] = host::column(std::vector<double>(n_x, -0.01)); },
+         "v must hold rates that are finite and not negative."},
+        {"v 2001 rates", p.max_outputs, [](Args& a) { a.in[1] = host::column(std::vector<double>(2001, 0.01)); }, p.large_v_message},
+        {"K above 1", 1, [](Args& a) { a.in[2] = host::row(std::vector<double>(6, 1.5)); },
+         "K must hold probabilities between 0 and 1."},
     };
     for (const auto& list : p.lists) {
         const int at = list.first;
