@@ -4,8 +4,10 @@
 // plug-in's real mexFunction on it and stops the process on anything a host
 // must never see: a result that is neither an error nor the promised outputs,
 // an input written to, an array left alive, outputs that change with the
-// number requested, or, for a well-posed call, a probability outside [0, 1]
-// or an output that is not finite.
+// number requested, outputs for a call outside the model (an array where a
+// scalar belongs, a rate that is negative or not finite, lists naming an
+// element twice, T and D sharing one, R outside T), or, for a well-posed
+// call, a probability outside [0, 1] or an output that is not finite.
 //
 // Byte format of one call (bytes past the end of the input read as 0). The
 // first byte picks the form: 3 modulo 4 builds a well-posed call of the
