@@ -85,11 +85,10 @@ TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
 
 // Inputs outside the model, refused after every check above.
 TEST(Qelcorepenc, InputsOutsideTheModelAreRefused) {
-    const char* size_message =
-        "v must have at most 23 elements when derivatives are requested, 27 for the probability alone.";
-    const char* rates_message = "v must hold rates that are finite and not negative.";
-    const char* range_message = "K must hold probabilities between 0 and 1.";
-    const char* cumulative_message = "K must be cumulative: its entries must not decrease.";
+    const char* size_message = qelplugins::qelcorepenc().size_message;
+    const char* rates_message = qelplugins::kRatesMessage;
+    const char* range_message = qelplugins::kCapacityRangeMessage;
+    const char* cumulative_message = qelplugins::kCapacityCumulativeMessage;
     const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
          "tau must be a scalar."},

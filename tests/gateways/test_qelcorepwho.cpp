@@ -124,10 +124,9 @@ std::vector<const mxArray*> large(Inputs& i, int n, int nR) {
 
 // Inputs outside the model, refused after every check above.
 TEST(Qelcorepwho, InputsOutsideTheModelAreRefused) {
-    const char* size_message =
-        "R must have at most 22 elements when derivatives are requested, 26 for the probability alone.";
-    const char* rates_message = "v must hold rates that are finite and not negative.";
-    const char* range_message = "K must hold probabilities between 0 and 1.";
+    const char* size_message = qelplugins::qelcorepwho().size_message;
+    const char* rates_message = qelplugins::kRatesMessage;
+    const char* range_message = qelplugins::kCapacityRangeMessage;
     const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
          "tau must be a scalar."},

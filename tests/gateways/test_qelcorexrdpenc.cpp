@@ -132,8 +132,8 @@ TEST(Qelcorexrdpenc, MessagesInOrderOfPrecedence) {
 
 // Inputs outside the model, refused after every check above.
 TEST(Qelcorexrdpenc, InputsOutsideTheModelAreRefused) {
-    const char* rates_message = "v must hold rates that are finite and not negative.";
-    const char* range_message = "K must hold probabilities between 0 and 1.";
+    const char* rates_message = qelplugins::kRatesMessage;
+    const char* range_message = qelplugins::kCapacityRangeMessage;
     const char* core = "libqel core returned an error.";
     const std::vector<qeltest::MessageCase<Inputs>> cases = {
         {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
@@ -178,7 +178,7 @@ TEST(Qelcorexrdpenc, InputsOutsideTheModelAreRefused) {
              i.D = host::int32_row(qeltest::indices(5, 25));
              return i.list();
          },
-         "R and D together must have at most 26 elements."},
+         qelplugins::qelcorexrdpenc().size_message},
         {"27 in R and D, K too short", 1,
          [](Inputs& i) {
              i.v = host::column(qeltest::many_rates(30));
@@ -188,7 +188,7 @@ TEST(Qelcorexrdpenc, InputsOutsideTheModelAreRefused) {
              i.D = host::int32_row(qeltest::indices(5, 25));
              return i.list();
          },
-         "R and D together must have at most 26 elements."},
+         qelplugins::qelcorexrdpenc().size_message},
         // K(3) and K(4) are read for a store of three.
         {"K(4) = 1.5", 1, [](Inputs& i) { i.K = host::row({0.05, 0.15, 0.35, 1.5, 0.8, 0.9, 0.97}); return i.list(); },
          range_message},

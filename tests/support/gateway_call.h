@@ -6,6 +6,7 @@
 
 #include "derivative_check.h"
 #include "host_layer.h"
+#include "plugin_descriptions.h"
 
 #include <string>
 #include <vector>
