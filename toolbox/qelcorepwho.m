@@ -106,7 +106,7 @@
 %     K must be cumulative: its entries must not decrease.
 %                                           (both for the entries read;
 %                                            an entry within 1.4e-14 of
-%                                            [0, 1] or of the one before
+%                                            [0, 1] or of an earlier entry
 %                                            is taken as that bound)
 %
 %   See also QELCOREPENC, QELCOREPPAR, QELCOREXRDDIST, QELCOREXRDPENC.

@@ -142,7 +142,7 @@
 %     K must be cumulative: its entries must not decrease.
 %                                           (both for the entries read;
 %                                            an entry within 1.4e-14 of
-%                                            [0, 1] or of the one before
+%                                            [0, 1] or of an earlier entry
 %                                            is taken as that bound)
 %     libqel core returned an error.        (D empty, NDENC > numel(D) or
 %                                            XD >= numel(D))
