@@ -1,5 +1,5 @@
 // The maximum-likelihood fit: Fisher scoring with Levenberg-Marquardt
-// damping in unconstrained coordinates (log C, log-ratio weights against
+// damping and a one-point parabolic line search in unconstrained coordinates (log C, log-ratio weights against
 // the largest, log alpha, log-ratio capacity probabilities against the
 // largest, t0, log sigma, log mu), start values from the data, estimates
 // running to 0 detected and held there, standard errors from the inverse
@@ -49,6 +49,11 @@ constexpr double kMaxT0Step = 30;
 // A predicted gain of the log-likelihood this small, when no step can
 // realise it, is rounding.
 constexpr double kRoundingGain = 1e-4;
+// Step multiples tried along a step direction: from the parabola's peak,
+// within these bounds, unless it is this close to the full step.
+constexpr double kLineMin = 0.05;
+constexpr double kLineMax = 2;
+constexpr double kLineSkip = 0.25;
 // Rounds of releasing estimates held at 0 whose score points back inside.
 constexpr int kReleaseRounds = 3;
 
@@ -574,6 +579,12 @@ bool release(const Problem& pr, Held& held, Parameters& p, const Evaluation& ev)
     return any;
 }
 
+// The log-likelihood, -infinity where an observed outcome has no probability.
+double value_at(const Cells& cells, const Parameters& p, int kmax) {
+    const Evaluation e = detail::evaluate(cells, p, kmax, Need::value);
+    return e.impossible == 0 && std::isfinite(e.value) ? e.value : -HUGE_VAL;
+}
+
 Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
     Run run;
     const Cells& cells = *pr.cells;
@@ -637,11 +648,31 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
                 if (std::fabs(d[c]) * shrink > cap) shrink = cap / std::fabs(d[c]);
             }
             for (double& x : d) x *= shrink;
-            const Parameters q = apply_step(pr, run.held, ch, p, d);
-            const Evaluation trial = detail::evaluate(cells, q, pr.kmax, Need::value);
-            if (trial.impossible == 0 && std::isfinite(trial.value) && trial.value > ev.value) {
+            Parameters q = apply_step(pr, run.held, ch, p, d);
+            double value = value_at(cells, q, pr.kmax);
+            // The parabola through the value and slope here and the value at
+            // the full step: where the expected information misjudges the
+            // curvature, steps overshoot or fall short along d, and one more
+            // value at the parabola's peak saves a zigzag of iterations.
+            double slope = 0;
+            for (int c = 0; c < M; ++c) slope += g[c] * d[c];
+            const double curvature = value - ev.value - slope;
+            if (std::isfinite(value) && curvature < 0) {
+                const double t = std::min(-slope / (2 * curvature), kLineMax);
+                if (t > kLineMin && std::fabs(t - 1) > kLineSkip) {
+                    std::vector<double> dt = d;
+                    for (double& x : dt) x *= t;
+                    const Parameters qt = apply_step(pr, run.held, ch, p, dt);
+                    const double vt = value_at(cells, qt, pr.kmax);
+                    if (vt > value) {
+                        q = qt;
+                        value = vt;
+                    }
+                }
+            }
+            if (value > ev.value) {
                 p = q;
-                trial_value = trial.value;
+                trial_value = value;
                 accepted = true;
                 lambda = std::max(lambda * kLambdaDown, kLambdaMin);
                 break;
