@@ -802,7 +802,7 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
     } else {
         r = result_of(pr, best, trials.size());
     }
-    if (!trials.participant.empty()) r.participant = trials.participant.front();
+    r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     return r;
 }
 
