@@ -40,7 +40,16 @@ Parameters from_vector(const std::vector<double>& x, int positions, int kmax);
 
 // What to hold fixed, and how to search. An unset optional is free
 // (where the data can inform it: alpha only with distractors, mu only with
-// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0).
+// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Fixed
+// weights and capacity probabilities are scaled to add up to 1; kmax may
+// not exceed the number of positions. Free weights are those of positions
+// that hold an element on some display (the others are 0). The search:
+// Fisher scoring (the expected information, see log_likelihood) with
+// Levenberg-Marquardt damping and a parabolic line search, in log C,
+// log-ratio weights and capacity probabilities, log alpha, t0, log sigma,
+// log mu; start values from the data. It has converged when the gain the
+// next undamped step predicts is below `tolerance`. Further starts jitter
+// the first by a factor of about e^0.3 (t0 by 5 ms); the best is kept.
 struct FitOptions {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w;         // fixed weights
@@ -54,24 +63,54 @@ struct FitOptions {
     int threads = 0;            // participants fitted at once; 0: hardware threads
 };
 
+// The log-likelihood of the trials, sum over trials of log P(outcome), with
+// (derivatives = true) its gradient and the expected (Fisher) information
+//   sum over conditions of N sum over outcomes of grad p grad p' / p.
+// The expected information is used because it needs first derivatives only
+// and is positive semi-definite everywhere; the observed information would
+// need second derivatives in sigma that the core does not give.
+// Derivatives are with respect to each natural parameter as an independent
+// coordinate: the probabilities are affine in the capacity probabilities,
+// and the rates depend on the weights through their ratios.
+// The weights and the capacity probabilities must each add up to 1 (within
+// 1e-6); invalid parameters throw std::invalid_argument, bad trials
+// DataError. A trial whose outcome the model gives no probability (p <= 0,
+// for example a report before a fixed onset) makes the value -infinity and
+// the gradient NaN; it is counted in `impossible_trials`, and `problem`
+// names the first such condition and report.
 struct LogLikelihood {
     double value = 0;
     std::vector<double> gradient;     // by natural parameter (parameter_names order)
     std::vector<double> information;  // expected (Fisher) information, row-major
+    std::size_t impossible_trials = 0;
+    std::string problem;
 };
 LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax,
                              bool derivatives);
 
+// The fit in natural units. Free parameters are estimated; each weight or
+// capacity probability counts as free when its block is, though the block
+// has one free parameter fewer than members (they add up to 1). An estimate
+// that ran to 0 (a weight or capacity probability below 1e-6, alpha below
+// 1e-6, sigma or mu below 1e-3 ms, or one near 0 whose log-likelihood
+// does not fall when set to 0), or ran off towards infinity (C above 1e4
+// per second, alpha above 1e4, sigma or mu above 1e5 ms), or, under a
+// fixed onset, t0 stopped at an exposure whose reports forbid a later
+// onset, is held there,
+// flagged in `at_bound`,
+// left out of the information before it is inverted, and has a NaN
+// standard error. n_free counts the free parameters, those at a bound
+// included; AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
 struct FitResult {
     std::string participant;
     bool ok = false;            // false: `message` says why; nothing else is set
-    std::string message;
+    std::string message;        // when ok, a warning or empty
     std::vector<std::string> names;
     Parameters estimates;
     std::vector<double> estimate;        // by name
     std::vector<double> standard_error;  // NaN when fixed or at a bound
     std::vector<char> is_free;
-    std::vector<char> at_bound;          // ran to a bound (a probability or weight at 0, alpha at 0)
+    std::vector<char> at_bound;          // ran to a bound (a probability, weight, alpha, sigma or mu at 0; see above)
     std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
     double log_likelihood = 0;
     int n_free = 0;
@@ -80,15 +119,22 @@ struct FitResult {
     int iterations = 0;
     bool converged = false;
 };
-// One participant's trials (the participant column is ignored).
+// One participant's trials (the participant column is ignored). Invalid
+// options throw std::invalid_argument, bad trials DataError; a start that
+// gives an observed outcome no probability returns ok = false.
 FitResult fit(const Trials& trials, const FitOptions& options);
 // Every participant, fitted in parallel; results in order of first
-// appearance, independent of the thread count.
+// appearance, independent of the thread count. A participant whose fit
+// throws gets ok = false and the message; the others go on.
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options);
 
 // Predictions for the distinct conditions (display, masked, exposure) of
 // `trials`, in order of first appearance, with the observed values beside
-// them (n = 0 and NaN observed values for a design without outcomes).
+// them. A design without outcomes (an empty `reported` column) gives n = 0
+// and NaN observed values. Observed: the frequency of each score, the mean
+// score with its standard error sd / sqrt(n) (sd with n - 1), and per
+// position the proportion reported with sqrt(p (1 - p) / n); NaN at
+// positions without a target.
 struct ConditionPrediction {
     std::string display;
     bool masked = true;
@@ -105,7 +151,8 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters&
 
 // Deviance against the saturated model (a free outcome distribution in every
 // condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
-// (outcomes - 1) minus the number of free parameters.
+// (outcomes - 1) minus the number of free parameters; the p-value from the
+// chi-square distribution with df degrees of freedom (NaN when df < 1).
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;
@@ -113,8 +160,47 @@ struct GoodnessOfFit {
 };
 GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
 
+// Likelihood-ratio test of a restricted model against a full one fitted to
+// the same trials: statistic 2 (LL full - LL restricted), df the difference
+// in free parameters, p-value from the chi-square upper tail (1 when the
+// statistic is <= 0). Throws std::invalid_argument unless both fits are ok,
+// of the same number of trials, and the full one has more free parameters.
+struct LikelihoodRatioTest {
+    double statistic = 0;
+    int df = 0;
+    double p_value = 1;
+};
+LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full);
+
+// AIC and BIC of several fits of the same trials, with the differences to
+// the best and Akaike weights, in the order given.
+struct ModelComparison {
+    std::string label;
+    double log_likelihood = 0;
+    int n_free = 0;
+    double aic = 0, bic = 0;
+    double delta_aic = 0, delta_bic = 0;
+    double aic_weight = 0;
+};
+std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
+                                            const std::vector<std::string>& labels);
+// The comparison as a short text table, one model a line.
+std::string comparison_table(const std::vector<ModelComparison>& rows);
+// One fit as a text table: estimate, standard error, and a note on fixed
+// estimates and estimates at a bound; then the log-likelihood, AIC and BIC.
+std::string summary(const FitResult& fit);
+
+// P(X > x) for X chi-square with df degrees of freedom (df > 0).
+double chi_square_upper_tail(double x, double df);
+
 // Outcomes drawn from the model for the conditions of `design` (its
-// reported column is replaced); seeded, reproducible.
+// reported column is replaced, an empty participant column becomes "1"):
+// per trial an onset (normal with mean t0 and deviation sigma), a capacity
+// from p.capacity (kmax = its length - 1), an exponential finishing time
+// per element; the first finishers before the end of processing (the
+// exposure, plus mu when unmasked) are stored up to the capacity, and the
+// targets among them are reported. Seeded, from std::mt19937_64 with
+// distributions of our own, so the same on every standard library.
 Trials simulate(const Trials& design, const Parameters& p, unsigned long long seed);
 
 }  // namespace qelfit
