@@ -1,0 +1,77 @@
+function test_fit_figures
+% The figure panels draw headless into PNG files that show the data: each
+% panel, drawn alone from predictions built from the plug-ins, writes a
+% non-empty PNG in which the colour of every display condition appears.
+failures = {};
+checked = 0;
+par = struct('C', 50, 'w', [0.25 0.2 0.15 0.12 0.13 0.15], 'alpha', 0.4, ...
+             'capacity', [0 0.02 0.1 0.4 0.38 0.1 0], 't0', 12, 'sigma', 8, 'mu', 30);
+conditions = {{'TTTTTT', true, [10 20 40 80 150]}, {'TTTTTT', false, [20 80]}, ...
+              {'TDTDTD', true, [40 150]}};
+pred = hand_predictions(par, conditions, 30);
+fine = conditions;
+for i = 1:numel(fine)
+    fine{i}{3} = 0:10:150;
+end
+curve = hand_predictions(par, fine, 0);
+% The first three colours of the panels' palette.
+colours = uint8([0 114 178; 213 94 0; 0 158 115]);
+
+folder = tempname();
+mkdir(folder);
+cleanup = onCleanup(@() remove_folder(folder));
+panels = {'score', @() qelplotscore(pred, curve, par.t0), 1:3
+          'positions', @() qelplotpositions(pred, par.w), 1:3
+          'capacity', @() qelplotcapacity(par.capacity, [NaN 0.01 0.03 0.05 0.05 0.03 NaN]), []};
+for i = 1:size(panels, 1)
+    file = fullfile(folder, [panels{i, 1} '.png']);
+    message = draw_headless(panels{i, 2}, file);
+    checked += 1;
+    if ~isempty(message)
+        failures{end + 1} = sprintf('%s panel: %s', panels{i, 1}, message);
+        continue;
+    end
+    info = dir(file);
+    checked += 1;
+    if isempty(info) || info.bytes < 5000
+        failures{end + 1} = sprintf('%s panel: %s is missing or nearly empty.', panels{i, 1}, file);
+        continue;
+    end
+    pixels = reshape(imread(file), [], 3);
+    for c = panels{i, 3}
+        checked += 1;
+        if sum(all(pixels == colours(c, :), 2)) < 50
+            failures{end + 1} = sprintf('%s panel: condition %d (colour %s) is not drawn.', ...
+                                        panels{i, 1}, c, mat2str(colours(c, :)));
+        end
+    end
+end
+fail_if_any(failures, checked);
+end
+
+function message = draw_headless(draw, file)
+% Runs DRAW in an invisible figure and writes it to FILE; '' or the error.
+message = '';
+if ~any(strcmp(available_graphics_toolkits(), 'gnuplot'))
+    message = 'gnuplot is not installed';
+    return;
+end
+saved = [warning('query', 'Octave:gnuplot-graphics'), warning('query', 'print:nogs')];
+warning('off', 'Octave:gnuplot-graphics');
+warning('off', 'print:nogs');
+graphics_toolkit('gnuplot');
+handle = figure('visible', 'off', 'position', [100 100 800 560]);
+try
+    draw();
+    print(handle, file, '-dpngcairo', '-r100');
+catch err
+    message = err.message;
+end
+close(handle);
+warning(saved);
+end
+
+function remove_folder(folder)
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
+end
