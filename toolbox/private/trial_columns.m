@@ -42,7 +42,7 @@ reported = trials.reported;
 if iscell(reported)
     mask = zeros(n, 1);
     for i = 1:n
-        mask(i) = sum(bitshift(1, unique(double(reported{i}(:))) - 1));
+        mask(i) = sum(2 .^ (unique(double(reported{i}(:))) - 1));
     end
 elseif size(reported, 1) == n && size(reported, 2) == positions && positions > 1
     mask = double(logical(reported)) * (2 .^ (0:positions - 1))';

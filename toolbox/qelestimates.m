@@ -1,0 +1,84 @@
+function qelestimates(fit)
+%QELESTIMATES  Print a fit's estimates with standard errors, one column per participant.
+%   QELESTIMATES(FIT) prints one row per parameter of the model, in the
+%   fit's order (C, w1..wP, alpha, pK0..pKkmax, t0, sigma, mu), and one
+%   column per participant: the estimate in natural units (elements per
+%   second, ms, probabilities) with its standard error in parentheses. A
+%   parameter held fixed shows "(fixed)"; one that ran to its bound, a
+%   capacity probability or weight at 0 or alpha at 0, shows "(at bound)"
+%   instead of a standard error. The last rows give the maximised
+%   log-likelihood, the number of free parameters, the number of trials
+%   and whether the fit converged.
+%
+%   Input
+%     FIT   A fit result as QELFIT returns it, or a struct array with one
+%           element per participant, with the fields participant, ok,
+%           names, estimate, standard_error, is_free, at_bound,
+%           log_likelihood, n_free, n_trials and converged.
+%
+%   Example
+%     trials = qelreadtrials('examples/data/example_experiment.csv');
+%     qelestimates(qelfit(trials));
+%
+%   See also QELFIT, QELCOMPARE, QELLRTEST, QELGOF.
+if nargin ~= 1
+    error('qelestimates: expected FIT.');
+end
+fits = fit_list(fit, 'qelestimates: FIT');
+ok = find([fits.ok], 1);
+if isempty(ok)
+    error('qelestimates: no fit succeeded.');
+end
+names = fits(ok).names;
+column = 22;
+fprintf('  %-11s', 'parameter');
+fprintf('%*s', column, fits.participant);
+fprintf('\n');
+for j = 1:numel(names)
+    fprintf('  %-11s', names{j});
+    for f = fits
+        fprintf('%*s', column, estimate_text(f, j));
+    end
+    fprintf('\n');
+end
+rows = {'log L', @(f) sprintf('%.2f', f.log_likelihood)
+        'free', @(f) sprintf('%d', f.n_free)
+        'trials', @(f) sprintf('%d', f.n_trials)
+        'converged', @(f) yes_no(f.converged)};
+for r = 1:size(rows, 1)
+    fprintf('  %-11s', rows{r, 1});
+    for f = fits
+        if f.ok
+            fprintf('%*s', column, rows{r, 2}(f));
+        else
+            fprintf('%*s', column, '-');
+        end
+    end
+    fprintf('\n');
+end
+for f = fits
+    if ~f.ok
+        fprintf('  participant %s: %s\n', f.participant, f.message);
+    end
+end
+end
+
+function s = estimate_text(f, j)
+if ~f.ok
+    s = 'no fit';
+elseif ~f.is_free(j)
+    s = sprintf('%.4g (fixed)', f.estimate(j));
+elseif f.at_bound(j)
+    s = sprintf('%.4g (at bound)', f.estimate(j));
+else
+    s = sprintf('%.4g (%.2g)', f.estimate(j), f.standard_error(j));
+end
+end
+
+function s = yes_no(flag)
+if flag
+    s = 'yes';
+else
+    s = 'no';
+end
+end
