@@ -32,7 +32,9 @@ end
 names = fits(ok).names;
 column = 22;
 fprintf('  %-11s', 'parameter');
-fprintf('%*s', column, fits.participant);
+for f = fits
+    fprintf('%*s', column, f.participant);
+end
 fprintf('\n');
 for j = 1:numel(names)
     fprintf('  %-11s', names{j});

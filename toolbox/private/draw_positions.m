@@ -8,19 +8,30 @@ function handles = draw_positions(ax, pred, w, keys, colors)
 [groups, pred_keys] = condition_groups(pred);
 positions = numel(pred(1).display);
 present = find(ismember(keys, pred_keys));
-count = numel(present);
-width = 0.8 / max(count, 1);
+summaries = cell(1, numel(keys));
+shown = false(numel(keys), positions);
+for i = present
+    g = find(strcmp(pred_keys, keys{i}), 1);
+    [summaries{i}.observed, summaries{i}.se, summaries{i}.predicted] = ...
+        position_summary(pred(groups{g}));
+    shown(i, :) = isfinite(summaries{i}.predicted);
+end
+% At each position, side by side, the conditions with a target there.
+slots = sum(shown, 1);
+width = 0.8 / max([slots 1]);
+x = NaN(numel(keys), positions);
+for p = 1:positions
+    here = find(shown(:, p));
+    x(here, p) = p + width * ((1:numel(here)) - (numel(here) + 1) / 2);
+end
 hold(ax, 'on');
 handles = NaN(1, numel(keys) + 1);
-for slot = 1:count
-    i = present(slot);
-    g = find(strcmp(pred_keys, keys{i}), 1);
-    [observed, se, predicted] = position_summary(pred(groups{g}));
-    x = (1:positions) - 0.4 + width * (slot - 0.5);
-    handles(i) = draw_bars(ax, x, observed, 0.92 * width, colors(i, :), 'none');
-    draw_error_bars(ax, x, observed, se, [0 0 0], 0);
-    marked = isfinite(predicted);
-    handles(end) = plot(ax, x(marked), predicted(marked), 'kd', 'markerfacecolor', 'w', ...
+for i = present
+    keep = shown(i, :);
+    s = summaries{i};
+    handles(i) = draw_bars(ax, x(i, keep), s.observed(keep), 0.92 * width, colors(i, :), 'none');
+    draw_error_bars(ax, x(i, keep), s.observed(keep), s.se(keep), [0 0 0], 0);
+    handles(end) = plot(ax, x(i, keep), s.predicted(keep), 'kd', 'markerfacecolor', 'w', ...
                         'markersize', 7, 'linewidth', 1.5);
 end
 hold(ax, 'off');

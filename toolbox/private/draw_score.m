@@ -49,9 +49,11 @@ ymax = max(1, ceil(top * 1.08 * 2) / 2);
 xlim(ax, [left - margin, right + margin]);
 ylim(ax, [0, ymax]);
 if has_t0
+    % The onset as a dotted line over the whole panel, named at the top
+    % left, where the curves of short exposures leave room.
+    plot(ax, [t0 t0], [0 ymax], 'k:', 'linewidth', 1.5);
     plot(ax, t0, 0, 'k^', 'markerfacecolor', 'k', 'markersize', 8);
-    plot(ax, [t0 t0], [0 0.1 * ymax], 'k-', 'linewidth', 1.5);
-    text(ax, t0 + 0.01 * (right - left), 0.13 * ymax, sprintf('t_0 = %.1f ms', t0), ...
+    text(ax, t0 + 0.015 * (right - left), 0.94 * ymax, sprintf('t_0 = %.1f ms', t0), ...
          'horizontalalignment', 'left', 'fontsize', 10);
 end
 hold(ax, 'off');
