@@ -84,7 +84,7 @@ for b = 1:size(blocks, 1)
 end
 n = numel(exposure);
 design = struct('participant', {repmat({participant}, n, 1)}, 'exposure', exposure, ...
-                'masked', masked, 'display', {display}, 'reported', {repmat({[]}, n, 1)});
+                'masked', logical(masked), 'display', {display});
 end
 
 function rows = csv_rows(trials)

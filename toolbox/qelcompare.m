@@ -92,9 +92,9 @@ for p = 1:participants
             error('qelcompare: participant %s: fit %d has %d trials, fit 1 has %d; all must fit the same trials.', ...
                   f.participant, m, f.n_trials, fits{1}(p).n_trials);
         end
-        row = criteria(f.participant, names{m}, f.n_free, f.log_likelihood, f.n_trials, f.ok);
+        row = criteria(f.participant, names{m}, f.n_free, f.loglik, f.n_trials, f.ok);
         usable(m) = usable(m) && f.ok;
-        totals(m, :) += [f.n_free, f.log_likelihood, f.n_trials];
+        totals(m, :) += [f.n_free, f.loglik, f.n_trials];
         block(end + 1) = row;
     end
     table = [table relative(block)];
@@ -106,7 +106,7 @@ if participants > 1
         if usable(m)
             block(end) = criteria('all', names{m}, totals(m, 1), totals(m, 2), NaN, true);
             % BIC adds up over participants with each one's own log(n).
-            block(end).bic = sum(arrayfun(@(f) f.n_free * log(f.n_trials) - 2 * f.log_likelihood, ...
+            block(end).bic = sum(arrayfun(@(f) f.n_free * log(f.n_trials) - 2 * f.loglik, ...
                                           fits{m}));
         end
     end

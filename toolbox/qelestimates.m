@@ -12,9 +12,7 @@ function qelestimates(fit)
 %
 %   Input
 %     FIT   A fit result as QELFIT returns it, or a struct array with one
-%           element per participant, with the fields participant, ok,
-%           names, estimate, standard_error, is_free, at_bound,
-%           log_likelihood, n_free, n_trials and converged.
+%           element per participant.
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
@@ -43,7 +41,7 @@ for j = 1:numel(names)
     end
     fprintf('\n');
 end
-rows = {'log L', @(f) sprintf('%.2f', f.log_likelihood)
+rows = {'log L', @(f) sprintf('%.2f', f.loglik)
         'free', @(f) sprintf('%d', f.n_free)
         'trials', @(f) sprintf('%d', f.n_trials)
         'converged', @(f) yes_no(f.converged)};
@@ -68,13 +66,18 @@ end
 function s = estimate_text(f, j)
 if ~f.ok
     s = 'no fit';
-elseif ~f.is_free(j)
+elseif ~flags(f.free)(j)
     s = sprintf('%.4g (fixed)', f.estimate(j));
-elseif f.at_bound(j)
+elseif flags(f.at_bound)(j)
     s = sprintf('%.4g (at bound)', f.estimate(j));
 else
     s = sprintf('%.4g (%.2g)', f.estimate(j), f.standard_error(j));
 end
+end
+
+function v = flags(p)
+% A struct of per-parameter flags as a vector in the order of the names.
+v = logical([p.C; p.w(:); p.alpha; p.capacity(:); p.t0; p.sigma; p.mu]);
 end
 
 function s = yes_no(flag)

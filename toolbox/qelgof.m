@@ -12,7 +12,7 @@ function gof = qelgof(fit, trials)
 %   Inputs
 %     FIT     A fit result as QELFIT returns it, or a struct array of them
 %             (one per participant), with the fields participant,
-%             log_likelihood, n_free and n_trials.
+%             loglik, n_free and n_trials.
 %     TRIALS  The trials fitted, as QELREADTRIALS returns them; each fit
 %             is compared on the trials of its participant.
 %
@@ -53,7 +53,7 @@ for i = 1:numel(fits)
         mine = subset_columns(t, own);
         [saturated, df_saturated, conditions] = saturated_fit(mine);
         row.conditions = conditions;
-        row.g2 = max(0, 2 * (saturated - fits(i).log_likelihood));
+        row.g2 = max(0, 2 * (saturated - fits(i).loglik));
         row.df = df_saturated - fits(i).n_free;
         row.p_value = upper_chi2(row.g2, row.df);
         if sum(own) ~= fits(i).n_trials

@@ -61,9 +61,9 @@ for i = 1:numel(r)
             error('qellrtest: participant %s: GENERAL has %d free parameters, RESTRICTED %d; GENERAL needs more.', ...
                   r(i).participant, g(i).n_free, r(i).n_free);
         end
-        row.loglik_restricted = r(i).log_likelihood;
-        row.loglik_general = g(i).log_likelihood;
-        row.g = 2 * (g(i).log_likelihood - r(i).log_likelihood);
+        row.loglik_restricted = r(i).loglik;
+        row.loglik_general = g(i).loglik;
+        row.g = 2 * (g(i).loglik - r(i).loglik);
         row.df = g(i).n_free - r(i).n_free;
         row.p_value = upper_chi2(row.g, row.df);
     end

@@ -87,8 +87,8 @@ for i = 1:numel(chosen)
     end
     [par, se] = fit_parameters(fits(f));
     mine = trial_rows(trials, own);
-    pred = prediction_list(qelpredict(fits(f), mine));
-    curve = prediction_list(qelpredict(fits(f), exposure_design(mine, t, own, exposure_grid)));
+    pred = prediction_list(qelpredict(mine, fits(f)));
+    curve = prediction_list(qelpredict(exposure_design(mine, t, own, exposure_grid), fits(f)));
     panels(end + 1) = struct('name', chosen{i}, 'pred', pred, 'curve', curve, 'par', par, ...
                              'se', se, 'has_mu', any(~t.masked(own)), ...
                              'has_alpha', any(any(t.display(own, :) == 'D')));
@@ -115,6 +115,9 @@ if isempty(grid)
 end
 rows = repmat(first(:)', numel(grid), 1);
 design = trial_rows(mine, rows(:));
+if isfield(design, 'reported')
+    design = rmfield(design, 'reported');
+end
 times = repmat(grid(:), 1, numel(first));
 design.exposure = reshape(times(:), size(design.exposure));
 end

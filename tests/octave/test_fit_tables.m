@@ -15,7 +15,7 @@ trials.masked = [1; 1; 1; 1; 0; 0; 0; 1; 1; 1];
 trials.display = {'TT'; 'TT'; 'TT'; 'TT'; 'TD'; 'TD'; 'TD'; 'TT'; 'TT'; 'TT'};
 trials.reported = {[]; 1; 1; [1 2]; 1; 1; []; 2; [1 2]; [2 1]};
 saturated_a = 2 * log(1 / 4) + 2 * log(2 / 4) + 2 * log(2 / 3) + log(1 / 3) + log(1);
-fits = struct('participant', {'A', 'B'}, 'ok', true, 'log_likelihood', {-8, -1.5}, ...
+fits = struct('participant', {'A', 'B'}, 'ok', true, 'loglik', {-8, -1.5}, ...
               'n_free', {2, 1}, 'n_trials', {8, 2});
 % Outcomes less one: 3 + 1 + 3 for A, 3 for B.
 expected = struct('participant', {'A', 'B'}, 'n_trials', {8, 2}, 'conditions', {3, 1}, ...
@@ -42,8 +42,8 @@ for form = {trials, as_masks}
 end
 
 % Restricted: log L -10 with 3 parameters; general: -7 with 5; 100 trials.
-restricted = struct('participant', '1', 'ok', true, 'log_likelihood', -10, 'n_free', 3, 'n_trials', 100);
-general = struct('participant', '1', 'ok', true, 'log_likelihood', -7, 'n_free', 5, 'n_trials', 100);
+restricted = struct('participant', '1', 'ok', true, 'loglik', -10, 'n_free', 3, 'n_trials', 100);
+general = struct('participant', '1', 'ok', true, 'loglik', -7, 'n_free', 5, 'n_trials', 100);
 lr = qellrtest(restricted, general);
 checks = {'g', lr.g, 6; 'df', lr.df, 2; 'p', lr.p_value, exp(-3)};
 % Two participants: a total row with the sums of G and df.
@@ -84,7 +84,7 @@ cases = {
     @() qellrtest(general, restricted), 'GENERAL has 3 free parameters, RESTRICTED 5'
     @() qellrtest(restricted, pair_g), 'RESTRICTED has 1 participants, GENERAL 2'
     @() qelcompare(restricted, fewer), 'fit 2 has 99 trials, fit 1 has 100'
-    @() qelgof(struct('participant', 'A'), trials), 'has no field "log_likelihood"'
+    @() qelgof(struct('participant', 'A'), trials), 'has no field "loglik"'
     @() qelgof(fits, rmfield(trials, 'display')), 'Trials have no field "display"'
 };
 for i = 1:size(cases, 1)

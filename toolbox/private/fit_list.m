@@ -1,11 +1,11 @@
 function fits = fit_list(fit, what)
 % The fit results FIT (one struct per participant, as qelfit returns
-% them) checked for the fields the tables read; WHAT names the argument
-% in messages.
+% them) as a row, checked for the fields the tables read: participant,
+% ok, loglik, n_free and n_trials. WHAT names the argument in messages.
 if ~isstruct(fit) || isempty(fit)
     error('%s must be a fit result as qelfit returns.', what);
 end
-for name = {'log_likelihood', 'n_free', 'n_trials'}
+for name = {'loglik', 'n_free', 'n_trials'}
     if ~isfield(fit, name{1})
         error('%s has no field "%s": pass a fit result as qelfit returns.', what, name{1});
     end

@@ -1,17 +1,11 @@
 function [par, se] = fit_parameters(fit)
-% The estimates of a fit result in natural units, and their standard
-% errors (NaN where fixed or at a bound), as structs with the fields C,
-% w, alpha, capacity, t0, sigma and mu.
-names = fit.names;
-estimate = fit.estimate(:)';
-standard_error = fit.standard_error(:)';
-pick = @(values, pattern) values(~cellfun(@isempty, regexp(names, pattern, 'once')));
-par = struct('C', pick(estimate, '^C$'), 'w', pick(estimate, '^w\d+$'), ...
-             'alpha', pick(estimate, '^alpha$'), 'capacity', pick(estimate, '^pK\d+$'), ...
-             't0', pick(estimate, '^t0$'), 'sigma', pick(estimate, '^sigma$'), ...
-             'mu', pick(estimate, '^mu$'));
-se = struct('C', pick(standard_error, '^C$'), 'w', pick(standard_error, '^w\d+$'), ...
-            'alpha', pick(standard_error, '^alpha$'), ...
-            'capacity', pick(standard_error, '^pK\d+$'), 't0', pick(standard_error, '^t0$'), ...
-            'sigma', pick(standard_error, '^sigma$'), 'mu', pick(standard_error, '^mu$'));
+% The estimates of one successful fit in natural units and their standard
+% errors (NaN where fixed or at a bound), as structs with the fields C, w,
+% alpha, capacity, t0, sigma and mu, every vector a row.
+par = fit.estimates;
+se = fit.se;
+for name = {'w', 'capacity'}
+    par.(name{1}) = par.(name{1})(:)';
+    se.(name{1}) = se.(name{1})(:)';
+end
 end
