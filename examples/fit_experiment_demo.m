@@ -1,7 +1,7 @@
 % FIT_EXPERIMENT_DEMO  Fit the race model to an experiment, look at the fit, compare models.
 %   The script reads examples/data/example_experiment.csv, an experiment
 %   simulated from the model with its exact sampler by
-%   MAKE_EXAMPLE_EXPERIMENT (three participants, 310 trials each: whole
+%   MAKE_EXAMPLE_EXPERIMENT (three participants, 440 trials each: whole
 %   report of six letters, masked at 10 to 150 ms and unmasked at 20 and
 %   80 ms, and partial report of three targets among three distractors).
 %   It then
@@ -27,7 +27,7 @@
 %   QELPLOTFIT, MAKE_EXAMPLE_EXPERIMENT.
 
 root = fileparts(fileparts(mfilename('fullpath')));
-if exist('qelfit', 'file') == 0
+if exist('qelplotfit', 'file') == 0
     addpath(fullfile(root, 'toolbox'));
 end
 if ~exist('docs_figure', 'var')
@@ -56,6 +56,9 @@ qelcompare(free_weights, equal_weights, fixed_onset, ...
 % 3. Does the default model fit at all?
 fprintf('\n');
 qelgof(free_weights, trials);
+fprintf(['  (40 trials per condition spread over up to 64 sets of targets: G2 falls far\n' ...
+         '   below its df, and its chi-square p value is only a rough guide. The figure\n' ...
+         '   shows where data and model part.)\n']);
 
 % 4. The figures.
 figure_file = fullfile(root, 'build', 'fit_experiment.png');

@@ -10,14 +10,14 @@ function file = make_example_experiment(file, seed)
 %   seeded by SEED (default 2024; participant i uses SEED + i). The same
 %   seed writes the same file, byte for byte.
 %
-%   The design, for each of three participants (310 trials each), on a
-%   display of six positions in a row:
+%   The design, for each of three participants (440 trials each, 40 in
+%   every condition), on a display of six positions in a row:
 %     whole report of 6 targets (TTTTTT), masked, at 10, 20, 40, 80 and
-%       150 ms, 30 trials each;
-%     the same display unmasked at 20 and 80 ms, 30 trials each;
+%       150 ms;
+%     the same display unmasked at 20 and 80 ms;
 %     partial report of 3 targets and 3 distractors, targets at the odd
 %       positions (TDTDTD) or the even ones (DTDTDT), masked, at 40 and
-%       150 ms, 25 trials each.
+%       150 ms.
 %
 %   The simulated observers:
 %     P1  C 55 elements/s, weights falling from left to right,
@@ -67,10 +67,10 @@ end
 
 function design = example_design(participant)
 % One participant's trials, outcomes still to be drawn.
-blocks = {'TTTTTT', 1, [10 20 40 80 150], 30
-          'TTTTTT', 0, [20 80], 30
-          'TDTDTD', 1, [40 150], 25
-          'DTDTDT', 1, [40 150], 25};
+blocks = {'TTTTTT', 1, [10 20 40 80 150], 40
+          'TTTTTT', 0, [20 80], 40
+          'TDTDTD', 1, [40 150], 40
+          'DTDTDT', 1, [40 150], 40};
 exposure = [];
 masked = [];
 display = {};

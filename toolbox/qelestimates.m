@@ -69,7 +69,8 @@ if ~f.ok
 elseif ~flags(f.free)(j)
     s = sprintf('%.4g (fixed)', f.estimate(j));
 elseif flags(f.at_bound)(j)
-    s = sprintf('%.4g (at bound)', f.estimate(j));
+    % A probability, weight or alpha that ran to 0 stops a hair above it.
+    s = sprintf('%.4f (at bound)', f.estimate(j));
 else
     s = sprintf('%.4g (%.2g)', f.estimate(j), f.standard_error(j));
 end
