@@ -64,15 +64,23 @@ end
 end
 
 function s = estimate_text(f, j)
+% The estimate to as many decimals as its standard error's two
+% significant digits need.
+value = f.estimate(j);
 if ~f.ok
     s = 'no fit';
 elseif ~flags(f.free)(j)
-    s = sprintf('%.4g (fixed)', f.estimate(j));
+    s = sprintf('%.4g (fixed)', value);
 elseif flags(f.at_bound)(j)
     % A probability, weight or alpha that ran to 0 stops a hair above it.
-    s = sprintf('%.4f (at bound)', f.estimate(j));
+    s = sprintf('%.3f (at bound)', value);
 else
-    s = sprintf('%.4g (%.2g)', f.estimate(j), f.standard_error(j));
+    se = f.standard_error(j);
+    decimals = 3;
+    if isfinite(se) && se > 0
+        decimals = min(6, max(0, 1 - floor(log10(se))));
+    end
+    s = sprintf('%.*f (%.*f)', decimals, value, decimals, se);
 end
 end
 
