@@ -19,6 +19,8 @@ constexpr double kSumTolerance = 1e-6;
 [[noreturn]] void fail(const std::string& message) { throw ArgumentError(message); }
 
 std::string format_number(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
@@ -261,10 +263,10 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
     if (had_outcomes) *had_outcomes = reported != nullptr;
 
     const std::string label = name + ".";
+    if (is_real_double(exposure) && mxIsEmpty(exposure)) fail(label + "exposure is empty: there are no trials.");
     if (!is_real_double(exposure) || !is_vector(exposure))
         fail(label + "exposure must be a real double vector, one exposure duration (ms) per trial.");
     const std::size_t n = mxGetNumberOfElements(exposure);
-    if (n == 0) fail(label + "exposure is empty: there are no trials.");
 
     qelfit::Trials trials;
     trials.exposure.assign(mxGetPr(exposure), mxGetPr(exposure) + n);
