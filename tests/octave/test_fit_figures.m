@@ -1,7 +1,9 @@
 function test_fit_figures
-% The figure panels draw headless into PNG files that show the data: each
-% panel, drawn alone from predictions built from the plug-ins, writes a
-% non-empty PNG in which the colour of every display condition appears.
+% The figures draw headless into PNG files that show the data: each
+% panel, drawn alone from predictions built from the plug-ins, and the
+% figure of a fit of two simulated participants write non-empty PNGs in
+% which the colour of every display condition appears; the estimates
+% table marks fixed parameters.
 failures = {};
 checked = 0;
 par = struct('C', 50, 'w', [0.25 0.2 0.15 0.12 0.13 0.15], 'alpha', 0.4, ...
@@ -44,6 +46,54 @@ for i = 1:size(panels, 1)
             failures{end + 1} = sprintf('%s panel: condition %d (colour %s) is not drawn.', ...
                                         panels{i, 1}, c, mat2str(colours(c, :)));
         end
+    end
+end
+
+% A fit of two participants simulated from the model, one row each.
+design.participant = [repmat({'A'}, 100, 1); repmat({'B'}, 100, 1)];
+design.exposure = repmat(kron([20; 50; 100; 50; 20], ones(20, 1)), 2, 1);
+design.masked = repmat(logical(kron([1; 1; 1; 0; 1], ones(20, 1))), 2, 1);
+design.display = repmat([repmat({'TTTT'}, 80, 1); repmat({'TDTD'}, 20, 1)], 2, 1);
+truth = struct('C', 50, 'w', [0.3 0.3 0.2 0.2], 'alpha', 0.5, ...
+               'capacity', [0 0.1 0.3 0.4 0.2], 't0', 5, 'sigma', 0, 'mu', 20);
+trials = qelsimulate(design, truth, 3);
+fits = qelfit(trials, 'sigma', 0);
+file = fullfile(folder, 'fit.png');
+message = '';
+try
+    qelplotfit(fits, trials, file);
+catch err
+    message = err.message;
+end
+checked += 1;
+if ~isempty(message)
+    failures{end + 1} = sprintf('qelplotfit: %s', message);
+else
+    info = dir(file);
+    pixels = reshape(imread(file), [], 3);
+    checked += 1;
+    if info.bytes < 20000 || size(imread(file), 1) < 2 * 400
+        failures{end + 1} = sprintf('qelplotfit: %s holds %d bytes, %d rows of pixels, for two participants.', ...
+                                    file, info.bytes, size(imread(file), 1));
+    end
+    for c = 1:3
+        checked += 1;
+        if sum(all(pixels == colours(c, :), 2)) < 50
+            failures{end + 1} = sprintf('qelplotfit: condition %d (colour %s) is not drawn.', c, ...
+                                        mat2str(colours(c, :)));
+        end
+    end
+end
+checked += 1;
+message = error_message_of(@() qelplotfit(fits, trials, file, 'participants', {'C'}), 0);
+if isempty(strfind(message, 'no fit of participant C'))
+    failures{end + 1} = sprintf('qelplotfit of an unknown participant: "%s".', message);
+end
+printed = evalc('qelestimates(fits)');
+for word = {'A', 'B', 'sigma', '0 (fixed)', 'converged'}
+    checked += 1;
+    if isempty(strfind(printed, word{1}))
+        failures{end + 1} = sprintf('qelestimates prints no "%s":\n%s', word{1}, printed);
     end
 end
 fail_if_any(failures, checked);
