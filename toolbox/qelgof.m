@@ -31,8 +31,8 @@ function gof = qelgof(fit, trials)
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
-%     fit = qelfit(trials);
-%     qelgof(fit, trials);
+%     fits = qelfit(trials);
+%     qelgof(fits, trials);
 %
 %   See also QELLRTEST, QELCOMPARE, QELFIT, QELPLOTFIT.
 if nargin ~= 2

@@ -18,7 +18,9 @@ function handles = qelplotcapacity(varargin)
 %   The title gives the mean capacity, sum k P(K = k), in elements.
 %
 %   Example
-%     qelplotcapacity([0 0.05 0.15 0.5 0.25 0.05], [NaN 0.02 0.04 0.06 0.05 0.02]);
+%     trials = qelreadtrials('examples/data/example_experiment.csv');
+%     fits = qelfit(trials);
+%     qelplotcapacity(fits(1).estimates.capacity, fits(1).se.capacity);
 %
 %   See also QELPLOTFIT, QELPLOTSCORE, QELPLOTPOSITIONS.
 [ax, args] = axes_argument(varargin);

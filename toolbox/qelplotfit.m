@@ -37,8 +37,9 @@ function qelplotfit(fit, trials, file, varargin)
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
-%     fit = qelfit(trials);
-%     qelplotfit(fit, trials, 'build/fit.png');
+%     fits = qelfit(trials);              % one fit per participant
+%     qelplotfit(fits, trials, 'build/fit.png');
+%     qelplotfit(fits, trials, 'build/p2.png', 'participants', {'P2'});
 %
 %   See also QELPLOTSCORE, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT,
 %   QELFIT.

@@ -28,8 +28,11 @@ function handles = qelplotscore(varargin)
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
-%     fit = qelfit(trials, 'participant', 'P1');
-%     qelplotfit(fit, trials, 'build/fit.png');   % draws this panel too
+%     p1 = structfun(@(x) x(strcmp(trials.participant, 'P1'), :), trials, ...
+%                    'UniformOutput', false);     % participant P1's trials
+%     fit = qelfit(p1);
+%     pred = qelpredict(p1, fit);
+%     qelplotscore(pred, [], fit.estimates.t0);
 %
 %   See also QELPLOTFIT, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT.
 [ax, args] = axes_argument(varargin);
