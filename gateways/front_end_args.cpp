@@ -22,7 +22,11 @@ std::string format_number(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
+    // Whole numbers in full (seeds, bounds), others to 15 digits.
+    if (x == std::floor(x) && std::fabs(x) < 1e17)
+        std::snprintf(buf, sizeof buf, "%.0f", x);
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
 }
 
