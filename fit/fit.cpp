@@ -46,6 +46,9 @@ constexpr double kLambdaUp = 8;
 // Largest change of a log coordinate (a factor of e^3) and of t0 (ms) in one step.
 constexpr double kMaxLogStep = 3;
 constexpr double kMaxT0Step = 30;
+// A predicted gain of the log-likelihood this small, when no step can
+// realise it, is rounding.
+constexpr double kRoundingGain = 1e-4;
 // Rounds of releasing estimates held at 0 whose score points back inside.
 constexpr int kReleaseRounds = 3;
 
@@ -537,9 +540,10 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
         for (int c = 0; c < M; ++c) top = std::max(top, H[c * M + c]);
         std::vector<double> A = H;
         for (int c = 0; c < M; ++c) A[c * M + c] += 1e-12 * top + 1e-300;
+        double gain = HUGE_VAL;
         if (cholesky(A, M)) {
             const std::vector<double> d = cholesky_solve(A, M, g);
-            double gain = 0;
+            gain = 0;
             for (int c = 0; c < M; ++c) gain += 0.5 * g[c] * d[c];
             if (gain < o.tolerance) {
                 if (releases < kReleaseRounds && release(pr, run.held, p, ev)) {
@@ -580,8 +584,11 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             lambda *= kLambdaUp;
         }
         if (!accepted) {
-            // No step raises the log-likelihood: the maximum to rounding.
-            run.converged = true;
+            // No step raises the log-likelihood: the maximum to rounding if
+            // the predicted gain is that small, a failure otherwise.
+            run.converged = gain < kRoundingGain;
+            if (!run.converged)
+                run.message = "no step raises the log-likelihood, though the predicted gain is " + std::to_string(gain);
             break;
         }
         hold_at_zero(pr, run.held, p);
@@ -666,7 +673,8 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
     r.iterations = run.iterations;
     r.converged = run.converged;
     if (!run.converged && r.message.empty())
-        r.message = "no convergence within " + std::to_string(run.iterations) + " iterations";
+        r.message = run.message.empty() ? "no convergence within " + std::to_string(run.iterations) + " iterations"
+                                        : run.message;
     return r;
 }
 

@@ -6,6 +6,7 @@
 #define QEL_TESTS_FRONT_END_INPUTS_H
 
 #include "host_layer.h"
+#include "trials.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,25 @@ inline Fields small_parameters() {
     f.set("sigma", host::scalar(5));
     f.set("mu", host::scalar(30));
     return f;
+}
+
+// Library trials as a host struct: cells of strings, a logical matrix of
+// reported positions; `with_reported` false leaves that field out.
+inline Array trials_array(const qelfit::Trials& t, bool with_reported = true) {
+    const size_t n = t.size(), P = static_cast<size_t>(t.positions);
+    Fields f;
+    f.set("participant", host::texts(t.participant));
+    f.set("exposure", host::column(t.exposure));
+    std::vector<int> masked(t.masked.begin(), t.masked.end());
+    f.set("masked", host::logicals(n, 1, masked));
+    f.set("display", host::texts(t.display));
+    if (with_reported) {
+        std::vector<int> reported(n * P);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t p = 0; p < P; ++p) reported[i + p * n] = t.reported[i] >> p & 1u;
+        f.set("reported", host::logicals(n, P, reported));
+    }
+    return f.build();
 }
 
 // The arrays of one call, kept alive for its length.
