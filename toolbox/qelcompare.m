@@ -94,7 +94,7 @@ for p = 1:participants
         end
         row = criteria(f.participant, names{m}, f.n_free, f.loglik, f.n_trials, f.ok);
         usable(m) = usable(m) && f.ok;
-        totals(m, :) += [f.n_free, f.loglik, f.n_trials];
+        totals(m, :) = totals(m, :) + [f.n_free, f.loglik, f.n_trials];
         block(end + 1) = row;
     end
     table = [table relative(block)];

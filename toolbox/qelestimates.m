@@ -66,12 +66,16 @@ end
 function s = estimate_text(f, j)
 % The estimate to as many decimals as its standard error's two
 % significant digits need.
-value = f.estimate(j);
 if ~f.ok
     s = 'no fit';
-elseif ~flags(f.free)(j)
+    return;
+end
+value = f.estimate(j);
+free = flags(f.free);
+at_bound = flags(f.at_bound);
+if ~free(j)
     s = sprintf('%.4g (fixed)', value);
-elseif flags(f.at_bound)(j)
+elseif at_bound(j)
     % A probability, weight or alpha that ran to 0 stops a hair above it.
     s = sprintf('%.3f (at bound)', value);
 else

@@ -50,16 +50,15 @@ for i = 1:numel(fits)
     row = struct('participant', fits(i).participant, 'n_trials', sum(own), 'conditions', NaN, ...
                  'g2', NaN, 'df', NaN, 'p_value', NaN);
     if fits(i).ok && any(own)
-        mine = subset_columns(t, own);
-        [saturated, df_saturated, conditions] = saturated_fit(mine);
-        row.conditions = conditions;
-        row.g2 = max(0, 2 * (saturated - fits(i).loglik));
-        row.df = df_saturated - fits(i).n_free;
-        row.p_value = upper_chi2(row.g2, row.df);
         if sum(own) ~= fits(i).n_trials
             error('qelgof: the fit of participant %s has %d trials, TRIALS hold %d of them.', ...
                   fits(i).participant, fits(i).n_trials, sum(own));
         end
+        [saturated, df_saturated, conditions] = saturated_fit(subset_columns(t, own));
+        row.conditions = conditions;
+        row.g2 = max(0, 2 * (saturated - fits(i).loglik));
+        row.df = df_saturated - fits(i).n_free;
+        row.p_value = upper_chi2(row.g2, row.df);
     end
     gof(end + 1) = row;
 end

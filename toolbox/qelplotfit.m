@@ -65,7 +65,7 @@ end
 fits = fit_list(fit, 'qelplotfit: FIT');
 names = {fits.participant};
 if isempty(chosen)
-    chosen = names(logical([fits.ok]));
+    chosen = names;
 end
 t = trial_columns(trials);
 panels = struct('name', {}, 'pred', {}, 'curve', {}, 'par', {}, 'se', {}, 'has_mu', {}, ...
@@ -76,7 +76,8 @@ for i = 1:numel(chosen)
         error('qelplotfit: no fit of participant %s in FIT.', chosen{i});
     end
     if ~fits(f).ok
-        warning('qelplotfit: the fit of participant %s failed; left out.', chosen{i});
+        warning('qelplotfit:failed', 'qelplotfit: the fit of participant %s failed (%s); left out.', ...
+                chosen{i}, fits(f).message);
         continue;
     end
     own = strcmp(t.participant, chosen{i});

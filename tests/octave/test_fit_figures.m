@@ -96,6 +96,27 @@ for word = {'A', 'B', 'sigma', '0 (fixed)', 'converged'}
         failures{end + 1} = sprintf('qelestimates prints no "%s":\n%s', word{1}, printed);
     end
 end
+% A participant whose fit failed is reported as such and left out.
+failed = fits;
+failed(2).ok = false;
+failed(2).message = 'the fit went nowhere';
+for field = {'estimates', 'se', 'free', 'at_bound', 'estimate', 'standard_error'}
+    failed(2).(field{1}) = [];
+end
+printed = evalc('qelestimates(failed)');
+for word = {'no fit', 'participant B: the fit went nowhere'}
+    checked += 1;
+    if isempty(strfind(printed, word{1}))
+        failures{end + 1} = sprintf('qelestimates of a failed fit prints no "%s":\n%s', word{1}, printed);
+    end
+end
+checked += 1;
+lastwarn('');
+message = error_message_of(@() qelplotfit(failed, trials, file), 0);
+[warned, ~] = lastwarn();
+if ~strcmp(message, '(no error)') || isempty(strfind(warned, 'participant B failed (the fit went nowhere)'))
+    failures{end + 1} = sprintf('qelplotfit with a failed fit: error "%s", warning "%s".', message, warned);
+end
 fail_if_any(failures, checked);
 end
 

@@ -12,9 +12,9 @@ for c = 1:conditions
     in = condition == c;
     total = sum(in);
     counts = accumarray(grp2idx_of(t.reported(in)), 1);
-    loglik += sum(counts .* log(counts / total));
+    loglik = loglik + sum(counts .* log(counts / total));
     targets = sum(t.display(find(in, 1), :) == 'T');
-    df_saturated += 2 ^ targets - 1;
+    df_saturated = df_saturated + 2 ^ targets - 1;
 end
 end
 
