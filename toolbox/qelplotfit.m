@@ -42,7 +42,7 @@ function qelplotfit(fit, trials, file, varargin)
 %     qelplotfit(fits, trials, 'build/p2.png', 'participants', {'P2'});
 %
 %   See also QELPLOTSCORE, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT,
-%   QELFIT.
+%   QELDESIGN, QELFIT.
 if nargin < 3 || mod(numel(varargin), 2) ~= 0
     error('qelplotfit: expected FIT, TRIALS and FILE, then name-value pairs.');
 end
@@ -90,7 +90,8 @@ for i = 1:numel(chosen)
     [par, se] = fit_parameters(fits(f));
     mine = trial_rows(trials, own);
     pred = prediction_list(qelpredict(mine, fits(f)));
-    curve = prediction_list(qelpredict(exposure_design(mine, t, own, exposure_grid), fits(f)));
+    design = qeldesign(mine, exposures(t.exposure(own), exposure_grid));
+    curve = prediction_list(qelpredict(design, fits(f)));
     panels(end + 1) = struct('name', chosen{i}, 'pred', pred, 'curve', curve, 'par', par, ...
                              'se', se, 'has_mu', any(~t.masked(own)), ...
                              'has_alpha', any(any(t.display(own, :) == 'D')));
@@ -104,22 +105,10 @@ labels = condition_legend(all_pred, groups);
 draw_fit_figure(file, panels, keys, labels);
 end
 
-function design = exposure_design(mine, t, own, grid)
-% Every display condition of the participant's trials at every exposure of
-% GRID: the first trial of each condition repeated, its exposure replaced.
-display = t.display(own, :);
-masked = t.masked(own);
-exposure = t.exposure(own);
-[~, first] = unique([double(display) double(masked)], 'rows', 'first');
-first = sort(first);
+function grid = exposures(observed, grid)
+% The exposures of the predicted lines: GRID, or 80 steps from 0 to the
+% longest exposure observed.
 if isempty(grid)
-    grid = linspace(0, max(exposure), 81);
+    grid = linspace(0, max(observed), 81);
 end
-rows = repmat(first(:)', numel(grid), 1);
-design = trial_rows(mine, rows(:));
-if isfield(design, 'reported')
-    design = rmfield(design, 'reported');
-end
-times = repmat(grid(:), 1, numel(first));
-design.exposure = reshape(times(:), size(design.exposure));
 end

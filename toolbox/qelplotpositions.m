@@ -8,7 +8,8 @@ function handles = qelplotpositions(varargin)
 %   attentional weights W are written above the positions, so the
 %   spatial profile they give can be read against the data.
 %
-%   QELPLOTPOSITIONS(AX, PRED, W) draws into the axes AX.
+%   QELPLOTPOSITIONS(AX, PRED, W) draws into the axes AX. The legend stands
+%   above the axes; with weights, the title says what the numbers are.
 %   HANDLES = QELPLOTPOSITIONS(...) returns the bars of each condition and,
 %   last, one predicted marker.
 %
@@ -44,6 +45,14 @@ pred = prediction_list(pred);
 [groups, keys] = condition_groups(pred);
 labels = condition_legend(pred, groups);
 handles = draw_positions(ax, pred, w, keys, condition_colors(numel(keys)));
-legend(ax, handles, [labels {'predicted'}], 'location', 'southoutside');
+% The filled markers lose their symbol in some toolkits' legends: the key
+% shows an open one.
+hold(ax, 'on');
+handles(end) = plot(ax, NaN, NaN, 'kd', 'markersize', 7, 'linewidth', 1.5);
+hold(ax, 'off');
+legend(ax, handles, [labels {'predicted'}], 'location', 'northoutside');
+if ~isempty(w)
+    title(ax, 'Accuracy by position (numbers: attentional weights w)');
+end
 legend(ax, 'boxoff');
 end

@@ -17,8 +17,9 @@ function handles = qelplotscore(varargin)
 %            observed_mean and observed_mean_se. Conditions without trials
 %            (n = 0) draw no point.
 %     CURVE  Predictions on a fine grid of exposure durations for the same
-%            display conditions (QELPREDICT on a design), drawn as the
-%            lines; [] draws the lines through the predictions in PRED.
+%            display conditions (QELPREDICT on a design from QELDESIGN),
+%            drawn as the lines; [] draws the lines through the predictions
+%            in PRED.
 %     T0     Mean onset of processing in ms; [] marks none.
 %
 %   The legend names each condition in the experiment's words, for example
@@ -31,10 +32,12 @@ function handles = qelplotscore(varargin)
 %     p1 = structfun(@(x) x(strcmp(trials.participant, 'P1'), :), trials, ...
 %                    'UniformOutput', false);     % participant P1's trials
 %     fit = qelfit(p1);
-%     pred = qelpredict(p1, fit);
-%     qelplotscore(pred, [], fit.estimates.t0);
+%     pred = qelpredict(p1, fit);                    % with the observed values
+%     curve = qelpredict(qeldesign(p1, 0:2:150), fit);
+%     qelplotscore(pred, curve, fit.estimates.t0);
 %
-%   See also QELPLOTFIT, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT.
+%   See also QELPLOTFIT, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT,
+%   QELDESIGN.
 [ax, args] = axes_argument(varargin);
 if numel(args) ~= 3
     error('qelplotscore: expected PRED, CURVE and T0.');
@@ -45,6 +48,6 @@ curve = prediction_list(curve);
 [groups, keys] = condition_groups(pred);
 labels = condition_legend(pred, groups);
 handles = draw_score(ax, pred, curve, t0, keys, condition_colors(numel(keys)));
-legend(ax, handles, labels, 'location', 'southoutside');
+legend(ax, handles, labels, 'location', 'northoutside');
 legend(ax, 'boxoff');
 end

@@ -85,6 +85,16 @@ for c = 1:min(4, numel(pred))
 end
 
 % A design without outcomes: the same predictions, no observed values.
+% qeldesign puts every display condition at the exposures asked for, in
+% order of first appearance.
+grid = qeldesign(trials, [0 35]);
+checked += 1;
+if isfield(grid, 'reported') || ~isequal(grid.exposure(:)', [0 35 0 35 0 35]) ...
+        || ~isequal(grid.display(:)', {'TTTT', 'TTTT', 'DTTD', 'DTTD', 'TDT.', 'TDT.'}) ...
+        || ~isequal(logical(grid.masked(:)'), logical([1 1 1 1 0 0]))
+    failures{end + 1} = sprintf('qeldesign at 0 and 35 ms: exposures %s, displays %s.', ...
+                                mat2str(grid.exposure(:)'), strjoin(grid.display(:)', ' '));
+end
 design = rmfield(trials, 'reported');
 bare = qelpredict(design, parameter_sets{1, 2});
 for c = 1:min(numel(bare), numel(pred))
