@@ -13,7 +13,7 @@
 %        fixed onset (sigma = 0), and compares them with the default one
 %        by likelihood-ratio tests and an AIC/BIC table;
 %     3. prints each participant's goodness of fit against the saturated
-%        model;
+%        model, with a parametric bootstrap p value;
 %     4. draws the fit against the data, one row per participant, into
 %        build/fit_experiment.png.
 %   With the variable docs_figure set to true before running it (as
@@ -53,12 +53,12 @@ fprintf('\n');
 qelcompare(free_weights, equal_weights, fixed_onset, ...
            'names', {'default', 'equal weights', 'fixed onset'});
 
-% 3. Does the default model fit at all?
+% 3. Does the default model fit at all? With 40 trials per condition spread
+% over up to 64 sets of targets, G2 is far from its chi-square
+% distribution; the bootstrap p value (99 data sets simulated from each
+% fitted model, and fitted again) is the one to read.
 fprintf('\n');
-qelgof(free_weights, trials);
-fprintf(['  (40 trials per condition spread over up to 64 sets of targets: G2 falls far\n' ...
-         '   below its df, and its chi-square p value is only a rough guide. The figure\n' ...
-         '   shows where data and model part.)\n']);
+qelgof(free_weights, trials, 'bootstrap', 99);
 
 % 4. The figures.
 figure_file = fullfile(root, 'build', 'fit_experiment.png');

@@ -1,7 +1,8 @@
 function test_fit_tables
 % The goodness-of-fit, likelihood-ratio and AIC/BIC tables against values
-% counted by hand on a small fixture, the refusals of fits that cannot be
-% compared, and the printed tables naming what they compare.
+% counted by hand on a small fixture, the bootstrap of G2 on simulated
+% data, the refusals of fits that cannot be compared, and the printed
+% tables naming what they compare.
 failures = {};
 checked = 0;
 close_to = @(a, b) abs(a - b) <= 1e-12 * max(1, abs(b));
@@ -76,6 +77,32 @@ for i = 1:size(checks, 1)
     end
 end
 
+% The parametric bootstrap of G2: on whole-report data with strongly
+% unequal weights, every data set simulated from the equal-weights fit
+% fits better than the data (p = 1/20 with 19 sets), while the fit with
+% free weights is not rejected; the same seed gives the same p value.
+design.exposure = kron([15; 30; 60; 120], ones(100, 1));
+design.display = repmat({'TTTT'}, 400, 1);
+truth = struct('C', 60, 'w', [0.55 0.25 0.15 0.05], 'capacity', [0 0.1 0.3 0.4 0.2], ...
+               't0', 5, 'sigma', 0);
+simulated = qelsimulate(design, truth, 11);
+free = qelfit(simulated, 'sigma', 0);
+equal = qelfit(simulated, 'sigma', 0, 'equal_weights', true);
+boot_free = qelgof(free, simulated, 'bootstrap', 19, 'seed', 5);
+boot_equal = qelgof(equal, simulated, 'bootstrap', 19, 'seed', 5);
+again = qelgof(free, simulated, 'bootstrap', 19, 'seed', 5);
+checks = {'simulated sets behind the p value', boot_equal.n_bootstrap, 19
+          'bootstrap p of equal weights', boot_equal.p_bootstrap, 1 / 20
+          'bootstrap p of free weights above 0.1', double(boot_free.p_bootstrap > 0.1), 1
+          'bootstrap p with the same seed', again.p_bootstrap, boot_free.p_bootstrap
+          'no bootstrap without asking', double(isnan(qelgof(free, simulated).p_bootstrap)), 1};
+for i = 1:size(checks, 1)
+    checked += 1;
+    if ~close_to(checks{i, 2}, checks{i, 3})
+        failures{end + 1} = sprintf('%s is %.15g, expected %.15g.', checks{i, :});
+    end
+end
+
 % Fits that cannot be compared are refused with a message saying why.
 fewer = general;
 fewer.n_trials = 99;
@@ -86,6 +113,8 @@ cases = {
     @() qelcompare(restricted, fewer), 'fit 2 has 99 trials, fit 1 has 100'
     @() qelgof(struct('participant', 'A'), trials), 'has no field "loglik"'
     @() qelgof(fits, rmfield(trials, 'display')), 'Trials have no field "display"'
+    @() qelgof(fits, trials, 'bootstrap', 2.5), 'bootstrap must be a whole number'
+    @() qelgof(fits, trials, 'boot', 9), 'unknown option "boot"'
 };
 for i = 1:size(cases, 1)
     checked += 1;
