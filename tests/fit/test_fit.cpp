@@ -157,7 +157,7 @@ TEST(Fit, SeveralStartsFindNoWorseMaximum) {
 }
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 TEST(Fit, ParticipantsInParallelGiveTheSameBitsAndFailAlone) {
@@ -212,6 +212,7 @@ TEST(Fit, IntervalsAreCalibrated) {
     for (int s = 0; s < sets; ++s) {
         const FitResult f = qelfit::fit(qelfit::simulate(design, truth, 5000 + s), FitOptions());
         ASSERT_TRUE(f.ok) << f.message;
+        EXPECT_TRUE(f.converged) << "data set " << s << ": " << f.message;
         ++fitted;
         const double t[3] = {truth.C, truth.alpha, truth.t0};
         for (int j = 0; j < 3; ++j) {
