@@ -93,7 +93,11 @@ LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax
 // has one free parameter fewer than members (they add up to 1). An estimate
 // that ran to 0 (a weight or capacity probability below 1e-6, alpha below
 // 1e-6, sigma or mu below 1e-3 ms, or one near 0 whose log-likelihood
-// does not fall when set to 0) is held there, flagged in `at_bound`,
+// does not fall when set to 0), or ran off towards infinity (C above 1e4
+// per second, alpha above 1e4, sigma or mu above 1e5 ms), or, under a
+// fixed onset, t0 stopped at an exposure whose reports forbid a later
+// onset, is held there,
+// flagged in `at_bound`,
 // left out of the information before it is inverted, and has a NaN
 // standard error. n_free counts the free parameters, those at a bound
 // included; AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
@@ -106,7 +110,7 @@ struct FitResult {
     std::vector<double> estimate;        // by name
     std::vector<double> standard_error;  // NaN when fixed or at a bound
     std::vector<char> is_free;
-    std::vector<char> at_bound;          // ran to a bound (a probability or weight at 0, alpha at 0)
+    std::vector<char> at_bound;          // ran to a bound (a probability, weight, alpha, sigma or mu at 0; see above)
     std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
     double log_likelihood = 0;
     int n_free = 0;

@@ -23,7 +23,8 @@ ensure_packages() {
     fi
 }
 
-# What building and testing need.
-QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev libmpfr-dev libbenchmark-dev)
+# What building and testing need (octave-parallel: the README spreads fits over
+# its parcellfun, and a test runs that).
+QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev octave-parallel libmpfr-dev libbenchmark-dev)
 # What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
 QEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
