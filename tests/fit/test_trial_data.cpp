@@ -98,6 +98,14 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"header and blank lines", H + "\n\n", "trials.csv:2:1: no trials after the header"},
         {"unknown column", "exposure,display,reported,rt\n5,T,1,300\n",
          "trials.csv:1:4: unknown column \"rt\"; the columns are participant, exposure, masked, display, reported"},
+        {"semicolons for commas", "exposure;display;reported\n5;T;1\n",
+         "trials.csv:1:1: unknown column \"exposure;display;reported\"; the columns are participant, exposure, "
+         "masked, display, reported (fields are separated by commas, not ';')"},
+        {"tabs for commas", "exposure\tdisplay\treported\n5\tT\t1\n",
+         "trials.csv:1:1: unknown column \"exposure\\x09display\\x09reported\"; the columns are participant, "
+         "exposure, masked, display, reported (fields are separated by commas, not tabs)"},
+        {"UTF-16 text", std::string("\xFF\xFE" "e\0x\0", 6),
+         "trials.csv:1:1: the file is UTF-16 text; save it as UTF-8 or plain ASCII text"},
         {"misspelt column", "exposur,display,reported\n5,T,1\n",
          "trials.csv:1:1: unknown column \"exposur\"; the columns are participant, exposure, masked, display, reported"},
         {"duplicate column", "exposure,display,Display,reported\n5,T,T,1\n",
