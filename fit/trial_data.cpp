@@ -270,8 +270,14 @@ Header read_header(const std::vector<Field>& fields, const std::string& source, 
         if (name.empty()) fail_at(source, line, f + 1, "empty column name in the header");
         int c = 0;
         while (c < N_COLUMNS && name != kColumnNames[c]) ++c;
-        if (c == N_COLUMNS)
-            fail_at(source, line, f + 1, "unknown column " + quoted(fields[f].text) + "; the columns are " + column_list());
+        if (c == N_COLUMNS) {
+            std::string hint;
+            for (char sep : {';', '\t'})
+                if (name.find(sep) != std::string::npos)
+                    hint = std::string(" (fields are separated by commas, not ") + (sep == ';' ? "';'" : "tabs") + ")";
+            fail_at(source, line, f + 1,
+                    "unknown column " + quoted(fields[f].text) + "; the columns are " + column_list() + hint);
+        }
         if (h.at[c] >= 0)
             fail_at(source, line, f + 1, "column \"" + std::string(kColumnNames[c]) + "\" appears twice (also column " +
                                               std::to_string(h.at[c] + 1) + ")");
@@ -289,6 +295,8 @@ Header read_header(const std::vector<Field>& fields, const std::string& source, 
 Trials parse_trials_csv(const std::string& text, const std::string& source) {
     std::string_view rest = text;
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    if (rest.substr(0, 2) == "\xFF\xFE" || rest.substr(0, 2) == "\xFE\xFF")
+        fail_at(source, 1, 1, "the file is UTF-16 text; save it as UTF-8 or plain ASCII text");
 
     // Lines end in LF or CRLF; the last may have no ending.
     std::vector<std::string_view> lines;

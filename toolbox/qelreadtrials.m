@@ -83,7 +83,8 @@
 %       (positions are whole numbers separated by spaces)
 %     trials.csv:2:5: reported "3 1 3": position 3 is listed twice
 %     and likewise for a blank line, an empty field, a display showing
-%     nothing or longer than 32 positions, an unclosed quote.
+%     nothing or longer than 32 positions, an unclosed quote, a UTF-16
+%     file, fields separated by ';' or tabs.
 %   A struct's messages name the field or the trial:
 %     trials has an unknown field "rt"; its fields are participant,
 %       exposure, masked, display, reported.

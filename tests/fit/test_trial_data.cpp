@@ -98,6 +98,14 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"header and blank lines", H + "\n\n", "trials.csv:2:1: no trials after the header"},
         {"unknown column", "exposure,display,reported,rt\n5,T,1,300\n",
          "trials.csv:1:4: unknown column \"rt\"; the columns are participant, exposure, masked, display, reported"},
+        {"semicolons for commas", "exposure;display;reported\n5;T;1\n",
+         "trials.csv:1:1: unknown column \"exposure;display;reported\"; the columns are participant, exposure, "
+         "masked, display, reported (fields are separated by commas, not ';')"},
+        {"tabs for commas", "exposure\tdisplay\treported\n5\tT\t1\n",
+         "trials.csv:1:1: unknown column \"exposure\\x09display\\x09reported\"; the columns are participant, "
+         "exposure, masked, display, reported (fields are separated by commas, not tabs)"},
+        {"UTF-16 text", std::string("\xFF\xFE" "e\0x\0", 6),
+         "trials.csv:1:1: the file is UTF-16 text; save it as UTF-8 or plain ASCII text"},
         {"misspelt column", "exposur,display,reported\n5,T,1\n",
          "trials.csv:1:1: unknown column \"exposur\"; the columns are participant, exposure, masked, display, reported"},
         {"duplicate column", "exposure,display,Display,reported\n5,T,T,1\n",
@@ -199,7 +207,10 @@ TEST(TrialData, FileMessagesNameThePath) {
 }
 
 TEST(TrialData, ShippedExampleReads) {
-    Trials t = qelfit::read_trials_csv(QEL_SOURCE_DIR "/examples/data/example_trials.csv");
+    // The repository root, from this file's path as the build names it.
+    std::string root = __FILE__;
+    root = root.substr(0, root.rfind("tests/fit/"));
+    Trials t = qelfit::read_trials_csv(root + "examples/data/example_trials.csv");
     EXPECT_GE(t.size(), 24u);
     EXPECT_NO_THROW(qelfit::check_trials(t));
 }
