@@ -25,9 +25,10 @@ ensure_packages() {
 
 # What building the Octave plug-ins needs.
 QEL_PLUGIN_PACKAGES=(cmake ninja-build g++ octave liboctave-dev)
-# What the C++ tests add: GoogleTest, and MPFR for the high-precision
-# references.
-QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev)
+# What the tests add: GoogleTest, MPFR for the high-precision references,
+# and octave-parallel (the README spreads fits over its parcellfun, and a
+# test runs that).
+QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev octave-parallel)
 # What the benchmarks add: Google Benchmark.
 QEL_BENCH_PACKAGES=(libbenchmark-dev)
 # What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
