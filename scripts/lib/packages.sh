@@ -25,5 +25,10 @@ ensure_packages() {
 
 # What building and testing need.
 QEL_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev octave liboctave-dev libmpfr-dev libbenchmark-dev)
+# The Python package: the interpreter and its headers, virtual environments,
+# the build backend, and the modules the package and its tests use.
+QEL_BUILD_PACKAGES+=(python3 python3-dev python3-venv python3-setuptools python3-wheel
+                     python3-pybind11 pybind11-dev python3-numpy python3-scipy python3-pandas
+                     python3-matplotlib python3-pytest)
 # What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
 QEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,39 @@
+"""QEL: exact race-model probabilities for report experiments, from Python.
+
+A parallel race model of visual encoding into a short-term store of random
+capacity: every display element is processed at its own rate, elements enter
+the store in the order in which they finish until it is full, and these
+functions return the exact probabilities of report outcomes with their
+derivatives. The computations are those of the C++ core behind the MATLAB
+and Octave plug-ins, called through the plug-ins' own entry points: the same
+numbers and the same messages.
+
+Probabilities
+-------------
+encoding_probability            one element is encoded (qelcorepenc)
+whole_report_probability        the store holds exactly R (qelcorepwho)
+partial_report_probability      the targets stored are exactly R (qelcoreppar)
+distractor_sets_probability     R and nDenc distractors stored (qelcorexrddist)
+distractor_encoding_probability the same, a given distractor among them (qelcorexrdpenc)
+"""
+from ._probabilities import (
+    InferenceTerms,
+    ProbabilityDerivatives,
+    distractor_encoding_probability,
+    distractor_sets_probability,
+    encoding_probability,
+    partial_report_probability,
+    whole_report_probability,
+)
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "InferenceTerms",
+    "ProbabilityDerivatives",
+    "distractor_encoding_probability",
+    "distractor_sets_probability",
+    "encoding_probability",
+    "partial_report_probability",
+    "whole_report_probability",
+]
