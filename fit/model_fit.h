@@ -54,10 +54,27 @@ struct FitOptions {
     int threads = 0;            // participants fitted at once; 0: hardware threads
 };
 
+// The log-likelihood of the trials, sum over trials of log P(outcome), with
+// (derivatives = true) its gradient and the expected (Fisher) information
+//   sum over conditions of N sum over outcomes of grad p grad p' / p.
+// The expected information is used because it needs first derivatives only
+// and is positive semi-definite everywhere; the observed information would
+// need second derivatives in sigma that the core does not give.
+// Derivatives are with respect to each natural parameter as an independent
+// coordinate: the probabilities are affine in the capacity probabilities,
+// and the rates depend on the weights through their ratios.
+// The weights and the capacity probabilities must each add up to 1 (within
+// 1e-6); invalid parameters throw std::invalid_argument, bad trials
+// DataError. A trial whose outcome the model gives no probability (p <= 0,
+// for example a report before a fixed onset) makes the value -infinity and
+// the gradient NaN; it is counted in `impossible_trials`, and `problem`
+// names the first such condition and report.
 struct LogLikelihood {
     double value = 0;
     std::vector<double> gradient;     // by natural parameter (parameter_names order)
     std::vector<double> information;  // expected (Fisher) information, row-major
+    std::size_t impossible_trials = 0;
+    std::string problem;
 };
 LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax,
                              bool derivatives);

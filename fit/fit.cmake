@@ -1,0 +1,31 @@
+# The fitting library over the model core and its tests, one variant per
+# core variant: qel_fit_variant(suffix flags...) after qel_variant(suffix).
+file(GLOB QEL_FIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fit/*.cpp)
+file(GLOB QEL_FIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fit/*.cpp)
+find_package(Threads REQUIRED)
+
+function(qel_fit_variant suffix)
+  set(flags ${ARGN})
+  add_library(qelfit${suffix} STATIC ${QEL_FIT_SOURCES})
+  target_include_directories(qelfit${suffix} PUBLIC ${CMAKE_SOURCE_DIR}/fit)
+  target_compile_options(qelfit${suffix} PRIVATE ${QEL_WARNINGS} ${flags})
+  target_link_libraries(qelfit${suffix} PUBLIC qelcore${suffix} Threads::Threads)
+
+  if(QEL_FIT_TEST_SOURCES)
+    if(suffix STREQUAL "_asan")
+      set(test_env PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+    else()
+      set(test_env "")
+    endif()
+    add_executable(test_fit${suffix} ${QEL_FIT_TEST_SOURCES})
+    target_include_directories(test_fit${suffix} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tests/fit)
+    target_compile_options(test_fit${suffix} PRIVATE ${QEL_WARNINGS} ${flags})
+    target_link_libraries(test_fit${suffix} PRIVATE qelfit${suffix} GTest::gtest_main)
+    gtest_discover_tests(test_fit${suffix} TEST_PREFIX "fit${suffix}." DISCOVERY_TIMEOUT 60 ${test_env})
+  endif()
+endfunction()
+
+qel_fit_variant("")
+if(QEL_SANITIZERS)
+  qel_fit_variant("_asan" ${QEL_ASAN_FLAGS})
+endif()

@@ -1,0 +1,472 @@
+// The log-likelihood of a data set with its exact gradient and expected
+// information in the natural parameters.
+//
+// Every outcome probability is affine in the capacity distribution: with
+// P_k the probability when the capacity is exactly k (K a step at k),
+// p = sum_k P(K = k) P_k. So each outcome is evaluated once per capacity
+// value that can make a difference, the steps splitting between them the
+// work of one evaluation with the whole distribution, and the capacity
+// derivatives are the P_k themselves. Rates enter through the chain rule of
+// v(x) = (C/1000) a(x) w(x) / sum_y a(y) w(y); the onset mean t0 and the
+// extra time mu of unmasked trials through the onset derivative; the onset
+// spread through the heat equation of the Gaussian onset average,
+// dp/dsigma = sigma d2p/dt0^2.
+#include "cells.h"
+
+#include "tqel.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+namespace qelfit {
+
+namespace {
+
+// Displays above this many elements are refused: every condition costs
+// 2^targets outcomes, each an exponential sum over the display.
+constexpr int kMaxElements = 16;
+
+std::string trial_label(std::size_t i) { return "trial " + std::to_string(i + 1); }
+
+std::string reported_text(const detail::Display& d, int outcome) {
+    std::ostringstream s;
+    s << "{";
+    bool first = true;
+    for (std::size_t j = 0; j < d.targets.size(); ++j)
+        if (outcome & (1 << j)) {
+            s << (first ? "" : " ") << d.position[d.targets[j]] + 1;
+            first = false;
+        }
+    s << "}";
+    return s.str();
+}
+
+}  // namespace
+
+std::vector<std::string> parameter_names(int positions, int kmax) {
+    std::vector<std::string> names{"C"};
+    for (int j = 1; j <= positions; ++j) names.push_back("w" + std::to_string(j));
+    names.push_back("alpha");
+    for (int k = 0; k <= kmax; ++k) names.push_back("pK" + std::to_string(k));
+    names.push_back("t0");
+    names.push_back("sigma");
+    names.push_back("mu");
+    return names;
+}
+
+std::vector<double> to_vector(const Parameters& p) {
+    std::vector<double> x{p.C};
+    x.insert(x.end(), p.w.begin(), p.w.end());
+    x.push_back(p.alpha);
+    x.insert(x.end(), p.capacity.begin(), p.capacity.end());
+    x.push_back(p.t0);
+    x.push_back(p.sigma);
+    x.push_back(p.mu);
+    return x;
+}
+
+Parameters from_vector(const std::vector<double>& x, int positions, int kmax) {
+    if (positions < 1 || kmax < 0)
+        throw std::invalid_argument("from_vector: positions must be at least 1 and kmax at least 0");
+    const detail::Layout L(positions, kmax);
+    if (static_cast<int>(x.size()) != L.size())
+        throw std::invalid_argument("from_vector: expected " + std::to_string(L.size()) +
+                                    " values for " + std::to_string(positions) + " positions and kmax " +
+                                    std::to_string(kmax) + ", got " + std::to_string(x.size()));
+    Parameters p;
+    p.C = x[L.C()];
+    p.w.assign(x.begin() + L.w(0), x.begin() + L.w(0) + positions);
+    p.alpha = x[L.alpha()];
+    p.capacity.assign(x.begin() + L.pK(0), x.begin() + L.pK(0) + kmax + 1);
+    p.t0 = x[L.t0()];
+    p.sigma = x[L.sigma()];
+    p.mu = x[L.mu()];
+    return p;
+}
+
+namespace detail {
+
+int outcome_of(const Display& d, std::uint32_t reported) {
+    int o = 0;
+    for (std::size_t j = 0; j < d.targets.size(); ++j)
+        if (reported & (std::uint32_t{1} << d.position[d.targets[j]])) o |= 1 << j;
+    return o;
+}
+
+Cells make_cells(const Trials& t) {
+    const std::size_t n = t.size();
+    if (t.positions < 1 || t.positions > 31)
+        throw DataError("trials: the number of positions must be 1 to 31, not " + std::to_string(t.positions));
+    if (t.display.size() != n || t.masked.size() != n || t.reported.size() != n ||
+        (!t.participant.empty() && t.participant.size() != n))
+        throw DataError("trials: the columns have different lengths (exposure " + std::to_string(n) +
+                        ", masked " + std::to_string(t.masked.size()) + ", display " +
+                        std::to_string(t.display.size()) + ", reported " + std::to_string(t.reported.size()) +
+                        ")");
+    if (n == 0) throw DataError("trials: there are no trials");
+
+    Cells c;
+    c.positions = t.positions;
+    c.n_trials = n;
+    std::map<std::string, int> display_index;
+    std::map<std::tuple<int, bool, double>, int> condition_index;
+    c.trial_condition.resize(n);
+    c.trial_outcome.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& s = t.display[i];
+        if (static_cast<int>(s.size()) != t.positions)
+            throw DataError(trial_label(i) + ": the display has " + std::to_string(s.size()) +
+                            " positions, expected " + std::to_string(t.positions));
+        const double tau = t.exposure[i];
+        if (!std::isfinite(tau) || tau < 0)
+            throw DataError(trial_label(i) + ": the exposure must be a finite number >= 0 ms");
+        if (t.masked[i] != 0 && t.masked[i] != 1)
+            throw DataError(trial_label(i) + ": masked must be 0 or 1");
+        auto found = display_index.find(s);
+        int di;
+        if (found == display_index.end()) {
+            Display d;
+            d.pattern = s;
+            for (int p = 0; p < t.positions; ++p) {
+                const char ch = s[p];
+                if (ch == '.') continue;
+                if (ch != 'T' && ch != 'D')
+                    throw DataError(trial_label(i) + ": display position " + std::to_string(p + 1) +
+                                    " holds '" + std::string(1, ch) + "', expected T, D or .");
+                const int e = d.elements();
+                d.position.push_back(p);
+                d.is_target.push_back(ch == 'T');
+                (ch == 'T' ? d.targets : d.distractors).push_back(e);
+            }
+            if (d.elements() > kMaxElements)
+                throw DataError(trial_label(i) + ": the display has " + std::to_string(d.elements()) +
+                                " elements; at most " + std::to_string(kMaxElements) + " are supported");
+            di = static_cast<int>(c.displays.size());
+            display_index.emplace(s, di);
+            c.max_elements = std::max(c.max_elements, d.elements());
+            if (!d.distractors.empty()) c.any_distractor = true;
+            c.displays.push_back(std::move(d));
+        } else {
+            di = found->second;
+        }
+        const Display& d = c.displays[di];
+        std::uint32_t targets_mask = 0;
+        for (int e : d.targets) targets_mask |= std::uint32_t{1} << d.position[e];
+        if (t.reported[i] & ~targets_mask) {
+            int bad = 0;
+            while (!((t.reported[i] & ~targets_mask) & (std::uint32_t{1} << bad))) ++bad;
+            throw DataError(trial_label(i) + ": reported position " + std::to_string(bad + 1) +
+                            " holds no target");
+        }
+        const bool masked = t.masked[i] == 1;
+        if (!masked) c.any_unmasked = true;
+        auto key = std::make_tuple(di, masked, tau);
+        auto fc = condition_index.find(key);
+        int ci;
+        if (fc == condition_index.end()) {
+            Condition cond;
+            cond.display = di;
+            cond.masked = masked;
+            cond.exposure = tau;
+            cond.first_trial = i;
+            cond.count.assign(d.outcomes(), 0.0);
+            ci = static_cast<int>(c.conditions.size());
+            condition_index.emplace(key, ci);
+            c.conditions.push_back(std::move(cond));
+        } else {
+            ci = fc->second;
+        }
+        const int o = outcome_of(d, t.reported[i]);
+        c.conditions[ci].count[o] += 1;
+        c.conditions[ci].n += 1;
+        c.trial_condition[i] = ci;
+        c.trial_outcome[i] = o;
+    }
+    return c;
+}
+
+void check_parameters(const Parameters& p, int positions, int kmax) {
+    auto fail = [](const std::string& m) { throw std::invalid_argument("parameters: " + m); };
+    if (!(std::isfinite(p.C) && p.C >= 0)) fail("C must be a finite number >= 0");
+    if (static_cast<int>(p.w.size()) != positions)
+        fail("w must have one weight per position (" + std::to_string(positions) + "), not " +
+             std::to_string(p.w.size()));
+    for (double w : p.w)
+        if (!(std::isfinite(w) && w >= 0)) fail("every weight must be a finite number >= 0");
+    if (!(std::isfinite(p.alpha) && p.alpha >= 0)) fail("alpha must be a finite number >= 0");
+    if (kmax < 0) fail("kmax must be at least 0");
+    if (static_cast<int>(p.capacity.size()) != kmax + 1)
+        fail("capacity must have kmax + 1 = " + std::to_string(kmax + 1) + " probabilities, not " +
+             std::to_string(p.capacity.size()));
+    for (double q : p.capacity)
+        if (!(std::isfinite(q) && q >= 0)) fail("every capacity probability must be a finite number >= 0");
+    if (!std::isfinite(p.t0)) fail("t0 must be finite");
+    if (!(std::isfinite(p.sigma) && p.sigma >= 0)) fail("sigma must be a finite number >= 0");
+    if (!(std::isfinite(p.mu) && p.mu >= 0)) fail("mu must be a finite number >= 0");
+}
+
+std::vector<double> rates(const Display& d, const Parameters& p) {
+    const int n = d.elements();
+    double S = 0;
+    for (int e = 0; e < n; ++e) S += (d.is_target[e] ? 1.0 : p.alpha) * p.w[d.position[e]];
+    std::vector<double> v(n, 0.0);
+    if (!(S > 0)) {
+        if (p.C > 0 && n > 0)
+            throw std::invalid_argument("parameters: the weights of display " + d.pattern +
+                                        " are all 0, so its rates are undefined");
+        return v;
+    }
+    for (int e = 0; e < n; ++e) v[e] = (p.C / 1000) * (d.is_target[e] ? 1.0 : p.alpha) * p.w[d.position[e]] / S;
+    return v;
+}
+
+namespace {
+
+// One outcome of one (display, processing time): its probability and the
+// derivatives of the capacity mixture in the rates and the onset, and the
+// probability at each capacity value.
+struct OutcomeTerms {
+    double p = 0;
+    std::vector<double> d_v;   // per element
+    double d_t0 = 0, dd_t0_t0 = 0;
+    std::vector<double> P_k;   // k = 0..kmax
+};
+
+// Evaluates outcome `o` of display `d` at processing time `s` on `model`,
+// whose rates are linked to `v`.
+void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::vector<double>& pi, int kmax,
+                   bool derivatives, OutcomeTerms& out) {
+    const int n = d.elements();
+    int R[kMaxElements], T[kMaxElements], D[kMaxElements];
+    int nR = 0;
+    for (std::size_t j = 0; j < d.targets.size(); ++j)
+        if (o & (1 << j)) R[nR++] = d.targets[j];
+    const int nT = static_cast<int>(d.targets.size());
+    const int nD = static_cast<int>(d.distractors.size());
+    for (int j = 0; j < nT; ++j) T[j] = d.targets[j];
+    for (int j = 0; j < nD; ++j) D[j] = d.distractors[j];
+
+    out.p = 0;
+    out.d_v.assign(n, 0.0);
+    out.d_t0 = out.dd_t0_t0 = 0;
+    out.P_k.assign(kmax + 1, 0.0);
+
+    // Capacities above `top` store whatever finishes: they give P_top.
+    const int top = std::min(nR + nD + 1, n);
+    double K[kMaxElements + 2];
+    double g[kMaxElements];
+    for (int k = nR; k <= std::min(kmax, top); ++k) {
+        // The mass of every capacity value that behaves as k.
+        double mass = pi[k];
+        if (k == top)
+            for (int j = top + 1; j <= kmax; ++j) mass += pi[j];
+        double P;
+        if (k == 0) {
+            P = 1;  // nothing can be stored: the empty report, with no dependence on anything
+        } else {
+            for (int m = 0; m <= n + 1; ++m) K[m] = m >= k ? 1.0 : 0.0;
+            const bool deriv = derivatives && mass != 0;
+            P = nD == 0 ? model.prob_WR_tau_I_fast(R, nR, s, K, deriv)
+                        : model.prob_PR_tau_I_f1xf2_fast(R, nR, T, nT, D, nD, s, K, deriv);
+            if (P <= -1) throw std::logic_error("the core refused the lists of display " + d.pattern);
+            if (deriv) {
+                model.copy_gradient(g);
+                for (int e = 0; e < n; ++e) out.d_v[e] += mass * g[e];
+                out.d_t0 += mass * model.get_gradient_t0();
+                out.dd_t0_t0 += mass * model.get_hessian_t0_t0();
+            }
+        }
+        out.p += mass * P;
+        out.P_k[k] = P;
+        if (k == top)
+            for (int j = top + 1; j <= kmax; ++j) out.P_k[j] = P;
+    }
+}
+
+}  // namespace
+
+Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes) {
+    check_parameters(p, cells.positions, kmax);
+    const Layout L(cells.positions, kmax);
+    const int N = L.size();
+    const bool want_gradient = need != Need::value;
+    const bool want_information = need == Need::information;
+    if (want_information) all_outcomes = true;
+
+    Evaluation ev;
+    if (want_gradient) ev.gradient.assign(N, 0.0);
+    if (want_information) ev.information.assign(static_cast<std::size_t>(N) * N, 0.0);
+    ev.probability.resize(cells.conditions.size());
+
+    // Conditions sharing a display and a processing time share one evaluation.
+    std::map<std::pair<int, double>, std::vector<int>> groups;
+    for (std::size_t c = 0; c < cells.conditions.size(); ++c) {
+        const Condition& cond = cells.conditions[c];
+        const double s = cond.exposure + (cond.masked ? 0.0 : p.mu) - p.t0;
+        groups[{cond.display, s}].push_back(static_cast<int>(c));
+    }
+
+    // Per display: its model object, rates and rate derivatives.
+    struct DisplayState {
+        std::vector<double> v;
+        double S = 0, WD = 0;
+    };
+    std::vector<DisplayState> state(cells.displays.size());
+    for (std::size_t di = 0; di < cells.displays.size(); ++di) {
+        const Display& d = cells.displays[di];
+        state[di].v = rates(d, p);
+        for (int e = 0; e < d.elements(); ++e) {
+            const double w = p.w[d.position[e]];
+            state[di].S += (d.is_target[e] ? 1.0 : p.alpha) * w;
+            if (!d.is_target[e]) state[di].WD += w;
+        }
+    }
+
+    std::vector<double> g(N, 0.0);
+    OutcomeTerms terms;
+    std::vector<OutcomeTerms> per_outcome;
+    int current_display = -1;
+    std::unique_ptr<tQEL> model;
+    for (const auto& group : groups) {
+        const int di = group.first.first;
+        const double s = group.first.second;
+        const Display& d = cells.displays[di];
+        DisplayState& st = state[di];
+        const int n = d.elements();
+        if (n == 0) {
+            // Nothing shown: the empty report is certain.
+            for (int c : group.second) ev.probability[c].assign(1, 1.0);
+            continue;
+        }
+        if (di != current_display) {
+            model = std::make_unique<tQEL>(n, 1, 1, p.sigma);
+            for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
+            current_display = di;
+        }
+        const int outcomes = d.outcomes();
+        std::vector<char> needed(outcomes, all_outcomes ? 1 : 0);
+        if (!all_outcomes)
+            for (int c : group.second)
+                for (int o = 0; o < outcomes; ++o)
+                    if (cells.conditions[c].count[o] > 0) needed[o] = 1;
+        per_outcome.resize(outcomes);
+        for (int o = 0; o < outcomes; ++o)
+            if (needed[o]) outcome_terms(*model, d, o, s, p.capacity, kmax, want_gradient, per_outcome[o]);
+
+        for (int c : group.second) {
+            const Condition& cond = cells.conditions[c];
+            std::vector<double>& prob = ev.probability[c];
+            prob.assign(outcomes, std::numeric_limits<double>::quiet_NaN());
+            for (int o = 0; o < outcomes; ++o) {
+                if (!needed[o]) continue;
+                const OutcomeTerms& t = per_outcome[o];
+                prob[o] = t.p;
+                const double count = cond.count[o];
+                if (!(t.p > 0)) {
+                    if (count > 0) {
+                        if (ev.impossible == 0) {
+                            std::ostringstream m;
+                            m << "display " << d.pattern << ", exposure " << cond.exposure << " ms, "
+                              << (cond.masked ? "masked" : "unmasked") << ": report " << reported_text(d, o)
+                              << " (" << count << (count == 1 ? " trial" : " trials")
+                              << ") has probability " << t.p;
+                            ev.problem = m.str();
+                        }
+                        ev.impossible += count;
+                    }
+                    continue;
+                }
+                if (count > 0) ev.value += count * std::log(t.p);
+                if (!want_gradient) continue;
+                if (count == 0 && !want_information) continue;
+
+                // The natural gradient of this outcome's probability.
+                std::fill(g.begin(), g.end(), 0.0);
+                double q = 0;  // sum over elements of dp/dv v
+                for (int e = 0; e < n; ++e) q += t.d_v[e] * st.v[e];
+                if (st.S > 0) {
+                    const double c1000 = p.C / 1000;
+                    double dC = 0;
+                    for (int e = 0; e < n; ++e) {
+                        const double a = d.is_target[e] ? 1.0 : p.alpha;
+                        dC += t.d_v[e] * a * p.w[d.position[e]] / (1000 * st.S);
+                        g[L.w(d.position[e])] = (t.d_v[e] * c1000 * a - a * q) / st.S;
+                    }
+                    g[L.C()] = dC;
+                    double dalpha = 0;
+                    for (int e : d.distractors) dalpha += t.d_v[e] * p.w[d.position[e]];
+                    g[L.alpha()] = (c1000 * dalpha - st.WD * q) / st.S;
+                }
+                for (int k = 0; k <= kmax; ++k) g[L.pK(k)] = t.P_k[k];
+                g[L.t0()] = t.d_t0;
+                g[L.sigma()] = p.sigma * t.dd_t0_t0;
+                g[L.mu()] = cond.masked ? 0.0 : -t.d_t0;
+
+                if (count > 0) {
+                    const double f = count / t.p;
+                    for (int i = 0; i < N; ++i) ev.gradient[i] += f * g[i];
+                }
+                if (want_information) {
+                    const double f = cond.n / t.p;
+                    for (int i = 0; i < N; ++i) {
+                        if (g[i] == 0) continue;
+                        const double fi = f * g[i];
+                        double* row = &ev.information[static_cast<std::size_t>(i) * N];
+                        for (int j = i; j < N; ++j) row[j] += fi * g[j];
+                    }
+                }
+            }
+        }
+    }
+    if (want_information)
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < i; ++j)
+                ev.information[static_cast<std::size_t>(i) * N + j] = ev.information[static_cast<std::size_t>(j) * N + i];
+    if (ev.impossible > 0) {
+        ev.value = -std::numeric_limits<double>::infinity();
+        for (double& x : ev.gradient) x = std::numeric_limits<double>::quiet_NaN();
+    }
+    return ev;
+}
+
+}  // namespace detail
+
+namespace detail {
+
+void check_sums(const Parameters& p) {
+    // Far above the rounding of a sum typed by hand, far below any slip.
+    constexpr double kSumTolerance = 1e-6;
+    double sw = 0, sk = 0;
+    for (double w : p.w) sw += w;
+    for (double q : p.capacity) sk += q;
+    if (!(std::fabs(sw - 1) <= kSumTolerance))
+        throw std::invalid_argument("parameters: the weights must add up to 1, not " + std::to_string(sw));
+    if (!(std::fabs(sk - 1) <= kSumTolerance))
+        throw std::invalid_argument("parameters: the capacity probabilities must add up to 1, not " +
+                                    std::to_string(sk));
+}
+
+}  // namespace detail
+
+LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax, bool derivatives) {
+    const detail::Cells cells = detail::make_cells(trials);
+    detail::check_parameters(p, cells.positions, kmax);
+    detail::check_sums(p);
+    detail::Evaluation ev =
+        detail::evaluate(cells, p, kmax, derivatives ? detail::Need::information : detail::Need::value);
+    LogLikelihood ll;
+    ll.value = ev.value;
+    ll.gradient = std::move(ev.gradient);
+    ll.information = std::move(ev.information);
+    ll.impossible_trials = static_cast<std::size_t>(ev.impossible);
+    ll.problem = std::move(ev.problem);
+    return ll;
+}
+
+}  // namespace qelfit

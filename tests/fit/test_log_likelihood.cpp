@@ -1,0 +1,239 @@
+// The log-likelihood: its value against trial-by-trial probabilities of the
+// core's operations as written, every gradient entry against central
+// differences, the expected information against central differences of the
+// gradient of the expected log-likelihood, the heat equation behind the
+// onset-spread derivative, and impossible outcomes and bad parameters
+// reported as such.
+#include "cells.h"
+#include "fit_fixtures.h"
+#include "model_fit.h"
+#include "tqel.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qelfit::Parameters;
+using qelfit::Trials;
+namespace detail = qelfit::detail;
+
+const std::vector<std::string> kDisplays{"TTTT", "TD.T", "DTTD", ".TT.", "TTT."};
+
+Trials small_data() {
+    Trials t = fittest::design(kDisplays, {5, 20, 60, 150}, 2, true);
+    fittest::scramble_reports(t, 7);
+    return t;
+}
+
+// The probability of one trial, from the rates computed here and the core's
+// operations as written with the cumulative capacity distribution.
+double reference_probability(const Trials& t, std::size_t i, const Parameters& p) {
+    const std::string& d = t.display[i];
+    std::vector<int> pos;
+    std::vector<double> a;
+    for (int j = 0; j < t.positions; ++j)
+        if (d[j] != '.') {
+            pos.push_back(j);
+            a.push_back(d[j] == 'T' ? 1.0 : p.alpha);
+        }
+    const int n = static_cast<int>(pos.size());
+    double S = 0;
+    for (int e = 0; e < n; ++e) S += a[e] * p.w[pos[e]];
+    std::vector<double> v(n);
+    for (int e = 0; e < n; ++e) v[e] = p.C / 1000 * a[e] * p.w[pos[e]] / S;
+    std::vector<double> K(n + 2, 1.0);
+    double cum = 0;
+    for (int k = 0; k < n + 2; ++k) {
+        if (k < static_cast<int>(p.capacity.size())) cum += p.capacity[k];
+        K[k] = std::min(cum, 1.0);
+    }
+    std::vector<int> R, T, D;
+    for (int e = 0; e < n; ++e) {
+        (d[pos[e]] == 'T' ? T : D).push_back(e);
+        if (t.reported[i] & (1u << pos[e])) R.push_back(e);
+    }
+    const double s = t.exposure[i] + (t.masked[i] ? 0.0 : p.mu) - p.t0;
+    tQEL q(n, 1, 1, p.sigma);
+    for (int e = 0; e < n; ++e) q.link_v_x_i(e, 0, &v[e]);
+    if (D.empty()) return q.prob_WR_tau_I(R.data(), static_cast<int>(R.size()), s, K.data());
+    return q.prob_PR_tau_I_f1xf2(R.data(), static_cast<int>(R.size()), T.data(), static_cast<int>(T.size()),
+                                 D.data(), static_cast<int>(D.size()), s, K.data());
+}
+
+TEST(LogLikelihood, EqualsTheSumOfTrialProbabilitiesOfTheCore) {
+    const Trials t = small_data();
+    for (double sigma : {0.0, 8.0}) {
+        Parameters p = fittest::parameters(4, 4);
+        p.sigma = sigma;
+        p.t0 = sigma == 0 ? 3.0 : 12.0;  // a fixed onset before the shortest exposure
+        double expected = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) expected += std::log(reference_probability(t, i, p));
+        const qelfit::LogLikelihood ll = qelfit::log_likelihood(t, p, 4, false);
+        EXPECT_NEAR(ll.value, expected, 1e-10 * std::fabs(expected)) << "sigma " << sigma;
+        EXPECT_EQ(ll.impossible_trials, 0u);
+        const qelfit::LogLikelihood full = qelfit::log_likelihood(t, p, 4, true);
+        EXPECT_NEAR(full.value, ll.value, 1e-12 * std::fabs(expected));
+    }
+}
+
+// A capacity range shorter than the displays: capacities above kmax do not
+// occur, and kmax below a report makes it impossible.
+TEST(LogLikelihood, CapacityBelowTheDisplaySize) {
+    Trials t = small_data();
+    for (std::uint32_t& r : t.reported)
+        while (std::bitset<32>(r).count() > 2) r &= r - 1;
+    Parameters p = fittest::parameters(4, 2);
+    double expected = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) expected += std::log(reference_probability(t, i, p));
+    EXPECT_NEAR(qelfit::log_likelihood(t, p, 2, false).value, expected, 1e-10 * std::fabs(expected));
+}
+
+// Every gradient entry against central differences of the value, at a
+// Gaussian onset and at a fixed one (no sigma entry there: sigma >= 0).
+TEST(LogLikelihood, GradientMatchesCentralDifferences) {
+    const Trials t = small_data();
+    const detail::Cells cells = detail::make_cells(t);
+    for (double sigma : {8.0, 0.0}) {
+        Parameters p = fittest::parameters(4, 4);
+        p.sigma = sigma;
+        p.t0 = sigma == 0 ? 3.0 : 12.0;
+        const std::vector<double> x0 = qelfit::to_vector(p);
+        const detail::Evaluation ev = detail::evaluate(cells, p, 4, detail::Need::gradient);
+        const std::vector<std::string> names = qelfit::parameter_names(4, 4);
+        for (std::size_t i = 0; i < x0.size(); ++i) {
+            if (names[i] == "sigma" && sigma == 0) continue;
+            auto f = [&](double xi) {
+                std::vector<double> x = x0;
+                x[i] = xi;
+                return detail::evaluate(cells, qelfit::from_vector(x, 4, 4), 4, detail::Need::value).value;
+            };
+            const double h = names[i] == "C" || names[i] == "t0" || names[i] == "sigma" || names[i] == "mu"
+                                 ? 1e-3 * std::max(1.0, std::fabs(x0[i]))
+                                 : 1e-4;
+            const double numeric = fittest::central(f, x0[i], h);
+            EXPECT_NEAR(ev.gradient[i], numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
+                << names[i] << ", sigma " << sigma;
+        }
+    }
+}
+
+// The expected information is minus the Hessian of the expected
+// log-likelihood (counts N p at the same parameters), where it is exact.
+TEST(LogLikelihood, InformationMatchesTheExpectedLogLikelihood) {
+    const Trials t = small_data();
+    detail::Cells cells = detail::make_cells(t);
+    const Parameters p = fittest::parameters(4, 4);
+    const detail::Evaluation at = detail::evaluate(cells, p, 4, detail::Need::information);
+    for (std::size_t c = 0; c < cells.conditions.size(); ++c)
+        for (std::size_t o = 0; o < cells.conditions[c].count.size(); ++o)
+            cells.conditions[c].count[o] = cells.conditions[c].n * at.probability[c][o];
+    const std::vector<double> x0 = qelfit::to_vector(p);
+    const std::vector<std::string> names = qelfit::parameter_names(4, 4);
+    const std::size_t N = x0.size();
+    double scale = 0;
+    for (double v : at.information) scale = std::max(scale, std::fabs(v));
+    for (std::size_t j = 0; j < N; ++j) {
+        const double h = names[j] == "C" || names[j] == "t0" || names[j] == "sigma" || names[j] == "mu"
+                             ? 1e-3 * std::max(1.0, std::fabs(x0[j]))
+                             : 1e-5;
+        auto grad_at = [&](double xj) {
+            std::vector<double> x = x0;
+            x[j] = xj;
+            return detail::evaluate(cells, qelfit::from_vector(x, 4, 4), 4, detail::Need::gradient).gradient;
+        };
+        const std::vector<double> gp = grad_at(x0[j] + h), gm = grad_at(x0[j] - h);
+        const std::vector<double> gp2 = grad_at(x0[j] + h / 2), gm2 = grad_at(x0[j] - h / 2);
+        for (std::size_t i = 0; i < N; ++i) {
+            const double d1 = (gp[i] - gm[i]) / (2 * h), d2 = (gp2[i] - gm2[i]) / h;
+            const double numeric = -(4 * d2 - d1) / 3;
+            EXPECT_NEAR(at.information[i * N + j], numeric, 1e-6 * std::max(1.0, std::fabs(numeric)) + 1e-9 * scale)
+                << names[i] << " x " << names[j];
+        }
+    }
+}
+
+// The onset spread enters through dp/dsigma = sigma d2p/dt0^2: checked for
+// the three probability operations against central differences in sigma.
+TEST(LogLikelihood, OnsetSpreadDerivativeFollowsTheHeatEquation) {
+    std::vector<double> v{0.03, 0.011, 0.05, 0.02};
+    double K[6] = {0.05, 0.2, 0.45, 0.8, 1.0, 1.0};
+    int R[2] = {0, 2}, T[3] = {0, 1, 2}, D[1] = {3};
+    enum Op { encoding, whole, partial };
+    for (Op op : {encoding, whole, partial})
+        for (double tau : {-5.0, 15.0, 80.0})
+            for (double sigma : {3.0, 12.0}) {
+                auto prob = [&](double s, bool deriv, double* dd) {
+                    tQEL q(4, 1, 1, s);
+                    for (int e = 0; e < 4; ++e) q.link_v_x_i(e, 0, &v[e]);
+                    double pr = op == encoding ? q.prob_x_tau_I_fast(1, tau, K, deriv)
+                                : op == whole  ? q.prob_WR_tau_I_fast(R, 2, tau, K, deriv)
+                                               : q.prob_PR_tau_I_f1xf2_fast(R, 2, T, 3, D, 1, tau, K, deriv);
+                    if (dd) *dd = q.get_hessian_t0_t0();
+                    return pr;
+                };
+                double dd = 0;
+                prob(sigma, true, &dd);
+                const double numeric = fittest::central([&](double s) { return prob(s, false, nullptr); }, sigma, 1e-3);
+                EXPECT_NEAR(sigma * dd, numeric, 1e-7 * std::max(1.0, std::fabs(numeric)))
+                    << "operation " << op << ", tau " << tau << ", sigma " << sigma;
+            }
+}
+
+TEST(LogLikelihood, ImpossibleOutcomeIsReportedNotFloored) {
+    Trials t = fittest::design({"TT"}, {10, 50}, 1, false);
+    t.reported = {1u, 3u};
+    Parameters p = fittest::parameters(2, 2);
+    p.sigma = 0;
+    p.t0 = 20;  // a fixed onset after the 10 ms exposure: nothing can be reported there
+    const qelfit::LogLikelihood ll = qelfit::log_likelihood(t, p, 2, true);
+    EXPECT_TRUE(std::isinf(ll.value) && ll.value < 0);
+    EXPECT_EQ(ll.impossible_trials, 1u);
+    EXPECT_NE(ll.problem.find("exposure 10 ms"), std::string::npos) << ll.problem;
+    EXPECT_NE(ll.problem.find("report {1}"), std::string::npos) << ll.problem;
+}
+
+TEST(LogLikelihood, BadParametersAndTrialsAreRefused) {
+    const Trials t = small_data();
+    struct Case {
+        const char* what;
+        std::function<void(Parameters&)> change;
+        int kmax;
+    };
+    const std::vector<Case> cases{
+        {"negative C", [](Parameters& p) { p.C = -1; }, 4},
+        {"weights of the wrong length", [](Parameters& p) { p.w.pop_back(); }, 4},
+        {"weights not adding to 1", [](Parameters& p) { p.w[0] += 0.1; }, 4},
+        {"negative weight", [](Parameters& p) { p.w[0] = -0.1; p.w[1] += 0.1 + p.w[0] + 0.1; }, 4},
+        {"NaN alpha", [](Parameters& p) { p.alpha = NAN; }, 4},
+        {"capacity not matching kmax", [](Parameters&) {}, 3},
+        {"capacity not adding to 1", [](Parameters& p) { p.capacity[0] += 0.2; }, 4},
+        {"infinite t0", [](Parameters& p) { p.t0 = INFINITY; }, 4},
+        {"negative sigma", [](Parameters& p) { p.sigma = -1; }, 4},
+        {"negative mu", [](Parameters& p) { p.mu = -2; }, 4},
+    };
+    for (const Case& c : cases) {
+        Parameters p = fittest::parameters(4, 4);
+        c.change(p);
+        EXPECT_THROW(qelfit::log_likelihood(t, p, c.kmax, false), std::invalid_argument) << c.what;
+    }
+    Trials bad = t;
+    bad.display[3] = "TTXT";
+    EXPECT_THROW(qelfit::log_likelihood(bad, fittest::parameters(4, 4), 4, false), qelfit::DataError);
+    bad = t;
+    bad.reported[8] = 1u << 1;  // position 2 of "TD.T" holds a distractor
+    try {
+        qelfit::log_likelihood(bad, fittest::parameters(4, 4), 4, false);
+        ADD_FAILURE() << "no error";
+    } catch (const qelfit::DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("trial 9: reported position 2 holds no target"), std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
