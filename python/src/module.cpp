@@ -3,6 +3,7 @@
 // Octave session calls them, so that every argument check, message and
 // number is the plug-ins' own. One call evaluates a whole array of exposure
 // durations with the interpreter lock released.
+#include "fit_bindings.h"
 #include "host_layer.h"
 
 #include <pybind11/numpy.h>
@@ -149,4 +150,5 @@ PYBIND11_MODULE(_qel, module) {
         "Use the functions of the qel package rather than this module.";
     module.def("call", &call, py::arg("plugin"), py::arg("nlhs"), py::arg("arguments"), py::arg("taus"),
                "call(plugin, nlhs, arguments, taus) -> list of (calls, rows, columns) arrays");
+    bind_fit(module);
 }
