@@ -79,10 +79,18 @@ struct LogLikelihood {
 LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax,
                              bool derivatives);
 
+// The fit in natural units. Free parameters are estimated; each weight or
+// capacity probability counts as free when its block is, though the block
+// has one free parameter fewer than members (they add up to 1). An estimate
+// that ran to 0 (a weight or capacity probability below 1e-6, alpha below
+// 1e-6, sigma or mu below 1e-3 ms) is held there, flagged in `at_bound`,
+// left out of the information before it is inverted, and has a NaN
+// standard error. n_free counts the free parameters, those at a bound
+// included; AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
 struct FitResult {
     std::string participant;
     bool ok = false;            // false: `message` says why; nothing else is set
-    std::string message;
+    std::string message;        // when ok, a warning or empty
     std::vector<std::string> names;
     Parameters estimates;
     std::vector<double> estimate;        // by name
@@ -97,15 +105,22 @@ struct FitResult {
     int iterations = 0;
     bool converged = false;
 };
-// One participant's trials (the participant column is ignored).
+// One participant's trials (the participant column is ignored). Invalid
+// options throw std::invalid_argument, bad trials DataError; a start that
+// gives an observed outcome no probability returns ok = false.
 FitResult fit(const Trials& trials, const FitOptions& options);
 // Every participant, fitted in parallel; results in order of first
-// appearance, independent of the thread count.
+// appearance, independent of the thread count. A participant whose fit
+// throws gets ok = false and the message; the others go on.
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options);
 
 // Predictions for the distinct conditions (display, masked, exposure) of
 // `trials`, in order of first appearance, with the observed values beside
-// them (n = 0 and NaN observed values for a design without outcomes).
+// them. A design without outcomes (an empty `reported` column) gives n = 0
+// and NaN observed values. Observed: the frequency of each score, the mean
+// score with its standard error sd / sqrt(n) (sd with n - 1), and per
+// position the proportion reported with sqrt(p (1 - p) / n); NaN at
+// positions without a target.
 struct ConditionPrediction {
     std::string display;
     bool masked = true;
@@ -122,13 +137,47 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters&
 
 // Deviance against the saturated model (a free outcome distribution in every
 // condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
-// (outcomes - 1) minus the number of free parameters.
+// (outcomes - 1) minus the number of free parameters; the p-value from the
+// chi-square distribution with df degrees of freedom (NaN when df < 1).
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;
     double p_value = 0;
 };
 GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
+
+// Likelihood-ratio test of a restricted model against a full one fitted to
+// the same trials: statistic 2 (LL full - LL restricted), df the difference
+// in free parameters, p-value from the chi-square upper tail (1 when the
+// statistic is <= 0). Throws std::invalid_argument unless both fits are ok,
+// of the same number of trials, and the full one has more free parameters.
+struct LikelihoodRatioTest {
+    double statistic = 0;
+    int df = 0;
+    double p_value = 1;
+};
+LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full);
+
+// AIC and BIC of several fits of the same trials, with the differences to
+// the best and Akaike weights, in the order given.
+struct ModelComparison {
+    std::string label;
+    double log_likelihood = 0;
+    int n_free = 0;
+    double aic = 0, bic = 0;
+    double delta_aic = 0, delta_bic = 0;
+    double aic_weight = 0;
+};
+std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
+                                            const std::vector<std::string>& labels);
+// The comparison as a short text table, one model a line.
+std::string comparison_table(const std::vector<ModelComparison>& rows);
+// One fit as a text table: estimate, standard error, and a note on fixed
+// estimates and estimates at a bound; then the log-likelihood, AIC and BIC.
+std::string summary(const FitResult& fit);
+
+// P(X > x) for X chi-square with df degrees of freedom (df > 0).
+double chi_square_upper_tail(double x, double df);
 
 // Outcomes drawn from the model for the conditions of `design` (its
 // reported column is replaced); seeded, reproducible.

@@ -1,0 +1,111 @@
+// Predicted and observed score distributions, mean scores and accuracy by
+// position per condition, and the deviance against the saturated model.
+#include "cells.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace qelfit {
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+int popcount(int o) {
+    int n = 0;
+    for (; o; o >>= 1) n += o & 1;
+    return n;
+}
+}  // namespace
+
+std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters& p, int kmax) {
+    const bool observed = !(trials.reported.empty() && trials.size() > 0);
+    Trials copy;
+    const Trials* t = &trials;
+    if (!observed) {
+        copy = trials;
+        copy.reported.assign(trials.size(), 0);
+        t = &copy;
+    }
+    const detail::Cells cells = detail::make_cells(*t);
+    detail::check_parameters(p, cells.positions, kmax);
+    detail::check_sums(p);
+    const detail::Evaluation ev = detail::evaluate(cells, p, kmax, detail::Need::value, true);
+
+    std::vector<ConditionPrediction> out;
+    for (std::size_t c = 0; c < cells.conditions.size(); ++c) {
+        const detail::Condition& cond = cells.conditions[c];
+        const detail::Display& d = cells.displays[cond.display];
+        const int nT = static_cast<int>(d.targets.size());
+        const int P = cells.positions;
+        ConditionPrediction r;
+        r.display = d.pattern;
+        r.masked = cond.masked;
+        r.exposure = cond.exposure;
+        r.n = observed ? static_cast<std::size_t>(cond.n) : 0;
+        r.score.assign(nT + 1, 0.0);
+        r.position.assign(P, 0.0);
+        r.observed_score.assign(nT + 1, observed ? 0.0 : kNaN);
+        r.observed_position.assign(P, kNaN);
+        r.observed_position_se.assign(P, kNaN);
+        std::vector<double> hits(nT, 0.0);
+        double sum = 0, sum2 = 0;
+        for (int o = 0; o < d.outcomes(); ++o) {
+            const double q = ev.probability[c][o];
+            const int j = popcount(o);
+            r.score[j] += q;
+            r.mean_score += j * q;
+            const double n = cond.count[o];
+            if (observed) {
+                r.observed_score[j] += n / cond.n;
+                sum += j * n;
+                sum2 += j * j * n;
+            }
+            for (int b = 0; b < nT; ++b)
+                if (o & (1 << b)) {
+                    r.position[d.position[d.targets[b]]] += q;
+                    hits[b] += n;
+                }
+        }
+        if (observed) {
+            const double n = cond.n;
+            r.observed_mean = sum / n;
+            const double var = n > 1 ? (sum2 - n * r.observed_mean * r.observed_mean) / (n - 1) : kNaN;
+            r.observed_mean_se = std::sqrt(std::max(0.0, var) / n);
+            if (!(n > 1)) r.observed_mean_se = kNaN;
+            for (int b = 0; b < nT; ++b) {
+                const double f = hits[b] / n;
+                const int pos = d.position[d.targets[b]];
+                r.observed_position[pos] = f;
+                r.observed_position_se[pos] = std::sqrt(f * (1 - f) / n);
+            }
+        } else {
+            r.observed_mean = r.observed_mean_se = kNaN;
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
+    if (!fit.ok) throw std::invalid_argument("goodness_of_fit: the fit failed (" + fit.message + ")");
+    const detail::Cells cells = detail::make_cells(trials);
+    const int kmax = static_cast<int>(fit.estimates.capacity.size()) - 1;
+    const detail::Evaluation ev = detail::evaluate(cells, fit.estimates, kmax, detail::Need::value, true);
+    if (ev.impossible > 0) throw std::invalid_argument("goodness_of_fit: " + ev.problem);
+    GoodnessOfFit g;
+    int cells_df = 0;
+    for (std::size_t c = 0; c < cells.conditions.size(); ++c) {
+        const detail::Condition& cond = cells.conditions[c];
+        cells_df += static_cast<int>(cond.count.size()) - 1;
+        for (std::size_t o = 0; o < cond.count.size(); ++o) {
+            const double n = cond.count[o];
+            if (n > 0) g.g2 += 2 * n * std::log(n / (cond.n * ev.probability[c][o]));
+        }
+    }
+    g.df = cells_df - fit.n_free;
+    g.p_value = g.df >= 1 ? chi_square_upper_tail(std::max(0.0, g.g2), g.df) : kNaN;
+    return g;
+}
+
+}  // namespace qelfit
