@@ -15,7 +15,32 @@ whole_report_probability        the store holds exactly R (qelcorepwho)
 partial_report_probability      the targets stored are exactly R (qelcoreppar)
 distractor_sets_probability     R and nDenc distractors stored (qelcorexrddist)
 distractor_encoding_probability the same, a given distractor among them (qelcorexrdpenc)
+
+Fitting (the host's qelreadtrials, qelfit, qelloglik, qelpredict, qelsimulate)
+-------
+read_trials         trials from a CSV file into a pandas DataFrame
+fit                 maximum-likelihood fit per participant, with fixed parameters as options
+log_likelihood      the log-likelihood with its gradient and information
+predict             predicted and observed scores and report probabilities per condition
+simulate            trials drawn from the model
+goodness_of_fit, likelihood_ratio_test, compare_models
+plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 """
+from ._fit import (
+    FitResult,
+    FitResults,
+    GoodnessOfFit,
+    LikelihoodRatioTest,
+    LogLikelihood,
+    Parameters,
+    compare_models,
+    fit,
+    goodness_of_fit,
+    likelihood_ratio_test,
+    log_likelihood,
+    predict,
+    simulate,
+)
 from ._probabilities import (
     InferenceTerms,
     ProbabilityDerivatives,
@@ -26,9 +51,27 @@ from ._probabilities import (
     whole_report_probability,
 )
 
+from ._qel import DataError
+from ._trials import read_trials
+
 __version__ = "0.1.0"
 
 __all__ = [
+    "DataError",
+    "FitResult",
+    "FitResults",
+    "GoodnessOfFit",
+    "LikelihoodRatioTest",
+    "LogLikelihood",
+    "Parameters",
+    "compare_models",
+    "fit",
+    "goodness_of_fit",
+    "likelihood_ratio_test",
+    "log_likelihood",
+    "predict",
+    "read_trials",
+    "simulate",
     "InferenceTerms",
     "ProbabilityDerivatives",
     "distractor_encoding_probability",

@@ -61,6 +61,11 @@ void bind_fit(py::module_& m) {
     m.def("read_trials_csv", &qelfit::read_trials_csv, py::arg("path"), py::call_guard<py::gil_scoped_release>());
     m.def("parse_trials_csv", &qelfit::parse_trials_csv, py::arg("text"), py::arg("source"),
           py::call_guard<py::gil_scoped_release>());
+    // A design: the trials' conditions without their outcomes.
+    m.def("without_outcomes", [](Trials t) {
+        t.reported.clear();
+        return t;
+    }, py::arg("trials"));
     m.def("participants", &qelfit::participants, py::arg("trials"));
     m.def("trials_of", &qelfit::trials_of, py::arg("trials"), py::arg("participant"));
     m.def("parameter_names", &qelfit::parameter_names, py::arg("positions"), py::arg("kmax"));
@@ -92,4 +97,102 @@ void bind_fit(py::module_& m) {
             return out;
         },
         py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::arg("derivatives"));
+
+    py::class_<qelfit::FitOptions>(m, "FitOptions")
+        .def(py::init<>())
+        .def_readwrite("C", &qelfit::FitOptions::C)
+        .def_readwrite("alpha", &qelfit::FitOptions::alpha)
+        .def_readwrite("t0", &qelfit::FitOptions::t0)
+        .def_readwrite("sigma", &qelfit::FitOptions::sigma)
+        .def_readwrite("mu", &qelfit::FitOptions::mu)
+        .def_readwrite("w", &qelfit::FitOptions::w)
+        .def_readwrite("equal_weights", &qelfit::FitOptions::equal_weights)
+        .def_readwrite("capacity", &qelfit::FitOptions::capacity)
+        .def_readwrite("kmax", &qelfit::FitOptions::kmax)
+        .def_readwrite("starts", &qelfit::FitOptions::starts)
+        .def_readwrite("seed", &qelfit::FitOptions::seed)
+        .def_readwrite("max_iterations", &qelfit::FitOptions::max_iterations)
+        .def_readwrite("tolerance", &qelfit::FitOptions::tolerance)
+        .def_readwrite("threads", &qelfit::FitOptions::threads);
+
+    py::class_<qelfit::FitResult>(m, "FitResult")
+        .def_readonly("participant", &qelfit::FitResult::participant)
+        .def_readonly("ok", &qelfit::FitResult::ok)
+        .def_readonly("message", &qelfit::FitResult::message)
+        .def_readonly("names", &qelfit::FitResult::names)
+        .def_readonly("estimates", &qelfit::FitResult::estimates)
+        .def_property_readonly("estimate", [](const qelfit::FitResult& f) { return doubles(f.estimate); })
+        .def_property_readonly("standard_error", [](const qelfit::FitResult& f) { return doubles(f.standard_error); })
+        .def_property_readonly("is_free", [](const qelfit::FitResult& f) {
+            return std::vector<bool>(f.is_free.begin(), f.is_free.end());
+        })
+        .def_property_readonly("at_bound", [](const qelfit::FitResult& f) {
+            return std::vector<bool>(f.at_bound.begin(), f.at_bound.end());
+        })
+        .def_property_readonly("covariance", [](const qelfit::FitResult& f) {
+            return matrix(f.covariance, f.names.size());
+        })
+        .def_readonly("log_likelihood", &qelfit::FitResult::log_likelihood)
+        .def_readonly("n_free", &qelfit::FitResult::n_free)
+        .def_readonly("n_trials", &qelfit::FitResult::n_trials)
+        .def_readonly("aic", &qelfit::FitResult::aic)
+        .def_readonly("bic", &qelfit::FitResult::bic)
+        .def_readonly("iterations", &qelfit::FitResult::iterations)
+        .def_readonly("converged", &qelfit::FitResult::converged);
+
+    m.def("fit", &qelfit::fit, py::arg("trials"), py::arg("options"), py::call_guard<py::gil_scoped_release>());
+    m.def("fit_participants", &qelfit::fit_participants, py::arg("trials"), py::arg("options"),
+          py::call_guard<py::gil_scoped_release>());
+    m.def("summary", &qelfit::summary, py::arg("fit"));
+
+    py::class_<qelfit::ConditionPrediction>(m, "ConditionPrediction")
+        .def_readonly("display", &qelfit::ConditionPrediction::display)
+        .def_readonly("masked", &qelfit::ConditionPrediction::masked)
+        .def_readonly("exposure", &qelfit::ConditionPrediction::exposure)
+        .def_readonly("n", &qelfit::ConditionPrediction::n)
+        .def_readonly("score", &qelfit::ConditionPrediction::score)
+        .def_readonly("mean_score", &qelfit::ConditionPrediction::mean_score)
+        .def_readonly("position", &qelfit::ConditionPrediction::position)
+        .def_readonly("observed_score", &qelfit::ConditionPrediction::observed_score)
+        .def_readonly("observed_mean", &qelfit::ConditionPrediction::observed_mean)
+        .def_readonly("observed_mean_se", &qelfit::ConditionPrediction::observed_mean_se)
+        .def_readonly("observed_position", &qelfit::ConditionPrediction::observed_position)
+        .def_readonly("observed_position_se", &qelfit::ConditionPrediction::observed_position_se);
+    m.def("predict", &qelfit::predict, py::arg("trials"), py::arg("parameters"), py::arg("kmax"),
+          py::call_guard<py::gil_scoped_release>());
+
+    m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
+        qelfit::GoodnessOfFit g;
+        {
+            py::gil_scoped_release release;
+            g = qelfit::goodness_of_fit(trials, f);
+        }
+        return py::make_tuple(g.g2, g.df, g.p_value);
+    }, py::arg("trials"), py::arg("fit"));
+    m.def("likelihood_ratio_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full) {
+        qelfit::LikelihoodRatioTest t = qelfit::likelihood_ratio_test(restricted, full);
+        return py::make_tuple(t.statistic, t.df, t.p_value);
+    }, py::arg("restricted"), py::arg("full"));
+    m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
+        py::list rows;
+        for (const qelfit::ModelComparison& c : qelfit::compare_models(fits, labels)) {
+            py::dict row;
+            row["model"] = c.label;
+            row["log_likelihood"] = c.log_likelihood;
+            row["n_free"] = c.n_free;
+            row["aic"] = c.aic;
+            row["bic"] = c.bic;
+            row["delta_aic"] = c.delta_aic;
+            row["delta_bic"] = c.delta_bic;
+            row["aic_weight"] = c.aic_weight;
+            rows.append(row);
+        }
+        return rows;
+    }, py::arg("fits"), py::arg("labels"));
+    m.def("comparison_table", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
+        return qelfit::comparison_table(qelfit::compare_models(fits, labels));
+    }, py::arg("fits"), py::arg("labels"));
+
+    m.def("simulate", &qelfit::simulate, py::arg("design"), py::arg("parameters"), py::arg("seed"),
+          py::call_guard<py::gil_scoped_release>());
 }
