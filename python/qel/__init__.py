@@ -41,6 +41,7 @@ from ._fit import (
     predict,
     simulate,
 )
+from ._figures import plot_capacity, plot_fit, plot_mean_score, plot_positions, position_accuracy
 from ._probabilities import (
     InferenceTerms,
     ProbabilityDerivatives,
@@ -69,6 +70,11 @@ __all__ = [
     "goodness_of_fit",
     "likelihood_ratio_test",
     "log_likelihood",
+    "plot_capacity",
+    "plot_fit",
+    "plot_mean_score",
+    "plot_positions",
+    "position_accuracy",
     "predict",
     "read_trials",
     "simulate",
