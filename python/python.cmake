@@ -2,10 +2,11 @@
 # the system's numpy, scipy, pandas, matplotlib and pytest, the package
 # installed into it with pip from this source tree (no package index, no
 # build isolation: setuptools and pybind11 come from the system too), and
-# one ctest test per test file of python/tests run with pytest in it.
+# one ctest test per test file of python/tests run with pytest in it. Part of
+# the test build (QEL_TESTS): the plug-ins-only build leaves it out.
 option(QEL_PYTHON "Build the Python package into a virtual environment under the build tree and test it" ON)
 
-if(QEL_PYTHON)
+if(QEL_TESTS AND QEL_PYTHON)
   # The system interpreter, whose site packages hold the Debian modules.
   find_program(QEL_PYTHON_EXECUTABLE NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(NOT QEL_PYTHON_EXECUTABLE)

@@ -4,6 +4,7 @@
 // and that reach 1 early, with empty and full lists; the error returns and
 // early returns; lists outside the model; and value-only calls, which must
 // return the same probability and leave the result buffers alone.
+#include "display.h"
 #include "model_results.h"
 #include "tqel.h"
 
@@ -12,22 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A display with its model object; the rates live here, linked into it.
-struct Display {
-    std::vector<double> v;
-    std::unique_ptr<tQEL> q;
-    Display(const std::vector<double>& rates, double sigma) : v(rates) {
-        q.reset(new tQEL(static_cast<int>(v.size()), 1, 1, sigma));
-        for (size_t x = 0; x < v.size(); ++x) q->link_v_x_i(static_cast<int>(x), 0, &v[x]);
-    }
-};
+using qeltest::Display;
+using qeltest::expect_rest_state;
 
 using Outputs = qeltest::Derivatives;
 
@@ -62,11 +55,6 @@ void expect_same_outputs(const Outputs& fast, const Outputs& ref, const std::str
     }
     expect_agree(fast.d_t0, ref.d_t0, label + " d_t0");
     expect_agree(fast.dd_t0_t0, ref.dd_t0_t0, label + " dd_t0_t0");
-}
-
-void expect_rest_state(const tQEL& q, const std::string& label) {
-    EXPECT_EQ(q.depth, 0) << label;
-    for (int i = 0; i < q.n_x; ++i) EXPECT_EQ(q.mask[i], 1) << label << " mask[" << i << "]";
 }
 
 // Value-only: the same probability, and not one result buffer written.
@@ -179,14 +167,14 @@ std::vector<Lists> splits(int n, Random& r) {
 template <class Reference, class Fast>
 void compare_probability(const Case& c, const std::string& label, Reference ref_op, Fast fast_op) {
     Display ref(c.v, c.sigma), fast(c.v, c.sigma), value(c.v, c.sigma);
-    const Outputs r = read(*ref.q, ref_op(*ref.q));
-    const Outputs f = read(*fast.q, fast_op(*fast.q, true));
+    const Outputs r = read(ref.q, ref_op(ref.q));
+    const Outputs f = read(fast.q, fast_op(fast.q, true));
     expect_same_outputs(f, r, label);
-    expect_rest_state(*fast.q, label);
-    fill_results(*value.q);
-    expect_agree(fast_op(*value.q, false), r.p, label + " value-only p");
-    expect_results_untouched(*value.q, label);
-    expect_rest_state(*value.q, label + " value-only");
+    expect_rest_state(fast.q, label);
+    fill_results(value.q);
+    expect_agree(fast_op(value.q, false), r.p, label + " value-only p");
+    expect_results_untouched(value.q, label);
+    expect_rest_state(value.q, label + " value-only");
 }
 
 TEST(FastPaths, EncodingProbabilityMatchesTheOperationAsWritten) {
@@ -255,8 +243,8 @@ TEST(FastPaths, PartialReportWithoutTargetsIsCertain) {
         for (int i = 0; i < n; ++i) D[static_cast<size_t>(i)] = i;
         std::vector<double> K = c.K;
         Display fast(c.v, c.sigma);
-        const Outputs f = read(*fast.q, fast.q->prob_PR_tau_I_f1xf2_fast(nullptr, 0, nullptr, 0, D.data(), n, c.tau,
-                                                                         K.data(), true));
+        const Outputs f = read(fast.q, fast.q.prob_PR_tau_I_f1xf2_fast(nullptr, 0, nullptr, 0, D.data(), n, c.tau,
+                                                                       K.data(), true));
         EXPECT_NEAR(f.p, 1, 1e-13) << c.label;
         double largest = std::max(std::fabs(f.d_t0), std::fabs(f.dd_t0_t0));
         for (double x : f.d_v) largest = std::max(largest, std::fabs(x));
@@ -284,14 +272,14 @@ TEST(FastPaths, InferenceOverDistractorSetsMatchesTheOperationAsWritten) {
             for (int nDenc = 0; nDenc <= nD + 1; ++nDenc) {
                 Display ref(c.v, c.sigma), fast(c.v, c.sigma);
                 double rn[2] = {-9, -9}, rf[2] = {-9, -9}, fn[2] = {-7, -7}, ff[2] = {-7, -7};
-                const double pr = ref.q->infer_XR_ddist(L.R.data(), nR, L.T.data(), nT, L.D.data(), nD, c.tau,
-                                                        K.data(), nDenc, rn, rf);
-                const double pf = fast.q->infer_XR_ddist_fast(L.R.data(), nR, L.T.data(), nT, L.D.data(), nD,
-                                                              c.tau, K.data(), nDenc, fn, ff);
+                const double pr = ref.q.infer_XR_ddist(L.R.data(), nR, L.T.data(), nT, L.D.data(), nD, c.tau,
+                                                       K.data(), nDenc, rn, rf);
+                const double pf = fast.q.infer_XR_ddist_fast(L.R.data(), nR, L.T.data(), nT, L.D.data(), nD,
+                                                             c.tau, K.data(), nDenc, fn, ff);
                 const std::string label = c.label + L.label() + " nDenc=" + std::to_string(nDenc);
                 const double fast_terms[4] = {fn[0], fn[1], ff[0], ff[1]}, ref_terms[4] = {rn[0], rn[1], rf[0], rf[1]};
                 expect_same_inference(fast_terms, ref_terms, 4, pf, pr, label);
-                EXPECT_EQ(fast.q->depth, 0) << label;
+                EXPECT_EQ(fast.q.depth, 0) << label;
             }
         }
     }
@@ -308,10 +296,10 @@ TEST(FastPaths, InferenceWithDistractorEncodingMatchesTheOperationAsWritten) {
                 for (int xd : {0, nD - 1, nD}) {
                     Display ref(c.v, c.sigma), fast(c.v, c.sigma);
                     double rn = -9, rf = -9, fn = -7, ff = -7;
-                    const double pr = ref.q->infer_XR_dpenc_xd(L.R.data(), nR, L.T.data(), nT, L.D.data(), nD,
-                                                               c.tau, K.data(), nDenc, xd, &rn, &rf);
-                    const double pf = fast.q->infer_XR_dpenc_xd_fast(L.R.data(), nR, L.T.data(), nT, L.D.data(),
-                                                                     nD, c.tau, K.data(), nDenc, xd, &fn, &ff);
+                    const double pr = ref.q.infer_XR_dpenc_xd(L.R.data(), nR, L.T.data(), nT, L.D.data(), nD,
+                                                              c.tau, K.data(), nDenc, xd, &rn, &rf);
+                    const double pf = fast.q.infer_XR_dpenc_xd_fast(L.R.data(), nR, L.T.data(), nT, L.D.data(),
+                                                                    nD, c.tau, K.data(), nDenc, xd, &fn, &ff);
                     const std::string label =
                         c.label + L.label() + " nDenc=" + std::to_string(nDenc) + " xd=" + std::to_string(xd);
                     // Error returns leave both terms unwritten.
@@ -323,7 +311,7 @@ TEST(FastPaths, InferenceWithDistractorEncodingMatchesTheOperationAsWritten) {
                     }
                     const double fast_terms[2] = {fn, ff}, ref_terms[2] = {rn, rf};
                     expect_same_inference(fast_terms, ref_terms, 2, pf, pr, label);
-                    EXPECT_EQ(fast.q->depth, 0) << label;
+                    EXPECT_EQ(fast.q.depth, 0) << label;
                 }
             }
         }
@@ -340,20 +328,20 @@ TEST(FastPaths, ErrorAndEarlyReturnsAreTheOperationsOwn) {
         // A report longer than the display, or lists that do not fit, leave
         // the results of the previous call in place.
         Display a(v, sigma);
-        const double p0 = a.q->prob_WR_tau_I_fast(R.data(), 1, 50, K.data(), true);
-        const Outputs before = read(*a.q, p0);
-        EXPECT_EQ(a.q->prob_WR_tau_I_fast(R4.data(), 4, 50, K.data(), true), -1.0);
-        EXPECT_EQ(a.q->prob_PR_tau_I_f1xf2_fast(R4.data(), 3, T.data(), 2, D.data(), 1, 50, K.data(), true), -1);
-        EXPECT_EQ(a.q->prob_PR_tau_I_f1xf2_fast(R.data(), 1, T2.data(), 1, D.data(), 1, 50, K.data(), true), -2);
-        expect_same_outputs(read(*a.q, p0), before, "after the error returns");
+        const double p0 = a.q.prob_WR_tau_I_fast(R.data(), 1, 50, K.data(), true);
+        const Outputs before = read(a.q, p0);
+        EXPECT_EQ(a.q.prob_WR_tau_I_fast(R4.data(), 4, 50, K.data(), true), -1.0);
+        EXPECT_EQ(a.q.prob_PR_tau_I_f1xf2_fast(R4.data(), 3, T.data(), 2, D.data(), 1, 50, K.data(), true), -1);
+        EXPECT_EQ(a.q.prob_PR_tau_I_f1xf2_fast(R.data(), 1, T2.data(), 1, D.data(), 1, 50, K.data(), true), -2);
+        expect_same_outputs(read(a.q, p0), before, "after the error returns");
 
         double n2[2] = {5, 5}, f2[2] = {5, 5}, n1 = 5, f1 = 5;
-        EXPECT_EQ(a.q->infer_XR_ddist_fast(R.data(), 1, T.data(), 2, D.data(), 0, 50, K.data(), 0, n2, f2), 1);
+        EXPECT_EQ(a.q.infer_XR_ddist_fast(R.data(), 1, T.data(), 2, D.data(), 0, 50, K.data(), 0, n2, f2), 1);
         EXPECT_EQ(n2[0] + n2[1] + f2[0] + f2[1], 0);
-        EXPECT_EQ(a.q->infer_XR_ddist_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), 2, n2, f2), 0);
-        EXPECT_EQ(a.q->infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 0, 50, K.data(), 1, 5, &n1, &f1), -1);
-        EXPECT_EQ(a.q->infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), 2, 0, &n1, &f1), -2);
-        EXPECT_EQ(a.q->infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), 1, 1, &n1, &f1), -3);
+        EXPECT_EQ(a.q.infer_XR_ddist_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), 2, n2, f2), 0);
+        EXPECT_EQ(a.q.infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 0, 50, K.data(), 1, 5, &n1, &f1), -1);
+        EXPECT_EQ(a.q.infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), 2, 0, &n1, &f1), -2);
+        EXPECT_EQ(a.q.infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), 1, 1, &n1, &f1), -3);
         EXPECT_EQ(n1, 5);
         EXPECT_EQ(f1, 5);
     }
@@ -361,19 +349,19 @@ TEST(FastPaths, ErrorAndEarlyReturnsAreTheOperationsOwn) {
     // and the derivatives of the previous call are cleared.
     for (double tau : {0.0, -2.0}) {
         Display ref(v, 0), fast(v, 0);
-        const Outputs zero = read(*ref.q, 0);
-        fast.q->prob_x_tau_I_fast(1, 50, K.data(), true);
-        EXPECT_EQ(fast.q->prob_x_tau_I_fast(1, tau, K.data(), true), 0);
-        expect_same_outputs(read(*fast.q, 0), zero, "encoding, tau <= 0");
-        fast.q->prob_WR_tau_I_fast(R.data(), 1, 50, K.data(), true);
-        EXPECT_EQ(fast.q->prob_WR_tau_I_fast(R.data(), 0, tau, K.data(), true), 1);
-        expect_same_outputs(read(*fast.q, 1), read(*ref.q, 1), "whole report, tau <= 0");
-        fast.q->prob_PR_tau_I_f1xf2_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), true);
-        EXPECT_EQ(fast.q->prob_PR_tau_I_f1xf2_fast(R.data(), 1, T.data(), 2, D.data(), 1, tau, K.data(), true), 0);
-        expect_same_outputs(read(*fast.q, 0), zero, "partial report, tau <= 0");
+        const Outputs zero = read(ref.q, 0);
+        fast.q.prob_x_tau_I_fast(1, 50, K.data(), true);
+        EXPECT_EQ(fast.q.prob_x_tau_I_fast(1, tau, K.data(), true), 0);
+        expect_same_outputs(read(fast.q, 0), zero, "encoding, tau <= 0");
+        fast.q.prob_WR_tau_I_fast(R.data(), 1, 50, K.data(), true);
+        EXPECT_EQ(fast.q.prob_WR_tau_I_fast(R.data(), 0, tau, K.data(), true), 1);
+        expect_same_outputs(read(fast.q, 1), read(ref.q, 1), "whole report, tau <= 0");
+        fast.q.prob_PR_tau_I_f1xf2_fast(R.data(), 1, T.data(), 2, D.data(), 1, 50, K.data(), true);
+        EXPECT_EQ(fast.q.prob_PR_tau_I_f1xf2_fast(R.data(), 1, T.data(), 2, D.data(), 1, tau, K.data(), true), 0);
+        expect_same_outputs(read(fast.q, 0), zero, "partial report, tau <= 0");
         double n2[2], f2[2], n1 = 5, f1 = 5;
-        EXPECT_EQ(fast.q->infer_XR_ddist_fast(R.data(), 1, T.data(), 2, D.data(), 1, tau, K.data(), 0, n2, f2), 1);
-        EXPECT_EQ(fast.q->infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 1, tau, K.data(), 0, 0, &n1, &f1), 0);
+        EXPECT_EQ(fast.q.infer_XR_ddist_fast(R.data(), 1, T.data(), 2, D.data(), 1, tau, K.data(), 0, n2, f2), 1);
+        EXPECT_EQ(fast.q.infer_XR_dpenc_xd_fast(R.data(), 1, T.data(), 2, D.data(), 1, tau, K.data(), 0, 0, &n1, &f1), 0);
         EXPECT_EQ(n1, 0);
         EXPECT_EQ(f1, 0);
     }
@@ -387,24 +375,24 @@ TEST(FastPaths, ListsOutsideTheModelGiveTheOperationsOwnResults) {
     std::vector<int> Rdup = {1, 1}, T = {0, 1, 1}, D = {3}, Dover = {1, 2}, Tshort = {0, 3};
     for (double sigma : {0.0, 10.0}) {
         Display ref(v, sigma), fast(v, sigma);
-        double p = ref.q->prob_WR_tau_I(Rdup.data(), 2, 40, K.data());
-        expect_same_outputs(read(*fast.q, fast.q->prob_WR_tau_I_fast(Rdup.data(), 2, 40, K.data(), true)),
-                            read(*ref.q, p), "whole report, repeated index");
-        p = ref.q->prob_PR_tau_I_f1xf2(Rdup.data(), 1, T.data(), 3, D.data(), 1, 40, K.data());
+        double p = ref.q.prob_WR_tau_I(Rdup.data(), 2, 40, K.data());
+        expect_same_outputs(read(fast.q, fast.q.prob_WR_tau_I_fast(Rdup.data(), 2, 40, K.data(), true)),
+                            read(ref.q, p), "whole report, repeated index");
+        p = ref.q.prob_PR_tau_I_f1xf2(Rdup.data(), 1, T.data(), 3, D.data(), 1, 40, K.data());
         expect_same_outputs(
-            read(*fast.q, fast.q->prob_PR_tau_I_f1xf2_fast(Rdup.data(), 1, T.data(), 3, D.data(), 1, 40, K.data(), true)),
-            read(*ref.q, p), "partial report, repeated target");
+            read(fast.q, fast.q.prob_PR_tau_I_f1xf2_fast(Rdup.data(), 1, T.data(), 3, D.data(), 1, 40, K.data(), true)),
+            read(ref.q, p), "partial report, repeated target");
         double rn[2], rf[2], fn[2], ff[2];
-        p = ref.q->infer_XR_ddist(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, rn, rf);
+        p = ref.q.infer_XR_ddist(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, rn, rf);
         const double pf =
-            fast.q->infer_XR_ddist_fast(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, fn, ff);
+            fast.q.infer_XR_ddist_fast(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, fn, ff);
         EXPECT_EQ(pf, p);
         EXPECT_EQ(fn[1], rn[1]);
         EXPECT_EQ(ff[1], rf[1]);
         double n1, f1, n0, f0;
-        p = ref.q->infer_XR_dpenc_xd(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, 0, &n0, &f0);
-        EXPECT_EQ(fast.q->infer_XR_dpenc_xd_fast(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, 0,
-                                                 &n1, &f1),
+        p = ref.q.infer_XR_dpenc_xd(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, 0, &n0, &f0);
+        EXPECT_EQ(fast.q.infer_XR_dpenc_xd_fast(Rdup.data(), 1, Tshort.data(), 2, Dover.data(), 2, 40, K.data(), 1, 0,
+                                                &n1, &f1),
                   p);
         EXPECT_EQ(n1, n0);
         EXPECT_EQ(f1, f0);
@@ -448,15 +436,15 @@ TEST(FastPaths, EdgesOfTheClosedFormsMatchTheOperationAsWritten) {
             });
         Display ref(c.v, c.sigma), fast(c.v, c.sigma);
         double rn[2], rf[2], fn[2], ff[2];
-        const double pr = ref.q->infer_XR_ddist(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, rn, rf);
+        const double pr = ref.q.infer_XR_ddist(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, rn, rf);
         const double pf =
-            fast.q->infer_XR_ddist_fast(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, fn, ff);
+            fast.q.infer_XR_ddist_fast(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, fn, ff);
         expect_same_inference(fn, rn, 2, pf, pr, c.label + " inference over sets");
         double n0, f0, n1, f1;
         const double qr =
-            ref.q->infer_XR_dpenc_xd(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, 0, &n0, &f0);
+            ref.q.infer_XR_dpenc_xd(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, 0, &n0, &f0);
         const double qf =
-            fast.q->infer_XR_dpenc_xd_fast(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, 0, &n1, &f1);
+            fast.q.infer_XR_dpenc_xd_fast(R.data(), 2, T.data(), nT, D.data(), nD, c.tau, K.data(), 1, 0, &n1, &f1);
         expect_agree(qf, qr, c.label + " inference with encoding");
         expect_agree(n1, n0, c.label + " inference with encoding, not filled");
         expect_agree(f1, f0, c.label + " inference with encoding, filled");

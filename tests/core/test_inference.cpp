@@ -1,13 +1,13 @@
 // The two inference operations: reference values, early returns and error
 // codes, a two-element closed form from exponential races, and the sums over
 // outcomes that a fixed onset makes exact.
+#include "display.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -15,16 +15,8 @@ namespace {
 using Ints = std::vector<int>;
 using Doubles = std::vector<double>;
 
-// A display whose rates the model object reads through its links; one object
-// serves every call on the display.
-struct Display {
-    Doubles v;
-    std::unique_ptr<tQEL> q;
-    Display(Doubles rates, double sigma) : v(std::move(rates)) {
-        q.reset(new tQEL(static_cast<int>(v.size()), 1, 1, sigma));
-        for (size_t x = 0; x < v.size(); ++x) q->link_v_x_i(static_cast<int>(x), 0, &v[x]);
-    }
-};
+// One model object serves every call on a display.
+using qeltest::Display;
 
 struct Ddist {
     double p;
@@ -34,10 +26,10 @@ struct Ddist {
 
 Ddist ddist(Display& d, Ints R, Ints T, Ints D, double tau, Doubles K, int nDenc) {
     Ddist r{0, {-7, -7}, {-7, -7}};
-    r.p = d.q->infer_XR_ddist(R.data(), static_cast<int>(R.size()), T.data(),
-                              static_cast<int>(T.size()), D.data(), static_cast<int>(D.size()),
-                              tau, K.data(), nDenc, r.notfull, r.full);
-    EXPECT_EQ(d.q->depth, 0);
+    r.p = d.q.infer_XR_ddist(R.data(), static_cast<int>(R.size()), T.data(),
+                             static_cast<int>(T.size()), D.data(), static_cast<int>(D.size()),
+                             tau, K.data(), nDenc, r.notfull, r.full);
+    EXPECT_EQ(d.q.depth, 0);
     return r;
 }
 
@@ -47,11 +39,11 @@ struct Dpenc {
 
 Dpenc dpenc(Display& d, Ints R, Ints T, Ints D, double tau, Doubles K, int nDenc, int xd) {
     Dpenc r{0, -7, -7};
-    r.p = d.q->infer_XR_dpenc_xd(R.data(), static_cast<int>(R.size()), T.data(),
-                                 static_cast<int>(T.size()), D.data(),
-                                 static_cast<int>(D.size()), tau, K.data(), nDenc, xd,
-                                 &r.notfull, &r.full);
-    EXPECT_EQ(d.q->depth, 0);
+    r.p = d.q.infer_XR_dpenc_xd(R.data(), static_cast<int>(R.size()), T.data(),
+                                static_cast<int>(T.size()), D.data(),
+                                static_cast<int>(D.size()), tau, K.data(), nDenc, xd,
+                                &r.notfull, &r.full);
+    EXPECT_EQ(d.q.depth, 0);
     return r;
 }
 
@@ -81,13 +73,13 @@ TEST(Inference, ReferenceValues) {
         EXPECT_NEAR(r.notfull[1], c.A, six_digits(c.A)) << "sigma=" << c.sigma;
         EXPECT_NEAR(r.full[0], c.w_full, 1e-15);
         EXPECT_NEAR(r.full[1], c.B, six_digits(c.B)) << "sigma=" << c.sigma;
-        EXPECT_EQ(d.q->callback_mode, 20);
+        EXPECT_EQ(d.q.callback_mode, 20);
 
         const Dpenc e = dpenc(d, {0, 1}, {0, 1, 2}, {3, 4, 5}, 40, kCapacity, 1, 0);
         EXPECT_NEAR(e.p, c.pe, six_digits(c.pe)) << "sigma=" << c.sigma;
         EXPECT_NEAR(e.notfull, c.pe_notfull, six_digits(c.pe_notfull)) << "sigma=" << c.sigma;
         EXPECT_NEAR(e.full, c.pe_full, six_digits(c.pe_full)) << "sigma=" << c.sigma;
-        EXPECT_EQ(d.q->callback_mode, 22);
+        EXPECT_EQ(d.q.callback_mode, 22);
     }
 }
 
@@ -268,7 +260,9 @@ TEST(Inference, DistractorEncodingSumsOverPositions) {
                             EXPECT_NEAR(e.p, r.p, rel(r.p));
                             EXPECT_NEAR(e.notfull, r.notfull[0] * r.notfull[1], rel(r.p));
                         }
-                        if (nDenc == 0) EXPECT_NEAR(e.full, r.full[0] * r.full[1], rel(r.p));
+                        if (nDenc == 0) {
+                            EXPECT_NEAR(e.full, r.full[0] * r.full[1], rel(r.p));
+                        }
                         p += e.p;
                         full += e.full;
                     }
@@ -276,9 +270,10 @@ TEST(Inference, DistractorEncodingSumsOverPositions) {
                     const double want_full = nDenc * (r.full[0] * r.full[1]);
                     EXPECT_NEAR(full, want_full, rel(want_full))
                         << "n=" << s.v.size() << " nR=" << R.size() << " nDenc=" << nDenc;
-                    if (sigma == 0)
+                    if (sigma == 0) {
                         EXPECT_NEAR(p, nDenc * r.p, rel(r.p))
                             << "n=" << s.v.size() << " nR=" << R.size() << " nDenc=" << nDenc;
+                    }
                 }
             }
         }

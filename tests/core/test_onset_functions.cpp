@@ -57,7 +57,9 @@ TEST(OnsetFunctions, FixedOnsetValues) {
             EXPECT_NEAR(yes, c.yes, 1e-15) << "rate=" << c.rate << " tau=" << c.tau;
         for (double no : {q.F_no_nu_tau(c.rate, c.tau), q.F_no_x_tau(0, c.tau)})
             EXPECT_NEAR(no, c.no, 1e-15) << "rate=" << c.rate << " tau=" << c.tau;
-        if (c.tau > 0) EXPECT_NEAR(q.F_yes_nu_tau(c.rate, c.tau) + q.F_no_nu_tau(c.rate, c.tau), 1, 1e-15);
+        if (c.tau > 0) {
+            EXPECT_NEAR(q.F_yes_nu_tau(c.rate, c.tau) + q.F_no_nu_tau(c.rate, c.tau), 1, 1e-15);
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 // documented differences between the two forms, the error returns, and
 // central differences.
 #include "derivative_check.h"
+#include "display.h"
 #include "model_results.h"
+#include "outcome_sum.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +42,10 @@ std::string str(const std::vector<int>& L) {
 }
 std::string str(const Lists& L) { return "R=" + str(L.R) + " T=" + str(L.T) + " D=" + str(L.D); }
 
-struct Display {
-    std::vector<double> v;
-    tQEL q;
-    Display(std::vector<double> rates, double sigma)
-        : v(std::move(rates)), q(static_cast<int>(v.size()), 1, 1, sigma) {
-        for (size_t x = 0; x < v.size(); ++x) q.link_v_x_i(static_cast<int>(x), 0, &v[x]);
-    }
+// A display on which every run reads all outputs and checks the state the
+// operation must leave.
+struct Display : qeltest::Display {
+    using qeltest::Display::Display;
     qeltest::Derivatives outputs(double p) { return qeltest::results_of(q, p); }
     double call(Form f, Lists L, double tau, std::vector<double> K) {
         const int nR = static_cast<int>(L.R.size()), nT = static_cast<int>(L.T.size()),
@@ -56,8 +55,7 @@ struct Display {
     }
     qeltest::Derivatives run(Form f, const Lists& L, double tau, const std::vector<double>& K) {
         const double p = call(f, L, tau, K);
-        EXPECT_EQ(q.depth, 0) << str(L);
-        for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(q.mask[i], 1) << str(L) << " mask " << i;
+        qeltest::expect_rest_state(q, str(L));
         return outputs(p);
     }
 };
@@ -107,32 +105,12 @@ TEST(PartialReport, AllReportSetsAddUpToOne) {
             for (double sigma : {0.0, 10.0}) {
                 for (double tau : {30.0, -4.0, 0.0}) {
                     if (sigma == 0 && tau <= 0) continue;
-                    const size_t n = kRates.size();
                     Display d(kRates, sigma);
-                    qeltest::Derivatives sum;
-                    sum.d_v.assign(n, 0.0);
-                    sum.dd_v_v.assign(n * n, 0.0);
-                    sum.dd_v_t0.assign(n, 0.0);
-                    for (const auto& R : report_sets(split.first)) {
-                        auto r = d.run(Form::joint, {R, split.first, split.second}, tau, K);
-                        EXPECT_GE(r.p, 0.0) << str(R);
-                        sum.p += r.p;
-                        for (size_t i = 0; i < n; ++i) {
-                            sum.d_v[i] += r.d_v[i];
-                            sum.dd_v_t0[i] += r.dd_v_t0[i];
-                        }
-                        for (size_t c = 0; c < n * n; ++c) sum.dd_v_v[c] += r.dd_v_v[c];
-                        sum.d_t0 += r.d_t0;
-                        sum.dd_t0_t0 += r.dd_t0_t0;
-                    }
-                    const std::string where = "T=" + str(split.first) + " K[0]=" + std::to_string(K[0]) +
-                                              " sigma=" + std::to_string(sigma) + " tau=" + std::to_string(tau);
-                    EXPECT_NEAR(sum.p, 1.0, 1e-13) << where;
-                    for (double x : sum.d_v) EXPECT_NEAR(x, 0.0, 1e-11) << where;
-                    for (double x : sum.dd_v_v) EXPECT_NEAR(x, 0.0, 1e-8) << where;
-                    for (double x : sum.dd_v_t0) EXPECT_NEAR(x, 0.0, 1e-12) << where;
-                    EXPECT_NEAR(sum.d_t0, 0.0, 1e-14) << where;
-                    EXPECT_NEAR(sum.dd_t0_t0, 0.0, 1e-14) << where;
+                    qeltest::OutcomeSum sum(kRates.size());
+                    for (const auto& R : report_sets(split.first))
+                        sum.add(d.run(Form::joint, {R, split.first, split.second}, tau, K), str(R));
+                    sum.expect_one("T=" + str(split.first) + " K[0]=" + std::to_string(K[0]) +
+                                   " sigma=" + std::to_string(sigma) + " tau=" + std::to_string(tau));
                 }
             }
         }

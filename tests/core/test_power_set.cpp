@@ -48,7 +48,9 @@ TEST(PowerSet, CountsForEverySize) {
         Recorder r;
         r.sweepcore(list, c.n, out, c.k);
         ASSERT_EQ(r.sizes.size(), c.calls) << c.n << " " << c.k;
-        if (c.calls) EXPECT_EQ(r.sizes[0], c.size);
+        if (c.calls) {
+            EXPECT_EQ(r.sizes[0], c.size);
+        }
     }
 }
 

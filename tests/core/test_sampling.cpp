@@ -98,7 +98,9 @@ TEST(Sampling, OrderAndCountBounds) {
             const int count = s.q.samp_vstm_K_tau(c.K, c.tau, order.data());
             ASSERT_TRUE(is_permutation_of_display(order));
             const int cap = c.K <= 0 || c.tau <= 0 ? 0 : std::min(c.K, c.n_x);
-            if (c.tau >= 1e99) ASSERT_EQ(count, cap) << "K=" << c.K << " n_x=" << c.n_x;
+            if (c.tau >= 1e99) {
+                ASSERT_EQ(count, cap) << "K=" << c.K << " n_x=" << c.n_x;
+            }
             ASSERT_GE(count, 0);
             ASSERT_LE(count, cap) << "K=" << c.K << " tau=" << c.tau;
         }

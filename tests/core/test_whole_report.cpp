@@ -3,7 +3,9 @@
 // average of the fixed-onset result over the onset, the error return, and
 // every derivative against central differences.
 #include "derivative_check.h"
+#include "display.h"
 #include "model_results.h"
+#include "outcome_sum.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -31,20 +32,14 @@ std::string str(const std::vector<int>& R) {
     return s + "}";
 }
 
-// One display with its rates linked into one model object; every run reads
-// all outputs and checks the state the operation must leave.
-struct Display {
-    std::vector<double> v;
-    tQEL q;
-    Display(std::vector<double> rates, double sigma)
-        : v(std::move(rates)), q(static_cast<int>(v.size()), 1, 1, sigma) {
-        for (size_t x = 0; x < v.size(); ++x) q.link_v_x_i(static_cast<int>(x), 0, &v[x]);
-    }
+// A display on which every run reads all outputs and checks the state the
+// operation must leave.
+struct Display : qeltest::Display {
+    using qeltest::Display::Display;
     qeltest::Derivatives outputs(double p) { return qeltest::results_of(q, p); }
     qeltest::Derivatives run(std::vector<int> R, double tau, std::vector<double> K) {
         const double p = q.prob_WR_tau_I(R.data(), static_cast<int>(R.size()), tau, K.data());
-        EXPECT_EQ(q.depth, 0);
-        for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(q.mask[i], 1) << "mask " << i;
+        qeltest::expect_rest_state(q, "R=" + str(R));
         return outputs(p);
     }
 };
@@ -157,33 +152,15 @@ TEST(WholeReport, AllReportSetsAddUpToOne) {
                 for (double tau : {30.0, -4.0}) {
                     if (sigma == 0 && tau <= 0) continue;
                     Display d(v, sigma);
-                    qeltest::Derivatives sum;
-                    sum.d_v.assign(n, 0.0);
-                    sum.dd_v_v.assign(n * n, 0.0);
-                    sum.dd_v_t0.assign(n, 0.0);
+                    qeltest::OutcomeSum sum(n);
                     for (unsigned set = 0; set < (1u << n); ++set) {
                         std::vector<int> R;
                         for (int x = static_cast<int>(n) - 1; x >= 0; --x)
                             if (set & (1u << x)) R.push_back(x);
-                        auto r = d.run(R, tau, K);
-                        EXPECT_GE(r.p, 0.0) << str(R);
-                        sum.p += r.p;
-                        for (size_t i = 0; i < n; ++i) {
-                            sum.d_v[i] += r.d_v[i];
-                            sum.dd_v_t0[i] += r.dd_v_t0[i];
-                        }
-                        for (size_t c = 0; c < n * n; ++c) sum.dd_v_v[c] += r.dd_v_v[c];
-                        sum.d_t0 += r.d_t0;
-                        sum.dd_t0_t0 += r.dd_t0_t0;
+                        sum.add(d.run(R, tau, K), str(R));
                     }
-                    const std::string where = "n=" + std::to_string(n) + " K[0]=" + std::to_string(K[0]) +
-                                              " sigma=" + std::to_string(sigma) + " tau=" + std::to_string(tau);
-                    EXPECT_NEAR(sum.p, 1.0, 1e-13) << where;
-                    for (double x : sum.d_v) EXPECT_NEAR(x, 0.0, 1e-11) << where;
-                    for (double x : sum.dd_v_v) EXPECT_NEAR(x, 0.0, 1e-8) << where;
-                    for (double x : sum.dd_v_t0) EXPECT_NEAR(x, 0.0, 1e-12) << where;
-                    EXPECT_NEAR(sum.d_t0, 0.0, 1e-14) << where;
-                    EXPECT_NEAR(sum.dd_t0_t0, 0.0, 1e-14) << where;
+                    sum.expect_one("n=" + std::to_string(n) + " K[0]=" + std::to_string(K[0]) +
+                                   " sigma=" + std::to_string(sigma) + " tau=" + std::to_string(tau));
                 }
             }
         }

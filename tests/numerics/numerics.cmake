@@ -22,12 +22,3 @@ if(QEL_NUMERICS_TEST_SOURCES)
   endforeach()
 endif()
 
-# The generator of core/scaled_erfc_table.h, built on request only:
-#   cmake --build <dir> --target qel_scaled_erfc_table
-#   <dir>/qel_scaled_erfc_table > core/scaled_erfc_table.h
-if(QEL_NUMERICS_TEST_SOURCES)
-  add_executable(qel_scaled_erfc_table EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/scaled_erfc_table.cpp)
-  target_include_directories(qel_scaled_erfc_table PRIVATE ${MPFR_INCLUDE_DIR} ${CMAKE_SOURCE_DIR}/tests/numerics)
-  target_compile_options(qel_scaled_erfc_table PRIVATE ${QEL_WARNINGS})
-  target_link_libraries(qel_scaled_erfc_table PRIVATE ${MPFR_LIBRARY} ${GMP_LIBRARY})
-endif()

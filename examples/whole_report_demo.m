@@ -1,4 +1,4 @@
-% DEMO  Whole report of six letters under the parallel race model.
+% WHOLE_REPORT_DEMO  Whole report of six letters under the parallel race model.
 %   A display of six letters is shown for an exposure duration tau; every
 %   letter is processed at its own rate, starting at an onset that varies
 %   from trial to trial (Gaussian, s.d. 10 ms), and letters enter a
@@ -13,7 +13,8 @@
 %   the exposure duration to build/whole_report_curve.png.
 %
 %   Run it from the repository root with scripts/demo, or in MATLAB or
-%   Octave with run('examples/demo.m') after building the plug-ins.
+%   Octave with run('examples/whole_report_demo.m') after building the
+%   plug-ins.
 %
 %   See also QELCOREPWHO, FIT_WHOLE_REPORT.
 
@@ -65,7 +66,7 @@ for i = 1:numel(durations)
     fprintf('%8.4f', score_table(i, :));
     fprintf('%8.3f %12.1e\n', score_table(i, :) * (0:n)', deviation);
     if ~(abs(deviation) <= 1e-9)
-        error('demo:sum', 'The score distribution at tau = %g ms adds up to %.15g, not 1.', ...
+        error('whole_report_demo:sum', 'The score distribution at tau = %g ms adds up to %.15g, not 1.', ...
               durations(i), 1 + deviation);
     end
 end
@@ -84,7 +85,7 @@ if exist('OCTAVE_VERSION', 'builtin') && ~isguirunning()
     % Without a display the gnuplot toolkit draws off screen; PNG output
     % needs neither its interactive features nor Ghostscript.
     if ~any(strcmp(available_graphics_toolkits(), 'gnuplot'))
-        error('demo:graphics', 'No graphics toolkit: install gnuplot to draw the figure.');
+        error('whole_report_demo:graphics', 'No graphics toolkit: install gnuplot to draw the figure.');
     end
     for id = {'Octave:gnuplot-graphics', 'print:nogs'}
         saved_warnings(end + 1) = warning('query', id{1});
