@@ -6,9 +6,11 @@ option(QEL_BENCH "Build the benchmark suite (Google Benchmark)" OFF)
 
 if(QEL_BENCH)
   find_package(benchmark REQUIRED)
-  add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp)
+  # The fitting library's evaluations and fits run in the same executable
+  # (bench_fit.cpp); their rows appear in the console output.
+  add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp ${CMAKE_SOURCE_DIR}/bench/bench_fit.cpp)
   target_compile_options(qel_bench PRIVATE ${QEL_WARNINGS})
-  target_link_libraries(qel_bench PRIVATE qelcore benchmark::benchmark)
+  target_link_libraries(qel_bench PRIVATE qelcore qelfit benchmark::benchmark)
   # Extra compiler flags of the build, for the table of results.
   set(QEL_BENCH_FLAGS "" CACHE STRING "Extra compiler flags of the benchmark build, recorded with the results")
   target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\"")

@@ -1,5 +1,5 @@
 // The maximum-likelihood fit: Fisher scoring with Levenberg-Marquardt
-// damping in unconstrained coordinates (log C, log-ratio weights against
+// damping and a one-point parabolic line search in unconstrained coordinates (log C, log-ratio weights against
 // the largest, log alpha, log-ratio capacity probabilities against the
 // largest, t0, log sigma, log mu), start values from the data, estimates
 // running to 0 detected and held there, standard errors from the inverse
@@ -46,6 +46,14 @@ constexpr double kLambdaUp = 8;
 // Largest change of a log coordinate (a factor of e^3) and of t0 (ms) in one step.
 constexpr double kMaxLogStep = 3;
 constexpr double kMaxT0Step = 30;
+// A predicted gain of the log-likelihood this small, when no step can
+// realise it, is rounding.
+constexpr double kRoundingGain = 1e-4;
+// Step multiples tried along a step direction: from the parabola's peak,
+// within these bounds, unless it is this close to the full step.
+constexpr double kLineMin = 0.05;
+constexpr double kLineMax = 2;
+constexpr double kLineSkip = 0.25;
 // Rounds of releasing estimates held at 0 whose score points back inside.
 constexpr int kReleaseRounds = 3;
 
@@ -476,6 +484,69 @@ void hold_at_zero(const Problem& pr, Held& held, const Parameters& p) {
     if (pr.mu && p.mu < kTimeAtZero) held.mu = true;
 }
 
+// Estimates this close to 0 are tried at 0 itself after every step, so that
+// one running to its bound gets there at once instead of in a long series
+// of ever smaller steps (sigma's score vanishes like sigma^2 there).
+constexpr double kProbeProbability = 1e-3;
+constexpr double kProbeAlpha = 1e-3;
+constexpr double kProbeTime = 0.5;  // ms
+
+// Sets one estimate to 0 (a weight or capacity probability with the rest
+// of its block scaled up to keep the sum).
+Parameters at_zero(Parameters p, Kind kind, int index) {
+    auto zero = [](std::vector<double>& x, int j) {
+        const double rest = 1 - x[j];
+        x[j] = 0;
+        if (rest > 0)
+            for (double& v : x) v /= rest;
+    };
+    switch (kind) {
+        case Kind::weight: zero(p.w, index); break;
+        case Kind::capacity: zero(p.capacity, index); break;
+        case Kind::alpha: p.alpha = 0; break;
+        case Kind::sigma: p.sigma = 0; break;
+        case Kind::mu: p.mu = 0; break;
+        default: break;
+    }
+    return p;
+}
+
+// Tries every estimate near 0 at 0 and holds it there when the
+// log-likelihood does not fall; true if any was moved.
+bool probe_zeros(const Problem& pr, Held& held, Parameters& p, double& value) {
+    struct Candidate {
+        Kind kind;
+        int index;
+    };
+    std::vector<Candidate> near;
+    for (std::size_t j = 0; j < p.w.size(); ++j)
+        if (pr.weight[j] && !held.weight[j] && p.w[j] < kProbeProbability) near.push_back({Kind::weight, static_cast<int>(j)});
+    for (std::size_t k = 0; k < p.capacity.size(); ++k)
+        if (pr.capacity[k] && !held.capacity[k] && p.capacity[k] < kProbeProbability)
+            near.push_back({Kind::capacity, static_cast<int>(k)});
+    if (pr.alpha && !held.alpha && p.alpha < kProbeAlpha) near.push_back({Kind::alpha, 0});
+    if (pr.sigma && !held.sigma && p.sigma < kProbeTime) near.push_back({Kind::sigma, 0});
+    if (pr.mu && !held.mu && p.mu < kProbeTime) near.push_back({Kind::mu, 0});
+    bool moved = false;
+    for (const Candidate& c : near) {
+        const Parameters q = at_zero(p, c.kind, c.index);
+        const Evaluation trial = detail::evaluate(*pr.cells, q, pr.kmax, Need::value);
+        if (trial.impossible > 0 || !(trial.value >= value)) continue;
+        p = q;
+        value = trial.value;
+        moved = true;
+        switch (c.kind) {
+            case Kind::weight: held.weight[c.index] = 1; break;
+            case Kind::capacity: held.capacity[c.index] = 1; break;
+            case Kind::alpha: held.alpha = true; break;
+            case Kind::sigma: held.sigma = true; break;
+            case Kind::mu: held.mu = true; break;
+            default: break;
+        }
+    }
+    return moved;
+}
+
 // Releases held estimates whose score points back inside; true if any.
 bool release(const Problem& pr, Held& held, Parameters& p, const Evaluation& ev) {
     bool any = false;
@@ -508,6 +579,12 @@ bool release(const Problem& pr, Held& held, Parameters& p, const Evaluation& ev)
     return any;
 }
 
+// The log-likelihood, -infinity where an observed outcome has no probability.
+double value_at(const Cells& cells, const Parameters& p, int kmax) {
+    const Evaluation e = detail::evaluate(cells, p, kmax, Need::value);
+    return e.impossible == 0 && std::isfinite(e.value) ? e.value : -HUGE_VAL;
+}
+
 Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
     Run run;
     const Cells& cells = *pr.cells;
@@ -537,9 +614,10 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
         for (int c = 0; c < M; ++c) top = std::max(top, H[c * M + c]);
         std::vector<double> A = H;
         for (int c = 0; c < M; ++c) A[c * M + c] += 1e-12 * top + 1e-300;
+        double gain = HUGE_VAL;
         if (cholesky(A, M)) {
             const std::vector<double> d = cholesky_solve(A, M, g);
-            double gain = 0;
+            gain = 0;
             for (int c = 0; c < M; ++c) gain += 0.5 * g[c] * d[c];
             if (gain < o.tolerance) {
                 if (releases < kReleaseRounds && release(pr, run.held, p, ev)) {
@@ -555,6 +633,7 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
         }
         // Damped step, tried until the log-likelihood rises.
         bool accepted = false;
+        double trial_value = 0;
         while (lambda <= kLambdaMax) {
             std::vector<double> B = H;
             for (int c = 0; c < M; ++c) B[c * M + c] += lambda * std::max(H[c * M + c], 1e-9 * top) + 1e-300;
@@ -569,10 +648,31 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
                 if (std::fabs(d[c]) * shrink > cap) shrink = cap / std::fabs(d[c]);
             }
             for (double& x : d) x *= shrink;
-            const Parameters q = apply_step(pr, run.held, ch, p, d);
-            const Evaluation trial = detail::evaluate(cells, q, pr.kmax, Need::value);
-            if (trial.impossible == 0 && std::isfinite(trial.value) && trial.value > ev.value) {
+            Parameters q = apply_step(pr, run.held, ch, p, d);
+            double value = value_at(cells, q, pr.kmax);
+            // The parabola through the value and slope here and the value at
+            // the full step: where the expected information misjudges the
+            // curvature, steps overshoot or fall short along d, and one more
+            // value at the parabola's peak saves a zigzag of iterations.
+            double slope = 0;
+            for (int c = 0; c < M; ++c) slope += g[c] * d[c];
+            const double curvature = value - ev.value - slope;
+            if (std::isfinite(value) && curvature < 0) {
+                const double t = std::min(-slope / (2 * curvature), kLineMax);
+                if (t > kLineMin && std::fabs(t - 1) > kLineSkip) {
+                    std::vector<double> dt = d;
+                    for (double& x : dt) x *= t;
+                    const Parameters qt = apply_step(pr, run.held, ch, p, dt);
+                    const double vt = value_at(cells, qt, pr.kmax);
+                    if (vt > value) {
+                        q = qt;
+                        value = vt;
+                    }
+                }
+            }
+            if (value > ev.value) {
                 p = q;
+                trial_value = value;
                 accepted = true;
                 lambda = std::max(lambda * kLambdaDown, kLambdaMin);
                 break;
@@ -580,11 +680,16 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             lambda *= kLambdaUp;
         }
         if (!accepted) {
-            // No step raises the log-likelihood: the maximum to rounding.
-            run.converged = true;
+            // No step raises the log-likelihood: the maximum to rounding if
+            // the predicted gain is that small, a failure otherwise.
+            run.converged = gain < kRoundingGain;
+            if (!run.converged)
+                run.message = "no step raises the log-likelihood, though the predicted gain is " + std::to_string(gain);
             break;
         }
         hold_at_zero(pr, run.held, p);
+        double value = trial_value;
+        probe_zeros(pr, run.held, p, value);
         ev = detail::evaluate(cells, p, pr.kmax, Need::information);
     }
     run.ok = true;
@@ -666,7 +771,8 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
     r.iterations = run.iterations;
     r.converged = run.converged;
     if (!run.converged && r.message.empty())
-        r.message = "no convergence within " + std::to_string(run.iterations) + " iterations";
+        r.message = run.message.empty() ? "no convergence within " + std::to_string(run.iterations) + " iterations"
+                                        : run.message;
     return r;
 }
 

@@ -382,19 +382,20 @@ Trials read_trials_csv(const std::string& path) {
 void check_trials(const Trials& trials) {
     const std::size_t n = trials.exposure.size();
     auto count = [](std::size_t k, const char* what) { return std::to_string(k) + " " + what; };
-    if (trials.participant.size() != n || trials.masked.size() != n || trials.display.size() != n ||
+    if ((!trials.participant.empty() && trials.participant.size() != n) || trials.masked.size() != n || trials.display.size() != n ||
         trials.reported.size() != n)
         throw DataError("trials: " + count(n, "exposures") + ", " + count(trials.participant.size(), "participants") +
                         ", " + count(trials.masked.size(), "masked flags") + ", " +
                         count(trials.display.size(), "displays") + ", " +
-                        count(trials.reported.size(), "reported sets") + "; every trial needs one of each");
+                        count(trials.reported.size(), "reported sets") +
+                        "; every trial needs one of each (no participants: all are one participant's)");
     if (n == 0) throw DataError("trials: there are no trials");
     if (trials.positions < 1 || trials.positions > kMaxPositions)
         throw DataError("trials: " + std::to_string(trials.positions) + " positions; a display has 1 to " +
                         std::to_string(kMaxPositions));
     for (std::size_t t = 0; t < n; ++t) {
         try {
-            if (trials.participant[t].empty()) problem("participant is empty");
+            if (!trials.participant.empty() && trials.participant[t].empty()) problem("participant is empty");
             check_exposure(trials.exposure[t], number(trials.exposure[t]));
             if (trials.masked[t] != 0 && trials.masked[t] != 1)
                 problem("masked " + std::to_string(static_cast<int>(trials.masked[t])) +

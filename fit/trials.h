@@ -39,7 +39,7 @@ struct DataError : std::runtime_error {
 
 struct Trials {
     int positions = 0;                     // P, the same on every trial
-    std::vector<std::string> participant;  // one per trial
+    std::vector<std::string> participant;  // one per trial, or none: all one participant's
     std::vector<double> exposure;          // ms
     std::vector<char> masked;              // 1 masked, 0 unmasked
     std::vector<std::string> display;      // P characters of T, D, .

@@ -19,8 +19,14 @@ constexpr double kSumTolerance = 1e-6;
 [[noreturn]] void fail(const std::string& message) { throw ArgumentError(message); }
 
 std::string format_number(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
+    // Whole numbers in full (seeds, bounds), others to 15 digits.
+    if (x == std::floor(x) && std::fabs(x) < 1e17)
+        std::snprintf(buf, sizeof buf, "%.0f", x);
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
 }
 
@@ -261,10 +267,10 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
     if (had_outcomes) *had_outcomes = reported != nullptr;
 
     const std::string label = name + ".";
+    if (is_real_double(exposure) && mxIsEmpty(exposure)) fail(label + "exposure is empty: there are no trials.");
     if (!is_real_double(exposure) || !is_vector(exposure))
         fail(label + "exposure must be a real double vector, one exposure duration (ms) per trial.");
     const std::size_t n = mxGetNumberOfElements(exposure);
-    if (n == 0) fail(label + "exposure is empty: there are no trials.");
 
     qelfit::Trials trials;
     trials.exposure.assign(mxGetPr(exposure), mxGetPr(exposure) + n);
@@ -574,28 +580,24 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
     return s.release();
 }
 
-Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions, bool observed) {
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
     StructArray s(predictions.size(), 1,
                   {"display", "masked", "exposure", "n", "score", "mean_score", "position", "observed_score",
                    "observed_mean", "observed_mean_se", "observed_position", "observed_position_se"});
-    const double nan = std::nan("");
     for (std::size_t i = 0; i < predictions.size(); ++i) {
         const qelfit::ConditionPrediction& c = predictions[i];
         s.set(i, "display", text(c.display));
         s.set(i, "masked", logical(c.masked));
         s.set(i, "exposure", number(c.exposure));
-        s.set(i, "n", number(observed ? static_cast<double>(c.n) : 0.0));
+        s.set(i, "n", number(static_cast<double>(c.n)));
         s.set(i, "score", row(c.score));
         s.set(i, "mean_score", number(c.mean_score));
         s.set(i, "position", row(c.position));
-        auto seen = [&](const std::vector<double>& x, std::size_t size) {
-            return observed ? row(x) : row(std::vector<double>(size, nan));
-        };
-        s.set(i, "observed_score", seen(c.observed_score, c.score.size()));
-        s.set(i, "observed_mean", number(observed ? c.observed_mean : nan));
-        s.set(i, "observed_mean_se", number(observed ? c.observed_mean_se : nan));
-        s.set(i, "observed_position", seen(c.observed_position, c.position.size()));
-        s.set(i, "observed_position_se", seen(c.observed_position_se, c.position.size()));
+        s.set(i, "observed_score", row(c.observed_score));
+        s.set(i, "observed_mean", number(c.observed_mean));
+        s.set(i, "observed_mean_se", number(c.observed_mean_se));
+        s.set(i, "observed_position", row(c.observed_position));
+        s.set(i, "observed_position_se", row(c.observed_position_se));
     }
     return s.release();
 }

@@ -61,7 +61,7 @@ double read_whole_number(const mxArray* a, const std::string& label, double low,
 // Results as structs.
 Owned trials_struct(const qelfit::Trials& trials);
 Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions);
-Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions, bool observed);
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions);
 Owned number(double x);
 Owned column(const std::vector<double>& x);
 Owned matrix(std::size_t m, std::size_t n, const std::vector<double>& column_major);

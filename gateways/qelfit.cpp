@@ -16,10 +16,18 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
     qelfit::FitOptions options = read_fit_options(nrhs - IN_OPTIONS, prhs + IN_OPTIONS, trials.positions);
     std::vector<qelfit::FitResult> fits = qelfit::fit_participants(trials, options);
+    // A failed fit still says how many trials it had.
+    for (qelfit::FitResult& f : fits)
+        if (!f.ok && f.n_trials == 0)
+            for (const std::string& who : trials.participant) f.n_trials += who == f.participant;
     Owned out = fit_struct(fits, trials.positions);
+    // A failed fit, and a warning about a fit that went through, are shown
+    // as well as kept in the result.
     for (const qelfit::FitResult& f : fits)
-        if (!f.ok) {
-            std::string warning = "The fit of participant " + f.participant + " failed: " + f.message;
+        if (!f.message.empty()) {
+            std::string warning = (f.ok ? "Participant " + f.participant + ": "
+                                        : "The fit of participant " + f.participant + " failed: ") +
+                                  f.message;
             mexWarnMsgTxt(warning.c_str());
         }
     plhs[OUT_FITS] = out.release();

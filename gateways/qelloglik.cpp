@@ -2,6 +2,8 @@
 // gradient and the expected information by natural parameter.
 #include "front_end_args.h"
 
+#include <string>
+
 namespace {
 enum Input { IN_TRIALS, IN_PARAMS, N_INPUTS };
 enum Output { OUT_VALUE, OUT_GRADIENT, OUT_INFORMATION, OUT_NAMES, N_OUTPUTS };
@@ -21,6 +23,12 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nlhs > OUT_GRADIENT) gradient = column(l.gradient);
     if (nlhs > OUT_INFORMATION) information = matrix(k, k, l.information);
     if (nlhs > OUT_NAMES) names = texts(qelfit::parameter_names(trials.positions, kmax));
+    if (l.impossible_trials > 0) {
+        std::string warning = std::to_string(l.impossible_trials) + " trial" + (l.impossible_trials == 1 ? "" : "s") +
+                              " without probability under these parameters; the log-likelihood is -Inf (" +
+                              l.problem + ").";
+        mexWarnMsgTxt(warning.c_str());
+    }
     plhs[OUT_VALUE] = value.release();
     if (gradient) plhs[OUT_GRADIENT] = gradient.release();
     if (information) plhs[OUT_INFORMATION] = information.release();

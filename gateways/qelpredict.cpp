@@ -14,7 +14,9 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials", false, &observed);
     int kmax = 0;
     qelfit::Parameters p = read_parameters(prhs[IN_PARAMS], trials.positions, kmax);
-    plhs[OUT_PREDICTIONS] = prediction_struct(qelfit::predict(trials, p, kmax), observed).release();
+    // A design without outcomes: predictions alone, no observed values.
+    if (!observed) trials.reported.clear();
+    plhs[OUT_PREDICTIONS] = prediction_struct(qelfit::predict(trials, p, kmax)).release();
 }
 }  // namespace
 

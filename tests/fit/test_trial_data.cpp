@@ -223,13 +223,16 @@ struct BadTrials {
 
 TEST(TrialData, ArrayCheckNamesTheTrial) {
     EXPECT_EQ(error_of_trials(good_trials()), "(no error)");
+    Trials unnamed = good_trials();
+    unnamed.participant.clear();
+    EXPECT_EQ(error_of_trials(unnamed), "(no error)");
     const std::vector<BadTrials> cases = {
         {"a display missing", [](Trials& t) { t.display.pop_back(); },
          "trials: 2 exposures, 2 participants, 2 masked flags, 1 displays, 2 reported sets; every trial needs one of "
-         "each"},
-        {"participants missing", [](Trials& t) { t.participant.clear(); },
-         "trials: 2 exposures, 0 participants, 2 masked flags, 2 displays, 2 reported sets; every trial needs one of "
-         "each"},
+         "each (no participants: all are one participant's)"},
+        {"one participant too few", [](Trials& t) { t.participant.pop_back(); },
+         "trials: 2 exposures, 1 participants, 2 masked flags, 2 displays, 2 reported sets; every trial needs one of "
+         "each (no participants: all are one participant's)"},
         {"no trials", [](Trials& t) { t = Trials{}; t.positions = 3; }, "trials: there are no trials"},
         {"no positions", [](Trials& t) { t.positions = 0; }, "trials: 0 positions; a display has 1 to 32"},
         {"33 positions", [](Trials& t) { t.positions = 33; }, "trials: 33 positions; a display has 1 to 32"},
