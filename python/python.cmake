@@ -39,10 +39,12 @@ if(QEL_TESTS AND QEL_PYTHON)
     COMMENT "pip install the qel package into ${QEL_VENV}"
     VERBATIM)
   add_custom_target(python_package ALL DEPENDS ${stamp})
-  # The reference test compares with the Octave plug-ins when they are built.
-  if(TARGET octave_plugins)
-    add_dependencies(python_package octave_plugins)
-  endif()
+  # The reference tests compare with the Octave plug-ins when they are built.
+  foreach(octave_target octave_plugins octave_front_end)
+    if(TARGET ${octave_target})
+      add_dependencies(python_package ${octave_target})
+    endif()
+  endforeach()
 
   file(GLOB QEL_PYTHON_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/tests/test_*.py)
   foreach(test_file ${QEL_PYTHON_TESTS})
