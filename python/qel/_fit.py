@@ -252,12 +252,14 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     the largest number of elements on any display), t0 and sigma are free;
     alpha is free where there are distractors (otherwise fixed at 1) and mu
     where there are unmasked trials (otherwise 0). Start values are computed
-    from the data. The search runs in unconstrained coordinates (logs,
-    log-ratios) with Newton steps on the expected (Fisher) information and a
-    line search; the standard errors come from the inverse information. An
+    from the data. The search is Fisher scoring (Newton steps on the
+    expected information) with Levenberg-Marquardt damping and a line
+    search, in unconstrained coordinates (log C, log-ratios of the weights
+    and of the capacity probabilities, log alpha, t0, log sigma, log mu);
+    the standard errors come from the inverse expected information. An
     estimate that runs to a bound (a weight or capacity probability at 0,
-    alpha at 0) is held there and flagged, and its standard error is NaN
-    rather than a huge number.
+    alpha, sigma or mu at 0) is held there and flagged, and its standard
+    error is NaN rather than a huge number.
 
     Parameters
     ----------
@@ -316,10 +318,15 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     >>> import qel
     >>> trials = qel.read_trials("examples/data/example_trials.csv")
     >>> fits = qel.fit(trials, sigma=0)
-    >>> [f.participant for f in fits]
-    ['p01', 'p02']
-    >>> round(fits[0].estimates["C"] / 10) > 0
-    True
+    >>> [(f.participant, f.converged) for f in fits]
+    [('p01', True), ('p02', True)]
+    >>> fits[0].estimates.index.tolist()
+    ['C', 'w1', 'w2', 'w3', 'w4', 'alpha', 'pK0', 'pK1', 'pK2', 'pK3', 'pK4', 't0', 'sigma', 'mu']
+    >>> bool(fits[0].free["sigma"]), bool(fits[0].free["C"])
+    (False, True)
+    >>> equal = qel.fit(trials[trials.participant == "p01"], sigma=0, equal_weights=True)
+    >>> qel.likelihood_ratio_test(equal, fits[0]).df
+    3
 
     See also
     --------
