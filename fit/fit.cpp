@@ -36,6 +36,17 @@ constexpr double kAlphaAtZero = 1e-6;
 // probability visibly.
 constexpr double kTimeAtZero = 1e-3;
 
+// Estimates beyond these have run off towards infinity: C in elements per
+// second (a hundred times any measured), alpha, sigma and mu in ms (the
+// onset or the unmasked trials then carry no information on the rest).
+constexpr double kCAtInfinity = 1e4;
+constexpr double kAlphaAtInfinity = 1e4;
+constexpr double kTimeAtInfinity = 1e5;
+
+// A fixed onset this close to the end of a condition's processing (ms)
+// sits on the kink there.
+constexpr double kOnsetAtExposure = 1e-3;
+
 // Damping of the scoring steps: start, bounds, and the factors after an
 // accepted and a refused step.
 constexpr double kLambdaStart = 1e-3;
@@ -83,9 +94,12 @@ struct Problem {
     }
 };
 
+// Estimates held at a bound: at 0, or (the `high` flags, and C) run off
+// towards infinity.
 struct Held {
     std::vector<char> weight, capacity;
-    bool alpha = false, sigma = false, mu = false;
+    bool C = false, alpha = false, t0 = false, sigma = false, mu = false;
+    bool alpha_high = false, sigma_high = false, mu_high = false;
 };
 
 // The coordinates of the current step: free, not held, and not the
@@ -100,7 +114,7 @@ struct Chart {
 Chart make_chart(const Problem& pr, const Held& held, const Parameters& p) {
     Chart ch;
     const int N = pr.L.size();
-    if (pr.C) ch.coords.push_back({Kind::C, 0});
+    if (pr.C && !held.C) ch.coords.push_back({Kind::C, 0});
     auto block = [&](const std::vector<char>& free, const std::vector<char>& hold, const std::vector<double>& x,
                      Kind kind, int& ref, double& mass) {
         ref = -1;
@@ -116,7 +130,7 @@ Chart make_chart(const Problem& pr, const Held& held, const Parameters& p) {
     block(pr.weight, held.weight, p.w, Kind::weight, ch.weight_ref, ch.weight_mass);
     if (pr.alpha && !held.alpha) ch.coords.push_back({Kind::alpha, 0});
     block(pr.capacity, held.capacity, p.capacity, Kind::capacity, ch.capacity_ref, ch.capacity_mass);
-    if (pr.t0) ch.coords.push_back({Kind::t0, 0});
+    if (pr.t0 && !held.t0) ch.coords.push_back({Kind::t0, 0});
     if (pr.sigma && !held.sigma) ch.coords.push_back({Kind::sigma, 0});
     if (pr.mu && !held.mu) ch.coords.push_back({Kind::mu, 0});
 
@@ -474,7 +488,11 @@ struct Run {
     bool converged = false;
 };
 
-void hold_at_zero(const Problem& pr, Held& held, const Parameters& p) {
+void hold_at_bounds(const Problem& pr, Held& held, const Parameters& p) {
+    if (pr.C && p.C > kCAtInfinity) held.C = true;
+    if (pr.alpha && p.alpha > kAlphaAtInfinity) held.alpha = held.alpha_high = true;
+    if (pr.sigma && p.sigma > kTimeAtInfinity) held.sigma = held.sigma_high = true;
+    if (pr.mu && p.mu > kTimeAtInfinity) held.mu = held.mu_high = true;
     for (std::size_t j = 0; j < p.w.size(); ++j)
         if (pr.weight[j] && p.w[j] < kProbabilityAtZero) held.weight[j] = 1;
     for (std::size_t k = 0; k < p.capacity.size(); ++k)
@@ -482,6 +500,17 @@ void hold_at_zero(const Problem& pr, Held& held, const Parameters& p) {
     if (pr.alpha && p.alpha < kAlphaAtZero) held.alpha = true;
     if (pr.sigma && p.sigma < kTimeAtZero) held.sigma = true;
     if (pr.mu && p.mu < kTimeAtZero) held.mu = true;
+}
+
+// The log-likelihood, -infinity where an observed outcome has no
+// probability or the rates are undefined (every weight of a display at 0).
+double value_at(const Cells& cells, const Parameters& p, int kmax) {
+    try {
+        const Evaluation e = detail::evaluate(cells, p, kmax, Need::value);
+        return e.impossible == 0 && std::isfinite(e.value) ? e.value : -HUGE_VAL;
+    } catch (const std::invalid_argument&) {
+        return -HUGE_VAL;
+    }
 }
 
 // Estimates this close to 0 are tried at 0 itself after every step, so that
@@ -530,10 +559,10 @@ bool probe_zeros(const Problem& pr, Held& held, Parameters& p, double& value) {
     bool moved = false;
     for (const Candidate& c : near) {
         const Parameters q = at_zero(p, c.kind, c.index);
-        const Evaluation trial = detail::evaluate(*pr.cells, q, pr.kmax, Need::value);
-        if (trial.impossible > 0 || !(trial.value >= value)) continue;
+        const double v = value_at(*pr.cells, q, pr.kmax);
+        if (!(v >= value)) continue;
         p = q;
-        value = trial.value;
+        value = v;
         moved = true;
         switch (c.kind) {
             case Kind::weight: held.weight[c.index] = 1; break;
@@ -573,16 +602,17 @@ bool release(const Problem& pr, Held& held, Parameters& p, const Evaluation& ev)
     };
     block(held.weight, p.w, pr.weight, [&](int j) { return L.w(j); }, 1e-3);
     block(held.capacity, p.capacity, pr.capacity, [&](int k) { return L.pK(k); }, 1e-3);
-    if (held.alpha && ev.gradient[L.alpha()] > 0) { held.alpha = false; p.alpha = 0.01; any = true; }
-    if (held.sigma && ev.gradient[L.sigma()] > 0) { held.sigma = false; p.sigma = 0.5; any = true; }
-    if (held.mu && ev.gradient[L.mu()] > 0) { held.mu = false; p.mu = 1; any = true; }
+    if (held.alpha && !held.alpha_high && ev.gradient[L.alpha()] > 0) { held.alpha = false; p.alpha = 0.01; any = true; }
+    if (held.sigma && !held.sigma_high && ev.gradient[L.sigma()] > 0) { held.sigma = false; p.sigma = 0.5; any = true; }
+    if (held.mu && !held.mu_high && ev.gradient[L.mu()] > 0) { held.mu = false; p.mu = 1; any = true; }
     return any;
 }
 
-// The log-likelihood, -infinity where an observed outcome has no probability.
-double value_at(const Cells& cells, const Parameters& p, int kmax) {
-    const Evaluation e = detail::evaluate(cells, p, kmax, Need::value);
-    return e.impossible == 0 && std::isfinite(e.value) ? e.value : -HUGE_VAL;
+// Whether the onset t0 coincides with the end of processing of a condition.
+bool at_an_exposure(const Cells& cells, const Parameters& p) {
+    for (const detail::Condition& c : cells.conditions)
+        if (std::fabs(c.exposure + (c.masked ? 0.0 : p.mu) - p.t0) < kOnsetAtExposure) return true;
+    return false;
 }
 
 Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
@@ -612,16 +642,22 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
         // the data do not inform from dividing by zero.
         double top = 0;
         for (int c = 0; c < M; ++c) top = std::max(top, H[c * M + c]);
-        std::vector<double> A = H;
-        for (int c = 0; c < M; ++c) A[c * M + c] += 1e-12 * top + 1e-300;
+        std::vector<double> A;
+        bool factored = false;
+        for (double ridge : {1e-12, 1e-9, 1e-6}) {
+            A = H;
+            for (int c = 0; c < M; ++c) A[c * M + c] += ridge * top + 1e-300;
+            if ((factored = cholesky(A, M))) break;
+        }
         double gain = HUGE_VAL;
-        if (cholesky(A, M)) {
+        if (factored) {
             const std::vector<double> d = cholesky_solve(A, M, g);
             gain = 0;
             for (int c = 0; c < M; ++c) gain += 0.5 * g[c] * d[c];
             if (gain < o.tolerance) {
                 if (releases < kReleaseRounds && release(pr, run.held, p, ev)) {
                     ++releases;
+                    lambda = kLambdaStart;
                     ev = detail::evaluate(cells, p, pr.kmax, Need::information);
                     if (ev.impossible == 0) continue;
                     run.message = "an estimate released from 0 gives an observed outcome no probability";
@@ -679,18 +715,39 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             }
             lambda *= kLambdaUp;
         }
+        if (!accepted && pr.t0 && !run.held.t0 && p.sigma == 0 && at_an_exposure(cells, p)) {
+            // Under a fixed onset the log-likelihood has a kink where the
+            // onset meets an exposure, and reports at that exposure forbid
+            // any later onset: t0 stays at that bound, the rest goes on.
+            run.held.t0 = true;
+            lambda = kLambdaStart;
+            continue;
+        }
         if (!accepted) {
             // No step raises the log-likelihood: the maximum to rounding if
             // the predicted gain is that small, a failure otherwise.
-            run.converged = gain < kRoundingGain;
+            // The gain of a step scaled by the diagonal alone tells a
+            // gradient that is rounding from a gain predicted along a
+            // direction the data barely inform.
+            double diagonal_gain = 0;
+            for (int c = 0; c < M; ++c) diagonal_gain += 0.5 * g[c] * g[c] / std::max(H[c * M + c], 1e-300);
+            run.converged = gain < kRoundingGain || diagonal_gain < kRoundingGain;
             if (!run.converged)
                 run.message = "no step raises the log-likelihood, though the predicted gain is " + std::to_string(gain);
             break;
         }
-        hold_at_zero(pr, run.held, p);
+        const double before = ev.value;
+        hold_at_bounds(pr, run.held, p);
         double value = trial_value;
         probe_zeros(pr, run.held, p, value);
         ev = detail::evaluate(cells, p, pr.kmax, Need::information);
+        // A log-likelihood flat to the tolerance where the predicted gain is
+        // rounding too: nothing left to find (an estimate running off
+        // along a ridge the data do not inform).
+        if (ev.value - before < o.tolerance && gain < kRoundingGain) {
+            run.converged = true;
+            break;
+        }
     }
     run.ok = true;
     run.p = p;
@@ -716,10 +773,12 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
     if (pr.sigma) r.is_free[L.sigma()] = 1;
     if (pr.mu) r.is_free[L.mu()] = 1;
     Held held = run.held;
-    hold_at_zero(pr, held, run.p);
+    hold_at_bounds(pr, held, run.p);
+    r.at_bound[L.C()] = held.C;
     for (int j = 0; j < L.P; ++j) r.at_bound[L.w(j)] = held.weight[j];
     for (int k = 0; k <= pr.kmax; ++k) r.at_bound[L.pK(k)] = held.capacity[k];
     r.at_bound[L.alpha()] = held.alpha;
+    r.at_bound[L.t0()] = held.t0;
     r.at_bound[L.sigma()] = held.sigma;
     r.at_bound[L.mu()] = held.mu;
 
@@ -770,9 +829,12 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
     r.bic = -2 * r.log_likelihood + r.n_free * std::log(static_cast<double>(n_trials));
     r.iterations = run.iterations;
     r.converged = run.converged;
-    if (!run.converged && r.message.empty())
-        r.message = run.message.empty() ? "no convergence within " + std::to_string(run.iterations) + " iterations"
-                                        : run.message;
+    if (!run.converged) {
+        const std::string why = run.message.empty()
+                                    ? "no convergence within " + std::to_string(run.iterations) + " iterations"
+                                    : run.message;
+        r.message = r.message.empty() ? why : why + "; " + r.message;
+    }
     return r;
 }
 
@@ -802,7 +864,7 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
     } else {
         r = result_of(pr, best, trials.size());
     }
-    if (!trials.participant.empty()) r.participant = trials.participant.front();
+    r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     return r;
 }
 

@@ -40,7 +40,16 @@ Parameters from_vector(const std::vector<double>& x, int positions, int kmax);
 
 // What to hold fixed, and how to search. An unset optional is free
 // (where the data can inform it: alpha only with distractors, mu only with
-// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0).
+// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Fixed
+// weights and capacity probabilities are scaled to add up to 1; kmax may
+// not exceed the number of positions. Free weights are those of positions
+// that hold an element on some display (the others are 0). The search:
+// Fisher scoring (the expected information, see log_likelihood) with
+// Levenberg-Marquardt damping and a parabolic line search, in log C,
+// log-ratio weights and capacity probabilities, log alpha, t0, log sigma,
+// log mu; start values from the data. It has converged when the gain the
+// next undamped step predicts is below `tolerance`. Further starts jitter
+// the first by a factor of about e^0.3 (t0 by 5 ms); the best is kept.
 struct FitOptions {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w;         // fixed weights
@@ -83,7 +92,12 @@ LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax
 // capacity probability counts as free when its block is, though the block
 // has one free parameter fewer than members (they add up to 1). An estimate
 // that ran to 0 (a weight or capacity probability below 1e-6, alpha below
-// 1e-6, sigma or mu below 1e-3 ms) is held there, flagged in `at_bound`,
+// 1e-6, sigma or mu below 1e-3 ms, or one near 0 whose log-likelihood
+// does not fall when set to 0), or ran off towards infinity (C above 1e4
+// per second, alpha above 1e4, sigma or mu above 1e5 ms), or, under a
+// fixed onset, t0 stopped at an exposure whose reports forbid a later
+// onset, is held there,
+// flagged in `at_bound`,
 // left out of the information before it is inverted, and has a NaN
 // standard error. n_free counts the free parameters, those at a bound
 // included; AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
@@ -96,7 +110,7 @@ struct FitResult {
     std::vector<double> estimate;        // by name
     std::vector<double> standard_error;  // NaN when fixed or at a bound
     std::vector<char> is_free;
-    std::vector<char> at_bound;          // ran to a bound (a probability or weight at 0, alpha at 0)
+    std::vector<char> at_bound;          // ran to a bound (a probability, weight, alpha, sigma or mu at 0; see above)
     std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
     double log_likelihood = 0;
     int n_free = 0;
@@ -180,7 +194,13 @@ std::string summary(const FitResult& fit);
 double chi_square_upper_tail(double x, double df);
 
 // Outcomes drawn from the model for the conditions of `design` (its
-// reported column is replaced); seeded, reproducible.
+// reported column is replaced, an empty participant column becomes "1"):
+// per trial an onset (normal with mean t0 and deviation sigma), a capacity
+// from p.capacity (kmax = its length - 1), an exponential finishing time
+// per element; the first finishers before the end of processing (the
+// exposure, plus mu when unmasked) are stored up to the capacity, and the
+// targets among them are reported. Seeded, from std::mt19937_64 with
+// distributions of our own, so the same on every standard library.
 Trials simulate(const Trials& design, const Parameters& p, unsigned long long seed);
 
 }  // namespace qelfit

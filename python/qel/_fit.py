@@ -243,10 +243,22 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         tolerance: float = 1e-8) -> FitResult | FitResults:
     """Maximum-likelihood fit of the race model to every participant's trials.
 
-    Fits the model to the trials participant by participant (in parallel
-    threads of the fitting library; the results do not depend on their
-    number) and returns one result per participant. Every parameter is
-    free unless given as an option, which holds it fixed at that value.
+    Fits the parameters of the race model of visual encoding to the trials
+    of every participant and returns one result per participant: estimates
+    in the experiment's units, standard errors, the covariance, the
+    maximised log-likelihood, AIC and BIC. Every parameter is free unless
+    given as an option, which holds it fixed at that value.
+
+    The model. On a trial, the element at position x (a target, or a
+    distractor) is processed at the rate, per ms,
+    ``v(x) = (C / 1000) a(x) w(x) / sum over occupied y of a(y) w(y)``,
+    a(x) = 1 for a target and alpha for a distractor. Processing starts at
+    an onset with mean t0 and standard deviation sigma (ms; sigma = 0 fixes
+    it) and lasts until the end of the exposure, mu ms longer on unmasked
+    trials. Elements enter the store in the order they finish until it
+    holds K of them; K is random with P(K = k) = ``capacity[k]``. The
+    trial's outcome is the set of targets stored, taken as the set reported
+    correctly.
 
     By default C, the weights, the capacity distribution over 0..kmax (kmax
     the largest number of elements on any display), t0 and sigma are free;
@@ -312,6 +324,20 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     ValueError
         For bad trials (`qel.DataError`, naming the line and field or the
         row and column) or invalid options.
+
+    Notes
+    -----
+    - The weights and the capacity probabilities each add up to 1, so each
+      block has one free parameter fewer than members; ``n_free`` counts
+      that, and AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
+    - A participant whose fit fails is reported in its own result (and
+      shown as a warning); the others are fitted as usual.
+    - Participants are fitted in parallel threads of the fitting library;
+      the results do not depend on their number. Each participant's fit
+      depends on that participant's trials only, so participants may also
+      be spread over processes, one `fit` call each (results pickle).
+    - The same fit as the host front end's ``qelfit``: the same options,
+      the same estimates.
 
     Examples
     --------

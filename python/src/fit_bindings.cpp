@@ -1,6 +1,7 @@
 // The fitting library as the Python package sees it: trials, parameters,
 // the log-likelihood, fits, predictions and the sampler, with every long
-// computation run with the interpreter lock released.
+// computation run with the interpreter lock released. Trials, parameters and
+// fit results pickle, so that they travel between processes.
 #include "fit_bindings.h"
 
 #include "model_fit.h"
@@ -26,6 +27,18 @@ py::array_t<double> matrix(const std::vector<double>& row_major, std::size_t n) 
     py::array_t<double> out({n, n});
     std::copy(row_major.begin(), row_major.end(), out.mutable_data());
     return out;
+}
+
+qelfit::Parameters parameters_of(const py::tuple& s) {
+    qelfit::Parameters p;
+    p.C = s[0].cast<double>();
+    p.w = s[1].cast<std::vector<double>>();
+    p.alpha = s[2].cast<double>();
+    p.capacity = s[3].cast<std::vector<double>>();
+    p.t0 = s[4].cast<double>();
+    p.sigma = s[5].cast<double>();
+    p.mu = s[6].cast<double>();
+    return p;
 }
 
 }  // namespace
@@ -56,7 +69,23 @@ void bind_fit(py::module_& m) {
             }
             return out;
         })
-        .def("__len__", &Trials::size);
+        .def("__len__", &Trials::size)
+        .def(py::pickle(
+            [](const Trials& t) {
+                return py::make_tuple(t.positions, t.participant, t.exposure,
+                                      std::vector<int>(t.masked.begin(), t.masked.end()), t.display, t.reported);
+            },
+            [](const py::tuple& s) {
+                Trials t;
+                t.positions = s[0].cast<int>();
+                t.participant = s[1].cast<std::vector<std::string>>();
+                t.exposure = s[2].cast<std::vector<double>>();
+                std::vector<int> masked = s[3].cast<std::vector<int>>();
+                t.masked.assign(masked.begin(), masked.end());
+                t.display = s[4].cast<std::vector<std::string>>();
+                t.reported = s[5].cast<std::vector<std::uint32_t>>();
+                return t;
+            }));
 
     m.def("read_trials_csv", &qelfit::read_trials_csv, py::arg("path"), py::call_guard<py::gil_scoped_release>());
     m.def("parse_trials_csv", &qelfit::parse_trials_csv, py::arg("text"), py::arg("source"),
@@ -78,7 +107,10 @@ void bind_fit(py::module_& m) {
         .def_readwrite("capacity", &qelfit::Parameters::capacity)
         .def_readwrite("t0", &qelfit::Parameters::t0)
         .def_readwrite("sigma", &qelfit::Parameters::sigma)
-        .def_readwrite("mu", &qelfit::Parameters::mu);
+        .def_readwrite("mu", &qelfit::Parameters::mu)
+        .def(py::pickle(
+            [](const qelfit::Parameters& p) { return py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu); },
+            [](const py::tuple& s) { return parameters_of(s); }));
 
     m.def(
         "log_likelihood",
@@ -138,7 +170,41 @@ void bind_fit(py::module_& m) {
         .def_readonly("aic", &qelfit::FitResult::aic)
         .def_readonly("bic", &qelfit::FitResult::bic)
         .def_readonly("iterations", &qelfit::FitResult::iterations)
-        .def_readonly("converged", &qelfit::FitResult::converged);
+        .def_readonly("converged", &qelfit::FitResult::converged)
+        .def(py::pickle(
+            [](const qelfit::FitResult& f) {
+                const qelfit::Parameters& p = f.estimates;
+                return py::make_tuple(
+                    f.participant, f.ok, f.message, f.names,
+                    py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu), f.estimate,
+                    f.standard_error, std::vector<int>(f.is_free.begin(), f.is_free.end()),
+                    std::vector<int>(f.at_bound.begin(), f.at_bound.end()), f.covariance, f.log_likelihood,
+                    f.n_free, f.n_trials, py::make_tuple(f.aic, f.bic), f.iterations, f.converged);
+            },
+            [](const py::tuple& s) {
+                qelfit::FitResult f;
+                f.participant = s[0].cast<std::string>();
+                f.ok = s[1].cast<bool>();
+                f.message = s[2].cast<std::string>();
+                f.names = s[3].cast<std::vector<std::string>>();
+                f.estimates = parameters_of(s[4].cast<py::tuple>());
+                f.estimate = s[5].cast<std::vector<double>>();
+                f.standard_error = s[6].cast<std::vector<double>>();
+                std::vector<int> is_free = s[7].cast<std::vector<int>>();
+                std::vector<int> at_bound = s[8].cast<std::vector<int>>();
+                f.is_free.assign(is_free.begin(), is_free.end());
+                f.at_bound.assign(at_bound.begin(), at_bound.end());
+                f.covariance = s[9].cast<std::vector<double>>();
+                f.log_likelihood = s[10].cast<double>();
+                f.n_free = s[11].cast<int>();
+                f.n_trials = s[12].cast<std::size_t>();
+                py::tuple criteria = s[13].cast<py::tuple>();
+                f.aic = criteria[0].cast<double>();
+                f.bic = criteria[1].cast<double>();
+                f.iterations = s[14].cast<int>();
+                f.converged = s[15].cast<bool>();
+                return f;
+            }));
 
     m.def("fit", &qelfit::fit, py::arg("trials"), py::arg("options"), py::call_guard<py::gil_scoped_release>());
     m.def("fit_participants", &qelfit::fit_participants, py::arg("trials"), py::arg("options"),

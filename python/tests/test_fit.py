@@ -200,3 +200,15 @@ def test_figures_are_written(tmp_path):
     assert score.get_xlabel() == "Exposure duration (ms)"
     accuracy = qel.position_accuracy(fits[0])
     assert accuracy.observed.between(0, 1).all() and accuracy.predicted.between(0, 1).all()
+
+
+def test_fits_and_trials_travel_between_processes():
+    import pickle
+
+    fits = qel.fit(EXAMPLE)
+    back = pickle.loads(pickle.dumps(fits))
+    for a, b in zip(fits, back):
+        assert str(a.summary()) == str(b.summary())
+        pd.testing.assert_frame_equal(a.covariance, b.covariance, check_exact=True)
+        assert a.goodness_of_fit() == b.goodness_of_fit()
+        pd.testing.assert_frame_equal(a.trials, b.trials)

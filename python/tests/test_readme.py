@@ -20,7 +20,7 @@ def python_blocks():
 def test_the_walkthrough_runs_as_written(capsys):
     blocks = python_blocks()
     assert blocks
-    namespace = {}
+    namespace = {"__name__": "__main__"}
     here = os.getcwd()
     os.chdir(ROOT)
     try:
@@ -28,4 +28,6 @@ def test_the_walkthrough_runs_as_written(capsys):
             exec(compile(block, "README.md", "exec"), namespace)
     finally:
         os.chdir(here)
-    assert "P = 0.49312836088" in capsys.readouterr().out
+    out = capsys.readouterr().out
+    assert "P = 0.49312836088" in out
+    assert "['p01', 'p02']" in out      # the participants fitted in other processes

@@ -26,8 +26,9 @@ ensure_packages() {
 # What building the Octave plug-ins needs.
 QEL_PLUGIN_PACKAGES=(cmake ninja-build g++ octave liboctave-dev)
 # What the C++ tests add: GoogleTest, and MPFR for the high-precision
-# references.
-QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev)
+# references; octave-parallel: the README spreads fits over its parcellfun,
+# and a test runs that.
+QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev octave-parallel)
 # What the benchmarks add: Google Benchmark.
 QEL_BENCH_PACKAGES=(libbenchmark-dev)
 # The Python package (built and tested with the tests): the interpreter and

@@ -42,6 +42,7 @@ TEST(GoodnessOfFit, DevianceOfDataFromTheFittedModelMatchesItsDegreesOfFreedom) 
         const Trials data = qelfit::simulate(dense_design(), fitted.estimates, 300 + r);
         const FitResult f = qelfit::fit(data, FitOptions());
         ASSERT_TRUE(f.ok) << f.message;
+        EXPECT_TRUE(f.converged) << f.message;
         const qelfit::GoodnessOfFit g = qelfit::goodness_of_fit(data, f);
         df = g.df;
         sum += g.g2;

@@ -212,6 +212,7 @@ TEST(Fit, IntervalsAreCalibrated) {
     for (int s = 0; s < sets; ++s) {
         const FitResult f = qelfit::fit(qelfit::simulate(design, truth, 5000 + s), FitOptions());
         ASSERT_TRUE(f.ok) << f.message;
+        EXPECT_TRUE(f.converged) << "data set " << s << ": " << f.message;
         ++fitted;
         const double t[3] = {truth.C, truth.alpha, truth.t0};
         for (int j = 0; j < 3; ++j) {
