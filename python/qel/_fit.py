@@ -384,6 +384,13 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     options.max_iterations = int(max_iterations)
     options.tolerance = float(tolerance)
     results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
+    # Options the fitting library refuses are refused for every participant
+    # alike: the caller's error, raised once.
+    messages = {r.message for r in results if not r.ok}
+    if len(messages) == 1 and all(not r.ok for r in results):
+        message = messages.pop()
+        if message.startswith("fit options:"):
+            raise ValueError(message)
     for r in results:
         if not r.ok:
             warnings.warn(f"The fit of participant {r.participant} failed: {r.message}", RuntimeWarning,

@@ -133,6 +133,27 @@ def test_a_missing_column_and_a_bad_file_are_named():
         qel.fit([1, 2, 3])
 
 
+@pytest.mark.parametrize("options, message", [
+    (dict(C=-1), "fit options: a fixed C must be positive"),
+    (dict(w=[1, 2]), "fit options: the fixed weights must have one value per position (4)"),
+    (dict(w=[1, 1, 1, 1], equal_weights=True), "fit options: give fixed weights or equal weights, not both"),
+    (dict(kmax=9), "fit options: kmax 9 exceeds the 4 positions"),
+    (dict(starts=0), "fit options: starts must be at least 1"),
+])
+def test_invalid_options_are_refused_once(options, message, recwarn):
+    with pytest.raises(ValueError) as raised:
+        qel.fit(EXAMPLE, **options)
+    assert str(raised.value) == message
+    assert not recwarn.list
+
+
+def test_fixed_parameters_hold_their_values():
+    f = qel.fit(EXAMPLE, w=[1, 1, 1, 1], kmax=3, t0=5.0)[0]
+    assert f.estimates[["w1", "w2", "w3", "w4"]].tolist() == [0.25] * 4 and f.estimates["t0"] == 5.0
+    assert not f.free[["w1", "t0"]].any() and f.standard_errors[["w1", "t0"]].isna().all()
+    assert list(f.estimates.index)[-5:] == ["pK2", "pK3", "t0", "sigma", "mu"]
+
+
 def test_predictions_add_up_and_carry_the_observed_values():
     trials = qel.read_trials(EXAMPLE)
     table = qel.predict(trials, TRUE)
