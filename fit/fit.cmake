@@ -11,7 +11,7 @@ function(qel_fit_variant suffix)
   target_compile_options(qelfit${suffix} PRIVATE ${QEL_WARNINGS} ${flags})
   target_link_libraries(qelfit${suffix} PUBLIC qelcore${suffix} Threads::Threads)
 
-  if(QEL_FIT_TEST_SOURCES)
+  if(QEL_TESTS AND QEL_FIT_TEST_SOURCES)
     if(suffix STREQUAL "_asan")
       set(test_env PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
     else()

@@ -655,13 +655,18 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             gain = 0;
             for (int c = 0; c < M; ++c) gain += 0.5 * g[c] * d[c];
             if (gain < o.tolerance) {
+                const Parameters kept = p;
+                const Held kept_held = run.held;
                 if (releases < kReleaseRounds && release(pr, run.held, p, ev)) {
                     ++releases;
                     lambda = kLambdaStart;
-                    ev = detail::evaluate(cells, p, pr.kmax, Need::information);
-                    if (ev.impossible == 0) continue;
-                    run.message = "an estimate released from 0 gives an observed outcome no probability";
-                    return run;
+                    Evaluation released = detail::evaluate(cells, p, pr.kmax, Need::information);
+                    if (released.impossible == 0) {
+                        ev = std::move(released);
+                        continue;
+                    }
+                    p = kept;  // the estimates released make an observed outcome impossible
+                    run.held = kept_held;
                 }
                 run.converged = true;
                 break;

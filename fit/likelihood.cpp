@@ -15,6 +15,7 @@
 
 #include "tqel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>

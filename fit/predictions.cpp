@@ -2,6 +2,7 @@
 // position per condition, and the deviance against the saturated model.
 #include "cells.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>

@@ -243,6 +243,45 @@ bool well_posed(const Plugin& p, const Call& call) {
     return true;
 }
 
+// Why a call with the plug-in's input count lies outside the model in a way
+// every plug-in refuses, or nullptr: an array where a scalar belongs, a rate
+// that is negative, NaN or infinite, or lists that name an element twice,
+// share one between T and D, or report one outside T. Such a call must end
+// in an error whatever else it holds.
+const char* outside_model(const Plugin& p, const Call& call) {
+    const std::vector<Input>& in = call.inputs;
+    for (int position : {p.tau, p.sigma_t0, p.x, p.n_denc, p.xd})
+        if (position >= 0 && in[static_cast<std::size_t>(position)].rows * in[static_cast<std::size_t>(position)].cols != 1)
+            return "an array where a scalar belongs";
+    const Input& v = in[static_cast<std::size_t>(p.v)];
+    if (v.kind == Kind::Double)
+        for (double r : v.values)
+            if (!(r >= 0 && r <= std::numeric_limits<double>::max())) return "a rate that is negative, NaN or infinite";
+    // Lists as the plug-in reads them; entries off the display are refused
+    // by their own checks.
+    auto members = [&in](int position) {
+        std::vector<double> out;
+        if (position < 0) return out;
+        const Input& list = in[static_cast<std::size_t>(position)];
+        for (double d : list.values) out.push_back(list.kind == Kind::Int32 ? saturate<std::int32_t>(d) : d);
+        return out;
+    };
+    const std::vector<double> R = members(p.r), T = members(p.t), D = members(p.d);
+    auto repeats = [](std::vector<double> L) {
+        std::sort(L.begin(), L.end());
+        return std::adjacent_find(L.begin(), L.end()) != L.end();
+    };
+    auto holds = [](const std::vector<double>& L, double e) { return std::find(L.begin(), L.end(), e) != L.end(); };
+    if (repeats(R) || repeats(T) || repeats(D)) return "a list naming an element twice";
+    if (p.t >= 0) {
+        for (double e : D)
+            if (holds(T, e)) return "T and D sharing an element";
+        for (double e : R)
+            if (!holds(T, e)) return "a reported element outside T";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<const mxArray*> Call::list() const {
@@ -407,6 +446,9 @@ void run(host::Entry entry, const Plugin& plugin, const std::uint8_t* data, std:
     if (!result.ok) {
         if (result.error.empty()) finding(call, "an error without a message");
     } else {
+        if (nrhs == plugin.inputs)
+            if (const char* reason = outside_model(plugin, call))
+                finding(call, std::string("a call outside the model returned outputs: ") + reason);
         const std::size_t slots = static_cast<std::size_t>(std::max(nlhs, 1));
         if (result.outputs.size() != slots) finding(call, "output list of the wrong length");
         const int n_x = static_cast<int>(mxGetM(call.inputs[static_cast<std::size_t>(plugin.v)].array.get()));

@@ -4,8 +4,10 @@
 // plug-in's real mexFunction on it and stops the process on anything a host
 // must never see: a result that is neither an error nor the promised outputs,
 // an input written to, an array left alive, outputs that change with the
-// number requested, or, for a well-posed call, a probability outside [0, 1]
-// or an output that is not finite.
+// number requested, outputs for a call outside the model (an array where a
+// scalar belongs, a rate that is negative or not finite, lists naming an
+// element twice, T and D sharing one, R outside T), or, for a well-posed
+// call, a probability outside [0, 1] or an output that is not finite.
 //
 // Byte format of one call (bytes past the end of the input read as 0). The
 // first byte picks the form: 3 modulo 4 builds a well-posed call of the
@@ -27,6 +29,7 @@
 #define QEL_FUZZ_FUZZ_ARGUMENTS_H
 
 #include "host_layer.h"
+#include "plugin_descriptions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,23 +71,8 @@ struct Call {
 };
 
 // What a plug-in promises, for the decoder's well-posed form and the
-// harness's checks.
-struct Plugin {
-    const char* name;
-    int inputs;
-    const char* input_message;
-    int max_outputs;
-    const char* output_message;
-    // Output shapes; -1 stands for n_x.
-    std::vector<std::pair<int, int>> outputs;
-    // Input positions (0-based); -1 when the plug-in has no such input.
-    int tau = 0, v = 1, k = 2, sigma_t0 = -1;
-    int x = -1, r = -1, t = -1, d = -1, n_denc = -1, xd = -1;
-    // The inference plug-ins return capacity weights and probability factors
-    // beside the probability, all of them in [0, 1]; the probability plug-ins
-    // return derivatives.
-    bool outputs_are_probabilities = false;
-};
+// harness's checks: its shared description.
+using Plugin = qelplugins::Description;
 
 Call decode(const Plugin& plugin, const std::uint8_t* data, std::size_t size, const Limits& limits = Limits());
 // One line per input: class, shape and values, for reproducing a finding.

@@ -3,24 +3,8 @@
 // with its two capacity terms.
 #include "fuzz_arguments.h"
 
-namespace {
-
-qelfuzz::Plugin plugin() {
-    qelfuzz::Plugin p{"qelcorexrddist", 8, "Eight input arguments required.", 3, "Max 3 output arguments.",
-                      {{1, 1}, {1, 2}, {1, 2}}};
-    p.r = 3;
-    p.t = 4;
-    p.d = 5;
-    p.sigma_t0 = 6;
-    p.n_denc = 7;
-    p.outputs_are_probabilities = true;
-    return p;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const qelfuzz::Plugin p = plugin();
+    static const qelfuzz::Plugin p = qelplugins::qelcorexrddist();
     qelfuzz::run(mexFunction, p, data, size);
     return 0;
 }

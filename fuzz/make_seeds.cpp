@@ -4,6 +4,7 @@
 // <dir>/<plugin>/.
 #include "fuzz_arguments.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,9 @@ std::vector<Seed> penc() {
         {"err_row_v", Encoder(1, 5).scalar(50).row(kV3).row(kK3).scalar(0).scalar(0)},
         {"err_x_negative", Encoder(1, 5).scalar(50).column(kV3).row(kK3).scalar(-1).scalar(0)},
         {"err_scalar_k", Encoder(1, 5).scalar(50).column(kV3).scalar(0.5).scalar(0).scalar(0)},
+        {"err_negative_rate", Encoder(6, 5).scalar(50).column({0.03, -0.001, 0.02}).row(kK3).scalar(0).scalar(0)},
+        {"err_three_exposures", Encoder(1, 5).row({10, 50, 100}).column(kV3).row(kK3).scalar(0).scalar(0)},
+        {"err_k_decreasing", Encoder(1, 5).scalar(50).column(kV3).row({0.5, 0.3, 0.2}).scalar(0).scalar(0)},
     });
 }
 
@@ -79,6 +83,8 @@ std::vector<Seed> pwho() {
         {"err_r_repeated", Encoder(1, 5).scalar(50).column(kV3).row(kK3).int32_row({1, 1}).scalar(0)},
         {"err_r_too_large", Encoder(1, 5).scalar(50).column(kV3).row(kK3).int32_row({3}).scalar(0)},
         {"err_seven_outputs", Encoder(7, 5).scalar(50).column(kV3).row(kK3).int32_row({0}).scalar(0)},
+        {"err_nan_rate", Encoder(1, 5).scalar(50).column({0.03, NAN, 0.02}).row(kK3).int32_row({0}).scalar(0)},
+        {"err_k_above_one", Encoder(1, 5).scalar(50).column(kV3).row({0.1, 0.4, 1.5}).int32_row({0, 2}).scalar(0)},
     });
 }
 
@@ -95,6 +101,9 @@ std::vector<Seed> ppar() {
         {"err_lists_not_covering", Encoder(1, 7).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row({0, 1}).int32_row({3}).scalar(0)},
         {"err_d_too_large", Encoder(1, 7).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row({3, 5}).scalar(0)},
         {"err_six_inputs", Encoder(8, 6).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row(D)},
+        {"err_r_outside_t", Encoder(6, 7).scalar(2).column(kV5).row(kK6).int32_row({3}).int32_row(T).int32_row(D).scalar(0)},
+        {"err_t_and_d_sharing", Encoder(6, 7).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row({0, 1, 2}).int32_row({2, 4}).scalar(0)},
+        {"err_vector_sigma", Encoder(1, 7).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row(D).row({0, 1})},
     });
 }
 
@@ -110,6 +119,8 @@ std::vector<Seed> xrddist() {
         {"err_scalar_k", Encoder(1, 8).scalar(2).column(kV5).scalar(0.5).int32_row({0}).int32_row(T).int32_row(D).scalar(0).scalar(1)},
         {"err_k_far_outside", Encoder(1, 8).scalar(2).column(kV5).row({1e8, 1e8, 1e8, 1e8, 1e8, 1e8}).int32_row({0}).int32_row(T).int32_row(D).scalar(0).scalar(1)},
         {"err_nine_inputs", Encoder(4, 9).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row(D).scalar(0).scalar(1).scalar(0)},
+        {"err_d_repeated", Encoder(3, 8).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row({3, 3}).scalar(0).scalar(1)},
+        {"err_vector_n_denc", Encoder(3, 8).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row(D).scalar(0).row({1, 2})},
     });
 }
 
@@ -125,6 +136,8 @@ std::vector<Seed> xrdpenc() {
         {"err_empty_d", Encoder(1, 9).scalar(50).column(kV3).row(kK3).int32_row({1}).int32_row({0, 1, 2}).array(Kind::Int32, 0, 0, {}).scalar(0).scalar(0).scalar(0)},
         {"err_xd_past_d", Encoder(1, 9).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row(D).scalar(0).scalar(1).scalar(2)},
         {"err_eight_inputs", Encoder(4, 8).scalar(2).column(kV5).row(kK6).int32_row({0}).int32_row(T).int32_row(D).scalar(0).scalar(1)},
+        {"err_r_outside_t", Encoder(3, 9).scalar(2).column(kV5).row(kK6).int32_row({4}).int32_row(T).int32_row(D).scalar(0).scalar(1).scalar(0)},
+        {"err_infinite_rate", Encoder(3, 9).scalar(2).column({0.5, 0.25, INFINITY, 0.75, 0.125}).row(kK6).int32_row({0}).int32_row(T).int32_row(D).scalar(0).scalar(1).scalar(0)},
     });
 }
 

@@ -1,9 +1,11 @@
 #include "gateway_args.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace gateway {
 
@@ -126,6 +128,69 @@ double* read_capacity(const mxArray* a, int& length) {
 
 void check_capacity_length(int length, int needed) {
     if (length < needed) fail("K must have at least %d element%s.", needed, needed == 1 ? "" : "s");
+}
+
+void check_scalar(const mxArray* a, const char* name) {
+    if (mxGetNumberOfElements(a) != 1) fail("%s must be a scalar.", name);
+}
+
+void check_rates(const Rates& rates) {
+    for (int i = 0; i < rates.n_x; ++i) {
+        const double v = rates.v[i];
+        // Written so that NaN fails too.
+        if (!(v >= 0 && v <= std::numeric_limits<double>::max()))
+            fail("v must hold rates that are finite and not negative.");
+    }
+}
+
+void check_display_size(int n_x) {
+    if (n_x > kMostDisplayElements) fail("v must have at most %d elements.", kMostDisplayElements);
+}
+
+void check_set_size(int count, bool derivatives, int most_derivatives, int most, const char* what) {
+    if (count <= (derivatives ? most_derivatives : most)) return;
+    if (most_derivatives == most) fail("%s must have at most %d elements.", what, most);
+    fail("%s must have at most %d elements when derivatives are requested, %d for the probability alone.", what,
+         most_derivatives, most);
+}
+
+void check_disjoint(const IndexList& a, const char* a_name, const IndexList& b, const char* b_name, int n_x) {
+    std::vector<char> in_a(static_cast<size_t>(n_x), 0);
+    for (int i = 0; i < a.count; ++i) in_a[static_cast<size_t>(a.data[i])] = 1;
+    for (int i = 0; i < b.count; ++i)
+        if (in_a[static_cast<size_t>(b.data[i])]) fail("%s and %s must not share an element.", a_name, b_name);
+}
+
+void check_within(const IndexList& inner, const char* inner_name, const IndexList& outer, const char* outer_name,
+                  int n_x) {
+    std::vector<char> in_outer(static_cast<size_t>(n_x), 0);
+    for (int i = 0; i < outer.count; ++i) in_outer[static_cast<size_t>(outer.data[i])] = 1;
+    for (int i = 0; i < inner.count; ++i)
+        if (!in_outer[static_cast<size_t>(inner.data[i])])
+            fail("Every element of %s must also be in %s.", inner_name, outer_name);
+}
+
+double* check_capacity_values(double* K, int first, int last, std::vector<double>& copy) {
+    bool clamped = false;
+    // Against the largest entry so far, so that many small steps down cannot
+    // add up to more than one rounding.
+    double highest = -1;
+    for (int i = first; i <= last; ++i) {
+        const double k = K[i];
+        if (!(k >= -kCapacityRounding && k <= 1 + kCapacityRounding))
+            fail("K must hold probabilities between 0 and 1.");
+        if (k < highest - kCapacityRounding) fail("K must be cumulative: its entries must not decrease.");
+        clamped = clamped || k < 0 || k > 1 || k < highest;
+        highest = std::max(highest, k);
+    }
+    if (!clamped) return K;
+    copy.assign(K, K + last + 1);
+    for (int i = first; i <= last; ++i) {
+        double k = std::min(std::max(copy[static_cast<size_t>(i)], 0.0), 1.0);
+        if (i > first) k = std::max(k, copy[static_cast<size_t>(i) - 1]);
+        copy[static_cast<size_t>(i)] = k;
+    }
+    return copy.data();
 }
 
 void put_scalar(int nlhs, mxArray* plhs[], int position, double value) {

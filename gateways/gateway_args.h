@@ -55,6 +55,57 @@ double* read_capacity(const mxArray* a, int& length);
 // Refuses a capacity vector shorter than the operation reads.
 void check_capacity_length(int length, int needed);
 
+// ---- inputs outside the model --------------------------------------------
+// The checks below come after the ones every plug-in has always made, so
+// that an input breaking one of those still gets its message.
+
+// A scalar argument passed as an array of several elements.
+void check_scalar(const mxArray* a, const char* name);
+
+// Every rate finite and not negative (a rate of exactly 0 is an element that
+// is never processed).
+void check_rates(const Rates& rates);
+
+// The largest problems a call computes. A call holds two n_x x n_x tables of
+// second derivatives (and returns a third), so the display is bounded by
+// memory: at 2000 elements they take about 100 MB and a call under a second.
+constexpr int kMostDisplayElements = 2000;
+// The exact sums run over every subset of the elements a report or a
+// distractor set can hold. Up to 22 of them with derivatives and 26 for the
+// probability alone each subset is evaluated once, and the largest such call
+// takes about 2 s; past that the only evaluation left is the sum as written,
+// which grows about 3.7-fold per element and takes hours at 24.
+constexpr int kMostSetElementsDerivatives = 22;
+constexpr int kMostSetElements = 26;
+
+// Refuses a display larger than kMostDisplayElements.
+void check_display_size(int n_x);
+// Refuses `count` elements above the limit; `what` names them ("v", "R",
+// "R and D together"). With `derivatives` false only `most` applies,
+// otherwise `most_derivatives` (both are named in the message when they
+// differ).
+void check_set_size(int count, bool derivatives, int most_derivatives, int most, const char* what);
+
+// Refuses lists that share an element.
+void check_disjoint(const IndexList& a, const char* a_name, const IndexList& b, const char* b_name, int n_x);
+// Refuses an element of `inner` that `outer` does not list.
+void check_within(const IndexList& inner, const char* inner_name, const IndexList& outer, const char* outer_name,
+                  int n_x);
+
+// A cumulative distribution computed by the caller (a cumulative sum, say)
+// can end a rounding above 1 or step down by a few units in the last place;
+// such entries are taken as 1, or as the entry before. Far more than the
+// rounding of a cumulative sum over a few hundred entries, far less than any
+// probability that matters.
+constexpr double kCapacityRounding = 64 * 2.220446049250313e-16;
+
+// The entries first .. last of K that the call reads: each must lie in
+// [0, 1] and none may fall below the one before, up to kCapacityRounding.
+// Returns K itself, or, when an entry needed clamping, a copy of K[0 ..
+// last] in `copy` with the clamped values (the caller's array is never
+// written).
+double* check_capacity_values(double* K, int first, int last, std::vector<double>& copy);
+
 // Outputs: created in order of position, each only when the host's output
 // list has room for it (nlhs entries, and always at least one).
 inline bool has_room(int nlhs, int position) { return position < (nlhs < 1 ? 1 : nlhs); }

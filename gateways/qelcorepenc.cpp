@@ -4,6 +4,8 @@
 #include "gateway_args.h"
 #include "tqel.h"
 
+#include <vector>
+
 namespace {
 enum Input { IN_TAU, IN_V, IN_K, IN_X, IN_SIGMA_T0, N_INPUTS };
 enum Output { OUT_P, OUT_D_V, OUT_DD_V_V, OUT_D_T0, OUT_DD_V_T0, OUT_DD_T0_T0, N_OUTPUTS };
@@ -20,15 +22,27 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (x >= n_x) fail("x must be smaller than the number of display elements.");
     double sigma_t0 = read_onset_deviation(prhs[IN_SIGMA_T0]);
 
+    int k_length = 0;
+    double* K = read_capacity(prhs[IN_K], k_length);
+
+    // Inputs outside the model, and a display too large to compute; all of
+    // them before the model object takes its n_x x n_x tables.
+    const bool derivatives = nlhs > 1;
+    check_scalar(prhs[IN_TAU], "tau");
+    check_scalar(prhs[IN_X], "x");
+    check_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    check_rates(rates);
+    // Every pool holds x and a subset of the n_x - 1 others.
+    check_set_size(n_x, derivatives, kMostSetElementsDerivatives + 1, kMostSetElements + 1, "v");
+    check_capacity_length(k_length, n_x);
+    std::vector<double> clamped_K;
+    K = check_capacity_values(K, 0, n_x - 1, clamped_K);
+
     tQEL model(n_x, 1, 1, sigma_t0);
     for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
 
-    int k_length = 0;
-    double* K = read_capacity(prhs[IN_K], k_length);
-    check_capacity_length(k_length, n_x);
-
     // A caller asking for the probability alone gets no derivative work.
-    double p = model.prob_x_tau_I_fast(x, tau, K, nlhs > 1);
+    double p = model.prob_x_tau_I_fast(x, tau, K, derivatives);
 
     put_scalar(nlhs, plhs, OUT_P, p);
     if (double* d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1)) model.copy_gradient(d_v);

@@ -5,6 +5,9 @@
 #include "gateway_args.h"
 #include "tqel.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_T, IN_D, IN_SIGMA_T0, N_INPUTS };
 enum Output { OUT_P, OUT_D_V, OUT_DD_V_V, OUT_D_T0, OUT_DD_V_T0, OUT_DD_T0_T0, N_OUTPUTS };
@@ -23,19 +26,41 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     read_index_list(prhs[IN_D], "D", n_x, D);
     double sigma_t0 = read_onset_deviation(prhs[IN_SIGMA_T0]);
 
+    int k_length = 0;
+    double* K = read_capacity(prhs[IN_K], k_length);
+
+    // Inputs outside the model, and reports too large to compute; all of
+    // them before the model object takes its n_x x n_x tables.
+    const bool derivatives = nlhs > 1;
+    check_scalar(prhs[IN_TAU], "tau");
+    check_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    check_rates(rates);
+    check_display_size(n_x);
+    // Lists the core refuses (more reported than targets, targets and
+    // distractors not as many as the display) get its message; the others
+    // must split the display into targets and distractors, R among the
+    // targets. The store then holds up to nR + nD elements, and K is read
+    // from K[nR - 1] (K[0] for an empty report) to K[nR + nD].
+    std::vector<double> clamped_K;
+    if (R.count <= T.count && T.count + D.count == n_x) {
+        check_distinct(R, "R", n_x);
+        check_distinct(T, "T", n_x);
+        check_distinct(D, "D", n_x);
+        check_disjoint(T, "T", D, "D", n_x);
+        check_within(R, "R", T, "T", n_x);
+        // The pools are the unreported targets with every subset of R and of D.
+        check_set_size(R.count + D.count, derivatives, kMostSetElementsDerivatives, kMostSetElements,
+                       "R and D together");
+        check_capacity_length(k_length, R.count + D.count + 1);
+        K = check_capacity_values(K, std::max(R.count - 1, 0), R.count + D.count, clamped_K);
+    }
+
     tQEL model(n_x, 1, 1, sigma_t0);
     for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
 
-    int k_length = 0;
-    double* K = read_capacity(prhs[IN_K], k_length);
-    // Lists the core accepts let the store hold up to nR + nD elements, and
-    // K is read up to that size; lists it refuses never reach K.
-    if (R.count <= T.count && T.count + D.count == n_x)
-        check_capacity_length(k_length, R.count + D.count + 1);
-
     // A caller asking for the probability alone gets no derivative work.
     double p = model.prob_PR_tau_I_f1xf2_fast(R.data, R.count, T.data, T.count, D.data, D.count, tau, K,
-                                              nlhs > 1);
+                                              derivatives);
     if (p <= -1) fail("libqel (prob_PR) returned an error.");
 
     put_scalar(nlhs, plhs, OUT_P, p);

@@ -5,6 +5,9 @@
 #include "gateway_args.h"
 #include "tqel.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_T, IN_D, IN_SIGMA_T0, IN_NDENC, N_INPUTS };
 enum Output { OUT_P, OUT_P_NOTFULL, OUT_P_FULL, N_OUTPUTS };
@@ -25,19 +28,39 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // Above n_x it can only exceed nD, which the core answers with 0.
     int nDenc = read_count(prhs[IN_NDENC], "nDenc", n_x + 1);
 
-    tQEL model(n_x, 1, 1, sigma_t0);
-    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
-
     int k_length = 0;
     double* K = read_capacity(prhs[IN_K], k_length);
-    // Past its early returns the core lays out R and the chosen distractors
-    // side by side, one per display element at most, and reads K at the
-    // store size nR + nDenc.
-    if (D.count > 0 && nDenc <= D.count) {
-        if (R.count + nDenc > n_x)
-            fail("The number of elements in R plus nDenc cannot exceed the number of elements in v.");
-        check_capacity_length(k_length, R.count + nDenc + 1);
+
+    // Inputs outside the model, and sets too large to compute; all of them
+    // before the model object takes its n_x x n_x tables.
+    check_scalar(prhs[IN_TAU], "tau");
+    check_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    check_scalar(prhs[IN_NDENC], "nDenc");
+    check_rates(rates);
+    check_display_size(n_x);
+    // Past its early returns (no distractors, more stored than listed) the
+    // core lays out R and the chosen distractors side by side, one per
+    // display element at most, and reads K at the store sizes nR + nDenc - 1
+    // and nR + nDenc.
+    const bool enumerates = D.count > 0 && nDenc <= D.count;
+    if (enumerates && R.count + nDenc > n_x)
+        fail("The number of elements in R plus nDenc cannot exceed the number of elements in v.");
+    check_distinct(R, "R", n_x);
+    check_distinct(T, "T", n_x);
+    check_distinct(D, "D", n_x);
+    check_disjoint(T, "T", D, "D", n_x);
+    check_within(R, "R", T, "T", n_x);
+    // The sums run over every subset of R and of D.
+    check_set_size(R.count + D.count, false, kMostSetElements, kMostSetElements, "R and D together");
+    std::vector<double> clamped_K;
+    if (enumerates) {
+        const int stored = R.count + nDenc;
+        check_capacity_length(k_length, stored + 1);
+        K = check_capacity_values(K, std::max(stored - 1, 0), stored, clamped_K);
     }
+
+    tQEL model(n_x, 1, 1, sigma_t0);
+    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
 
     double p_notfull[2] = {0, 0};
     double p_full[2] = {0, 0};

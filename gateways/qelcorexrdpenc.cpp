@@ -5,6 +5,7 @@
 #include "tqel.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_T, IN_D, IN_SIGMA_T0, IN_NDENC, IN_XD, N_INPUTS };
@@ -28,19 +29,40 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     int nDenc = read_count(prhs[IN_NDENC], "nDenc", n_x + 1);
     int xd = read_count(prhs[IN_XD], "xd", n_x);
 
-    tQEL model(n_x, 1, 1, sigma_t0);
-    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
-
     int k_length = 0;
     double* K = read_capacity(prhs[IN_K], k_length);
-    // Once its argument tests pass, the core lays out R, the fixed distractor
-    // (even when no distractor is stored) and the other chosen ones side by
-    // side, and reads K at the store size nR + nDenc.
+
+    // Inputs outside the model, and sets too large to compute; all of them
+    // before the model object takes its n_x x n_x tables.
+    check_scalar(prhs[IN_TAU], "tau");
+    check_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
+    check_scalar(prhs[IN_NDENC], "nDenc");
+    check_scalar(prhs[IN_XD], "xd");
+    check_rates(rates);
+    check_display_size(n_x);
+    // Arguments the core refuses (no distractors, more stored than listed,
+    // xd past the end of D) get its message. Once they pass, the core lays
+    // out R, the fixed distractor (even when no distractor is stored) and
+    // the other chosen ones side by side, and reads K at the store sizes
+    // nR + nDenc - 1 and nR + nDenc.
+    std::vector<double> clamped_K;
     if (D.count > 0 && nDenc <= D.count && xd < D.count) {
         if (R.count + std::max(nDenc, 1) > n_x)
             fail("The number of elements in R plus max(nDenc, 1) cannot exceed the number of elements in v.");
-        check_capacity_length(k_length, R.count + nDenc + 1);
+        check_distinct(R, "R", n_x);
+        check_distinct(T, "T", n_x);
+        check_distinct(D, "D", n_x);
+        check_disjoint(T, "T", D, "D", n_x);
+        check_within(R, "R", T, "T", n_x);
+        // The sums run over every subset of R and of D.
+        check_set_size(R.count + D.count, false, kMostSetElements, kMostSetElements, "R and D together");
+        const int stored = R.count + nDenc;
+        check_capacity_length(k_length, stored + 1);
+        K = check_capacity_values(K, std::max(stored - 1, 0), stored, clamped_K);
     }
+
+    tQEL model(n_x, 1, 1, sigma_t0);
+    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
 
     double p_notfull = 0;
     double p_full = 0;

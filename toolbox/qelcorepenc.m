@@ -45,13 +45,21 @@
 %     - K is the cumulative capacity distribution, K(k+1) = P(C <= k), so
 %       P(C = k) = K(k+1) - K(k) and P(C >= N) = 1 - K(N). A 1-by-1 K is
 %       refused; pad a short K with further entries (they are not read).
+%       K(1 : N) must lie in [0, 1] and must not decrease; entries within
+%       a rounding of that (a cumulative sum ending at 1 + 2e-16, say) are
+%       taken as the distribution they round, in a copy.
+%     - Every rate must be finite and not negative; a rate of 0 is an
+%       element that is never processed. TAU, X and SIGMA_T0 must be
+%       scalars. A NaN TAU or SIGMA_T0 gives NaN.
 %     - H holds only its upper triangle: H + triu(H,1)' is the full
 %       symmetric matrix of second derivatives.
 %     - Onset derivatives are taken with respect to a shift of the start
 %       of processing, that is minus the derivative in TAU: G_T0 = -dP/dTAU.
 %     - SIGMA_T0 = 0 selects the fixed onset; the derivatives with respect
 %       to the onset are then those of a shift of that fixed onset.
-%     - A call keeps no state; its cost grows exponentially with N.
+%     - A call keeps no state; its cost grows exponentially with N, so N
+%       is limited to 23 when derivatives are requested and to 27 for P
+%       alone (P = QELCOREPENC(...)); the largest calls take about 2 s.
 %
 %   Example
 %     v = [0.03; 0.05; 0.02];          % rates per ms
@@ -74,7 +82,18 @@
 %     sigma_t0 must not be negative.
 %     K must be a vector.                   (a matrix or a 1-by-1 array)
 %     K must be a real double vector.
+%     tau must be a scalar.
+%     x must be a scalar.
+%     sigma_t0 must be a scalar.
+%     v must hold rates that are finite and not negative.
+%     v must have at most 23 elements when derivatives are requested, 27 for the probability alone.
 %     K must have at least N elements.      (N = numel(V), as a number;
 %                                            "1 element." for N = 1)
+%     K must hold probabilities between 0 and 1.
+%     K must be cumulative: its entries must not decrease.
+%                                           (both for the entries read;
+%                                            an entry within 1.4e-14 of
+%                                            [0, 1] or of an earlier entry
+%                                            is taken as that bound)
 %
 %   See also QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST, QELCOREXRDPENC.

@@ -55,17 +55,27 @@
 %     - K is the cumulative capacity distribution, K(k+1) = P(C <= k), so
 %       P(C = k) = K(k+1) - K(k). QELCOREPPAR reads numel(R)+numel(D)+1
 %       entries; a 1-by-1 K is refused.
-%     - Only numel(R) <= numel(T) and numel(T) + numel(D) = N are checked;
-%       R outside T, T and D sharing an element, or an index listed twice
-%       are computed as given and mean nothing.
-%     - With a fixed onset, the probabilities of all 2^numel(T) sets R
-%       add up to 1.
+%     - The lists must split the display: numel(R) > numel(T) or
+%       numel(T) + numel(D) ~= N gives the core's error; otherwise an index
+%       listed twice, T and D sharing an element, or R outside T is
+%       refused with its own message.
+%     - The entries of K read, K(numel(R)) (K(1) for an empty R) to
+%       K(numel(R) + numel(D) + 1), must lie in [0, 1] and must not
+%       decrease; entries within a rounding of that are taken as the
+%       distribution they round, in a copy. Every rate must be finite and
+%       not negative (0 is allowed); TAU and SIGMA_T0 must be scalars. A
+%       NaN TAU or SIGMA_T0 gives NaN.
+%     - With either onset the probabilities of all 2^numel(T) sets R add
+%       up to 1: the onset is shared by every element of the display.
 %     - H holds only its upper triangle: H + triu(H,1)' is the full
 %       symmetric matrix of second derivatives.
 %     - Onset derivatives are taken with respect to a shift of the start
 %       of processing, that is minus the derivative in TAU: G_T0 = -dP/dTAU.
 %     - SIGMA_T0 = 0 selects the fixed onset.
-%     - A call keeps no state; its cost grows exponentially with N.
+%     - A call keeps no state; its cost grows exponentially with
+%       numel(R) + numel(D), which is limited to 22 when derivatives are
+%       requested and to 26 for P alone; N is limited to 2000. The largest
+%       calls take about 2 s.
 %
 %   Example
 %     v = [0.03; 0.05; 0.02; 0.04];    % rates per ms
@@ -93,8 +103,23 @@
 %     sigma_t0 must not be negative.
 %     K must be a vector.                   (a matrix or a 1-by-1 array)
 %     K must be a real double vector.
+%     tau must be a scalar.
+%     sigma_t0 must be a scalar.
+%     v must hold rates that are finite and not negative.
+%     v must have at most 2000 elements.
+%     then, unless numel(R) > numel(T) or numel(T) + numel(D) ~= N:
+%     R must not list an element twice.     (T, D likewise)
+%     T and D must not share an element.
+%     Every element of R must also be in T.
+%     R and D together must have at most 22 elements when derivatives are requested, 26 for the probability alone.
 %     K must have at least M elements.      (M = numel(R) + numel(D) + 1;
 %                                            "1 element." for M = 1)
+%     K must hold probabilities between 0 and 1.
+%     K must be cumulative: its entries must not decrease.
+%                                           (both for the entries read;
+%                                            an entry within 1.4e-14 of
+%                                            [0, 1] or of an earlier entry
+%                                            is taken as that bound)
 %     libqel (prob_PR) returned an error.   (numel(R) > numel(T), or
 %                                            numel(T) + numel(D) ~= N)
 %

@@ -51,7 +51,13 @@
 %     - K is the cumulative capacity distribution, K(k+1) = P(C <= k), so
 %       P(C = k) = K(k+1) - K(k). QELCOREPWHO reads min(numel(R), N-1) + 1
 %       entries; a 1-by-1 K is refused, so pad a short K (the extra
-%       entries are not read).
+%       entries are not read). The entries read, K(numel(R)) (K(1) for an
+%       empty R) to K(min(numel(R), N-1) + 1), must lie in [0, 1] and must
+%       not decrease; entries within a rounding of that are taken as the
+%       distribution they round, in a copy.
+%     - Every rate must be finite and not negative; a rate of 0 is an
+%       element that is never processed. TAU and SIGMA_T0 must be
+%       scalars. A NaN TAU or SIGMA_T0 gives NaN.
 %     - Over all 2^N sets R the probabilities add up to 1; the score
 %       distribution of a whole report is the sum over all R of each size.
 %     - H holds only its upper triangle: H + triu(H,1)' is the full
@@ -59,7 +65,9 @@
 %     - Onset derivatives are taken with respect to a shift of the start
 %       of processing, that is minus the derivative in TAU: G_T0 = -dP/dTAU.
 %     - SIGMA_T0 = 0 selects the fixed onset.
-%     - A call keeps no state; its cost grows exponentially with numel(R).
+%     - A call keeps no state; its cost grows exponentially with numel(R),
+%       so numel(R) is limited to 22 when derivatives are requested and to
+%       26 for P alone, and N to 2000; the largest calls take about 2 s.
 %
 %   Example
 %     v = [0.03; 0.05; 0.02];          % rates per ms
@@ -87,7 +95,18 @@
 %     sigma_t0 must not be negative.
 %     K must be a vector.                   (a matrix or a 1-by-1 array)
 %     K must be a real double vector.
+%     tau must be a scalar.
+%     sigma_t0 must be a scalar.
+%     v must hold rates that are finite and not negative.
+%     v must have at most 2000 elements.
+%     R must have at most 22 elements when derivatives are requested, 26 for the probability alone.
 %     K must have at least M elements.      (M = min(numel(R), N-1) + 1;
 %                                            "1 element." for M = 1)
+%     K must hold probabilities between 0 and 1.
+%     K must be cumulative: its entries must not decrease.
+%                                           (both for the entries read;
+%                                            an entry within 1.4e-14 of
+%                                            [0, 1] or of an earlier entry
+%                                            is taken as that bound)
 %
 %   See also QELCOREPENC, QELCOREPPAR, QELCOREXRDDIST, QELCOREXRDPENC.

@@ -10,12 +10,25 @@
 %   PN = [WN A] for the store not filled and PF = [WF B] for the store
 %   filled exactly, with P = WF*B + WN*A. No derivatives are computed.
 %
-%   The model: the N display elements are processed in parallel; element i
-%   finishes after an exponentially distributed time with rate V(i),
-%   counted from the onset of processing, independently of the others.
-%   Processing lasts until TAU. Elements enter the store in the order in
-%   which they finish until the store is full; its capacity C is random
-%   with the distribution K. With M = numel(R) + NDENC: A is the
+%   Under a Gaussian onset (SIGMA_T0 > 0) each factor is averaged over the
+%   onset on its own: A sums, over the sets of NDENC distractors, products
+%   of one factor per target and per distractor, and each factor is the
+%   probability averaged over an onset of its own, as if the elements did
+%   not share one; only B averages the race of the whole display over one
+%   onset. The terms therefore do not add up to 1 over all outcomes and
+%   differ from QELCOREPPAR's, which shares one onset among all elements:
+%   with the rates and K of the example below, TAU = 5 and SIGMA_T0 = 10, P
+%   summed over every R within T and NDENC = 0 .. numel(D) is 0.253, where
+%   the QELCOREPPAR probabilities of all R add up to 1 (with a fixed onset
+%   the sum is 0.95 = 1 - K(1): an empty store of capacity 0 is not
+%   counted).
+%
+%   The model, as it holds with a fixed onset: the N display elements are
+%   processed in parallel from time 0; element i finishes after an
+%   exponentially distributed time with rate V(i), independently of the
+%   others. Processing lasts until TAU. Elements enter the store in the
+%   order in which they finish until the store is full; its capacity C is
+%   random with the distribution K. With M = numel(R) + NDENC: A is the
 %   probability that by TAU exactly R among the targets and exactly NDENC
 %   distractors have finished, and WN = P(C > M) = 1 - K(M+1); B is the
 %   probability that the first M elements to finish, all by TAU, are R and
@@ -58,12 +71,20 @@
 %     - For R empty and NDENC = 0 the filled term is 0 (an empty store has
 %       no last element to fill it), so a capacity of 0 adds nothing.
 %     - With a Gaussian onset every single-element factor carries the
-%       probability that the onset has passed by TAU: P(finished) +
+%       probability that its onset has passed by TAU: P(finished) +
 %       P(started, not finished) of one element is that probability, not 1.
-%     - R within T and D disjoint from R and T are not checked; other
-%       lists are computed as given.
+%     - The lists must not list an index twice, T and D must not share an
+%       element, and R must lie within T. The entries of K read,
+%       K(numel(R) + NDENC) (K(1) for M = 0) and K(numel(R) + NDENC + 1),
+%       must lie in [0, 1] and must not decrease; entries within a rounding
+%       of that are taken as the distribution they round, in a copy. Every
+%       rate must be finite and not negative (0 is allowed); TAU, SIGMA_T0
+%       and NDENC must be scalars. A NaN SIGMA_T0 gives NaN, and so
+%       does a NaN TAU with a Gaussian onset; with a fixed onset a NaN TAU
+%       processes nothing.
 %     - A call keeps no state; its cost grows exponentially with
-%       numel(R) + NDENC.
+%       numel(R) + numel(D), which is limited to 26, and N to 2000; the
+%       largest calls take about 2 s.
 %
 %   Example
 %     v = [0.03; 0.05; 0.02; 0.04; 0.01; 0.06];   % rates per ms
@@ -93,11 +114,28 @@
 %     nDenc must be a non-negative number.
 %     K must be a vector.                   (a matrix or a 1-by-1 array)
 %     K must be a real double vector.
+%     tau must be a scalar.
+%     sigma_t0 must be a scalar.
+%     nDenc must be a scalar.
+%     v must hold rates that are finite and not negative.
+%     v must have at most 2000 elements.
 %     The number of elements in R plus nDenc cannot exceed the number of elements in v.
+%                                           (only when D is not empty and
+%                                            NDENC <= numel(D))
+%     R must not list an element twice.     (T, D likewise)
+%     T and D must not share an element.
+%     Every element of R must also be in T.
+%     R and D together must have at most 26 elements.
+%     then, only when D is not empty and NDENC <= numel(D):
 %     K must have at least M elements.      (M = numel(R) + NDENC + 1;
 %                                            "1 element." for M = 1)
-%       (these two are checked only when D is not empty and NDENC <= numel(D))
-%     libqel core returned an error.        (P <= -1, for instance from a
-%                                            K with values outside 0..1)
+%     K must hold probabilities between 0 and 1.
+%     K must be cumulative: its entries must not decrease.
+%                                           (both for the entries read;
+%                                            an entry within 1.4e-14 of
+%                                            [0, 1] or of an earlier entry
+%                                            is taken as that bound)
+%     libqel core returned an error.        (P <= -1, which the checks
+%                                            above leave no way to reach)
 %
 %   See also QELCOREPENC, QELCOREPWHO, QELCOREPPAR, QELCOREXRDPENC.

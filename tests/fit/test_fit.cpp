@@ -227,4 +227,43 @@ TEST(Fit, IntervalsAreCalibrated) {
     }
 }
 
+// Data that cannot inform every parameter still give a result with a
+// finite log-likelihood and say what they could not do, rather than throw.
+TEST(Fit, DegenerateDataGiveAResult) {
+    struct Case {
+        const char* what;
+        Trials data;
+    };
+    std::vector<Case> cases;
+    {
+        // A one-element display whose target is never reported.
+        Trials t = qelfit::simulate(fittest::design({"TT.", "..T"}, {20, 60, 150}, 20, false),
+                                    fittest::parameters(3, 2), 1);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t.display[i] == "..T") t.reported[i] = 0;
+        cases.push_back({"target never reported", t});
+    }
+    cases.push_back({"only long exposures",
+                     qelfit::simulate(fittest::design({"TDT", "TTT"}, {150, 200}, 20, false),
+                                      fittest::parameters(3, 3), 2)});
+    {
+        Trials t = fittest::design({"TT"}, {20, 50}, 20, false);
+        t.reported.assign(t.size(), 3u);
+        cases.push_back({"everything always reported", t});
+    }
+    for (const Case& c : cases) {
+        FitResult f;
+        ASSERT_NO_THROW(f = qelfit::fit(c.data, FitOptions())) << c.what;
+        ASSERT_TRUE(f.ok) << c.what << ": " << f.message;
+        EXPECT_TRUE(std::isfinite(f.log_likelihood)) << c.what;
+        if (!f.converged) {
+            EXPECT_FALSE(f.message.empty()) << c.what;
+        }
+        for (std::size_t i = 0; i < f.names.size(); ++i)
+            if (f.at_bound[i]) {
+                EXPECT_TRUE(std::isnan(f.standard_error[i])) << c.what << " " << f.names[i];
+            }
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,123 @@ TEST(Qelcorepenc, MessagesInOrderOfPrecedence) {
          "K must have at least 3 elements."},
     };
     qeltest::check_messages(mexFunction, cases);
+}
+
+// Inputs outside the model, refused after every check above.
+TEST(Qelcorepenc, InputsOutsideTheModelAreRefused) {
+    const char* size_message = qelplugins::qelcorepenc().size_message;
+    const char* rates_message = qelplugins::kRatesMessage;
+    const char* range_message = qelplugins::kCapacityRangeMessage;
+    const char* cumulative_message = qelplugins::kCapacityCumulativeMessage;
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
+        {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
+         "tau must be a scalar."},
+        {"three exposures and a scalar K", 1,
+         [](Inputs& i) { i.tau = host::row({10, 50, 100}); i.K = host::scalar(0.5); return i.list(); },
+         "K must be a vector."},
+        {"three exposures and x = n_x", 1,
+         [](Inputs& i) { i.tau = host::row({10, 50, 100}); i.x = host::scalar(3); return i.list(); },
+         "x must be smaller than the number of display elements."},
+        {"two elements x", 1, [](Inputs& i) { i.x = host::row({0, 1}); return i.list(); }, "x must be a scalar."},
+        {"2 x 1 sigma_t0", 1, [](Inputs& i) { i.sigma = host::column({10, 20}); return i.list(); },
+         "sigma_t0 must be a scalar."},
+        {"x and sigma_t0 arrays", 1,
+         [](Inputs& i) { i.x = host::row({0, 1}); i.sigma = host::column({10, 20}); return i.list(); },
+         "x must be a scalar."},
+        {"negative rate", 1, [](Inputs& i) { i.v = host::column({0.03, -0.001, 0.02}); return i.list(); },
+         rates_message},
+        {"NaN rate", 1, [](Inputs& i) { i.v = host::column({0.03, 0.05, NAN}); return i.list(); }, rates_message},
+        {"infinite rate", 1, [](Inputs& i) { i.v = host::column({INFINITY, 0.05, 0.02}); return i.list(); },
+         rates_message},
+        {"negative rate and a vector sigma_t0", 1,
+         [](Inputs& i) { i.v = host::column({-0.5, 0.05, 0.02}); i.sigma = host::row({1, 2}); return i.list(); },
+         "sigma_t0 must be a scalar."},
+        {"24 elements with derivatives", 2,
+         [](Inputs& i) {
+             i.v = host::column(qeltest::many_rates(24));
+             i.K = host::row(qeltest::rising_capacity(24));
+             return i.list();
+         },
+         size_message},
+        {"24 elements with derivatives, K too short", 6,
+         [](Inputs& i) { i.v = host::column(qeltest::many_rates(24)); return i.list(); }, size_message},
+        {"28 elements", 1,
+         [](Inputs& i) {
+             i.v = host::column(qeltest::many_rates(28));
+             i.K = host::row(qeltest::rising_capacity(28));
+             return i.list();
+         },
+         size_message},
+        {"10000 elements, K too short", 1,
+         [](Inputs& i) { i.v = host::column(qeltest::many_rates(10000)); return i.list(); }, size_message},
+        {"24 elements and a negative rate", 2,
+         [](Inputs& i) {
+             std::vector<double> v = qeltest::many_rates(24);
+             v[3] = -1;
+             i.v = host::column(v);
+             return i.list();
+         },
+         rates_message},
+        {"K entry 1.5", 1, [](Inputs& i) { i.K = host::row({0.1, 0.4, 1.5}); return i.list(); }, range_message},
+        {"K entry NaN", 1, [](Inputs& i) { i.K = host::row({0.1, NAN, 0.8}); return i.list(); }, range_message},
+        {"K entry -0.1", 1, [](Inputs& i) { i.K = host::row({-0.1, 0.4, 0.8}); return i.list(); }, range_message},
+        {"K entry 1 + 1e-13", 1, [](Inputs& i) { i.K = host::row({0.1, 0.4, 1 + 1e-13}); return i.list(); },
+         range_message},
+        {"probabilities where K is cumulative", 1, [](Inputs& i) { i.K = host::row({0.5, 0.3, 0.2}); return i.list(); },
+         cumulative_message},
+        {"K falling by a rounding at every step", 1,
+         [](Inputs& i) { i.K = host::row({0.4, 0.4 - 1e-14, 0.4 - 2e-14}); return i.list(); }, cumulative_message},
+        {"K entry 1.5 and a NaN rate", 1,
+         [](Inputs& i) { i.K = host::row({0.1, 0.4, 1.5}); i.v = host::column({0.03, NAN, 0.02}); return i.list(); },
+         rates_message},
+    };
+    qeltest::check_messages(mexFunction, cases);
+}
+
+// What stays accepted: a rate of 0, K reaching 1, K entries the call does
+// not read, K within rounding of a cumulative distribution (computed as
+// that distribution), a NaN onset parameter (NaN out), and the largest
+// displays.
+TEST(Qelcorepenc, InputsAtTheEdgesOfTheModelAreComputed) {
+    Inputs zero;
+    zero.v = host::column({0.03, 0, 0.02});
+    zero.K = host::row({0.1, 1, 1, NAN});
+    host::CallResult r = qeltest::expect_call(mexFunction, 6, zero.list());
+    ASSERT_EQ(r.outputs.size(), 6u);
+    for (const Array& a : r.outputs)
+        for (double d : host::values(a.get())) EXPECT_TRUE(std::isfinite(d));
+
+    auto with_K = [](const mxArray* K) {
+        Inputs in;
+        in.sigma = host::scalar(10);
+        std::vector<const mxArray*> l = in.list();
+        l[2] = K;
+        return qeltest::flat_outputs(mexFunction, 6, l);
+    };
+    const double ulp = std::numeric_limits<double>::epsilon();
+    qeltest::check_clamped_capacity(with_K, {0.1, 0.4, 1}, {0.1, 0.4, 1 + 2 * ulp});
+    qeltest::check_clamped_capacity(with_K, {0.0, 0.4, 0.4}, {-1e-17, 0.4, 0.4 - 2 * ulp});
+
+    for (int position : {0, 4}) {
+        Inputs in;
+        in.sigma = host::scalar(10);
+        std::vector<const mxArray*> l = in.list();
+        Array nan = host::scalar(NAN);
+        l[position] = nan.get();
+        const std::vector<double> out = qeltest::flat_outputs(mexFunction, 1, l);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_TRUE(std::isnan(out[0])) << "NaN at input " << position + 1;
+    }
+
+    for (int n : {23, 24}) {
+        Inputs in;
+        in.v = host::column(qeltest::many_rates(n));
+        in.K = host::row(qeltest::rising_capacity(n));
+        const std::vector<double> out = qeltest::flat_outputs(mexFunction, n == 23 ? 2 : 1, in.list());
+        ASSERT_FALSE(out.empty()) << n << " elements";
+        EXPECT_GT(out[0], 0.0);
+        EXPECT_LT(out[0], 1.0);
+    }
 }
 
 TEST(Qelcorepenc, TruncatesXAndStoresOnlyRequestedOutputs) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,8 @@ TEST(Qelcoreppar, MessagesInOrderOfPrecedence) {
          [](Inputs& i) { i.D = host::int32_row({2}); i.K = host::doubles(0, 0, {}); return i.list(); },
          "libqel (prob_PR) returned an error."},
         // Nothing reported, no distractors, everything finished: the result
-        // is K[0] itself.
-        {"core result of exactly -1", 1,
+        // would be K[0] itself.
+        {"K[0] = -1, which would be the result", 1,
          [](Inputs& i) {
              i.tau = host::scalar(1e6);
              i.K = host::row({-1, 0});
@@ -116,16 +117,133 @@ TEST(Qelcoreppar, MessagesInOrderOfPrecedence) {
              i.D = host::int32s(0, 0, {});
              return i.list();
          },
-         "libqel (prob_PR) returned an error."},
+         "K must hold probabilities between 0 and 1."},
     };
     qeltest::check_messages(mexFunction, cases);
+}
+
+// A display of n elements: the first nT targets, the first nR of them
+// reported, the others distractors.
+std::vector<const mxArray*> large(Inputs& i, int n, int nT, int nR) {
+    i.v = host::column(qeltest::many_rates(n));
+    i.K = host::row(qeltest::rising_capacity(n + 1));
+    i.R = host::int32_row(qeltest::indices(0, nR));
+    i.T = host::int32_row(qeltest::indices(0, nT));
+    i.D = host::int32_row(qeltest::indices(nT, n - nT));
+    return i.list();
+}
+
+// Inputs outside the model, refused after every check above; lists the
+// core refuses keep its message.
+TEST(Qelcoreppar, InputsOutsideTheModelAreRefused) {
+    const char* size_message = qelplugins::qelcoreppar().size_message;
+    const char* rates_message = qelplugins::kRatesMessage;
+    const char* range_message = qelplugins::kCapacityRangeMessage;
+    const char* core = "libqel (prob_PR) returned an error.";
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
+        {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
+         "tau must be a scalar."},
+        {"three exposures and a scalar K", 1,
+         [](Inputs& i) { i.tau = host::row({10, 50, 100}); i.K = host::scalar(1); return i.list(); },
+         "K must be a vector."},
+        {"empty sigma_t0 and three exposures", 1,
+         [](Inputs& i) { i.tau = host::row({10, 50, 100}); i.sigma = host::doubles(0, 0, {}); return i.list(); },
+         "sigma_t0 must be a real number."},
+        {"1 x 2 sigma_t0", 1, [](Inputs& i) { i.sigma = host::row({0, 10}); return i.list(); },
+         "sigma_t0 must be a scalar."},
+        {"rate -0.5", 1, [](Inputs& i) { i.v = host::column({0.03, 0.05, -0.5, 0.04}); return i.list(); },
+         rates_message},
+        {"infinite rate", 1, [](Inputs& i) { i.v = host::column({0.03, INFINITY, 0.02, 0.04}); return i.list(); },
+         rates_message},
+        {"NaN rate and R outside T", 1,
+         [](Inputs& i) { i.v = host::column({0.03, 0.05, NAN, 0.04}); i.R = host::int32_row({2}); return i.list(); },
+         rates_message},
+        {"2001 elements", 1, [](Inputs& i) { return large(i, 2001, 1990, 1); }, "v must have at most 2000 elements."},
+        {"2001 elements, R longer than T", 1,
+         [](Inputs& i) { large(i, 2001, 1990, 1); i.T = host::int32s(0, 0, {}); return i.list(); },
+         "v must have at most 2000 elements."},
+        {"R listing an element twice", 1, [](Inputs& i) { i.R = host::int32_row({1, 1}); return i.list(); },
+         "R must not list an element twice."},
+        {"R listing an element twice, K too short for two", 1,
+         [](Inputs& i) { i.R = host::int32_row({0, 0}); i.K = host::row({0.1, 0.4, 0.8, 0.9}); return i.list(); },
+         "R must not list an element twice."},
+        {"T listing an element twice", 1,
+         [](Inputs& i) { i.T = host::int32_row({0, 1, 0}); i.D = host::int32_row({3}); return i.list(); },
+         "T must not list an element twice."},
+        {"D listing an element twice", 1, [](Inputs& i) { i.D = host::int32_row({3, 3}); return i.list(); },
+         "D must not list an element twice."},
+        {"T and D sharing an element", 1, [](Inputs& i) { i.D = host::int32_row({1, 3}); return i.list(); },
+         "T and D must not share an element."},
+        {"R outside T", 1, [](Inputs& i) { i.R = host::int32_row({2}); return i.list(); },
+         "Every element of R must also be in T."},
+        {"R outside T, and more reported than targets", 1,
+         [](Inputs& i) { i.R = host::int32_row({0, 2, 3}); return i.list(); }, core},
+        {"D repeated, not covering the display", 1,
+         [](Inputs& i) { i.D = host::int32_row({3, 3, 3}); return i.list(); }, core},
+        {"23 in R and D with derivatives", 2, [](Inputs& i) { return large(i, 30, 17, 10); }, size_message},
+        {"27 in R and D", 1, [](Inputs& i) { return large(i, 30, 4, 1); }, size_message},
+        {"27 in R and D, K too short", 1,
+         [](Inputs& i) { large(i, 30, 4, 1); i.K = host::row({0.1, 0.2}); return i.list(); }, size_message},
+        {"probabilities where K is cumulative", 1,
+         [](Inputs& i) { i.K = host::row({0.1, 0.3, 0.4, 0.2}); return i.list(); },
+         "K must be cumulative: its entries must not decrease."},
+        {"K(4) = 1.5", 1, [](Inputs& i) { i.K = host::row({0.1, 0.4, 0.8, 1.5}); return i.list(); }, range_message},
+        {"K(2) NaN", 1, [](Inputs& i) { i.K = host::row({0.1, NAN, 0.8, 0.9}); return i.list(); }, range_message},
+    };
+    qeltest::check_messages(mexFunction, cases);
+}
+
+// What stays accepted: a rate of 0, K reaching 1, K entries the call does
+// not read, K within rounding of a cumulative distribution (computed as
+// that distribution), a NaN onset parameter (NaN out), and the largest
+// reports.
+TEST(Qelcoreppar, InputsAtTheEdgesOfTheModelAreComputed) {
+    Inputs zero;
+    zero.v = host::column({0.03, 0.05, 0, 0.04});
+    zero.K = host::row({0.1, 1, 1, 1, NAN});
+    const std::vector<double> out = qeltest::flat_outputs(mexFunction, 6, zero.list());
+    ASSERT_FALSE(out.empty());
+    for (double d : out) EXPECT_TRUE(std::isfinite(d));
+
+    auto with_K = [](const mxArray* K) {
+        Inputs in;
+        in.sigma = host::scalar(10);
+        std::vector<const mxArray*> l = in.list();
+        l[2] = K;
+        return qeltest::flat_outputs(mexFunction, 6, l);
+    };
+    const double ulp = std::numeric_limits<double>::epsilon();
+    qeltest::check_clamped_capacity(with_K, {0.1, 0.4, 1, 1}, {0.1, 0.4, 1 + ulp, 1 - ulp / 2});
+    qeltest::check_clamped_capacity(with_K, {0.0, 0.4, 0.4, 0.9}, {-ulp, 0.4, 0.4 - ulp, 0.9});
+
+    for (int position : {0, 6}) {
+        Inputs in;
+        in.sigma = host::scalar(10);
+        std::vector<const mxArray*> l = in.list();
+        Array nan = host::scalar(NAN);
+        l[position] = nan.get();
+        const std::vector<double> p = qeltest::flat_outputs(mexFunction, 1, l);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_TRUE(std::isnan(p[0])) << "NaN at input " << position + 1;
+    }
+
+    struct Size {
+        int n, nT, nR, nlhs;
+    };
+    for (Size size : {Size{2000, 1990, 2, 6}, Size{30, 16, 8, 6}, Size{30, 8, 1, 1}}) {
+        Inputs in;
+        const std::vector<double> p =
+            qeltest::flat_outputs(mexFunction, size.nlhs, large(in, size.n, size.nT, size.nR));
+        ASSERT_FALSE(p.empty()) << size.n << " elements, " << size.nT << " targets";
+        EXPECT_TRUE(std::isfinite(p[0]));
+    }
 }
 
 // No report and no distractors: either the capacity is 0 or no target has
 // finished.
 TEST(Qelcoreppar, NothingReportedWithoutDistractors) {
     const double t = 50, nu = 0.03 + 0.05 + 0.02 + 0.04;
-    for (double K0 : {0.1, -0.5}) {
+    for (double K0 : {0.1, 0.0}) {
         Inputs in;
         in.K = host::row({K0, 0.4});
         in.R = host::int32s(1, 0, {});
@@ -133,14 +251,15 @@ TEST(Qelcoreppar, NothingReportedWithoutDistractors) {
         in.D = host::doubles(0, 0, {});
         EXPECT_NEAR(probability(in), K0 + (1 - K0) * std::exp(-t * nu), 1e-14) << "K[0] " << K0;
     }
-    // A result of -0.5 is a value, not an error.
+    // Everything finished long before the end of the exposure: only a
+    // capacity of 0 leaves the store empty.
     Inputs late;
     late.tau = host::scalar(1e6);
-    late.K = host::row({-0.5, 0});
+    late.K = host::row({0.25, 0.5});
     late.R = host::int32s(0, 0, {});
     late.T = host::int32_row({0, 1, 2, 3});
     late.D = host::int32s(0, 0, {});
-    EXPECT_EQ(probability(late), -0.5);
+    EXPECT_EQ(probability(late), 0.25);
 }
 
 // For fixed targets and distractors the probabilities of all 2^nT report
@@ -160,16 +279,6 @@ TEST(Qelcoreppar, ProbabilitiesOfAllReportsAddUpToOne) {
         }
         EXPECT_NEAR(total, 1.0, 1e-12) << "sigma_t0 " << sigma;
     }
-}
-
-TEST(Qelcoreppar, OverlappingListsAreEvaluated) {
-    Inputs outside;
-    outside.R = host::int32_row({2});
-    EXPECT_TRUE(std::isfinite(probability(outside)));
-    Inputs shared;
-    shared.D = host::int32_row({1, 3});
-    shared.T = host::int32_row({0, 1});
-    EXPECT_TRUE(std::isfinite(probability(shared)));
 }
 
 TEST(Qelcoreppar, ListFormsGiveBitIdenticalOutputs) {

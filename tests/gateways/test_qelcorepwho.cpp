@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,96 @@ TEST(Qelcorepwho, MessagesInOrderOfPrecedence) {
          "K must have at least 2 elements."},
     };
     qeltest::check_messages(mexFunction, cases);
+}
+
+// A display of n elements with the first nR reported.
+std::vector<const mxArray*> large(Inputs& i, int n, int nR) {
+    i.v = host::column(qeltest::many_rates(n));
+    i.K = host::row(qeltest::rising_capacity(n + 1));
+    i.R = host::int32_row(qeltest::indices(0, nR));
+    return i.list();
+}
+
+// Inputs outside the model, refused after every check above.
+TEST(Qelcorepwho, InputsOutsideTheModelAreRefused) {
+    const char* size_message = qelplugins::qelcorepwho().size_message;
+    const char* rates_message = qelplugins::kRatesMessage;
+    const char* range_message = qelplugins::kCapacityRangeMessage;
+    const std::vector<qeltest::MessageCase<Inputs>> cases = {
+        {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
+         "tau must be a scalar."},
+        {"three exposures and a repeated R", 1,
+         [](Inputs& i) { i.tau = host::row({10, 50, 100}); i.R = host::int32_row({0, 0}); return i.list(); },
+         "R must not list an element twice."},
+        {"1 x 2 sigma_t0", 1, [](Inputs& i) { i.sigma = host::row({0, 10}); return i.list(); },
+         "sigma_t0 must be a scalar."},
+        {"rate -0.001", 1, [](Inputs& i) { i.v = host::column({0.03, -0.001, 0.02}); return i.list(); }, rates_message},
+        {"rate -0.001 and a short K", 1,
+         [](Inputs& i) { i.v = host::column({0.03, -0.001, 0.02}); i.K = host::row({0.1, 0.4}); return i.list(); },
+         rates_message},
+        {"NaN rate", 1, [](Inputs& i) { i.v = host::column({NAN, 0.05, 0.02}); return i.list(); }, rates_message},
+        {"2001 elements", 1, [](Inputs& i) { return large(i, 2001, 1); }, "v must have at most 2000 elements."},
+        {"10000 elements, K too short", 6,
+         [](Inputs& i) { large(i, 10000, 1); i.K = host::row({0.1, 0.2}); return i.list(); },
+         "v must have at most 2000 elements."},
+        {"23 reported with derivatives", 2, [](Inputs& i) { return large(i, 24, 23); }, size_message},
+        {"27 reported", 1, [](Inputs& i) { return large(i, 30, 27); }, size_message},
+        {"27 reported, K too short", 1,
+         [](Inputs& i) { large(i, 30, 27); i.K = host::row({0.1, 0.2}); return i.list(); }, size_message},
+        // K(2) is read for two reported elements.
+        {"K(2) NaN", 1, [](Inputs& i) { i.K = host::row({0.1, NAN, 0.8}); return i.list(); }, range_message},
+        {"K(3) = 1.5", 1, [](Inputs& i) { i.K = host::row({0.1, 0.4, 1.5}); return i.list(); }, range_message},
+        {"K(1) = -0.5, empty report", 1,
+         [](Inputs& i) { i.R = host::int32s(0, 0, {}); i.K = host::row({-0.5, 0.4}); return i.list(); },
+         range_message},
+        {"K(2) > K(3)", 1, [](Inputs& i) { i.K = host::row({0.1, 0.8, 0.4}); return i.list(); },
+         "K must be cumulative: its entries must not decrease."},
+    };
+    qeltest::check_messages(mexFunction, cases);
+}
+
+// What stays accepted: a rate of 0, K reaching 1, K entries the call does
+// not read, K within rounding of a cumulative distribution (computed as
+// that distribution), a NaN onset parameter (NaN out), and the largest
+// reports.
+TEST(Qelcorepwho, InputsAtTheEdgesOfTheModelAreComputed) {
+    Inputs zero;
+    zero.v = host::column({0.03, 0, 0.02});
+    zero.K = host::row({NAN, 1, 1, 7});  // K(1) is not read for two reported elements
+    const std::vector<double> out = qeltest::flat_outputs(mexFunction, 6, zero.list());
+    ASSERT_FALSE(out.empty());
+    for (double d : out) EXPECT_TRUE(std::isfinite(d));
+
+    auto with_K = [](const mxArray* K) {
+        Inputs in;
+        std::vector<const mxArray*> l = in.list();
+        l[2] = K;
+        return qeltest::flat_outputs(mexFunction, 6, l);
+    };
+    const double ulp = std::numeric_limits<double>::epsilon();
+    qeltest::check_clamped_capacity(with_K, {0.1, 1, 1}, {0.1, 1 + 2 * ulp, 1});
+    qeltest::check_clamped_capacity(with_K, {0.1, 0.4, 0.4}, {0.1, 0.4, 0.4 - ulp});
+
+    for (int position : {0, 4}) {
+        Inputs in;
+        in.sigma = host::scalar(10);
+        std::vector<const mxArray*> l = in.list();
+        Array nan = host::scalar(NAN);
+        l[position] = nan.get();
+        const std::vector<double> p = qeltest::flat_outputs(mexFunction, 1, l);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_TRUE(std::isnan(p[0])) << "NaN at input " << position + 1;
+    }
+
+    struct Size {
+        int n, nR, nlhs;
+    };
+    for (Size size : {Size{2000, 2, 6}, Size{24, 22, 6}, Size{25, 23, 1}}) {
+        Inputs in;
+        const std::vector<double> p = qeltest::flat_outputs(mexFunction, size.nlhs, large(in, size.n, size.nR));
+        ASSERT_FALSE(p.empty()) << size.nR << " of " << size.n << " reported";
+        EXPECT_TRUE(std::isfinite(p[0]));
+    }
 }
 
 // Two elements with rates a and b, fixed onset, R = {0}: element 0 is stored

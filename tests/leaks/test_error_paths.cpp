@@ -1,12 +1,13 @@
 // Every way out of a plug-in's entry point releases what the call created:
-// each check's error (before and after the model object is built, the
-// core-error test included), an output creation that fails inside the host,
+// each check's error (all of them before the model object is built, but
+// the core-error test after it), an output creation that fails inside the host,
 // and the normal return for every number of outputs. The host layer counts
 // live arrays; in the sanitizer build LeakSanitizer catches a model object
 // whose tables outlive an unwinding error call.
 //
 // Compiled once per plug-in, QEL_PLUGIN_<name> selecting its argument list.
 #include "host_layer.h"
+#include "plugin_descriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,32 @@ struct Plugin {
     std::vector<std::pair<int, const char*>> lists;  // position and letter
     std::vector<double> short_k;          // one element fewer than the valid call reads
     std::string short_k_message;
+    std::string large_v_message;          // of 2001 rates
     std::vector<Case> own;
 };
 
 Array ints(const std::vector<int>& v) { return host::int32_row(v); }
 
+// The counts, their messages and the input positions from the plug-in's
+// shared description.
+Plugin described(const qelplugins::Description& d) {
+    Plugin p;
+    p.max_outputs = d.max_outputs;
+    p.input_message = d.input_message;
+    p.output_message = d.output_message;
+    p.sigma_t0 = d.sigma_t0;
+    if (d.r >= 0) p.lists.push_back({d.r, "R"});
+    if (d.t >= 0) p.lists.push_back({d.t, "T"});
+    if (d.d >= 0) p.lists.push_back({d.d, "D"});
+    // The encoding probability is bounded by its display, the others by the
+    // tables of second derivatives.
+    p.large_v_message = d.x >= 0 ? d.size_message : qelplugins::kDisplayMessage;
+    return p;
+}
+
 #if defined(QEL_PLUGIN_qelcorepenc)
 Plugin plugin() {
-    Plugin p;
-    p.max_outputs = 6;
-    p.input_message = "Five input arguments required.";
-    p.output_message = "Max size output arguments.";
+    Plugin p = described(qelplugins::qelcorepenc());
     p.valid = [] {
         Args a;
         a.in.push_back(host::scalar(50));
@@ -67,7 +83,6 @@ Plugin plugin() {
         return a;
     };
     p.n_x = 3;
-    p.sigma_t0 = 4;
     p.short_k = {0.1, 0.4};
     p.short_k_message = "K must have at least 3 elements.";
     p.own = {
@@ -80,10 +95,7 @@ Plugin plugin() {
 }
 #elif defined(QEL_PLUGIN_qelcorepwho)
 Plugin plugin() {
-    Plugin p;
-    p.max_outputs = 6;
-    p.input_message = "Five input arguments required.";
-    p.output_message = "Max size output arguments.";
+    Plugin p = described(qelplugins::qelcorepwho());
     p.valid = [] {
         Args a;
         a.in.push_back(host::scalar(50));
@@ -94,8 +106,6 @@ Plugin plugin() {
         return a;
     };
     p.n_x = 3;
-    p.sigma_t0 = 4;
-    p.lists = {{3, "R"}};
     p.short_k = {0.1, 0.4};
     p.short_k_message = "K must have at least 3 elements.";
     p.own = {
@@ -120,39 +130,47 @@ Args partial_report_call(int count) {
     return a;
 }
 
-Plugin partial_report_plugin(int count) {
-    Plugin p;
+Plugin partial_report_plugin(int count, const qelplugins::Description& d) {
+    Plugin p = described(d);
     p.valid = [count] { return partial_report_call(count); };
     p.n_x = 5;
-    p.sigma_t0 = 6;
-    p.lists = {{3, "R"}, {4, "T"}, {5, "D"}};
     return p;
 }
 
-// A capacity distribution far outside 0 .. 1 drives the result below -1.
+// A capacity distribution far outside 0 .. 1, which would drive the result
+// below -1.
 const std::vector<double> kWildK = {1e8, 1e8, 1e8, 1e8, 1e8, 1e8};
+
+// The list errors of the three plug-ins over targets and distractors.
+std::vector<Case> list_structure_cases() {
+    return {
+        {"R twice", 1, [](Args& a) { a.in[3] = ints({0, 0}); }, qelplugins::twice_message("R")},
+        {"T twice", 1, [](Args& a) { a.in[4] = ints({0, 1, 1}); }, qelplugins::twice_message("T")},
+        {"D twice", 1, [](Args& a) { a.in[4] = ints({0, 1}); a.in[5] = ints({2, 3, 3}); a.in[3] = ints({0}); },
+         qelplugins::twice_message("D")},
+        {"T and D sharing", 1, [](Args& a) { a.in[5] = ints({2, 4}); }, qelplugins::kSharedMessage},
+        {"R outside T", 1, [](Args& a) { a.in[3] = ints({0, 3}); }, qelplugins::kOutsideTargetsMessage},
+        {"K decreasing", 1, [](Args& a) { a.in[2] = host::row({0.9, 0.8, 0.7, 0.6, 0.5, 0.4}); },
+         qelplugins::kCapacityCumulativeMessage},
+    };
+}
 
 #if defined(QEL_PLUGIN_qelcoreppar)
 Plugin plugin() {
-    Plugin p = partial_report_plugin(7);
-    p.max_outputs = 6;
-    p.input_message = "Seven input arguments required.";
-    p.output_message = "Max 6 output arguments.";
+    Plugin p = partial_report_plugin(7, qelplugins::qelcoreppar());
     p.short_k = {0.0625, 0.25, 0.5, 0.75};
     p.short_k_message = "K must have at least 5 elements.";
-    const char* core = "libqel (prob_PR) returned an error.";
+    const char* core = qelplugins::qelcoreppar().core_message;
     p.own = {
         {"more reported than targets", 1, [](Args& a) { a.in[3] = ints({0, 1}); a.in[4] = ints({0}); a.in[5] = ints({1, 2, 3, 4}); }, core},
         {"lists not covering the display", 1, [](Args& a) { a.in[5] = ints({3}); }, core},
     };
+    for (const Case& c : list_structure_cases()) p.own.push_back(c);
     return p;
 }
 #elif defined(QEL_PLUGIN_qelcorexrddist)
 Plugin plugin() {
-    Plugin p = partial_report_plugin(8);
-    p.max_outputs = 3;
-    p.input_message = "Eight input arguments required.";
-    p.output_message = "Max 3 output arguments.";
+    Plugin p = partial_report_plugin(8, qelplugins::qelcorexrddist());
     p.short_k = {0.0625, 0.25, 0.5};
     p.short_k_message = "K must have at least 4 elements.";
     p.own = {
@@ -160,19 +178,17 @@ Plugin plugin() {
         {"nDenc text", 1, [](Args& a) { a.in[7] = host::numeric(1, 1, mxCHAR_CLASS); }, "nDenc must be a real number."},
         {"R and nDenc past the display", 1, [](Args& a) { a.in[3] = ints({0, 1, 2, 3}); a.in[7] = host::scalar(2); },
          "The number of elements in R plus nDenc cannot exceed the number of elements in v."},
-        {"core result below -1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, "libqel core returned an error."},
+        {"K far outside 0 .. 1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, qelplugins::kCapacityRangeMessage},
     };
+    for (const Case& c : list_structure_cases()) p.own.push_back(c);
     return p;
 }
 #elif defined(QEL_PLUGIN_qelcorexrdpenc)
 Plugin plugin() {
-    Plugin p = partial_report_plugin(9);
-    p.max_outputs = 3;
-    p.input_message = "Nine input arguments required.";
-    p.output_message = "Max 3 output arguments.";
+    Plugin p = partial_report_plugin(9, qelplugins::qelcorexrdpenc());
     p.short_k = {0.0625, 0.25, 0.5};
     p.short_k_message = "K must have at least 4 elements.";
-    const char* core = "libqel core returned an error.";
+    const char* core = qelplugins::qelcorexrdpenc().core_message;
     p.own = {
         {"nDenc negative", 1, [](Args& a) { a.in[7] = host::scalar(-1); }, "nDenc must be a non-negative number."},
         {"xd NaN", 1, [](Args& a) { a.in[8] = host::scalar(NAN); }, "xd must be a non-negative number."},
@@ -182,8 +198,9 @@ Plugin plugin() {
         {"empty D", 1, [](Args& a) { a.in[5] = host::int32s(0, 0, {}); }, core},
         {"nDenc above nD", 1, [](Args& a) { a.in[7] = host::scalar(3); }, core},
         {"xd not below nD", 1, [](Args& a) { a.in[8] = host::scalar(2); }, core},
-        {"core result below -1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, core},
+        {"K far outside 0 .. 1", 1, [](Args& a) { a.in[2] = host::row(kWildK); }, qelplugins::kCapacityRangeMessage},
     };
+    for (const Case& c : list_structure_cases()) p.own.push_back(c);
     return p;
 }
 #endif
@@ -212,6 +229,13 @@ std::vector<Case> error_cases(const Plugin& p) {
         {"K single", 1, [](Args& a) { a.in[2] = host::numeric(1, 6, mxSINGLE_CLASS); }, "K must be a real double vector."},
         {"K short", 1, [&p](Args& a) { a.in[2] = host::row(p.short_k); }, p.short_k_message},
         {"K empty", 1, [](Args& a) { a.in[2] = host::doubles(0, 0, {}); }, p.short_k_message},
+        {"tau 1x2", 1, [](Args& a) { a.in[0] = host::row({10, 50}); }, qelplugins::scalar_message("tau")},
+        {"sigma_t0 2x1", 1, [sigma](Args& a) { a.in[sigma] = host::column({0, 10}); }, qelplugins::scalar_message("sigma_t0")},
+        {"v negative", 1, [n_x](Args& a) { a.in[1] = host::column(std::vector<double>(n_x, -0.01)); },
+         qelplugins::kRatesMessage},
+        {"v 2001 rates", p.max_outputs, [](Args& a) { a.in[1] = host::column(std::vector<double>(2001, 0.01)); }, p.large_v_message},
+        {"K above 1", 1, [](Args& a) { a.in[2] = host::row(std::vector<double>(6, 1.5)); },
+         qelplugins::kCapacityRangeMessage},
     };
     for (const auto& list : p.lists) {
         const int at = list.first;

@@ -12,16 +12,21 @@ function values = bad_values(kind, good, n)
     'empty', []
     'empty column', zeros(0, 1)
   };
+  % Arrays where a scalar belongs.
+  not_a_scalar = {
+    'row of three', [10 50 100]
+    'column of two', [1; 2]
+  };
   switch kind
     case 'scalar'
-      values = not_a_number;
+      values = [not_a_number; not_a_scalar];
     case 'count'
       values = [not_a_number; {
         'NaN', NaN
         'negative', -1
         'minus infinity', -Inf
         'huge negative', -1e300
-      }];
+      }; not_a_scalar];
     case 'index'
       values = [not_a_number; {
         'NaN', NaN
@@ -30,7 +35,7 @@ function values = bad_values(kind, good, n)
         'infinity', Inf
         'huge', 1e300
         'equal to n', n
-      }];
+      }; not_a_scalar];
     case 'rates'
       values = {
         'text column', repmat('a', n, 1)
@@ -46,6 +51,9 @@ function values = bad_values(kind, good, n)
         'three-dimensional', cat(3, good, good)
         'empty', []
         'empty column', zeros(0, 1)
+        'a negative rate', [good(1:end-1); -0.001]
+        'a NaN rate', [NaN; good(2:end)]
+        'an infinite rate', [good(1:end-1); Inf]
       };
     case 'capacity'
       values = {
@@ -61,6 +69,10 @@ function values = bad_values(kind, good, n)
         'matrix', ones(2, 4)
         'empty', []
         'too short', good(1:2)
+        'above 1', 1.5 * ones(1, 8)
+        'negative', -0.5 * ones(1, 8)
+        'NaN', NaN(1, 8)
+        'probabilities, not cumulative', linspace(0.3, 0.01, 8)
       };
     case 'list'
       values = {

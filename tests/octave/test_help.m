@@ -37,6 +37,42 @@ for i = 1:numel(names)
     end
 
     run_example(name, lines);
+    check_refusals(name, text);
+end
+end
+
+function check_refusals(name, text)
+% The help lists the refusals of inputs outside the model and names the
+% size limits; the inference plug-ins say near the top how they average
+% over a Gaussian onset.
+messages = {'tau must be a scalar.', 'sigma_t0 must be a scalar.', ...
+            'v must hold rates that are finite and not negative.', ...
+            'K must hold probabilities between 0 and 1.', ...
+            'K must be cumulative: its entries must not decrease.'};
+switch name
+  case 'qelcorepenc'
+    messages = [messages, {'x must be a scalar.', ...
+        'v must have at most 23 elements when derivatives are requested, 27 for the probability alone.'}];
+  case 'qelcorepwho'
+    messages = [messages, {'v must have at most 2000 elements.', ...
+        'R must have at most 22 elements when derivatives are requested, 26 for the probability alone.'}];
+  case 'qelcoreppar'
+    messages = [messages, {'v must have at most 2000 elements.', 'T and D must not share an element.', ...
+        'Every element of R must also be in T.', 'R must not list an element twice.', ...
+        'R and D together must have at most 22 elements when derivatives are requested, 26 for the probability alone.'}];
+  otherwise
+    messages = [messages, {'nDenc must be a scalar.', 'v must have at most 2000 elements.', ...
+        'T and D must not share an element.', 'Every element of R must also be in T.', ...
+        'R must not list an element twice.', 'R and D together must have at most 26 elements.'}];
+    top = strjoin(strsplit(text, char(10))(1:25), ' ');
+    if isempty(strfind(regexprep(top, '[\s%]+', ' '), 'each factor is averaged over the onset on its own'))
+      error('%s: the help does not say near the top that each factor is averaged over the onset on its own.', name);
+    end
+end
+for i = 1:numel(messages)
+  if isempty(strfind(text, messages{i}))
+    error('%s: the help does not list "%s"', name, messages{i});
+  end
 end
 end
 

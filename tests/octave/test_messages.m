@@ -11,6 +11,9 @@ T6 = int32([0 1 2]);
 D6 = int32([3 4 5]);
 R6 = int32([0 1]);
 W = @with_argument;
+RATES = 'v must hold rates that are finite and not negative.';
+RANGE = 'K must hold probabilities between 0 and 1.';
+CUMULATIVE = 'K must be cumulative: its entries must not decrease.';
 
 % Messages shared by every plug-in, for an argument at position k of a good
 % call `base` with `count` inputs, `most` outputs allowed.
@@ -69,6 +72,19 @@ cases = [common_cases(base, 'Five input arguments required.', 6, 'Max size outpu
   'K shorter than n', 1, W(base, 3, [0.1 0.4]), 'K must have at least 3 elements.'
   'K empty', 1, W(base, 3, []), 'K must have at least 3 elements.'
   'bad x before scalar K', 1, W(W(base, 4, 3), 3, 0.5), 'x must be smaller than the number of display elements.'
+  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
+  'three exposures and a scalar K', 1, W(W(base, 1, [10 50 100]), 3, 0.5), 'K must be a vector.'
+  'x a vector', 1, W(base, 4, [0 1]), 'x must be a scalar.'
+  'sigma_t0 a vector', 1, W(base, 5, [0; 10]), 'sigma_t0 must be a scalar.'
+  'v(1) = -0.5', 1, W(base, 2, [-0.5; 0.05; 0.02]), RATES
+  'NaN rate', 1, W(base, 2, [0.03; NaN; 0.02]), RATES
+  'infinite rate', 1, W(base, 2, [0.03; 0.05; Inf]), RATES
+  '24 elements with derivatives', 2, W(W(base, 2, 0.02 * ones(24, 1)), 3, (1:24) / 25), ['v must have at most 23 elements when derivatives are requested, 27 for the probability alone.']
+  '28 elements, K too short', 1, W(base, 2, 0.02 * ones(28, 1)), ['v must have at most 23 elements when derivatives are requested, 27 for the probability alone.']
+  '10000 elements', 1, W(base, 2, 0.02 * ones(1e4, 1)), ['v must have at most 23 elements when derivatives are requested, 27 for the probability alone.']
+  'K(3) = 1.5', 1, W(base, 3, [0.1 0.4 1.5]), RANGE
+  'K(2) NaN', 1, W(base, 3, [0.1 NaN 0.8]), RANGE
+  'probabilities where K is cumulative', 1, W(base, 3, [0.5 0.3 0.2]), CUMULATIVE
 }];
 failures = [failures, message_failures('qelcorepenc', cases)];
 checked += rows(cases);
@@ -82,6 +98,15 @@ cases = [common_cases(base, 'Five input arguments required.', 6, 'Max size outpu
   'K too short for nR = 1', 1, W(W(base, 4, int32(1)), 3, []), 'K must have at least 2 elements.'
   'K too short for the whole display', 1, W(W(base, 4, int32([0 1 2])), 3, [0.1 0.4]), 'K must have at least 3 elements.'
   'bad R before scalar K', 1, W(W(base, 4, int32([0 1; 1 0])), 3, 0.5), 'R can not be a matrix.'
+  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
+  'sigma_t0 a vector', 1, W(base, 5, [0 10]), 'sigma_t0 must be a scalar.'
+  'rate -0.001', 1, W(base, 2, [0.03; -0.001; 0.02]), RATES
+  '2001 elements', 1, W(W(base, 2, 0.02 * ones(2001, 1)), 3, (1:2002) / 2003), 'v must have at most 2000 elements.'
+  '23 reported with derivatives', 6, W(W(W(base, 2, 0.02 * ones(24, 1)), 3, (1:25) / 26), 4, int32(0:22)), 'R must have at most 22 elements when derivatives are requested, 26 for the probability alone.'
+  '27 reported, K too short', 1, W(W(base, 2, 0.02 * ones(27, 1)), 4, int32(0:26)), 'R must have at most 22 elements when derivatives are requested, 26 for the probability alone.'
+  'K(2) NaN, read for two reported', 1, W(base, 3, [0.1 NaN 0.8]), RANGE
+  'K(3) = 1.5', 1, W(base, 3, [0.1 0.4 1.5]), RANGE
+  'probabilities where K is cumulative', 1, W(base, 3, [0.2 0.5 0.3]), CUMULATIVE
 }];
 failures = [failures, message_failures('qelcorepwho', cases)];
 checked += rows(cases);
@@ -97,6 +122,20 @@ cases = [common_cases(base, 'Seven input arguments required.', 6, 'Max 6 output 
   'K too short for nR + nD', 1, W(base, 3, [0.1 0.4]), 'K must have at least 3 elements.'
   'D element n after good R and T', 1, W(base, 6, int32(3)), 'Every element of D must be smaller than the number of display in v.'
   'bad D before scalar K', 1, W(W(base, 6, int32([0 1; 1 0])), 3, 0.5), 'D can not be a matrix.'
+  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
+  'sigma_t0 a vector', 1, W(base, 7, [0 10]), 'sigma_t0 must be a scalar.'
+  'rate -0.001', 1, W(base, 2, [0.03; -0.001; 0.02]), RATES
+  '2001 elements', 1, W(W(W(base, 2, 0.02 * ones(2001, 1)), 5, int32(0:1999)), 6, int32(2000)), 'v must have at most 2000 elements.'
+  'R listing an element twice', 1, W(base, 4, int32([0 0])), 'R must not list an element twice.'
+  'T listing an element twice', 1, W(W(base, 5, int32([0 0])), 6, int32(1)), 'T must not list an element twice.'
+  'D listing an element twice', 1, W(W(base, 5, int32(0)), 6, int32([2 2])), 'D must not list an element twice.'
+  'T and D sharing an element', 1, W(base, 6, int32(1)), 'T and D must not share an element.'
+  'R outside T', 1, W(base, 4, int32(2)), 'Every element of R must also be in T.'
+  'R outside T, and longer than T', 1, W(base, 4, int32([2 1 0])), 'libqel (prob_PR) returned an error.'
+  '23 in R and D with derivatives', 6, W(W(W(W(base, 2, 0.02 * ones(24, 1)), 3, (1:25) / 26), 5, int32(0)), 6, int32(1:23)), 'R and D together must have at most 22 elements when derivatives are requested, 26 for the probability alone.'
+  '27 in R and D, K too short', 1, W(W(W(base, 2, 0.02 * ones(28, 1)), 5, int32(0)), 6, int32(1:27)), 'R and D together must have at most 22 elements when derivatives are requested, 26 for the probability alone.'
+  'K(3) = 1.5', 1, W(base, 3, [0.1 0.4 1.5]), RANGE
+  'probabilities where K is cumulative', 1, W(base, 3, [0.2 0.5 0.3]), CUMULATIVE
 }];
 failures = [failures, message_failures('qelcoreppar', cases)];
 checked += rows(cases);
@@ -112,8 +151,21 @@ cases = [common_cases(base, 'Eight input arguments required.', 3, 'Max 3 output 
   'nDenc NaN', 1, W(base, 8, NaN), 'nDenc must be a non-negative number.'
   'R plus nDenc beyond the display', 1, W(W(base, 4, int32([0 1 2 3])), 8, 3), 'The number of elements in R plus nDenc cannot exceed the number of elements in v.'
   'K too short for nR + nDenc', 1, W(base, 3, [0.1 0.2 0.3]), 'K must have at least 4 elements.'
-  'K drives the result below -1', 1, W(base, 3, [0 0 1e6 0 0 0 0]), 'libqel core returned an error.'
+  'K far above 1, once driving the result below -1', 1, W(base, 3, [0 0 1e6 0 0 0 0]), RANGE
   'bad D before scalar K', 1, W(W(base, 6, int32(6)), 3, 0.5), 'Every element of D must be smaller than the number of display in v.'
+  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
+  'sigma_t0 a vector', 1, W(base, 7, [0 10]), 'sigma_t0 must be a scalar.'
+  'nDenc a vector', 1, W(base, 8, [1 2]), 'nDenc must be a scalar.'
+  'rate -0.001', 1, W(base, 2, [0.03; 0.05; 0.02; -0.001; 0.01; 0.06]), RATES
+  '2001 elements', 1, W(W(base, 2, 0.02 * ones(2001, 1)), 3, (1:2002) / 2003), 'v must have at most 2000 elements.'
+  'R listing an element twice', 1, W(base, 4, int32([0 0])), 'R must not list an element twice.'
+  'T listing an element twice', 1, W(base, 5, int32([0 1 1])), 'T must not list an element twice.'
+  'D listing an element twice', 1, W(base, 6, int32([3 4 3])), 'D must not list an element twice.'
+  'T and D sharing an element', 1, W(base, 6, int32([3 4 2])), 'T and D must not share an element.'
+  'R outside T', 1, W(base, 4, int32([0 5])), 'Every element of R must also be in T.'
+  '27 in R and D', 1, W(W(W(W(W(base, 2, 0.02 * ones(30, 1)), 3, (1:31) / 32), 4, int32([0 1])), 5, int32(0:2)), 6, int32(5:29)), 'R and D together must have at most 26 elements.'
+  'K(4) = 1.5', 1, W(base, 3, [0.05 0.15 0.35 1.5 0.8 0.9 0.97]), RANGE
+  'K(3) > K(4)', 1, W(base, 3, [0.05 0.15 0.7 0.6 0.8 0.9 0.97]), CUMULATIVE
 }];
 failures = [failures, message_failures('qelcorexrddist', cases)];
 checked += rows(cases);
@@ -137,6 +189,21 @@ cases = [common_cases(base, 'Nine input arguments required.', 3, 'Max 3 output a
   'nDenc above nD', 1, W(base, 8, 4), 'libqel core returned an error.'
   'xd = nD', 1, W(base, 9, 3), 'libqel core returned an error.'
   'bad T before scalar K', 1, W(W(base, 5, int32(-1)), 3, 0.5), 'Every element of T must not be negative.'
+  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
+  'sigma_t0 a vector', 1, W(base, 7, [0 10]), 'sigma_t0 must be a scalar.'
+  'nDenc a vector', 1, W(base, 8, [1 2]), 'nDenc must be a scalar.'
+  'rate -0.001', 1, W(base, 2, [0.03; 0.05; 0.02; -0.001; 0.01; 0.06]), RATES
+  '2001 elements', 1, W(W(base, 2, 0.02 * ones(2001, 1)), 3, (1:2002) / 2003), 'v must have at most 2000 elements.'
+  'R listing an element twice', 1, W(base, 4, int32([0 0])), 'R must not list an element twice.'
+  'T listing an element twice', 1, W(base, 5, int32([0 1 1])), 'T must not list an element twice.'
+  'D listing an element twice', 1, W(base, 6, int32([3 4 3])), 'D must not list an element twice.'
+  'T and D sharing an element', 1, W(base, 6, int32([3 4 2])), 'T and D must not share an element.'
+  'R outside T', 1, W(base, 4, int32([0 5])), 'Every element of R must also be in T.'
+  '27 in R and D', 1, W(W(W(W(W(base, 2, 0.02 * ones(30, 1)), 3, (1:31) / 32), 4, int32([0 1])), 5, int32(0:2)), 6, int32(5:29)), 'R and D together must have at most 26 elements.'
+  'K(4) = 1.5', 1, W(base, 3, [0.05 0.15 0.35 1.5 0.8 0.9 0.97]), RANGE
+  'K(3) > K(4)', 1, W(base, 3, [0.05 0.15 0.7 0.6 0.8 0.9 0.97]), CUMULATIVE
+  'xd a vector', 1, W(base, 9, [0 1]), 'xd must be a scalar.'
+  'R outside T, and xd = nD', 1, W(W(base, 4, int32([0 5])), 9, 3), 'libqel core returned an error.'
 }];
 failures = [failures, message_failures('qelcorexrdpenc', cases)];
 checked += rows(cases);

@@ -63,4 +63,27 @@ failures{end+1} = compare_outputs('capacity above N', p, pn(2), 0);
 failures{end+1} = compare_outputs('capacity exactly N', p, pf(2), 0);
 checked += 10;
 
+% Over every outcome (R within T, nDenc = 0 .. numel(D)) the terms add up to
+% 1 - K(1) with a fixed onset (an empty store of capacity 0 is not counted),
+% and, as the help says, to 0.253 under a Gaussian onset, where each factor
+% is averaged over the onset on its own; the reference agrees.
+for s = [0 10]
+  total = 0;
+  reference = 0;
+  for bits = 0:7
+    Rb = T(logical(bitget(bits, 1:3)));
+    for nDenc = 0:3
+      total += qelcorexrddist(5, v, K, Rb, T, D, s, nDenc);
+      reference += race_model_reference('qelcorexrddist', 5, v, K, Rb, T, D, s, nDenc);
+    end
+  end
+  expected = 1 - K(1);
+  if s > 0
+    expected = 0.253;
+  end
+  failures{end+1} = compare_outputs(sprintf('sum over all outcomes, sigma_t0 %g', s), total, expected, 2e-3 * (s > 0) + 1e-12);
+  failures{end+1} = compare_outputs(sprintf('sum over all outcomes against the reference, sigma_t0 %g', s), total, reference, 1e-9);
+  checked += 2;
+end
+
 fail_if_any(failures, checked);

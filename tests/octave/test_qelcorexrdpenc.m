@@ -63,4 +63,32 @@ end
 failures{end+1} = compare_outputs('tau <= 0', [p, pn, pf], [0 0 0], 0);
 checked += 8;
 
+% Over every outcome (R within T, every nDenc, every xd, a set of nDenc >= 1
+% distractors counted once per member) the terms add up to 1 - K(1) with a
+% fixed onset, as those of qelcorexrddist do, and, as the help says, to
+% 0.337 under a Gaussian onset, where each factor is averaged over the onset
+% on its own; the reference agrees.
+for s = [0 10]
+  total = 0;
+  reference = 0;
+  for bits = 0:7
+    Rb = T(logical(bitget(bits, 1:3)));
+    total += qelcorexrdpenc(5, v, K, Rb, T, D, s, 0, 0);
+    reference += race_model_reference('qelcorexrdpenc', 5, v, K, Rb, T, D, s, 0, 0);
+    for nDenc = 1:3
+      for xd = 0:2
+        total += qelcorexrdpenc(5, v, K, Rb, T, D, s, nDenc, xd) / nDenc;
+        reference += race_model_reference('qelcorexrdpenc', 5, v, K, Rb, T, D, s, nDenc, xd) / nDenc;
+      end
+    end
+  end
+  expected = 1 - K(1);
+  if s > 0
+    expected = 0.337;
+  end
+  failures{end+1} = compare_outputs(sprintf('sum over all outcomes, sigma_t0 %g', s), total, expected, 2e-3 * (s > 0) + 1e-12);
+  failures{end+1} = compare_outputs(sprintf('sum over all outcomes against the reference, sigma_t0 %g', s), total, reference, 1e-9);
+  checked += 2;
+end
+
 fail_if_any(failures, checked);

@@ -6,6 +6,7 @@
 
 #include "derivative_check.h"
 #include "host_layer.h"
+#include "plugin_descriptions.h"
 
 #include <string>
 #include <vector>
@@ -103,6 +104,37 @@ void check_list_forms(Run with_lists, size_t n_outputs) {
         << "double columns";
     auto none = with_lists(host::int32s(0, 0, {}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4}));
     EXPECT_EQ(with_lists(host::doubles(1, 0, {}), host::int32_row({0, 1, 2}), host::int32_row({5, 3, 4})), none);
+}
+
+// Inputs of a given size for the size limits: n rates between 0.01 and
+// 0.05, a cumulative capacity distribution of n entries rising below 1, and
+// the indices from, from + 1, ..., from + count - 1.
+inline std::vector<double> many_rates(int n) {
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = 0.01 + 0.01 * (i % 5);
+    return v;
+}
+inline std::vector<double> rising_capacity(int n) {
+    std::vector<double> K(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) K[static_cast<size_t>(i)] = (i + 1.0) / (n + 1.0);
+    return K;
+}
+inline std::vector<int> indices(int from, int count) {
+    std::vector<int> list(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) list[static_cast<size_t>(i)] = from + i;
+    return list;
+}
+
+// The entries of a capacity vector that lies within rounding of another
+// are taken as that one, and the caller's array is left as it was.
+template <typename Run>
+void check_clamped_capacity(Run with_K, const std::vector<double>& exact, const std::vector<double>& rounded) {
+    host::Array K = host::row(rounded);
+    const std::vector<double> got = with_K(K.get());
+    host::Array reference = host::row(exact);
+    EXPECT_EQ(got, with_K(reference.get()));
+    EXPECT_FALSE(got.empty());
+    EXPECT_EQ(host::values(K.get()), rounded) << "the caller's K was written";
 }
 
 }  // namespace qeltest
