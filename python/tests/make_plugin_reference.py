@@ -101,7 +101,10 @@ def good_cases() -> list[dict]:
 
 def bad_cases() -> list[dict]:
     """Each case breaks one rule of a good call (two where the order of the
-    checks is the point), with the exception the Python function raises."""
+    checks is the point), with the exception the Python function raises.
+    A case the plug-in accepts (an entry of K it does not read, a NaN onset
+    deviation) is kept with its probability, so that a change either way
+    shows."""
     penc = dict(tau=50.0, v=[0.03, 0.05, 0.02], K=[0.1, 0.4, 0.8], x=0, sigma_t0=0.0)
     pwho = dict(tau=50.0, v=[0.03, 0.05, 0.02], K=[0.1, 0.4, 0.8], R=[0, 2], sigma_t0=10.0)
     lists = dict(tau=40.0, v=[0.03, 0.05, 0.02, 0.04, 0.01, 0.06], K=[0.05, 0.15, 0.35, 0.6, 0.8, 0.9, 0.97],
@@ -139,6 +142,16 @@ def bad_cases() -> list[dict]:
         add(plugin, base, "ValueError", K=[])
         # The rates are checked before the onset deviation.
         add(plugin, base, "ValueError", v=[base["v"]], sigma_t0="a")
+        # Values outside the model, and problems too large to compute.
+        add(plugin, base, "ValueError", v=[float("nan")] + base["v"][1:])
+        add(plugin, base, "ValueError", v=[-0.01] + base["v"][1:])
+        add(plugin, base, "ValueError", v=[float("inf")] + base["v"][1:])
+        add(plugin, base, "ValueError", sigma_t0=[1.0, 2.0])
+        add(plugin, base, "ValueError", sigma_t0=float("nan"))
+        add(plugin, base, "ValueError", K=base["K"][::-1])
+        add(plugin, base, "ValueError", K=[-0.1] + base["K"][1:])
+        add(plugin, base, "ValueError", K=[float("nan")] + base["K"][1:])
+        add(plugin, base, "ValueError", v=[0.03] * 40, K=[0.5] * 41)
 
     add("qelcorepenc", penc, "ValueError", x=3)
     add("qelcorepenc", penc, "ValueError", x=3.5)
@@ -147,6 +160,7 @@ def bad_cases() -> list[dict]:
     add("qelcorepenc", penc, "ValueError", x=[])
     add("qelcorepenc", penc, "TypeError", x="a")
     add("qelcorepenc", penc, "TypeError", x=True)
+    add("qelcorepenc", penc, "ValueError", x=[0, 1])
 
     for plugin, base in (("qelcorepwho", pwho), ("qelcoreppar", lists), ("qelcorexrddist", ddist),
                          ("qelcorexrdpenc", dpenc)):
@@ -166,10 +180,14 @@ def bad_cases() -> list[dict]:
     add("qelcorepwho", pwho, "ValueError", R=[2, 0, 2])
     add("qelcoreppar", lists, "ValueError", T=[0, 1], D=[3, 4, 5])
     add("qelcoreppar", lists, "ValueError", R=[0, 1, 2, 3], T=[0, 1, 2])
+    add("qelcoreppar", lists, "ValueError", T=[0, 1, 3], D=[3, 4, 5])
+    add("qelcoreppar", lists, "ValueError", R=[4], T=[0, 1, 2], D=[3, 4, 5])
+    add("qelcorexrdpenc", dpenc, "ValueError", xd=[0, 1])
     for plugin, base in (("qelcorexrddist", ddist), ("qelcorexrdpenc", dpenc)):
         add(plugin, base, "ValueError", nDenc=-1)
         add(plugin, base, "ValueError", nDenc=[])
         add(plugin, base, "TypeError", nDenc="a")
+        add(plugin, base, "ValueError", nDenc=[1, 2])
         add(plugin, base, "ValueError", R=[0, 1, 2, 0], nDenc=3.7)
         # Capacity "probabilities" far outside 0..1 drive the probability below -1.
         add(plugin, base, "ValueError", K=[0.0, 0.0, 100.0, 100.0, 100.0, 100.0, 100.0])
@@ -224,7 +242,7 @@ def octave_script(good: list[dict], bad: list[dict]) -> str:
             lines.append(f"outs = cell(1, {most}); [outs{{:}}] = {plugin}({args}); emit('G {i} {t} {most}', outs);")
     for i, case in enumerate(bad):
         args = args_of(case, None)
-        lines.append(f"try, {case['plugin']}({args}); printf('B {i} none\\n'); "
+        lines.append(f"try, p = {case['plugin']}({args}); printf('A {i} %.17g\\n', p); "
                      f"catch err, printf('B {i} %s\\n', err.message); end")
     return "\n".join(["1;"] + lines) + "\n"
 
@@ -255,6 +273,10 @@ def build(octave: str = "octave-cli") -> dict:
             i, t, nlhs = (int(x) for x in head.split())
             values = [[float(x) for x in out.split()] for out in outputs]
             good[i]["outputs"]["1" if nlhs == 1 else "all"][t] = values
+        elif tag == "A":
+            # A call at the edge of the model that the plug-in accepts.
+            i, p = rest[0].split(" ", 1)
+            bad[int(i)].update(exception=None, message=None, p=float(p))
         elif tag == "B":
             i, message = rest[0].split(" ", 1)
             plugin = bad[int(i)]["plugin"]

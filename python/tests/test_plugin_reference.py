@@ -90,8 +90,12 @@ def test_numbers_are_the_plugins(case):
 @pytest.mark.parametrize("case", TABLE["bad"],
                          ids=lambda c: f"{c['plugin']}: {c['message']} ({c['exception']})")
 def test_messages_are_the_plugins(case):
-    expected = {"ValueError": ValueError, "TypeError": TypeError}[case["exception"]]
     f = FUNCTIONS[case["plugin"]]
+    if case["message"] is None:
+        # Accepted by the plug-in: the same probability here.
+        assert_last_unit(f(**arguments(case)), case["p"], "probability")
+        return
+    expected = {"ValueError": ValueError, "TypeError": TypeError}[case["exception"]]
     with pytest.raises((ValueError, TypeError)) as raised:
         f(**arguments(case))
     assert type(raised.value) is expected
