@@ -151,7 +151,7 @@ def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> 
     fit = _checked(fit)
     plt = _pyplot()
     if ax is None:
-        ax = plt.figure(figsize=(4.8, 4.0)).add_subplot()
+        ax = plt.figure(figsize=(4.8, 4.0), layout="tight").add_subplot()
     table = position_accuracy(fit)
     ax.bar(table.index, table.observed, yerr=table.observed_se, capsize=3, color="0.75", edgecolor="0.3",
            label="observed (±1 SE)")
@@ -163,7 +163,7 @@ def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> 
                         fontsize=7, color="0.2")
     ax.set_xticks(list(table.index))
     ax.set_xlabel("Display position")
-    ax.set_ylabel("Proportion reported (trials with a target there)")
+    ax.set_ylabel("Proportion reported (of trials with a target)")
     ax.set_ylim(0, 1)
     ax.set_title(f"Participant {fit.participant}: accuracy by position", fontsize=10)
     ax.legend(fontsize=7, loc="upper right")
@@ -186,7 +186,7 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "
     fit = _checked(fit)
     plt = _pyplot()
     if ax is None:
-        ax = plt.figure(figsize=(4.8, 4.0)).add_subplot()
+        ax = plt.figure(figsize=(4.8, 4.0), layout="tight").add_subplot()
     names = [f"pK{k}" for k in range(len(fit.parameters.capacity))]
     k = np.arange(len(names))
     p = fit.estimates[names].to_numpy()
