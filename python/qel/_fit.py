@@ -444,12 +444,12 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
                          pd.DataFrame(result["information"], index=names, columns=names))
 
 
-def _design(trials: TrialsLike) -> tuple["_qel.Trials", bool]:
-    """Trials for predictions and simulation; a DataFrame may leave out the
-    reported column. Returns the trials and whether they carry outcomes."""
+def _design(trials: TrialsLike) -> "_qel.Trials":
+    """Trials for predictions; a DataFrame may leave out the reported
+    column, which makes them a design without outcomes."""
     if isinstance(trials, pd.DataFrame) and not any(str(c).lower() == "reported" for c in trials.columns):
-        return _qel.without_outcomes(as_trials(trials.assign(reported=""))), False
-    return as_trials(trials), True
+        return _qel.without_outcomes(as_trials(trials.assign(reported="")))
+    return as_trials(trials)
 
 
 def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
@@ -486,7 +486,7 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     True
     """
     p = _parameters(parameters)
-    data, _ = _design(trials)
+    data = _design(trials)
     rows = []
     for c in _qel.predict(data, p._library(), p.kmax):
         rows.append({
@@ -530,8 +530,9 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     (True, True)
     """
     p = _parameters(parameters)
-    data, _ = _design(design)
-    return frame_of(_qel.simulate(data, p._library(), int(seed)))
+    if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
+        design = design.assign(reported="")
+    return frame_of(_qel.simulate(as_trials(design), p._library(), int(seed)))
 
 
 def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:

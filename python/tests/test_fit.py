@@ -173,6 +173,7 @@ def test_simulated_trials_are_recovered():
     simulated = qel.simulate(design, TRUE, seed=11)
     assert simulated.equals(qel.simulate(design, TRUE, seed=11))
     assert not simulated.reported.equals(qel.simulate(design, TRUE, seed=12).reported)
+    assert simulated.equals(qel.simulate(design.drop(columns="reported"), TRUE, seed=11))
     f = qel.fit(simulated)
     assert f.ok and f.converged
     truth = pd.Series([TRUE.C, TRUE.alpha, TRUE.t0, TRUE.mu], index=["C", "alpha", "t0", "mu"])
