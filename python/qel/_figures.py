@@ -219,7 +219,8 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult],
     fits : FitResult or FitResults
         One fit, or several participants' fits (failed ones are left out).
     path : str or path-like, optional
-        Where to write the figure as a PNG.
+        Where to write the figure as a PNG (its folder is created when
+        missing).
 
     Returns
     -------
@@ -245,5 +246,8 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult],
         plot_capacity(fit, capacity)
     figure.tight_layout()
     if path is not None:
+        folder = os.path.dirname(os.fspath(path))
+        if folder:
+            os.makedirs(folder, exist_ok=True)
         figure.savefig(os.fspath(path), dpi=110)
     return figure
