@@ -5,13 +5,6 @@
 set(QEL_FRONT_END qelreadtrials qelfit qelloglik qelsimulate qelpredict)
 set(QEL_FRONT_END_ARGS ${CMAKE_SOURCE_DIR}/gateways/front_end_args.cpp)
 
-# The trial reader's tests read the shipped example.
-foreach(suffix "" "_asan")
-  if(TARGET test_fit${suffix})
-    target_compile_definitions(test_fit${suffix} PRIVATE QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  endif()
-endforeach()
-
 # Each entry point's real mexFunction through the host layer, plain and with
 # sanitizers (LeakSanitizer on: an error path leaving memory behind fails).
 function(qel_front_end_variant suffix)
@@ -31,7 +24,6 @@ function(qel_front_end_variant suffix)
       add_executable(test_${entry}${suffix} ${test_source} ${CMAKE_SOURCE_DIR}/gateways/${entry}.cpp
         ${CMAKE_SOURCE_DIR}/host/api_version_stub.cpp)
       target_include_directories(test_${entry}${suffix} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tests/gateways)
-      target_compile_definitions(test_${entry}${suffix} PRIVATE QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       target_compile_options(test_${entry}${suffix} PRIVATE ${QEL_WARNINGS} ${flags})
       target_link_libraries(test_${entry}${suffix} PRIVATE qelfrontend${suffix} GTest::gtest_main)
       gtest_discover_tests(test_${entry}${suffix} TEST_PREFIX "${entry}${suffix}." DISCOVERY_TIMEOUT 60 ${test_env})

@@ -539,13 +539,14 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
     StructArray s(fits.size(), 1,
                   {"participant", "ok", "message", "estimates", "se", "free", "at_bound", "names", "estimate",
                    "standard_error", "covariance", "loglik", "n_free", "n_trials", "aic", "bic", "iterations",
-                   "converged"});
+                   "converged", "summary"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
         s.set(i, "ok", logical(f.ok));
         s.set(i, "message", text(f.message));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
+        s.set(i, "summary", text(qelfit::summary(f)));
         if (!f.ok) {
             const double nan = std::nan("");
             for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance"})

@@ -3,6 +3,7 @@
 // participant.
 #include "front_end_args.h"
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -11,7 +12,8 @@ enum Output { OUT_FITS, N_OUTPUTS };
 
 void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     using namespace front_end;
-    check_counts(nrhs, 1, 1 << 16, "At least one input argument required: the trials (a struct or a CSV file name).",
+    check_counts(nrhs, 1, std::numeric_limits<int>::max(),
+                 "At least one input argument required: the trials (a struct or a CSV file name).",
                  nlhs, N_OUTPUTS, "Max 1 output argument.");
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
     qelfit::FitOptions options = read_fit_options(nrhs - IN_OPTIONS, prhs + IN_OPTIONS, trials.positions);

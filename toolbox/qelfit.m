@@ -84,6 +84,10 @@
 %     aic, bic       -2 loglik + 2 n_free and -2 loglik + n_free log(n_trials).
 %     iterations     steps taken.
 %     converged      true when the fit met the tolerance.
+%     summary        the fit as a readable table: each estimate with its
+%                    standard error and a note on fixed ones and those at a
+%                    bound, then the log-likelihood, AIC and BIC;
+%                    disp(fits(1).summary) prints it.
 %
 %   Conventions
 %     - The weights and the capacity probabilities each add up to 1, so

@@ -199,7 +199,10 @@ TEST(TrialData, FileMessagesNameThePath) {
 }
 
 TEST(TrialData, ShippedExampleReads) {
-    Trials t = qelfit::read_trials_csv(QEL_SOURCE_DIR "/examples/data/example_trials.csv");
+    // The repository root, from this file's path as the build names it.
+    std::string root = __FILE__;
+    root = root.substr(0, root.rfind("tests/fit/"));
+    Trials t = qelfit::read_trials_csv(root + "examples/data/example_trials.csv");
     EXPECT_GE(t.size(), 24u);
     EXPECT_NO_THROW(qelfit::check_trials(t));
 }

@@ -108,6 +108,7 @@ void expect_fit(const mxArray* s, size_t i, const qelfit::FitResult& f) {
     EXPECT_EQ(scalar_field(s, i, "bic"), f.bic);
     EXPECT_EQ(scalar_field(s, i, "iterations"), f.iterations);
     EXPECT_EQ(scalar_field(s, i, "converged"), f.converged ? 1.0 : 0.0);
+    EXPECT_EQ(host::text_of(host::field(s, "summary", i)), qelfit::summary(f));
     // The named structs hold the same numbers by parameter.
     const qelfit::Parameters& e = f.estimates;
     EXPECT_EQ(vector_field(s, i, "estimates", "C"), std::vector<double>{e.C});
@@ -144,7 +145,7 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
     EXPECT_EQ(host::field_names(s),
               (std::vector<std::string>{"participant", "ok", "message", "estimates", "se", "free", "at_bound", "names",
                                         "estimate", "standard_error", "covariance", "loglik", "n_free", "n_trials",
-                                        "aic", "bic", "iterations", "converged"}));
+                                        "aic", "bic", "iterations", "converged", "summary"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
         expect_fit(s, i, expected[i]);
@@ -270,7 +271,7 @@ TEST(Qelfit, OptionMessages) {
 
 TEST(Qelfit, FailedCreationsLeaveNothingBehind) {
     Call c = fit_call(list(host::text("sigma"), host::scalar(0), host::text("threads"), host::scalar(1)));
-    EXPECT_GT(fronttest::check_failed_creations(mexFunction, 1, c), 2 * 18);
+    EXPECT_GT(fronttest::check_failed_creations(mexFunction, 1, c), 2 * 19);
 }
 
 }  // namespace
