@@ -100,7 +100,9 @@ tJet neg_expm1(const tJet& a) {  // 1 - exp(-a)
 // ---- quadrature ---------------------------------------------------------------------------------
 
 // Gauss-Legendre rule of 16 nodes on [-1, 1], by Newton's method on the
-// Legendre polynomial.
+// Legendre polynomial: exact for polynomials of degree 31, which on panels
+// no wider than their distance from 0 (and across the onset density no
+// wider than 1.5 deviations) takes the smooth integrands to double precision.
 constexpr int GL_NODES = 16;
 struct tRule {
     double x[GL_NODES], w[GL_NODES];

@@ -58,11 +58,12 @@ double race_integral_derivatives(tQEL& q, const tRaceSum& r, double tau);
 
 // A sum of terms whose magnitudes add up to `magnitude` has lost about
 // log10(magnitude / |sum|) digits to cancellation. Above this ratio the
-// fast paths take the integral forms: the closed forms of one pool carry a
-// relative error of a few 1e-16 and some tens of them meet in a pool's
-// coefficient, so a loss of 1e4 leaves a few 1e-12, inside the 1e-10 the
-// results promise; the ordinary range stays far below it.
-constexpr double CANCELLATION_LIMIT = 1e4;
+// fast paths take the integral forms. Their sums come out with a relative
+// error of 2e-18 to 2e-17 times the ratio (measured over the
+// small-probability tables), so a ratio of 1e6 leaves at most a few 1e-11,
+// inside the 1e-10 the results promise; ordinary displays of 12 elements
+// reach a few 1e4.
+constexpr double CANCELLATION_LIMIT = 1e6;
 inline bool cancels(double sum, double magnitude) {
     return magnitude > 0 && !(magnitude <= CANCELLATION_LIMIT * sum);
 }
