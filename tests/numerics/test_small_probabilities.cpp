@@ -257,6 +257,7 @@ const InferenceCase kInferenceCases[] = {
     {"three targets reported, two of three slow distractors, tau 2", kSevenSlow, 2, 0, kSpreadK, {0, 1, 2}, {0, 1, 2, 3}, {4, 5, 6}, 2, -1},
     {"three targets reported, two of three slow distractors, tau 2, Gaussian onset", kSevenSlow, 2, 3, kSpreadK, {0, 1, 2}, {0, 1, 2, 3}, {4, 5, 6}, 2, -1},
     {"tiny rates, one of two targets, one of four distractors", {1e-9, 2e-9, 3e-9, 1e-8, 2e-8, 4e-9}, 30, 0, kSpreadK, {1}, {0, 1}, {2, 3, 4, 5}, 1, -1},
+    {"rates of 1e-12, one of two targets, two of four distractors", {1e-12, 2e-12, 3e-12, 1e-11, 2e-11, 4e-12}, 30, 0, kSpreadK, {1}, {0, 1}, {2, 3, 4, 5}, 2, -1},
     {"tiny rates, Gaussian onset mostly after the exposure", {1e-9, 2e-9, 3e-9, 1e-8, 2e-8, 4e-9}, -20, 5, kSpreadK, {1}, {0, 1}, {2, 3, 4, 5}, 1, -1},
     {"the second distractor among two stored, tau 2", kSevenSlow, 2, 0, kSpreadK, {0, 1, 2}, {0, 1, 2, 3}, {4, 5, 6}, 2, 1},
     {"the second distractor among two stored, tau 2, Gaussian onset", kSevenSlow, 2, 3, kSpreadK, {0, 1, 2}, {0, 1, 2, 3}, {4, 5, 6}, 2, 1},
