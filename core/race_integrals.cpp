@@ -32,11 +32,6 @@ tJet constant(int d, double c) {
     for (int i = 0; i < d * d; ++i) r.h[i] = 0;
     return r;
 }
-tJet variable(int d, int i, double c) {
-    tJet r = constant(d, c);
-    r.g[i] = 1;
-    return r;
-}
 tJet operator+(const tJet& a, const tJet& b) {
     tJet r;
     r.d = a.d;
@@ -64,19 +59,8 @@ tJet operator*(const tJet& a, const tJet& b) {
             r.h[i * d + j] = a.v * b.h[i * d + j] + b.v * a.h[i * d + j] + a.g[i] * b.g[j] + b.g[i] * a.g[j];
     return r;
 }
-// f(a) for a function with value f0, first derivative f1 and second f2 at a.v.
-tJet chain(const tJet& a, double f0, double f1, double f2) {
-    tJet r;
-    const int d = a.d;
-    r.d = d;
-    r.v = f0;
-    for (int i = 0; i < d; ++i) r.g[i] = f1 * a.g[i];
-    for (int i = 0; i < d; ++i)
-        for (int j = 0; j < d; ++j) r.h[i * d + j] = f1 * a.h[i * d + j] + f2 * a.g[i] * a.g[j];
-    return r;
-}
 
-// The same operations on plain doubles, for the value alone.
+// A constant, as a jet or (for the value alone) a plain double.
 template <class S>
 S constant_of(int d, double c) {
     if constexpr (std::is_same<S, double>::value) {
@@ -85,16 +69,6 @@ S constant_of(int d, double c) {
     } else {
         return constant(d, c);
     }
-}
-double neg_exp(double a) { return std::exp(-a); }
-double neg_expm1(double a) { return -std::expm1(-a); }
-tJet neg_exp(const tJet& a) {
-    const double e = std::exp(-a.v);
-    return chain(a, e, -e, e);
-}
-tJet neg_expm1(const tJet& a) {  // 1 - exp(-a)
-    const double e = std::exp(-a.v);
-    return chain(a, -std::expm1(-a.v), e, -e);
 }
 
 // ---- quadrature ---------------------------------------------------------------------------------
@@ -147,6 +121,11 @@ constexpr int UPPER_PANELS = 10;
 // Beyond s = (n + DECAY_REACH) / v_U the integrand is below 1e-17 of its
 // peak (s^n exp(-v_U s) for n up to 16).
 constexpr double DECAY_REACH = 70;
+// A Gaussian onset narrower than this fraction of tau is the fixed onset to
+// a relative 1e-16 times the squares of the display size (the probability
+// changes with the spread's square), while its density would be finer than
+// the panels can place around tau.
+constexpr double NARROW_ONSET = 1e-8;
 
 std::vector<double> graded_breaks(double hi) {
     std::vector<double> b;
@@ -171,49 +150,99 @@ struct tElements {
     int d;  // jet variables, 0 for plain doubles
 };
 
-template <class S>
-S rate_of(const tElements& e, int y) {
-    const double v = *e.q.v_x_i[y];
-    if constexpr (std::is_same<S, double>::value)
-        return v;
-    else
-        return variable(e.d, y, v);
+// One element's terms at the processing time s, p = 1 - exp(-v s) (taken
+// with expm1), q = exp(-v s) and f = v q, as functions of its rate v and of
+// tau (through s = c tau under the fixed onset, c = ds/dtau; c = 0 under the
+// Gaussian onset): their value with the derivatives in (v, tau).
+struct tFactor {
+    double v, g_v, g_t, h_vv, h_vt, h_tt;
+};
+struct tFactors {
+    tFactor p, q, f;
+};
+tFactors values_of(double v, double s) {
+    const double e = std::exp(-v * s);
+    return {tFactor{-std::expm1(-v * s), 0, 0, 0, 0, 0}, tFactor{e, 0, 0, 0, 0, 0}, tFactor{v * e, 0, 0, 0, 0, 0}};
+}
+tFactors factors_of(double v, double s, double c) {
+    const double e = std::exp(-v * s), m = -std::expm1(-v * s);
+    // q = exp(-a), a = v s: a_v = s, a_t = v c, a_vt = c, a_vv = a_tt = 0.
+    const double a_v = s, a_t = v * c;
+    tFactor q{e, -e * a_v, -e * a_t, e * a_v * a_v, e * a_v * a_t - e * c, e * a_t * a_t};
+    tFactor p{m, -q.g_v, -q.g_t, -q.h_vv, -q.h_vt, -q.h_tt};
+    tFactor f{v * e, e + v * q.g_v, v * q.g_t, 2 * q.g_v + v * q.h_vv, q.g_t + v * q.h_vt, v * q.h_tt};
+    return {p, q, f};
 }
 
-// N(s) and F(s) at one processing time s (see race_integrals.h).
+// r += a x, for x one element's term (rate variable y, tau variable t):
+// one pass over the Hessian of a, the cross terms on its rows y and t.
+void add_product(tJet& r, const tJet& a, const tFactor& x, int y, int t) {
+    const int d = a.d;
+    r.v += a.v * x.v;
+    for (int i = 0; i < d; ++i) r.g[i] += x.v * a.g[i];
+    for (int i = 0; i < d * d; ++i) r.h[i] += x.v * a.h[i];
+    r.g[y] += a.v * x.g_v;
+    r.g[t] += a.v * x.g_t;
+    for (int i = 0; i < d; ++i) {
+        const double cy = a.g[i] * x.g_v, ct = a.g[i] * x.g_t;
+        r.h[i * d + y] += cy;
+        r.h[y * d + i] += cy;
+        r.h[i * d + t] += ct;
+        r.h[t * d + i] += ct;
+    }
+    r.h[y * d + y] += a.v * x.h_vv;
+    r.h[y * d + t] += a.v * x.h_vt;
+    r.h[t * d + y] += a.v * x.h_vt;
+    r.h[t * d + t] += a.v * x.h_tt;
+}
+void add_product(double& r, double a, const tFactor& x, int, int) { r += a * x.v; }
+
+// N(s) and F(s) at one processing time s (see race_integrals.h); c = ds/dtau.
 template <class S>
-void integrands(const tElements& e, const tRaceSum& r, const S& s, S& N, S& F) {
+void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N, S& F) {
     const int d = e.d;
+    const int t = e.q.n_x;  // the tau variable
     const int nc = static_cast<int>(r.counted.size());
+    auto terms = [&](int y) {
+        if constexpr (std::is_same<S, double>::value)
+            return values_of(*e.q.v_x_i[y], s);
+        else
+            return factors_of(*e.q.v_x_i[y], s, c);
+    };
     // q_U.
-    S nu_u = constant_of<S>(d, 0.0);
-    for (int y : r.unfinished) nu_u = nu_u + rate_of<S>(e, y);
-    const S qU = neg_exp(nu_u * s);
+    S qU = constant_of<S>(d, 1.0);
+    for (int y : r.unfinished) {
+        S next = constant_of<S>(d, 0.0);
+        add_product(next, qU, terms(y).q, y, t);
+        qU = next;
+    }
     // A0, A1 over M.
     S A0 = constant_of<S>(d, 1.0), A1 = constant_of<S>(d, 0.0);
     for (int y : r.finished) {
-        const S v = rate_of<S>(e, y);
-        const S a = v * s;
-        const S p = neg_expm1(a);
-        const S f = v * neg_exp(a);
-        A1 = A1 * p + A0 * f;
-        A0 = A0 * p;
+        const tFactors x = terms(y);
+        S a1 = constant_of<S>(d, 0.0), a0 = constant_of<S>(d, 0.0);
+        add_product(a1, A1, x.p, y, t);
+        add_product(a1, A0, x.f, y, t);
+        add_product(a0, A0, x.p, y, t);
+        A1 = a1;
+        A0 = a0;
     }
     // PB0, PB1 over C.
     std::vector<S> P0(static_cast<std::size_t>(nc) + 1, constant_of<S>(d, 0.0)), P1 = P0;
     P0[0] = constant_of<S>(d, 1.0);
     for (int j = 0; j < nc; ++j) {
-        const S v = rate_of<S>(e, r.counted[j]);
-        const S a = v * s;
-        const S p = neg_expm1(a);
-        const S qv = neg_exp(a);
-        const S f = v * qv;
+        const int y = r.counted[j];
+        const tFactors x = terms(y);
         for (int i = j + 1; i >= 0; --i) {
-            S n1 = P1[i] * qv + P0[i] * f;
-            if (i > 0) n1 = n1 + P1[i - 1] * p;
+            S n1 = constant_of<S>(d, 0.0), n0 = constant_of<S>(d, 0.0);
+            add_product(n1, P1[i], x.q, y, t);
+            add_product(n1, P0[i], x.f, y, t);
+            add_product(n0, P0[i], x.q, y, t);
+            if (i > 0) {
+                add_product(n1, P1[i - 1], x.p, y, t);
+                add_product(n0, P0[i - 1], x.p, y, t);
+            }
             P1[i] = n1;
-            S n0 = P0[i] * qv;
-            if (i > 0) n0 = n0 + P0[i - 1] * p;
             P0[i] = n0;
         }
     }
@@ -247,21 +276,19 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
     S total = constant_of<S>(d, 0.0);
     double nu_lo, nu_hi;
     decay_rates(q, r, nu_lo, nu_hi);
-    if (q.t0_mode == 1) {
+    if (q.t0_mode == 1 || (tau > 0 && q.sigma_t0 < NARROW_ONSET * tau)) {
         // N(tau) + integral over [0, b] of F, s = b x. tau is the last
         // variable; the range is cut where the integrand has decayed (its
         // end then does not move with tau).
-        S tau_j;
-        if constexpr (std::is_same<S, double>::value)
-            tau_j = tau;
-        else
-            tau_j = variable(d, n, tau);
         S Nt, Ft;
-        integrands(e, r, tau_j, Nt, Ft);
+        integrands(e, r, tau, 1.0, Nt, Ft);
         total = Nt;
         const double cut = nu_lo > 0 ? (n + DECAY_REACH) / nu_lo : tau;
         const bool cut_short = cut < tau;
-        const S b = cut_short ? constant_of<S>(d, cut) : tau_j;
+        // The end of the range b, and db/dtau.
+        const double b = cut_short ? cut : tau, b_t = cut_short ? 0.0 : 1.0;
+        S jacobian = constant_of<S>(d, b);
+        if constexpr (!std::is_same<S, double>::value) jacobian.g[n] = b_t;
         std::vector<double> br = graded_breaks(1);
         add_uniform(br, 0.5, 1, UPPER_PANELS);
         br = sorted_panels(br, 1);
@@ -269,10 +296,9 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
             const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
             for (int i = 0; i < GL_NODES; ++i) {
                 const double x = c + h * gl.x[i];
-                const S s = x * b;
                 S Ns, Fs;
-                integrands(e, r, s, Ns, Fs);
-                total = total + (h * gl.w[i]) * (b * Fs);
+                integrands(e, r, x * b, x * b_t, Ns, Fs);
+                total = total + (h * gl.w[i]) * (jacobian * Fs);
             }
         }
         return total;
@@ -298,7 +324,7 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
             const double dens = INV_SQRT_2PI * std::exp(-0.5 * y * y) / sigma;
             const double tail = 0.5 * std::erfc(y * SQRT_HALF);
             S Ns, Fs;
-            integrands(e, r, constant_of<S>(d, s), Ns, Fs);
+            integrands(e, r, s, 0.0, Ns, Fs);
             S wd, wt;
             if constexpr (std::is_same<S, double>::value) {
                 wd = dens;
@@ -319,10 +345,14 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
 
 }  // namespace
 
+// The integration range reaches tens of onset deviations beyond tau.
+constexpr double MAX_ONSET_SPREAD = 1e290;
+
 bool race_integral_applies(const tQEL& q, double tau, bool derivatives) {
     if (derivatives && q.n_x > RACE_INTEGRAL_MAX_ELEMENTS) return false;
     if (!std::isfinite(tau)) return false;
-    if (q.t0_mode == 2 && !(q.sigma_t0 > 0 && std::isfinite(q.sigma_t0))) return false;
+    // Tens of onset deviations beyond tau stay finite.
+    if (q.t0_mode == 2 && !(q.sigma_t0 > 0 && q.sigma_t0 < MAX_ONSET_SPREAD)) return false;
     if (q.t0_mode != 1 && q.t0_mode != 2) return false;
     for (int y = 0; y < q.n_x; ++y) {
         const double v = *q.v_x_i[y];

@@ -144,6 +144,7 @@ const Case kWholeReportCases[] = {
     {"ten of eleven reported, capacity 10, tau 1", Op::Whole, kEleven, 1, 0, capacity_exactly(10, 11), kFirstTen, {}, {}, 1},
     {"all eleven reported, tau 1", Op::Whole, kEleven, 1, 0, capacity_exactly(11, 11), kAllEleven, {}, {}, 1},
     {"ten of eleven reported, capacity 10, tau 3, Gaussian onset", Op::Whole, kEleven, 3, 5, capacity_exactly(10, 11), kFirstTen, {}, {}, 0},
+    {"ten of eleven reported, capacity 10 or more, tau 3, onset spread 1e-17", Op::Whole, kEleven, 3, 1e-17, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5}, kFirstTen, {}, {}, 0},
     {"six slow elements reported, tau 10", Op::Whole, kSlowSix, 10, 0, kSpreadK, kAllSix, {}, {}, 2},
     {"six slow elements reported, tau 0.1", Op::Whole, kSlowSix, 0.1, 0, kSpreadK, kAllSix, {}, {}, 2},
     {"six slow elements reported, tau 10, Gaussian onset", Op::Whole, kSlowSix, 10, 3, kSpreadK, kAllSix, {}, {}, 2},
