@@ -171,6 +171,9 @@ public:
     // Lists the model does not describe (repeated indices, overlapping lists, indices off the
     // display) are handed to the operations above unchanged.
     //
+    // Where their sums cancel (tiny probabilities), they take them as integrals over the
+    // processing time of products of single-element terms instead (race_integrals.h).
+    //
     // With derivatives = false only the probability is computed and returned: no derivative
     // is accumulated and the result buffers (d_v, dd_v_v, d_t0, dd_t0_t0, dd_v_t0) are not
     // written.
