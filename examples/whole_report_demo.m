@@ -18,11 +18,11 @@
 %   of 0 ms gives a score above 0. A fit of real data estimates
 %   the mean onset t0 instead (QELFIT), usually a few ms after the start.
 %
-%   Run it from the repository root with scripts/demo, or in MATLAB or
-%   Octave with run('examples/whole_report_demo.m') after building the
-%   plug-ins.
+%   Run it in MATLAB or Octave with run('examples/whole_report_demo.m')
+%   after building the plug-ins (scripts/build). scripts/demo runs the
+%   fitting demonstration, FIT_EXPERIMENT_DEMO, instead.
 %
-%   See also QELCOREPWHO, FIT_WHOLE_REPORT.
+%   See also QELCOREPWHO, FIT_WHOLE_REPORT, FIT_EXPERIMENT_DEMO.
 
 root = fileparts(fileparts(mfilename('fullpath')));
 if exist('qelcorepwho', 'file') ~= 3
