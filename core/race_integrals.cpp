@@ -2,6 +2,7 @@
 #include "race_integrals.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <type_traits>
 #include <cmath>
 #include <cstddef>
@@ -347,12 +348,14 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
 
 // The integration range reaches tens of onset deviations beyond tau.
 constexpr double MAX_ONSET_SPREAD = 1e290;
+// The onset density, of height 1 / (sigma sqrt(2 pi)), stays finite.
+constexpr double MIN_ONSET_SPREAD = DBL_MIN;
 
 bool race_integral_applies(const tQEL& q, double tau, bool derivatives) {
     if (derivatives && q.n_x > RACE_INTEGRAL_MAX_ELEMENTS) return false;
     if (!std::isfinite(tau)) return false;
     // Tens of onset deviations beyond tau stay finite.
-    if (q.t0_mode == 2 && !(q.sigma_t0 > 0 && q.sigma_t0 < MAX_ONSET_SPREAD)) return false;
+    if (q.t0_mode == 2 && !(q.sigma_t0 >= MIN_ONSET_SPREAD && q.sigma_t0 < MAX_ONSET_SPREAD)) return false;
     if (q.t0_mode != 1 && q.t0_mode != 2) return false;
     for (int y = 0; y < q.n_x; ++y) {
         const double v = *q.v_x_i[y];

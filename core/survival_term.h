@@ -234,10 +234,12 @@ struct tOnsetConstants {
         g = tau / (sigma * QEL_SQRT2);
         sigma_r2 = sigma / QEL_SQRT2;
         p0 = 0.5 * std::erfc(-g);
-        exp_g2 = std::exp(-tau * tau / (2 * sigma * sigma));
+        // At tau = 0 the exponent and tau psi / sigma^3 are exactly 0, also
+        // for a spread whose square underflows.
+        exp_g2 = tau == 0 ? 1.0 : std::exp(-tau * tau / (2 * sigma * sigma));
         psi = exp_g2 / QEL_SQRT2PI;
         psi_s = psi / sigma;
-        tau_psi_s3 = tau * psi / (sigma * sigma * sigma);
+        tau_psi_s3 = tau == 0 ? 0.0 : tau * psi / (sigma * sigma * sigma);
         // An onset spread too small for its cube (sigma below about 1e-103,
         // where the density terms come out as 0/0).
         narrow = sigma * sigma * sigma == 0 && tau != 0;

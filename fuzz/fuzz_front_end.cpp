@@ -93,7 +93,7 @@ host::Array trials(Reader& in, std::size_t n, int positions) {
         if (l == 254) --length;
         for (std::size_t p = 0; p < length; ++p) {
             const std::uint8_t c = in.byte();
-            display[t] += c < 100 ? 'T' : c < 180 ? 'D' : c < 250 ? '.' : static_cast<char>(c % 128);
+            display[t] += c < 100 ? 'T' : c < 180 ? 'D' : c < 250 ? '.' : static_cast<char>(c);
         }
         const std::uint8_t r = in.byte();
         for (int p = 0; p < positions; ++p)
@@ -179,10 +179,73 @@ std::vector<host::Array> options(Reader& in, int positions) {
 }
 #endif
 
+// An input as text, for reproducing a finding.
+std::string describe(const mxArray* a) {
+    if (mxIsStruct(a)) {
+        std::string out = "{";
+        for (const std::string& f : host::field_names(a)) out += " " + f + ": " + describe(host::field(a, f)) + ";";
+        return out + " }";
+    }
+    if (mxIsCell(a)) {
+        std::string out = "{";
+        for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) out += " " + describe(mxGetCell(a, i));
+        return out + " }";
+    }
+    if (mxIsChar(a)) {
+        std::string out;
+        for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+            char buf[8];
+            const unsigned c = static_cast<unsigned>(mxGetChars(a)[i]);
+            std::snprintf(buf, sizeof buf, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+            out += buf;
+        }
+        return "'" + out + "'";
+    }
+    std::string out = "[";
+    char buf[32];
+    if (mxIsDouble(a))
+        for (double x : host::values(a)) out += (std::snprintf(buf, sizeof buf, " %.17g", x), buf);
+    else
+        for (int x : host::logical_values(a)) out += (std::snprintf(buf, sizeof buf, " %d", x), buf);
+    return out + " ] (" + std::to_string(mxGetM(a)) + "x" + std::to_string(mxGetN(a)) + ")";
+}
+
+const std::vector<const mxArray*>* current = nullptr;
+
 [[noreturn]] void finding(const std::string& what) {
+    if (current)
+        for (const mxArray* a : *current) std::fprintf(stderr, "input: %s\n", describe(a).c_str());
     std::fprintf(stderr, "front-end finding: %s\n", what.c_str());
     std::abort();
 }
+
+#if defined(QEL_FRONT_END_qelpredict)
+// Every condition's score distribution is one: probabilities in [0, 1]
+// adding up to 1, its mean between 0 and the number of targets; position
+// probabilities in [0, 1].
+void check_predictions(const mxArray* s) {
+    constexpr double slack = 1e-9;
+    auto in_unit = [](double x) { return std::isfinite(x) && x >= -slack && x <= 1 + slack; };
+    for (std::size_t i = 0; i < mxGetNumberOfElements(s); ++i) {
+        const std::string where = "condition " + std::to_string(i + 1) + ": ";
+        const mxArray* score = host::field(s, "score", i);
+        const mxArray* position = host::field(s, "position", i);
+        const mxArray* mean = host::field(s, "mean_score", i);
+        if (!score || !position || !mean) finding(where + "a field missing");
+        double sum = 0;
+        for (double x : host::values(score)) {
+            if (!in_unit(x)) finding(where + "score probability " + std::to_string(x));
+            sum += x;
+        }
+        if (std::fabs(sum - 1) > 1e-8) finding(where + "score probabilities add up to " + std::to_string(sum));
+        const double m = mxGetScalar(mean);
+        const double targets = static_cast<double>(mxGetNumberOfElements(score)) - 1;
+        if (!(m >= -slack && m <= targets + slack)) finding(where + "mean score " + std::to_string(m));
+        for (double x : host::values(position))
+            if (!in_unit(x)) finding(where + "position probability " + std::to_string(x));
+    }
+}
+#endif
 
 void run(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};
@@ -200,6 +263,7 @@ void run(const std::uint8_t* data, std::size_t size) {
 #endif
         std::vector<const mxArray*> list;
         for (const host::Array& a : inputs) list.push_back(a.get());
+        current = &list;
         const long before = host::live_arrays();
         host::CallResult r = host::call(mexFunction, nlhs, list);
         if (!r.ok) {
@@ -215,9 +279,18 @@ void run(const std::uint8_t* data, std::size_t size) {
             if (!mxIsDouble(v) || mxGetNumberOfElements(v) != 1) finding("the log-likelihood is not a scalar");
             const double l = mxGetScalar(v);
             if (std::isnan(l) || l > 1e-9) finding("log-likelihood " + std::to_string(l));
+            // A finite log-likelihood has a finite gradient and information.
+            if (std::isfinite(l))
+                for (std::size_t i = 1; i < 3 && i < r.outputs.size(); ++i)
+                    for (double x : host::values(r.outputs[i].get()))
+                        if (!std::isfinite(x)) finding("output " + std::to_string(i + 1) + " holds " + std::to_string(x));
+#endif
+#if defined(QEL_FRONT_END_qelpredict)
+            check_predictions(r.outputs[0].get());
 #endif
         }
     }
+    current = nullptr;
     if (host::live_arrays() != alive) finding("arrays left alive");
 }
 

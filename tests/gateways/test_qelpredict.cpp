@@ -83,6 +83,30 @@ TEST(Qelpredict, ADesignWithoutOutcomes) {
     }
 }
 
+// An onset spread below the smallest normal double (its density's height
+// overflows) predicts what the fixed onset does, on the trial whose onset
+// falls exactly at the end of its exposure (tau = 0) as on the others.
+TEST(Qelpredict, AnOnsetSpreadBelowTheNormalDoublesIsTheFixedOnset) {
+    auto predictions = [](double sigma) {
+        Call c = predict_call(true);
+        fronttest::Fields p = fronttest::small_parameters();
+        p.set("sigma", host::scalar(sigma));
+        c.in[1] = p.build();
+        host::CallResult r = host::call(mexFunction, 1, c.list());
+        EXPECT_TRUE(r.ok) << r.error;
+        return r;
+    };
+    host::CallResult fixed = predictions(0), tiny = predictions(5e-320);
+    ASSERT_TRUE(fixed.ok && tiny.ok);
+    for (size_t i = 0; i < 4; ++i)
+        for (const char* name : {"score", "position"}) {
+            const std::vector<double> a = host::values(host::field(fixed.outputs[0].get(), name, i));
+            const std::vector<double> b = host::values(host::field(tiny.outputs[0].get(), name, i));
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(b[j], a[j], 1e-12) << name << " " << i << " " << j;
+        }
+}
+
 TEST(Qelpredict, Messages) {
     const std::vector<fronttest::MessageCase> cases = {
         {"one input", 1, [] { Call c = predict_call(true); c.in.pop_back(); return c; },
