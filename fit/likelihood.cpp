@@ -241,6 +241,15 @@ struct OutcomeTerms {
 
 // Evaluates outcome `o` of display `d` at processing time `s` on `model`,
 // whose rates are linked to `v`.
+// n x / p, the weight of one outcome's derivative x. n / p is taken first;
+// where it overflows (p near the smallest double) x / p is, and a derivative
+// of 0 adds 0, never infinity times 0.
+double per_probability(double n, double x, double p) {
+    if (x == 0) return 0;
+    const double f = n / p;
+    return std::isfinite(f) ? f * x : n * (x / p);
+}
+
 void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::vector<double>& pi, int kmax,
                    bool derivatives, OutcomeTerms& out) {
     const int n = d.elements();
@@ -409,17 +418,15 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
                 g[L.sigma()] = p.sigma * t.dd_t0_t0;
                 g[L.mu()] = cond.masked ? 0.0 : -t.d_t0;
 
-                if (count > 0) {
-                    const double f = count / t.p;
-                    for (int i = 0; i < N; ++i) ev.gradient[i] += f * g[i];
-                }
+                if (count > 0)
+                    for (int i = 0; i < N; ++i) ev.gradient[i] += per_probability(count, g[i], t.p);
                 if (want_information) {
-                    const double f = cond.n / t.p;
                     for (int i = 0; i < N; ++i) {
                         if (g[i] == 0) continue;
-                        const double fi = f * g[i];
+                        const double fi = per_probability(cond.n, g[i], t.p);
                         double* row = &ev.information[static_cast<std::size_t>(i) * N];
-                        for (int j = i; j < N; ++j) row[j] += fi * g[j];
+                        for (int j = i; j < N; ++j)
+                            if (g[j] != 0) row[j] += fi * g[j];
                     }
                 }
             }

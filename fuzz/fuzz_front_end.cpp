@@ -3,8 +3,9 @@
 // of trials, parameters (qelloglik, qelpredict) or fit options (qelfit), and
 // the real mexFunction must end either in an error with a message or in the
 // outputs requested, leaving no array alive. A log-likelihood that is NaN or
-// above 0 is a finding too. Trials stay few and fits short, so that one
-// input runs in milliseconds.
+// above 0, or NaN in its derivatives, is a finding too; so are, from
+// qelpredict, probabilities outside [0, 1] or scores not adding up to 1.
+// Trials stay few and fits short, so that one input runs in milliseconds.
 //
 // Byte format (bytes past the end read as 0): nlhs, a byte of form flags,
 // the trial count, the number of positions, then per trial its fields, then
@@ -279,11 +280,13 @@ void run(const std::uint8_t* data, std::size_t size) {
             if (!mxIsDouble(v) || mxGetNumberOfElements(v) != 1) finding("the log-likelihood is not a scalar");
             const double l = mxGetScalar(v);
             if (std::isnan(l) || l > 1e-9) finding("log-likelihood " + std::to_string(l));
-            // A finite log-likelihood has a finite gradient and information.
+            // A finite log-likelihood has a gradient and information free of
+            // NaN; they may overflow (a capacity probability near the
+            // smallest double carrying a report makes d/dpK about 1/pK).
             if (std::isfinite(l))
                 for (std::size_t i = 1; i < 3 && i < r.outputs.size(); ++i)
                     for (double x : host::values(r.outputs[i].get()))
-                        if (!std::isfinite(x)) finding("output " + std::to_string(i + 1) + " holds " + std::to_string(x));
+                        if (std::isnan(x)) finding("output " + std::to_string(i + 1) + " holds NaN");
 #endif
 #if defined(QEL_FRONT_END_qelpredict)
             check_predictions(r.outputs[0].get());

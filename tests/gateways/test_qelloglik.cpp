@@ -173,6 +173,32 @@ TEST(Qelloglik, AnImpossibleReportIsNamedInAWarning) {
         << r.warnings[0];
 }
 
+// Only capacity 3 carries the reports, so every reporting trial's
+// probability is P(K = 3) times its probability at K = 3, and d log p / dx is
+// the same for every P(K = 3) apart from the unreporting trial's share
+// (about P(K = 3) itself). Near the smallest double, where 1 / p overflows,
+// the gradient still holds those values: no infinity, no NaN.
+TEST(Qelloglik, AReportCarriedByACapacityNearTheSmallestDouble) {
+    auto gradient = [](double pk3) {
+        Call c = call_with([&](Fields& f) { f.set("capacity", host::row({1 - pk3, 0, 0, pk3})); });
+        host::CallResult r = host::call(mexFunction, 4, c.list());
+        EXPECT_TRUE(r.ok) << r.error;
+        return r;
+    };
+    host::CallResult tiny = gradient(1e-307), usual = gradient(1e-9);
+    ASSERT_TRUE(tiny.ok && usual.ok);
+    EXPECT_TRUE(std::isfinite(host::values(tiny.outputs[0].get())[0]));
+    const std::vector<std::string> names = host::texts_of(tiny.outputs[3].get());
+    const std::vector<double> a = host::values(tiny.outputs[1].get()), b = host::values(usual.outputs[1].get());
+    ASSERT_EQ(a.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(std::isnan(a[i])) << names[i];
+        if (names[i].rfind("pK", 0) == 0) continue;
+        EXPECT_NEAR(a[i], b[i], 1e-6 * std::fabs(b[i]) + 1e-8) << names[i];
+    }
+    for (double x : host::values(tiny.outputs[2].get())) EXPECT_FALSE(std::isnan(x));
+}
+
 TEST(Qelloglik, FailedCreationsLeaveNothingBehind) {
     Call c = call_with([](Fields&) {});
     // Value, gradient, information and a cell of twelve names.
