@@ -239,8 +239,6 @@ struct OutcomeTerms {
     std::vector<double> P_k;   // k = 0..kmax
 };
 
-// Evaluates outcome `o` of display `d` at processing time `s` on `model`,
-// whose rates are linked to `v`.
 // n x / p, the weight of one outcome's derivative x. n / p is taken first;
 // where it overflows (p near the smallest double) x / p is, and a derivative
 // of 0 adds 0, never infinity times 0.
@@ -250,6 +248,8 @@ double per_probability(double n, double x, double p) {
     return std::isfinite(f) ? f * x : n * (x / p);
 }
 
+// Evaluates outcome `o` of display `d` at processing time `s` on `model`,
+// whose rates are linked to `v`.
 void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::vector<double>& pi, int kmax,
                    bool derivatives, OutcomeTerms& out) {
     const int n = d.elements();
