@@ -9,6 +9,7 @@
 //
 // With --results the table of the run, the machine it ran on and the targets
 // met are written to FILE as Markdown.
+#include "constants.h"
 #include "tqel.h"
 
 #include <benchmark/benchmark.h>

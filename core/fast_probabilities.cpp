@@ -29,10 +29,13 @@
 // given element or pair of elements by one superset-sum transform over the
 // reported and distractor bits, and the Hessian triangle is filled once.
 
-#include "binomials.h"
-#include "scratch.h"
-#include "subset_sums.h"
-#include "survival_term.h"
+#include "closed_forms.h"
+#include "constants.h"
+#include "fast_path_binomials.h"
+#include "fast_path_inlining.h"
+#include "fast_path_scratch.h"
+#include "fast_path_subset_sums.h"
+#include "late_onset.h"
 
 #include <cmath>
 #include <cstddef>
@@ -41,8 +44,8 @@ namespace {
 
 // Scratch of n entries all equal to `fill`.
 template <class T>
-struct tFilled : tScratch<T, 64> {
-    tFilled(std::size_t n, T fill) : tScratch<T, 64>(n) {
+struct tFilled : tScratch<T, SCRATCH_STACK_ELEMENTS> {
+    tFilled(std::size_t n, T fill) : tScratch<T, SCRATCH_STACK_ELEMENTS>(n) {
         for (std::size_t i = 0; i < n; ++i) (*this)[i] = fill;
     }
 };
@@ -113,14 +116,6 @@ struct tTotals {
     double g = 0, m = 0;          // gradient and rate x onset of a member of F
 };
 
-// The compiler is asked to inline the closed forms into the loops over the
-// pools, whatever their size.
-#if defined(__GNUC__)
-#define QEL_FLATTEN __attribute__((flatten))
-#else
-#define QEL_FLATTEN
-#endif
-
 // Visits every pool in index order s = X | B << nr: visit(s, c, nu, L, w2,
 // e) for each pool that the operations reach, with its class c, rate sum nu,
 // the coefficients L of K1 and w2 of K2 (0 for a kernel the pool does not
@@ -158,12 +153,6 @@ inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
         }
     }
 }
-
-#if defined(__GNUC__)
-#define QEL_UNROLL4 _Pragma("GCC unroll 4")
-#else
-#define QEL_UNROLL4
-#endif
 
 // One pool as the Gaussian groups below carry it.
 struct tPoolItem {
@@ -398,9 +387,9 @@ struct tSink {
 template <int W>
 bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const tSink& out) {
     const int b = P.nr + P.nd;
-    if (b > 22) return false;
+    if (b > MOST_SET_ELEMENTS_DERIVATIVES) return false;
     const std::size_t size = std::size_t(1) << b;
-    tScratch<tTerms<W>, 512> terms(size);
+    tScratch<tTerms<W>, SCRATCH_STACK_SUBSETS> terms(size);
     tTotals tot;
     const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
@@ -409,7 +398,7 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
         derivative_sums<2>(P, k, terms.data(), tot);
 
     const int n = q.n_x;
-    tScratch<std::size_t, 64> idx(static_cast<std::size_t>(n));
+    tScratch<std::size_t, SCRATCH_STACK_ELEMENTS> idx(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         idx[k] = role[k] == ROLE_REPORTED || role[k] == ROLE_DISTRACTOR ? std::size_t(1) << bit[k] : 0;
 
@@ -462,7 +451,7 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     const int n = n_x;
     // The pools of x and the n - 1 others, with a large display beyond what
     // the pool terms can hold, are left to the operation as written.
-    if (x < 0 || x >= n || (t0_mode != 1 && t0_mode != 2) || n - 1 > (derivatives ? 22 : 26))
+    if (x < 0 || x >= n || (t0_mode != 1 && t0_mode != 2) || n - 1 > (derivatives ? MOST_SET_ELEMENTS_DERIVATIVES : MOST_SET_ELEMENTS))
         return prob_x_tau_I(x, tau_, K);
 
     callback_mode = 11;
@@ -485,7 +474,7 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     tFilled<bool> reached(sizes, false);
     for (int i = 0; i <= n - 2; ++i) w[i] = K[n - 1] - K[i];
     weight_sums(w.data(), m, c.data(), reached.data());
-    tScratch<tClass, 64> cls(sizes);
+    tScratch<tClass, SCRATCH_STACK_ELEMENTS> cls(sizes);
     for (int cr = 0; cr <= m; ++cr) cls[cr] = tClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
     const double decay_tau = t0_mode == 1 ? tau : 0;
     const tSubsetSums X(*this, others, m, decay_tau);
@@ -499,7 +488,7 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
         if (K[n - 1] < 1) {
             const double h = 1 - K[n - 1];
             weight = h;
-            p += h * finished_by_tau(t0_mode, v, tau, sigma_t0);
+            p += h * finished_by_tau(tOnsetConstants(t0_mode, tau, sigma_t0), v);
         }
         weight = 1;
         greek_p = p;
@@ -534,8 +523,9 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     if (K[n - 1] < 1) {
         const double h = 1 - K[n - 1];
         weight = h;
-        const tSurvival s = t0_mode == 1 ? survival_fixed(v, tau) : survival_gaussian(v, tau, sigma_t0);
-        greek_p += h * finished_by_tau(t0_mode, v, tau, sigma_t0);
+        const tOnsetConstants onset(t0_mode, tau, sigma_t0);
+        const tSurvival s = survival(onset, v);
+        greek_p += h * finished_by_tau(onset, v);
         d_v[x] += h * (-s.e_nu);
         dd_v_v[x + x * n] += h * (-s.e_nunu);
         d_t0 += h * (-v * s.e);
@@ -551,7 +541,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     if (nR > n) return -1.0;
     tFilled<int> reported(static_cast<std::size_t>(n), 0);
     if (nR < 0 || !distinct_on_display(n, R, nR, reported.data()) || (t0_mode != 1 && t0_mode != 2) ||
-        nR > (derivatives ? 22 : 26))
+        nR > (derivatives ? MOST_SET_ELEMENTS_DERIVATIVES : MOST_SET_ELEMENTS))
         return prob_WR_tau_I(R, nR, tau_, K);
 
     // Nothing is processed before a fixed onset at 0. (Otherwise every
@@ -574,7 +564,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     const bool spare = W > 0;
     double Dw = 0;
     const bool full = nR > 0 && nR < n && (Dw = K[nR] - K[nR - 1]) > 0;
-    tScratch<tClass, 64> cls(static_cast<std::size_t>(nR) + 1);
+    tScratch<tClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR) + 1);
     for (int cr = 0; cr <= nR; ++cr) {
         const double k2 = spare ? ((cr & 1) ? -W : W) : 0;
         const double k1_r = full && cr >= 1 ? ((cr & 1) ? Dw : -Dw) : 0;
@@ -603,18 +593,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     // Empty report: a store of capacity 0, and under a Gaussian onset the
     // onset falling after the end of the exposure.
     const double K0 = K[0];
-    double w = 0;
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double h = -tau / (s * QEL_SQRT2);
-        w = 1 - 0.5 * std::erfc(h);
-        if (derivatives) {
-            const double g = -2 * std::exp(-h * h) / (s * QEL_SQRT2PI);
-            d_t0 -= 0.5 * (1 - K0) * g;
-            dd_t0_t0 += 0.5 * (1 - K0) * (2 * h * g / (s * QEL_SQRT2));
-        }
-    }
-    return ((1 - K0) * w + H) + K0;
+    return (late_onset_term(*this, 1 - K0, derivatives) + H) + K0;
 }
 
 double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
@@ -632,7 +611,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
         for (int j = 0; j < nT; ++j) in_T[T[j]] = 1;
         for (int j = 0; j < nR; ++j) partition = partition && in_T[R[j]];
     }
-    if (!partition || (t0_mode != 1 && t0_mode != 2) || nR + nD > (derivatives ? 22 : 26))
+    if (!partition || (t0_mode != 1 && t0_mode != 2) || nR + nD > (derivatives ? MOST_SET_ELEMENTS_DERIVATIVES : MOST_SET_ELEMENTS))
         return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
 
     // Nothing is processed before a fixed onset at 0. (Otherwise every
@@ -670,7 +649,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
         for (int s = 0; s <= nD - 1; ++s) w[s] = K[nR + s + 1] - K[nR + s];
         weight_sums(w.data(), nD - 1, cD.data(), rD.data());
     }
-    tScratch<tClass, 64> cls(static_cast<std::size_t>(nR + 1) * sizes);
+    tScratch<tClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR + 1) * sizes);
     for (int cd = 0; cd <= nD; ++cd) {
         const int a = nD - cd;
         for (int cr = 0; cr <= nR; ++cr) {
@@ -704,18 +683,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     callback_mode = 17;
     if (nR != 0) return sum;
 
-    // Empty report.
+    // Empty report: a store of capacity 0, and the late onset.
     const double K0 = K[0];
-    double q = 0;
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double u = -tau / (s * QEL_SQRT2);
-        if (derivatives) {
-            const double wt = (-2 / (s * QEL_SQRT2PI)) * std::exp(-u * u);
-            d_t0 -= 0.5 * (1 - K0) * wt;
-            dd_t0_t0 += 0.5 * (1 - K0) * (2 * u * wt / (s * QEL_SQRT2));
-        }
-        q = 1 - 0.5 * std::erfc(u);
-    }
-    return (1 - K0) * q + sum + K0;
+    return late_onset_term(*this, 1 - K0, derivatives) + sum + K0;
 }

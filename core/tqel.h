@@ -189,8 +189,4 @@ public:
     // ==== end of fast paths ======================================================================
 };
 
-// The literals the model core uses for sqrt(2) and sqrt(2*pi).
-constexpr double QEL_SQRT2 = 1.414213562373095;
-constexpr double QEL_SQRT2PI = 2.506628274631;
-
 #endif

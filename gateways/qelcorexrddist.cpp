@@ -2,6 +2,7 @@
 // targets and a given number of distractors, any of them, with the capacity
 // weight and probability factor of its two terms (store not filled, store
 // filled exactly).
+#include "constants.h"
 #include "gateway_args.h"
 #include "tqel.h"
 
@@ -51,7 +52,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     check_disjoint(T, "T", D, "D", n_x);
     check_within(R, "R", T, "T", n_x);
     // The sums run over every subset of R and of D.
-    check_set_size(R.count + D.count, false, kMostSetElements, kMostSetElements, "R and D together");
+    check_set_size(R.count + D.count, false, MOST_SET_ELEMENTS, MOST_SET_ELEMENTS, "R and D together");
     std::vector<double> clamped_K;
     if (enumerates) {
         const int stored = R.count + nDenc;
