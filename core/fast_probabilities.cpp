@@ -7,7 +7,7 @@
 // kernel depends on the pool alone, and the pool is always a fixed set F
 // (the elements no report can hold: the unreported elements, the unreported
 // targets, or the element x itself) together with a subset X of the reported
-// elements and a subset B of the distractors. The operations as written
+// elements and a subset B of the distractors. The reference operations
 // reach each pool many times, once for every pair of an outer set and an
 // inclusion-exclusion subset whose difference leaves it; here every pool is
 // evaluated once, and the signs and capacity weights of all the terms that
@@ -450,7 +450,7 @@ bool distinct_on_display(int n_x, const int* L, int n, int* seen) {
 double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) {
     const int n = n_x;
     // The pools of x and the n - 1 others, with a large display beyond what
-    // the pool terms can hold, are left to the operation as written.
+    // the pool terms can hold, are left to the reference operation.
     if (x < 0 || x >= n || (t0_mode != 1 && t0_mode != 2) || n - 1 > (derivatives ? MOST_SET_ELEMENTS_DERIVATIVES : MOST_SET_ELEMENTS))
         return prob_x_tau_I(x, tau_, K);
 
