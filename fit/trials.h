@@ -4,15 +4,23 @@
 // arrays; checked once here, so the likelihood and the sampler can trust it.
 //
 // CSV format: one trial a line after a header naming the columns, in any
-// order:
-//   participant  optional; any text without a comma (default "1")
-//   exposure     exposure duration in ms, a number >= 0
+// order (names in any letter case):
+//   participant  optional; any non-empty text (default "1")
+//   exposure     exposure duration in ms, a finite number >= 0
 //   masked       optional; 1 masked (default), 0 unmasked
-//   display      one character per position: T target, D distractor, . empty
+//   display      one character per position: T target, D distractor, . empty;
+//                1 to 32 positions, at least one element shown
 //   reported     the correctly reported positions, 1-based, separated by
-//                spaces ("1 4 6"); empty when none was reported
-// Every line has the same number of positions; a reported position must
-// hold a target.
+//                spaces ("1 4 6"), each at most once; empty when none was
+//                reported
+// Every line has the same number of positions and as many fields as the
+// header; a reported position must hold a target. Fields are separated by
+// commas; a field may be quoted ("Smith, J"; "" is a quote inside it), and
+// unquoted fields lose their surrounding spaces. Lines end in LF or CRLF; a
+// UTF-8 byte-order mark before the header and blank lines at the end are
+// ignored, a blank line anywhere else is an error. Numbers are read in the
+// C locale (a decimal point, never a comma). Messages name the line and the
+// field ("trials.csv:12:3: ..." is field 3 of line 12, counting from 1).
 #ifndef QEL_FIT_TRIALS_H
 #define QEL_FIT_TRIALS_H
 
@@ -31,7 +39,7 @@ struct DataError : std::runtime_error {
 
 struct Trials {
     int positions = 0;                     // P, the same on every trial
-    std::vector<std::string> participant;  // one per trial
+    std::vector<std::string> participant;  // one per trial, or none: all one participant's
     std::vector<double> exposure;          // ms
     std::vector<char> masked;              // 1 masked, 0 unmasked
     std::vector<std::string> display;      // P characters of T, D, .

@@ -1,9 +1,11 @@
 // The project's own MEX host layer: arrays with a class, two dimensions and
-// data, the array calls the gateways use, and an error call that throws so
-// that the gateway unwinds and its local model object is destroyed.
+// data, cell and struct arrays that own what is set into them, the array
+// calls the gateways use, and an error call that throws so that the gateway
+// unwinds and its local model object is destroyed.
 #include "host_layer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,6 +21,11 @@ struct mxArray_tag {
     // does, not m * n elements.
     std::vector<unsigned char> real;
     std::vector<unsigned char> imag;
+    // Cell arrays: one slot per element. Struct arrays: element i's field f
+    // in slot i * field_names.size() + f. Null slots are empty; the others
+    // are owned here.
+    std::vector<mxArray*> slots;
+    std::vector<std::string> field_names;
 };
 
 namespace {
@@ -26,6 +33,7 @@ namespace {
 thread_local long live_count = 0;
 thread_local std::vector<mxArray*>* created_in_call = nullptr;
 thread_local int creations_until_failure = 0;
+thread_local std::vector<std::string>* warnings_in_call = nullptr;
 
 size_t element_size(mxClassID id) {
     switch (id) {
@@ -50,6 +58,54 @@ mxArray* make(size_t m, size_t n, mxClassID id, bool complex) {
     ++live_count;
     if (created_in_call) created_in_call->push_back(a);
     return a;
+}
+
+// A container takes over an array set into it: the call no longer
+// releases it on its own.
+void adopt(mxArray* value) {
+    if (value && created_in_call) {
+        auto& v = *created_in_call;
+        v.erase(std::remove(v.begin(), v.end(), value), v.end());
+    }
+}
+
+// UTF-16 code units of a char array to UTF-8 and back (no surrogate pairs:
+// each unit stands for itself).
+std::string utf8_of(const mxArray* a) {
+    std::string out;
+    const size_t count = a->m * a->n;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned short u;
+        std::memcpy(&u, a->real.data() + 2 * i, 2);
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<unsigned short> units_of(const char* text) {
+    std::vector<unsigned short> units;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned u = *p++;
+        if (u >= 0xE0 && p[0] && p[1]) {
+            u = ((u & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if (u >= 0xC0 && p[0]) {
+            u = ((u & 0x1F) << 6) | (p[0] & 0x3F);
+            p += 1;
+        }
+        units.push_back(static_cast<unsigned short>(u));
+    }
+    return units;
 }
 
 }  // namespace
@@ -94,6 +150,21 @@ bool mxIsSparse(const mxArray* a) { return a->sparse; }
 bool mxIsNumeric(const mxArray* a) {
     return a->class_id >= mxDOUBLE_CLASS && a->class_id <= mxUINT64_CLASS;
 }
+bool mxIsChar(const mxArray* a) { return a->class_id == mxCHAR_CLASS; }
+bool mxIsLogical(const mxArray* a) { return a->class_id == mxLOGICAL_CLASS; }
+bool mxIsCell(const mxArray* a) { return a->class_id == mxCELL_CLASS; }
+bool mxIsStruct(const mxArray* a) { return a->class_id == mxSTRUCT_CLASS; }
+bool mxIsEmpty(const mxArray* a) { return a->m * a->n == 0; }
+
+mxChar* mxGetChars(const mxArray* a) {
+    if (a->class_id != mxCHAR_CLASS || a->real.empty()) return nullptr;
+    return reinterpret_cast<mxChar*>(const_cast<unsigned char*>(a->real.data()));
+}
+
+mxLogical* mxGetLogicals(const mxArray* a) {
+    if (a->class_id != mxLOGICAL_CLASS || a->real.empty()) return nullptr;
+    return reinterpret_cast<mxLogical*>(const_cast<unsigned char*>(a->real.data()));
+}
 
 mxArray* mxCreateDoubleScalar(double value) {
     mxArray* a = make(1, 1, mxDOUBLE_CLASS, false);
@@ -109,17 +180,115 @@ mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID class_id, mxComplex
     return make(m, n, class_id, complexity == mxCOMPLEX);
 }
 
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) { return make(m, n, mxLOGICAL_CLASS, false); }
+
 void mxDestroyArray(mxArray* a) {
     if (!a) return;
     if (created_in_call) {
         auto& v = *created_in_call;
         v.erase(std::remove(v.begin(), v.end(), a), v.end());
     }
+    for (mxArray* slot : a->slots) mxDestroyArray(slot);
     --live_count;
     delete a;
 }
 
+mxArray* mxCreateString(const char* text) {
+    std::vector<unsigned short> units = units_of(text ? text : "");
+    mxArray* a = make(units.empty() ? 0 : 1, units.size(), mxCHAR_CLASS, false);
+    if (!units.empty()) std::memcpy(a->real.data(), units.data(), 2 * units.size());
+    return a;
+}
+
+char* mxArrayToString(const mxArray* a) {
+    if (a->class_id != mxCHAR_CLASS) return nullptr;
+    std::string text = utf8_of(a);
+    char* out = static_cast<char*>(mxMalloc(text.size() + 1));
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+int mxGetString(const mxArray* a, char* buf, mwSize length) {
+    if (a->class_id != mxCHAR_CLASS || length == 0) return 1;
+    std::string text = utf8_of(a);
+    size_t copied = std::min(text.size(), static_cast<size_t>(length - 1));
+    std::memcpy(buf, text.data(), copied);
+    buf[copied] = 0;
+    return copied < text.size() ? 1 : 0;
+}
+
+void* mxMalloc(size_t bytes) { return std::malloc(bytes ? bytes : 1); }
+void* mxCalloc(size_t count, size_t size) { return std::calloc(count ? count : 1, size ? size : 1); }
+void mxFree(void* p) { std::free(p); }
+
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
+    mxArray* a = make(m, n, mxCELL_CLASS, false);
+    a->real.clear();
+    a->slots.assign(m * n, nullptr);
+    return a;
+}
+
+mxArray* mxGetCell(const mxArray* a, mwIndex i) {
+    if (a->class_id != mxCELL_CLASS || i >= a->slots.size()) return nullptr;
+    return a->slots[i];
+}
+
+void mxSetCell(mxArray* a, mwIndex i, mxArray* value) {
+    if (a->class_id != mxCELL_CLASS || i >= a->slots.size())
+        throw host::MexError("mxSetCell: not a cell array, or the index is past its end.");
+    adopt(value);
+    a->slots[i] = value;
+}
+
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames) {
+    mxArray* a = make(m, n, mxSTRUCT_CLASS, false);
+    a->real.clear();
+    for (int f = 0; f < nfields; ++f) a->field_names.emplace_back(fieldnames[f]);
+    a->slots.assign(m * n * a->field_names.size(), nullptr);
+    return a;
+}
+
+int mxGetNumberOfFields(const mxArray* a) {
+    return a->class_id == mxSTRUCT_CLASS ? static_cast<int>(a->field_names.size()) : 0;
+}
+
+const char* mxGetFieldNameByNumber(const mxArray* a, int number) {
+    if (a->class_id != mxSTRUCT_CLASS || number < 0 || number >= static_cast<int>(a->field_names.size()))
+        return nullptr;
+    return a->field_names[static_cast<size_t>(number)].c_str();
+}
+
+int mxGetFieldNumber(const mxArray* a, const char* name) {
+    if (a->class_id != mxSTRUCT_CLASS) return -1;
+    for (size_t f = 0; f < a->field_names.size(); ++f)
+        if (a->field_names[f] == name) return static_cast<int>(f);
+    return -1;
+}
+
+mxArray* mxGetFieldByNumber(const mxArray* a, mwIndex i, int number) {
+    if (a->class_id != mxSTRUCT_CLASS || number < 0 || number >= static_cast<int>(a->field_names.size()) ||
+        i >= a->m * a->n)
+        return nullptr;
+    return a->slots[i * a->field_names.size() + static_cast<size_t>(number)];
+}
+
+mxArray* mxGetField(const mxArray* a, mwIndex i, const char* name) {
+    return mxGetFieldByNumber(a, i, mxGetFieldNumber(a, name));
+}
+
+void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value) {
+    int f = mxGetFieldNumber(a, name);
+    if (f < 0 || i >= a->m * a->n)
+        throw host::MexError("mxSetField: no such field, or the index is past the end of the struct array.");
+    adopt(value);
+    a->slots[i * a->field_names.size() + static_cast<size_t>(f)] = value;
+}
+
 void mexErrMsgTxt(const char* message) { throw host::MexError(message ? message : ""); }
+
+void mexWarnMsgTxt(const char* message) {
+    if (warnings_in_call) warnings_in_call->emplace_back(message ? message : "");
+}
 
 }  // extern "C"
 
@@ -168,11 +337,15 @@ CallResult call(Entry entry, int nlhs, const std::vector<const mxArray*>& inputs
         std::vector<mxArray*>* outer = created_in_call;
         bool keep_outputs = false;
         const std::vector<mxArray*>& plhs;
-        Scope(std::vector<mxArray*>& c, const std::vector<mxArray*>& p) : created(c), plhs(p) {
+        std::vector<std::string>* outer_warnings = warnings_in_call;
+        Scope(std::vector<mxArray*>& c, const std::vector<mxArray*>& p, std::vector<std::string>& w)
+            : created(c), plhs(p) {
             created_in_call = &created;
+            warnings_in_call = &w;
         }
         ~Scope() {
             created_in_call = outer;
+            warnings_in_call = outer_warnings;
             // Arrays the gateway created but did not hand back (all of them
             // on the error path).
             for (mxArray* a : created)
@@ -180,7 +353,7 @@ CallResult call(Entry entry, int nlhs, const std::vector<const mxArray*>& inputs
         }
     };
     {
-        Scope scope(created, plhs);
+        Scope scope(created, plhs, result.warnings);
         try {
             entry(nlhs, plhs.data(), static_cast<int>(inputs.size()),
                   const_cast<const mxArray**>(inputs.data()));
@@ -199,6 +372,72 @@ std::vector<double> values(const mxArray* a) {
     const double* p = mxGetPr(a);
     if (!p) return {};
     return std::vector<double>(p, p + a->real.size() / sizeof(double));
+}
+
+std::vector<int> logical_values(const mxArray* a) {
+    const mxLogical* p = mxGetLogicals(a);
+    if (!p) return {};
+    return std::vector<int>(p, p + a->m * a->n);
+}
+
+Array text(const std::string& s) { return Array(mxCreateString(s.c_str())); }
+
+Array chars(const std::vector<std::string>& rows) {
+    size_t width = 0;
+    for (const std::string& r : rows) width = std::max(width, r.size());
+    Array a(mxCreateNumericMatrix(rows.size(), width, mxCHAR_CLASS, mxREAL));
+    mxChar* c = mxGetChars(a.get());
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < width; ++j)
+            c[i + j * rows.size()] = j < rows[i].size() ? static_cast<unsigned char>(rows[i][j]) : ' ';
+    return a;
+}
+
+Array logicals(size_t m, size_t n, const std::vector<int>& vals) {
+    Array a(mxCreateLogicalMatrix(m, n));
+    mxLogical* p = mxGetLogicals(a.get());
+    for (size_t i = 0; i < std::min(vals.size(), m * n); ++i) p[i] = vals[i] != 0;
+    return a;
+}
+
+Array cell(size_t m, size_t n, std::vector<Array> items) {
+    Array a(mxCreateCellMatrix(m, n));
+    for (size_t i = 0; i < std::min(items.size(), m * n); ++i) mxSetCell(a.get(), i, items[i].release());
+    return a;
+}
+
+Array texts(const std::vector<std::string>& items) {
+    std::vector<Array> cells;
+    for (const std::string& s : items) cells.push_back(text(s));
+    return cell(items.size(), 1, std::move(cells));
+}
+
+Array structure(std::vector<std::pair<std::string, Array>> fields) {
+    std::vector<const char*> names;
+    for (const auto& f : fields) names.push_back(f.first.c_str());
+    Array a(mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data()));
+    for (auto& f : fields) mxSetField(a.get(), 0, f.first.c_str(), f.second.release());
+    return a;
+}
+
+std::string text_of(const mxArray* a) {
+    if (!a || a->class_id != mxCHAR_CLASS) return "(not text)";
+    return utf8_of(a);
+}
+
+std::vector<std::string> texts_of(const mxArray* a) {
+    std::vector<std::string> out;
+    if (!a || a->class_id != mxCELL_CLASS) return out;
+    for (const mxArray* s : a->slots) out.push_back(text_of(s));
+    return out;
+}
+
+const mxArray* field(const mxArray* a, const std::string& name, size_t index) {
+    return a ? mxGetField(a, index, name.c_str()) : nullptr;
+}
+
+std::vector<std::string> field_names(const mxArray* a) {
+    return a && a->class_id == mxSTRUCT_CLASS ? a->field_names : std::vector<std::string>{};
 }
 
 long live_arrays() { return live_count; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -43,6 +44,7 @@ struct CallResult {
     bool ok = false;
     std::string error;          // the message, when ok is false
     std::vector<Array> outputs; // max(nlhs, 1) slots; a slot the gateway left empty is null
+    std::vector<std::string> warnings;  // what the call showed through mexWarnMsgTxt
 };
 
 // Calls entry with nlhs outputs requested and the given inputs. Any array the
@@ -52,7 +54,30 @@ CallResult call(Entry entry, int nlhs, const std::vector<const mxArray*>& inputs
 // Column-major contents of a real double array.
 std::vector<double> values(const mxArray* a);
 
-// Number of arrays currently alive in this thread (created and not destroyed).
+// Contents of a logical array, one 0 or 1 per element, column-major.
+std::vector<int> logical_values(const mxArray* a);
+
+// Text, cell and struct inputs. A char row from a string; an m x n char
+// matrix from m rows, padded with spaces; a logical m x n array; an m x n
+// cell taking over the given arrays; a column cell of strings; a 1 x 1
+// struct taking over its fields' arrays, in the order given.
+Array text(const std::string& s);
+Array chars(const std::vector<std::string>& rows);
+Array logicals(size_t m, size_t n, const std::vector<int>& values);
+Array cell(size_t m, size_t n, std::vector<Array> items);
+Array texts(const std::vector<std::string>& items);
+Array structure(std::vector<std::pair<std::string, Array>> fields);
+
+// Reading outputs: a char array's text ("(not text)" for anything else),
+// the texts of a cell of strings, a field of element `index` of a struct
+// array (null when missing), and a struct's field names in order.
+std::string text_of(const mxArray* a);
+std::vector<std::string> texts_of(const mxArray* a);
+const mxArray* field(const mxArray* a, const std::string& name, size_t index = 0);
+std::vector<std::string> field_names(const mxArray* a);
+
+// Number of arrays currently alive in this thread (created and not
+// destroyed), those held in cells and structs included.
 long live_arrays();
 
 // Makes the n-th array creation in this thread from now on (1: the next one)

@@ -1,10 +1,11 @@
 function files = build_plugins(outdir, names)
 %BUILD_PLUGINS  Compile the QEL plug-ins with the host's mex command.
-%   BUILD_PLUGINS compiles the five plug-ins QELCOREPENC, QELCOREPWHO,
-%   QELCOREPPAR, QELCOREXRDDIST and QELCOREXRDPENC from the C++ sources of
-%   this repository and places the binaries in the folder of this file
-%   (toolbox/), beside their help files. Afterwards addpath of that folder
-%   is all a session needs.
+%   BUILD_PLUGINS compiles the five probability plug-ins QELCOREPENC,
+%   QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST and QELCOREXRDPENC and the five
+%   fitting functions QELREADTRIALS, QELFIT, QELLOGLIK, QELSIMULATE and
+%   QELPREDICT from the C++ sources of this repository and places the
+%   binaries in the folder of this file (toolbox/), beside their help
+%   files. Afterwards addpath of that folder is all a session needs.
 %
 %   BUILD_PLUGINS(OUTDIR) places the binaries in OUTDIR instead (created
 %   when missing). BUILD_PLUGINS(OUTDIR, NAMES) builds only the plug-ins
@@ -20,17 +21,25 @@ function files = build_plugins(outdir, names)
 %   manifest; four plug-ins target the large-array interface
 %   (-largeArrayDims) and QELCOREXRDPENC the 32-bit interface
 %   (-compatibleArrayDims), whose target interface value is 0.
+%   The fitting functions are compiled from gateways/<name>.cpp over
+%   gateways/front_end_args.cpp, every fit/*.cpp and every core/*.cpp; those
+%   shared sources are compiled once per call into a scratch folder and
+%   linked into each. The fitting library runs participants on threads, so
+%   GNU compilers get -pthread.
 %
 %   Example
 %     build_plugins                    % into toolbox/
 %     build_plugins(tempname)          % into a new scratch folder
 %
 %   See also QELCOREPENC, QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST,
-%   QELCOREXRDPENC.
+%   QELCOREXRDPENC, QELREADTRIALS, QELFIT, QELLOGLIK, QELSIMULATE,
+%   QELPREDICT.
 
 toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
-all_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
+plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
+fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict'};
+all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)
     outdir = toolbox_dir;
@@ -60,17 +69,24 @@ if isempty(core_sources)
 end
 shared_sources = [{fullfile(root, 'gateways', 'gateway_args.cpp')}, core_sources];
 includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'gateways')]};
+fit_listing = dir(fullfile(root, 'fit', '*.cpp'));
+fit_sources = [{fullfile(root, 'gateways', 'front_end_args.cpp')}, ...
+               sort(fullfile(root, 'fit', {fit_listing.name})), core_sources];
+fit_includes = [includes, {['-I' fullfile(root, 'fit')]}];
+fit_objects = {};
 
 is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if is_octave
     % mkoctfile takes its compiler flags from the environment when set
     % there; add C++17 to them for the length of the build.
-    saved_flags = getenv('CXXFLAGS');
-    restore = onCleanup(@() restore_cxxflags(saved_flags));
-    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -fno-math-errno']);
+    saved_flags = {getenv('CXXFLAGS'), getenv('LDFLAGS')};
+    restore = onCleanup(@() restore_flags(saved_flags));
+    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -fno-math-errno -pthread']);
+    setenv('LDFLAGS', [strtrim(mkoctfile('-p', 'LDFLAGS')) ' -pthread']);
     extension = 'mex';
 else
     std_flag = matlab_cxx17_flag();
+    thread_flags = matlab_thread_flags();
     extension = mexext();
 end
 
@@ -81,17 +97,36 @@ for i = 1:numel(names)
     if ~exist(gateway, 'file')
         error('build_plugins:sources', 'Missing gateway source %s.', gateway);
     end
-    sources = [{gateway}, shared_sources];
     target = fullfile(outdir, [name '.' extension]);
     % A loaded plug-in holds its binary open (on Windows, locked) and would
     % go on running the old code: unload it first.
     clear(name);
     fprintf('Building %s\n', target);
-    if is_octave
+    if any(strcmp(name, fit_names))
+        if isempty(fit_objects)
+            object_dir = tempname();
+            mkdir(object_dir);
+            remove_objects = onCleanup(@() remove_folder(object_dir));
+            if is_octave
+                fit_objects = compile_objects(fit_sources, object_dir, fit_includes, {}, true);
+            else
+                fit_objects = compile_objects(fit_sources, object_dir, fit_includes, ...
+                                              [{'-largeArrayDims', std_flag}, thread_flags], false);
+            end
+        end
+        if is_octave
+            mex(fit_includes{:}, gateway, fit_objects{:}, '-o', target);
+        else
+            mex('-largeArrayDims', std_flag, thread_flags{:}, fit_includes{:}, '-outdir', outdir, ...
+                '-output', name, gateway, fit_objects{:});
+        end
+    elseif is_octave
+        sources = [{gateway}, shared_sources];
         % Octave's mex has a single interface; MATLAB's interface flags
         % have no meaning there.
         mex(includes{:}, sources{:}, '-o', target);
     else
+        sources = [{gateway}, shared_sources];
         if strcmp(name, 'qelcorexrdpenc')
             api = '-compatibleArrayDims';
         else
@@ -122,6 +157,60 @@ else
 end
 end
 
+function flags = matlab_thread_flags()
+% The fitting library uses std::thread: GNU compilers and Clang want
+% -pthread when compiling and linking; MSVC needs nothing.
+compiler = mex.getCompilerConfigurations('C++', 'Selected');
+manufacturer = lower(compiler(1).Manufacturer);
+if ispc && isempty(strfind(manufacturer, 'gnu'))
+    flags = {};
+else
+    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -fno-math-errno -pthread', 'LDFLAGS=$LDFLAGS -pthread'};
+end
+end
+
+function objects = compile_objects(sources, object_dir, includes, flags, is_octave)
+% Every source compiled once into object_dir, each object named after its
+% folder and file (fit/x.cpp and core/x.cpp could share a name).
+objects = cell(size(sources));
+for i = 1:numel(sources)
+    [folder, base] = fileparts(sources{i});
+    [~, parent] = fileparts(folder);
+    stem = [parent '_' base];
+    if is_octave
+        objects{i} = fullfile(object_dir, [stem '.o']);
+        mex('-c', includes{:}, sources{i}, '-o', objects{i});
+    else
+        % MATLAB's mex names the object after the source; copy the source
+        % under its new name first.
+        copy = fullfile(object_dir, [stem '.cpp']);
+        copyfile(sources{i}, copy);
+        mex('-c', flags{:}, includes{:}, ['-I' folder], '-outdir', object_dir, copy);
+        found = dir(fullfile(object_dir, [stem '.o*']));
+        if isempty(found)
+            error('build_plugins:build', 'Compiling %s produced no object.', sources{i});
+        end
+        objects{i} = fullfile(object_dir, found(1).name);
+    end
+    if ~exist(objects{i}, 'file')
+        error('build_plugins:build', 'Compiling %s produced no %s.', sources{i}, objects{i});
+    end
+end
+end
+
+function remove_folder(folder)
+if ~exist(folder, 'dir')
+    return
+end
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    confirm = confirm_recursive_rmdir(false);
+    rmdir(folder, 's');
+    confirm_recursive_rmdir(confirm);
+else
+    rmdir(folder, 's');
+end
+end
+
 function folder = absolute_folder(folder)
 here = pwd;
 back = onCleanup(@() cd(here));
@@ -129,10 +218,13 @@ cd(folder);
 folder = pwd;
 end
 
-function restore_cxxflags(saved)
-if isempty(saved)
-    unsetenv('CXXFLAGS');
-else
-    setenv('CXXFLAGS', saved);
+function restore_flags(saved)
+names = {'CXXFLAGS', 'LDFLAGS'};
+for i = 1:numel(names)
+    if isempty(saved{i})
+        unsetenv(names{i});
+    else
+        setenv(names{i}, saved{i});
+    end
 end
 end

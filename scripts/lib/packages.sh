@@ -26,9 +26,16 @@ ensure_packages() {
 # What building the Octave plug-ins needs.
 QEL_PLUGIN_PACKAGES=(cmake ninja-build g++ octave liboctave-dev)
 # What the C++ tests add: GoogleTest, and MPFR for the high-precision
-# references.
-QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev)
+# references; octave-parallel: the README spreads fits over its parcellfun,
+# and a test runs that.
+QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev octave-parallel)
 # What the benchmarks add: Google Benchmark.
 QEL_BENCH_PACKAGES=(libbenchmark-dev)
+# The Python package (built and tested with the tests): the interpreter and
+# its headers, virtual environments, the build backend, and the modules the
+# package and its tests use.
+QEL_TEST_PACKAGES+=(python3 python3-dev python3-venv python3-setuptools python3-wheel
+                    python3-pybind11 pybind11-dev python3-numpy python3-scipy python3-pandas
+                    python3-matplotlib python3-pytest)
 # What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
 QEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,10 +1,24 @@
 function test_build_plugins
 % toolbox/build_plugins.m, the build a MATLAB or Octave user runs, builds
-% all five plug-ins into the folder it is given, and each of them computes
-% what the plug-in of the same name in toolbox/ computes. The build writes
+% all five plug-ins and the five fitting functions into the folder it is
+% given, and each of them computes what the binary of the same name in
+% toolbox/ computes. The build writes
 % only to a scratch folder and leaves the environment as it found it.
 names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
+fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict'};
 toolbox = fileparts(which('build_plugins'));
+
+% One call of each fitting function, every output requested.
+trials_file = fullfile(fileparts(toolbox), 'examples', 'data', 'example_trials.csv');
+params = struct('C', 40, 'w', [0.3 0.3 0.2 0.2], 'alpha', 0.5, ...
+                'capacity', [0.05 0.15 0.4 0.3 0.1], 't0', 10, 'sigma', 5, 'mu', 30);
+fit_calls = struct( ...
+    'qelreadtrials', {{trials_file}}, ...
+    'qelfit',        {{trials_file, 'threads', 1}}, ...
+    'qelloglik',     {{trials_file, params}}, ...
+    'qelsimulate',   {{trials_file, params, 3}}, ...
+    'qelpredict',    {{trials_file, params}});
+fit_outputs = struct('qelreadtrials', 1, 'qelfit', 1, 'qelloglik', 4, 'qelsimulate', 1, 'qelpredict', 1);
 
 % One call per plug-in, with a Gaussian onset and every output requested.
 v = [0.03; 0.05; 0.02; 0.04; 0.01; 0.06];
@@ -29,11 +43,15 @@ for i = 1:numel(names)
     end
     reference.(name) = call(name, calls.(name), outputs.(name));
 end
+for i = 1:numel(fit_names)
+    name = fit_names{i};
+    reference.(name) = call(name, fit_calls.(name), fit_outputs.(name));
+end
 toolbox_before = dir(fullfile(toolbox, '*.mex'));
 flags_before = getenv('CXXFLAGS');
 
 outdir = tempname();
-cleanup = onCleanup(@() remove_build(outdir, names));
+cleanup = onCleanup(@() remove_build(outdir, [names, fit_names]));
 files = build_plugins(outdir);
 
 if ~strcmp(getenv('CXXFLAGS'), flags_before)
@@ -65,6 +83,22 @@ for i = 1:numel(names)
             error('%s: output %d of the fresh build is %s, the one in toolbox/ gives %s.', ...
                   name, k, mat2str(fresh{k}, 17), mat2str(expected, 17));
         end
+    end
+end
+% The fitting functions: the same structs and values, bit for bit.
+for i = 1:numel(fit_names)
+    name = fit_names{i};
+    binary = fullfile(outdir, [name '.mex']);
+    if ~any(strcmp(files, binary)) || ~exist(binary, 'file')
+        error('%s: build_plugins did not produce %s.', name, binary);
+    end
+    clear(name);
+    if ~strcmp(which(name), binary)
+        error('%s: the fresh build is shadowed by "%s".', name, which(name));
+    end
+    fresh = call(name, fit_calls.(name), fit_outputs.(name));
+    if ~isequaln(fresh, reference.(name))
+        error('%s: the fresh build gives other results than the one in toolbox/.', name);
     end
 end
 end

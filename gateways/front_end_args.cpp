@@ -1,0 +1,606 @@
+#include "front_end_args.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace front_end {
+namespace {
+
+// Room for a message on the stack of the entry point: nothing to release
+// should the host's error call not unwind.
+constexpr std::size_t kMessageRoom = 2048;
+// Probabilities and weights given by a user add up to 1 up to rounding.
+constexpr double kSumTolerance = 1e-6;
+
+[[noreturn]] void fail(const std::string& message) { throw ArgumentError(message); }
+
+std::string format_number(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    char buf[32];
+    // Whole numbers in full (seeds, bounds), others to 15 digits.
+    if (x == std::floor(x) && std::fabs(x) < 1e17)
+        std::snprintf(buf, sizeof buf, "%.0f", x);
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+bool is_real_double(const mxArray* a) { return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a); }
+bool is_vector(const mxArray* a) { return mxGetM(a) == 1 || mxGetN(a) == 1; }
+
+// One character of a char array as a code point: Octave's are bytes (of
+// UTF-8 text), MATLAB's and this project's host layer UTF-16 units.
+void append_unit(std::string& out, mxChar c) {
+    using Unit = std::make_unsigned<mxChar>::type;
+    unsigned long u = static_cast<Unit>(c);
+    if (sizeof(mxChar) == 1 || u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// Row r of an m x n char matrix (a char row for m = 1).
+std::string char_row(const mxArray* a, std::size_t r) {
+    std::string out;
+    const std::size_t m = mxGetM(a), n = mxGetN(a);
+    const mxChar* c = mxGetChars(a);
+    if (!c) return out;
+    for (std::size_t j = 0; j < n; ++j) append_unit(out, c[r + j * m]);
+    return out;
+}
+
+bool is_text(const mxArray* a) { return a && mxIsChar(a) && mxGetM(a) <= 1; }
+
+std::string text_of(const mxArray* a) { return char_row(a, 0); }
+
+// A real double scalar, finite.
+double real_scalar(const mxArray* a, const std::string& label) {
+    if (!a || !is_real_double(a) || mxGetNumberOfElements(a) != 1 || !std::isfinite(mxGetScalar(a)))
+        fail(label + " must be a finite real scalar.");
+    return mxGetScalar(a);
+}
+
+enum class Sign { ANY, NON_NEGATIVE, POSITIVE };
+
+double bounded_scalar(const mxArray* a, const std::string& label, Sign sign) {
+    double x = real_scalar(a, label);
+    if (sign == Sign::NON_NEGATIVE && x < 0) fail(label + " must not be negative.");
+    if (sign == Sign::POSITIVE && !(x > 0)) fail(label + " must be positive.");
+    return x;
+}
+
+bool truth_value(const mxArray* a, const std::string& label) {
+    if (a && mxGetNumberOfElements(a) == 1 && mxIsLogical(a)) return mxGetLogicals(a)[0] != 0;
+    if (a && is_real_double(a) && mxGetNumberOfElements(a) == 1) {
+        double x = mxGetScalar(a);
+        if (x == 0 || x == 1) return x == 1;
+    }
+    fail(label + " must be true or false.");
+}
+
+// Non-negative values adding up to 1: weights or a capacity distribution.
+std::vector<double> distribution(const mxArray* a, const std::string& label, std::size_t min_length,
+                                 std::size_t max_length, const std::string& length_rule) {
+    if (!a || !is_real_double(a) || !is_vector(a) || mxIsEmpty(a)) fail(label + " must be a real double vector.");
+    const std::size_t n = mxGetNumberOfElements(a);
+    if (n < min_length || n > max_length)
+        fail(label + " has " + std::to_string(n) + " entries; " + length_rule + ".");
+    const double* x = mxGetPr(a);
+    std::vector<double> out(x, x + n);
+    double sum = 0;
+    for (double v : out) {
+        if (!std::isfinite(v) || v < 0) fail(label + " must hold finite non-negative values adding up to 1.");
+        sum += v;
+    }
+    if (std::fabs(sum - 1) > kSumTolerance)
+        fail(label + " adds up to " + format_number(sum) + "; its values must add up to 1.");
+    return out;
+}
+
+std::vector<double> weights(const mxArray* a, const std::string& label, int positions) {
+    return distribution(a, label, static_cast<std::size_t>(positions), static_cast<std::size_t>(positions),
+                        "it needs " + std::to_string(positions) + ", one weight per position");
+}
+
+std::vector<double> capacity(const mxArray* a, const std::string& label, int positions) {
+    return distribution(a, label, 1, static_cast<std::size_t>(positions) + 1,
+                        "it holds P(K = 0) .. P(K = kmax) with kmax at most " + std::to_string(positions) +
+                            ", the number of positions");
+}
+
+// ---- trials ------------------------------------------------------------------
+
+const char* const kTrialFields[] = {"participant", "exposure", "masked", "display", "reported"};
+const char* const kTrialFieldList = "participant, exposure, masked, display, reported";
+
+std::string trial_label(std::size_t t) { return "trial " + std::to_string(t + 1) + ": "; }
+
+void check_length(const mxArray* a, const std::string& label, std::size_t n, const char* what) {
+    if (mxGetNumberOfElements(a) != n || (n > 0 && !is_vector(a)))
+        fail(label + " must have " + std::to_string(n) + " entries, " + what + " (it is " +
+             std::to_string(mxGetM(a)) + "-by-" + std::to_string(mxGetN(a)) + ").");
+}
+
+// Texts, one per trial: a cell array of strings or a char matrix with one
+// row per trial (`trim` drops the blanks that pad its rows).
+std::vector<std::string> per_trial_texts(const mxArray* a, const std::string& label, std::size_t n, bool trim,
+                                         const char* what) {
+    std::vector<std::string> out;
+    if (mxIsCell(a)) {
+        check_length(a, label, n, what);
+        for (std::size_t t = 0; t < n; ++t) {
+            const mxArray* s = mxGetCell(a, t);
+            if (!s || !(is_text(s) || (mxIsChar(s) && mxIsEmpty(s))))
+                fail(trial_label(t) + label + "{" + std::to_string(t + 1) + "} is not a string.");
+            out.push_back(text_of(s));
+        }
+    } else if (mxIsChar(a)) {
+        if (mxGetM(a) != n)
+            fail(label + " must have " + std::to_string(n) + " rows, " + what + " (it has " +
+                 std::to_string(mxGetM(a)) + ").");
+        for (std::size_t t = 0; t < n; ++t) {
+            std::string row = char_row(a, t);
+            if (trim)
+                while (!row.empty() && row.back() == ' ') row.pop_back();
+            out.push_back(row);
+        }
+    } else {
+        fail(label + " must be a cell array of strings or a char matrix, " + std::string(what) + ".");
+    }
+    return out;
+}
+
+std::vector<std::string> participants(const mxArray* a, const std::string& label, std::size_t n) {
+    const char* what = "one participant per trial";
+    if (mxIsCell(a) || mxIsChar(a)) return per_trial_texts(a, label, n, true, what);
+    if (!is_real_double(a)) fail(label + " must be a cell array of strings, a char matrix or a numeric vector, " +
+                                 std::string(what) + ".");
+    check_length(a, label, n, what);
+    std::vector<std::string> out;
+    const double* x = mxGetPr(a);
+    for (std::size_t t = 0; t < n; ++t) {
+        if (!std::isfinite(x[t])) fail(trial_label(t) + "participant " + format_number(x[t]) + " is not a label.");
+        out.push_back(format_number(x[t]));
+    }
+    return out;
+}
+
+std::vector<char> masked_flags(const mxArray* a, const std::string& label, std::size_t n) {
+    const char* what = "one masked flag per trial";
+    if (!mxIsLogical(a) && !is_real_double(a))
+        fail(label + " must be a logical or numeric vector, " + std::string(what) + ".");
+    check_length(a, label, n, what);
+    std::vector<char> out(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        double x = mxIsLogical(a) ? mxGetLogicals(a)[t] : mxGetPr(a)[t];
+        if (x != 0 && x != 1)
+            fail(trial_label(t) + "masked " + format_number(x) + " must be 1 (masked) or 0 (unmasked)");
+        out[t] = x == 1;
+    }
+    return out;
+}
+
+std::string position_list(const std::vector<double>& p) {
+    std::string out;
+    for (double x : p) out += (out.empty() ? "" : " ") + format_number(x);
+    return out;
+}
+
+// Reported positions: an N-by-P matrix of 1 (reported) and 0, logical or
+// numeric, or a cell array of N vectors of 1-based positions.
+std::vector<std::uint32_t> reported_sets(const mxArray* a, const std::string& label, std::size_t n,
+                                         int positions) {
+    std::vector<std::uint32_t> out(n, 0);
+    const std::size_t P = static_cast<std::size_t>(positions);
+    if (mxIsCell(a)) {
+        check_length(a, label, n, "one vector of reported positions per trial");
+        for (std::size_t t = 0; t < n; ++t) {
+            const mxArray* c = mxGetCell(a, t);
+            if (!c || mxIsEmpty(c)) continue;
+            if (!is_real_double(c) || !is_vector(c))
+                fail(trial_label(t) + label + "{" + std::to_string(t + 1) +
+                     "} must be a vector of reported positions (1-based).");
+            const double* x = mxGetPr(c);
+            std::vector<double> list(x, x + mxGetNumberOfElements(c));
+            const std::string where = trial_label(t) + "reported \"" + position_list(list) + "\": position ";
+            for (double p : list) {
+                if (!std::isfinite(p) || p != std::floor(p)) fail(where + format_number(p) + " is not a whole number");
+                if (p < 1 || p > positions)
+                    fail(where + format_number(p) + " is outside the display (1.." + std::to_string(positions) + ")");
+                std::uint32_t bit = 1u << (static_cast<int>(p) - 1);
+                if (out[t] & bit) fail(where + format_number(p) + " is listed twice");
+                out[t] |= bit;
+            }
+        }
+        return out;
+    }
+    if (!mxIsLogical(a) && !is_real_double(a))
+        fail(label + " must be an N-by-P logical matrix (true: position reported correctly) or a cell array of "
+                     "position vectors.");
+    if (mxGetM(a) != n || mxGetN(a) != P)
+        fail(label + " must be " + std::to_string(n) + "-by-" + std::to_string(P) +
+             ", one row per trial and one column per position (it is " + std::to_string(mxGetM(a)) + "-by-" +
+             std::to_string(mxGetN(a)) + ").");
+    for (std::size_t t = 0; t < n; ++t)
+        for (std::size_t p = 0; p < P; ++p) {
+            double x = mxIsLogical(a) ? mxGetLogicals(a)[t + p * n] : mxGetPr(a)[t + p * n];
+            if (x != 0 && x != 1)
+                fail(trial_label(t) + label + "(" + std::to_string(t + 1) + ", " + std::to_string(p + 1) + ") is " +
+                     format_number(x) + "; the matrix holds 1 (reported) and 0.");
+            if (x == 1) out[t] |= 1u << p;
+        }
+    return out;
+}
+
+qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, bool outcomes_required,
+                                  bool* had_outcomes) {
+    if (mxGetNumberOfElements(a) != 1)
+        fail(name + " must be a 1-by-1 struct whose fields hold one entry per trial.");
+    const int n_fields = mxGetNumberOfFields(a);
+    for (int f = 0; f < n_fields; ++f) {
+        std::string field = mxGetFieldNameByNumber(a, f);
+        bool known = false;
+        for (const char* k : kTrialFields) known = known || field == k;
+        if (!known)
+            fail(name + " has an unknown field \"" + field + "\"; its fields are " + kTrialFieldList + ".");
+    }
+    auto get = [&](const char* field) { return mxGetField(a, 0, field); };
+    const mxArray* exposure = get("exposure");
+    const mxArray* display = get("display");
+    const mxArray* reported = get("reported");
+    const char* needed = outcomes_required ? "exposure, display and reported" : "exposure and display";
+    for (const char* field : {"exposure", "display", "reported"}) {
+        if (!outcomes_required && std::strcmp(field, "reported") == 0) continue;
+        if (!get(field)) fail(name + " has no field \"" + field + "\"; it needs " + needed + ".");
+    }
+    if (had_outcomes) *had_outcomes = reported != nullptr;
+
+    const std::string label = name + ".";
+    if (is_real_double(exposure) && mxIsEmpty(exposure)) fail(label + "exposure is empty: there are no trials.");
+    if (!is_real_double(exposure) || !is_vector(exposure))
+        fail(label + "exposure must be a real double vector, one exposure duration (ms) per trial.");
+    const std::size_t n = mxGetNumberOfElements(exposure);
+
+    qelfit::Trials trials;
+    trials.exposure.assign(mxGetPr(exposure), mxGetPr(exposure) + n);
+    trials.display = per_trial_texts(display, label + "display", n, false, "one display per trial");
+    // The first display sets the number of positions; one of no or too many
+    // positions is then refused by the check as that trial's display.
+    trials.positions = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(trials.display[0].size(), 1), 32));
+    trials.participant.assign(n, "1");
+    trials.masked.assign(n, 1);
+    trials.reported.assign(n, 0);
+    // Displays first: the reported positions are read against them.
+    qelfit::check_trials(trials);
+
+    if (const mxArray* p = get("participant")) trials.participant = participants(p, label + "participant", n);
+    if (const mxArray* m = get("masked")) trials.masked = masked_flags(m, label + "masked", n);
+    if (reported) trials.reported = reported_sets(reported, label + "reported", n, trials.positions);
+    qelfit::check_trials(trials);
+    return trials;
+}
+
+// ---- outputs -----------------------------------------------------------------
+
+Owned text(const std::string& s) { return Owned(mxCreateString(s.c_str())); }
+
+Owned logical(bool x) {
+    Owned a(mxCreateLogicalMatrix(1, 1));
+    mxGetLogicals(a.get())[0] = x;
+    return a;
+}
+
+Owned row(const std::vector<double>& x) { return matrix(1, x.size(), x); }
+
+Owned logical_row(const std::vector<char>& x) {
+    Owned a(mxCreateLogicalMatrix(1, x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) mxGetLogicals(a.get())[i] = x[i] != 0;
+    return a;
+}
+
+Owned logical_column(const std::vector<char>& x) {
+    Owned a(mxCreateLogicalMatrix(x.size(), 1));
+    for (std::size_t i = 0; i < x.size(); ++i) mxGetLogicals(a.get())[i] = x[i] != 0;
+    return a;
+}
+
+// An m x n struct array with the given fields, filled by set().
+class StructArray {
+public:
+    StructArray(std::size_t m, std::size_t n, const std::vector<const char*>& fields)
+        : a_(mxCreateStructMatrix(m, n, static_cast<int>(fields.size()), const_cast<const char**>(fields.data()))) {}
+    void set(std::size_t i, const char* field, Owned value) { mxSetField(a_.get(), i, field, value.release()); }
+    Owned release() { return std::move(a_); }
+
+private:
+    Owned a_;
+};
+
+const std::vector<const char*> kParameterFields = {"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
+
+// Values by natural parameter, as a struct of the parameters' names.
+Owned parameter_struct(const std::vector<double>& by_name, int positions, int kmax, bool as_logical) {
+    qelfit::Parameters p = qelfit::from_vector(by_name, positions, kmax);
+    StructArray s(1, 1, kParameterFields);
+    auto scalar = [&](double x) { return as_logical ? logical(x != 0) : number(x); };
+    auto vector = [&](const std::vector<double>& x) {
+        if (!as_logical) return row(x);
+        std::vector<char> flags;
+        for (double v : x) flags.push_back(v != 0);
+        return logical_row(flags);
+    };
+    s.set(0, "C", scalar(p.C));
+    s.set(0, "w", vector(p.w));
+    s.set(0, "alpha", scalar(p.alpha));
+    s.set(0, "capacity", vector(p.capacity));
+    s.set(0, "t0", scalar(p.t0));
+    s.set(0, "sigma", scalar(p.sigma));
+    s.set(0, "mu", scalar(p.mu));
+    return s.release();
+}
+
+Owned empty() { return Owned(mxCreateDoubleMatrix(0, 0, mxREAL)); }
+
+}  // namespace
+
+void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    char message[kMessageRoom];
+    bool failed = true;
+    try {
+        body(nlhs, plhs, nrhs, prhs);
+        failed = false;
+    } catch (const std::bad_alloc&) {
+        std::snprintf(message, sizeof message, "%s", "Out of memory.");
+    } catch (const std::exception& e) {
+        std::snprintf(message, sizeof message, "%s", e.what());
+    } catch (...) {
+        std::snprintf(message, sizeof message, "%s", "Unexpected error in the fitting library.");
+    }
+    if (failed) mexErrMsgTxt(message);
+}
+
+void check_counts(int nrhs, int min_inputs, int max_inputs, const char* input_message, int nlhs,
+                  int max_outputs, const char* output_message) {
+    if (nrhs < min_inputs || nrhs > max_inputs) fail(input_message);
+    if (nlhs > max_outputs) fail(output_message);
+}
+
+qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_required, bool* had_outcomes) {
+    if (had_outcomes) *had_outcomes = true;
+    if (is_text(a)) {
+        std::string path = text_of(a);
+        if (path.empty()) fail(std::string(name) + " is an empty file name.");
+        return qelfit::read_trials_csv(path);
+    }
+    if (mxIsStruct(a)) return trials_from_struct(a, name, outcomes_required, had_outcomes);
+    fail(std::string(name) + " must be the name of a CSV file or a struct of trials (fields " + kTrialFieldList +
+         ").");
+}
+
+qelfit::Parameters read_parameters(const mxArray* a, int positions, int& kmax) {
+    const char* form = "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu, "
+                       "or one fit from qelfit.";
+    if (!mxIsStruct(a)) fail(form);
+    if (mxGetNumberOfElements(a) != 1)
+        fail("params must be one set of parameters (a 1-by-1 struct); of a struct array of fits pick one, "
+             "e.g. fits(2).");
+    // One fit of qelfit: its estimates.
+    if (mxGetField(a, 0, "estimates")) {
+        const mxArray* ok = mxGetField(a, 0, "ok");
+        if (ok && mxIsLogical(ok) && mxGetNumberOfElements(ok) == 1 && !mxGetLogicals(ok)[0]) {
+            const mxArray* who = mxGetField(a, 0, "participant");
+            const mxArray* why = mxGetField(a, 0, "message");
+            fail("params is a fit that failed (participant " + (is_text(who) ? text_of(who) : std::string("?")) +
+                 ": " + (is_text(why) ? text_of(why) : std::string("?")) + ").");
+        }
+        a = mxGetField(a, 0, "estimates");
+        if (!mxIsStruct(a) || mxGetNumberOfElements(a) != 1) fail(form);
+    }
+    const int n_fields = mxGetNumberOfFields(a);
+    for (int f = 0; f < n_fields; ++f) {
+        std::string field = mxGetFieldNameByNumber(a, f);
+        bool known = false;
+        for (const char* k : kParameterFields) known = known || field == k;
+        if (!known) fail("params has an unknown field \"" + field + "\"; its fields are C, w, alpha, capacity, t0, sigma, mu.");
+    }
+    for (const char* field : {"C", "w", "capacity"})
+        if (!mxGetField(a, 0, field))
+            fail(std::string("params has no field \"") + field + "\"; it needs C, w and capacity.");
+    qelfit::Parameters p;
+    p.C = bounded_scalar(mxGetField(a, 0, "C"), "params.C", Sign::NON_NEGATIVE);
+    p.w = weights(mxGetField(a, 0, "w"), "params.w", positions);
+    if (const mxArray* x = mxGetField(a, 0, "alpha")) p.alpha = bounded_scalar(x, "params.alpha", Sign::NON_NEGATIVE);
+    p.capacity = capacity(mxGetField(a, 0, "capacity"), "params.capacity", positions);
+    if (const mxArray* x = mxGetField(a, 0, "t0")) p.t0 = bounded_scalar(x, "params.t0", Sign::ANY);
+    if (const mxArray* x = mxGetField(a, 0, "sigma")) p.sigma = bounded_scalar(x, "params.sigma", Sign::NON_NEGATIVE);
+    if (const mxArray* x = mxGetField(a, 0, "mu")) p.mu = bounded_scalar(x, "params.mu", Sign::NON_NEGATIVE);
+    kmax = static_cast<int>(p.capacity.size()) - 1;
+    return p;
+}
+
+double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {
+    const std::string rule = label + " must be a whole number from " + format_number(low) + " to " +
+                             format_number(high) + ".";
+    if (!a || !is_real_double(a) || mxGetNumberOfElements(a) != 1) fail(rule);
+    double x = mxGetScalar(a);
+    if (!(x >= low && x <= high) || x != std::floor(x)) fail(rule);
+    return x;
+}
+
+qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int positions) {
+    // Name and value pairs, from the arguments or from one struct's fields.
+    std::vector<std::pair<std::string, const mxArray*>> pairs;
+    if (count == 1 && mxIsStruct(args[0])) {
+        if (mxGetNumberOfElements(args[0]) != 1) fail("The options struct must be 1-by-1.");
+        for (int f = 0; f < mxGetNumberOfFields(args[0]); ++f)
+            pairs.emplace_back(mxGetFieldNameByNumber(args[0], f), mxGetFieldByNumber(args[0], 0, f));
+    } else {
+        if (count % 2 != 0)
+            fail("Options come as name/value pairs ('sigma', 0, ...) or as one struct; the last name has no value.");
+        for (int i = 0; i < count; i += 2) {
+            if (!is_text(args[i]))
+                fail("Option names must be strings; input " + std::to_string(i + 2) + " is not one.");
+            pairs.emplace_back(text_of(args[i]), args[i + 1]);
+        }
+    }
+
+    qelfit::FitOptions o;
+    static const char* const names[] = {"C",     "w",  "equal_weights", "alpha", "capacity", "t0",
+                                        "sigma", "mu", "kmax",          "starts", "seed",    "threads",
+                                        "max_iterations", "tolerance"};
+    std::vector<std::string> seen;
+    for (const auto& [given, value] : pairs) {
+        std::string name;
+        for (const char* n : names)
+            if (given.size() == std::strlen(n)) {
+                bool same = true;
+                for (std::size_t i = 0; i < given.size(); ++i)
+                    same = same && std::tolower(static_cast<unsigned char>(given[i])) ==
+                                       std::tolower(static_cast<unsigned char>(n[i]));
+                if (same) name = n;
+            }
+        if (name.empty())
+            fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, alpha, capacity, t0, "
+                 "sigma, mu, kmax, starts, seed, threads, max_iterations, tolerance.");
+        for (const std::string& s : seen)
+            if (s == name) fail("Option " + name + " is given twice.");
+        seen.push_back(name);
+        // An empty value leaves the option at its default.
+        if (mxIsEmpty(value)) continue;
+        const std::string label = "Option " + name;
+        if (name == "C") o.C = bounded_scalar(value, label, Sign::POSITIVE);
+        else if (name == "w") o.w = weights(value, label, positions);
+        else if (name == "equal_weights") o.equal_weights = truth_value(value, label);
+        else if (name == "alpha") o.alpha = bounded_scalar(value, label, Sign::NON_NEGATIVE);
+        else if (name == "capacity") o.capacity = capacity(value, label, positions);
+        else if (name == "t0") o.t0 = bounded_scalar(value, label, Sign::ANY);
+        else if (name == "sigma") o.sigma = bounded_scalar(value, label, Sign::NON_NEGATIVE);
+        else if (name == "mu") o.mu = bounded_scalar(value, label, Sign::NON_NEGATIVE);
+        else if (name == "kmax") o.kmax = static_cast<int>(read_whole_number(value, label, 0, positions));
+        else if (name == "starts") o.starts = static_cast<int>(read_whole_number(value, label, 1, 1000));
+        else if (name == "seed") o.seed = static_cast<unsigned>(read_whole_number(value, label, 0, 4294967295.0));
+        else if (name == "threads") o.threads = static_cast<int>(read_whole_number(value, label, 0, 1024));
+        else if (name == "max_iterations") o.max_iterations = static_cast<int>(read_whole_number(value, label, 1, 1e6));
+        else if (name == "tolerance") o.tolerance = bounded_scalar(value, label, Sign::POSITIVE);
+    }
+    if (o.w && o.equal_weights) fail("Options w and equal_weights both fix the weights; give one of them.");
+    if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
+        fail("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
+             std::to_string(o.kmax) + "; it needs kmax + 1.");
+    return o;
+}
+
+Owned number(double x) { return Owned(mxCreateDoubleScalar(x)); }
+
+Owned matrix(std::size_t m, std::size_t n, const std::vector<double>& column_major) {
+    if (column_major.size() != m * n)
+        throw std::logic_error("The fitting library returned " + std::to_string(column_major.size()) +
+                               " values where " + std::to_string(m * n) + " were expected.");
+    Owned a(mxCreateDoubleMatrix(m, n, mxREAL));
+    if (m * n > 0) std::memcpy(mxGetPr(a.get()), column_major.data(), m * n * sizeof(double));
+    return a;
+}
+
+Owned column(const std::vector<double>& x) { return matrix(x.size(), 1, x); }
+
+Owned texts(const std::vector<std::string>& items) {
+    Owned c(mxCreateCellMatrix(items.size(), 1));
+    for (std::size_t i = 0; i < items.size(); ++i) mxSetCell(c.get(), i, text(items[i]).release());
+    return c;
+}
+
+Owned trials_struct(const qelfit::Trials& trials) {
+    StructArray s(1, 1, {"participant", "exposure", "masked", "display", "reported"});
+    const std::size_t n = trials.size(), P = static_cast<std::size_t>(trials.positions);
+    s.set(0, "participant", texts(trials.participant));
+    s.set(0, "exposure", column(trials.exposure));
+    s.set(0, "masked", logical_column(trials.masked));
+    s.set(0, "display", texts(trials.display));
+    Owned reported(mxCreateLogicalMatrix(n, P));
+    mxLogical* r = mxGetLogicals(reported.get());
+    for (std::size_t t = 0; t < n; ++t)
+        for (std::size_t p = 0; p < P; ++p) r[t + p * n] = (trials.reported[t] >> p & 1u) != 0;
+    s.set(0, "reported", std::move(reported));
+    return s.release();
+}
+
+Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
+    StructArray s(fits.size(), 1,
+                  {"participant", "ok", "message", "estimates", "se", "free", "at_bound", "names", "estimate",
+                   "standard_error", "covariance", "loglik", "n_free", "n_trials", "aic", "bic", "iterations",
+                   "converged", "summary"});
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const qelfit::FitResult& f = fits[i];
+        s.set(i, "participant", text(f.participant));
+        s.set(i, "ok", logical(f.ok));
+        s.set(i, "message", text(f.message));
+        s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
+        s.set(i, "summary", text(qelfit::summary(f)));
+        if (!f.ok) {
+            const double nan = std::nan("");
+            for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance"})
+                s.set(i, field, empty());
+            s.set(i, "names", Owned(mxCreateCellMatrix(0, 1)));
+            for (const char* field : {"loglik", "aic", "bic"}) s.set(i, field, number(nan));
+            s.set(i, "n_free", number(0));
+            s.set(i, "iterations", number(f.iterations));
+            s.set(i, "converged", logical(false));
+            continue;
+        }
+        const int kmax = static_cast<int>(f.estimates.capacity.size()) - 1;
+        const std::size_t k = f.names.size();
+        std::vector<double> is_free(f.is_free.begin(), f.is_free.end());
+        std::vector<double> at_bound(f.at_bound.begin(), f.at_bound.end());
+        s.set(i, "estimates", parameter_struct(f.estimate, positions, kmax, false));
+        s.set(i, "se", parameter_struct(f.standard_error, positions, kmax, false));
+        s.set(i, "free", parameter_struct(is_free, positions, kmax, true));
+        s.set(i, "at_bound", parameter_struct(at_bound, positions, kmax, true));
+        s.set(i, "names", texts(f.names));
+        s.set(i, "estimate", column(f.estimate));
+        s.set(i, "standard_error", column(f.standard_error));
+        // Row-major and symmetric: the same numbers column-major.
+        s.set(i, "covariance", matrix(k, k, f.covariance));
+        s.set(i, "loglik", number(f.log_likelihood));
+        s.set(i, "n_free", number(f.n_free));
+        s.set(i, "aic", number(f.aic));
+        s.set(i, "bic", number(f.bic));
+        s.set(i, "iterations", number(f.iterations));
+        s.set(i, "converged", logical(f.converged));
+    }
+    return s.release();
+}
+
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
+    StructArray s(predictions.size(), 1,
+                  {"display", "masked", "exposure", "n", "score", "mean_score", "position", "observed_score",
+                   "observed_mean", "observed_mean_se", "observed_position", "observed_position_se"});
+    for (std::size_t i = 0; i < predictions.size(); ++i) {
+        const qelfit::ConditionPrediction& c = predictions[i];
+        s.set(i, "display", text(c.display));
+        s.set(i, "masked", logical(c.masked));
+        s.set(i, "exposure", number(c.exposure));
+        s.set(i, "n", number(static_cast<double>(c.n)));
+        s.set(i, "score", row(c.score));
+        s.set(i, "mean_score", number(c.mean_score));
+        s.set(i, "position", row(c.position));
+        s.set(i, "observed_score", row(c.observed_score));
+        s.set(i, "observed_mean", number(c.observed_mean));
+        s.set(i, "observed_mean_se", number(c.observed_mean_se));
+        s.set(i, "observed_position", row(c.observed_position));
+        s.set(i, "observed_position_se", row(c.observed_position_se));
+    }
+    return s.release();
+}
+
+}  // namespace front_end

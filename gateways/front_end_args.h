@@ -1,0 +1,72 @@
+// Host arrays to the fitting library's trials, parameters and options, and
+// its results back to structs with named fields, for the entry points
+// qelreadtrials, qelfit, qelloglik, qelsimulate and qelpredict.
+//
+// Unlike the five probability plug-ins, these entry points hold C++ objects
+// (vectors, strings, the library's results) while they work, and the
+// library reports bad data by throwing. So every check here throws
+// ArgumentError, and `run` calls the entry's body, catches whatever it
+// throws, and only after every object of the body is destroyed passes the
+// message to the host's error call. Arrays under construction are held by
+// `Owned` and destroyed on the way out; outputs reach plhs only at the end.
+#ifndef QEL_GATEWAYS_FRONT_END_ARGS_H
+#define QEL_GATEWAYS_FRONT_END_ARGS_H
+
+#include "mex.h"
+#include "model_fit.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace front_end {
+
+struct ArgumentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+using Body = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Runs body; any exception becomes the host's error call with its message.
+void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+struct Destroy {
+    void operator()(mxArray* a) const { mxDestroyArray(a); }
+};
+using Owned = std::unique_ptr<mxArray, Destroy>;
+
+// Argument counts: between min and max inputs, at most max_outputs outputs.
+void check_counts(int nrhs, int min_inputs, int max_inputs, const char* input_message, int nlhs,
+                  int max_outputs, const char* output_message);
+
+// Trials from a CSV file name or from a struct of per-trial arrays (see the
+// help of qelreadtrials for the fields). `name` is the argument's name in
+// messages ("trials", "design"). Without `outcomes_required` the reported
+// field may be missing (no report on any trial); `had_outcomes` then says
+// whether it was there.
+qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_required = true,
+                           bool* had_outcomes = nullptr);
+
+// Parameters from a struct with fields C, w, capacity (required) and alpha,
+// t0, sigma, mu (defaults 1, 0, 0, 0), or from one successful fit of qelfit
+// (its estimates). kmax is numel(capacity) - 1.
+qelfit::Parameters read_parameters(const mxArray* a, int positions, int& kmax);
+
+// Fit options from name/value pairs or one struct: args[0 .. count-1].
+qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int positions);
+
+// A whole number in [low, high] (seeds, counts).
+double read_whole_number(const mxArray* a, const std::string& label, double low, double high);
+
+// Results as structs.
+Owned trials_struct(const qelfit::Trials& trials);
+Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions);
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions);
+Owned number(double x);
+Owned column(const std::vector<double>& x);
+Owned matrix(std::size_t m, std::size_t n, const std::vector<double>& column_major);
+Owned texts(const std::vector<std::string>& items);
+
+}  // namespace front_end
+
+#endif

@@ -1,0 +1,26 @@
+// qelsimulate: trials drawn from the race model for the conditions of a
+// design, seeded and reproducible.
+#include "front_end_args.h"
+
+namespace {
+enum Input { IN_DESIGN, IN_PARAMS, IN_SEED, N_INPUTS };
+enum Output { OUT_TRIALS, N_OUTPUTS };
+
+// Seeds up to 2^53: every one of them is exact in a double.
+constexpr double kLargestSeed = 9007199254740992.0;
+
+void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    using namespace front_end;
+    check_counts(nrhs, N_INPUTS, N_INPUTS, "Three input arguments required: design, params and seed.", nlhs,
+                 N_OUTPUTS, "Max 1 output argument.");
+    qelfit::Trials design = read_trials(prhs[IN_DESIGN], "design", false);
+    int kmax = 0;
+    qelfit::Parameters p = read_parameters(prhs[IN_PARAMS], design.positions, kmax);
+    auto seed = static_cast<unsigned long long>(read_whole_number(prhs[IN_SEED], "seed", 0, kLargestSeed));
+    plhs[OUT_TRIALS] = trials_struct(qelfit::simulate(design, p, seed)).release();
+}
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    front_end::run(body, nlhs, plhs, nrhs, prhs);
+}

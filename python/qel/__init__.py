@@ -1,0 +1,88 @@
+"""QEL: exact race-model probabilities for report experiments, from Python.
+
+A parallel race model of visual encoding into a short-term store of random
+capacity: every display element is processed at its own rate, elements enter
+the store in the order in which they finish until it is full, and these
+functions return the exact probabilities of report outcomes with their
+derivatives. The computations are those of the C++ core behind the MATLAB
+and Octave plug-ins, called through the plug-ins' own entry points: the same
+numbers and the same messages.
+
+Probabilities
+-------------
+encoding_probability            one element is encoded (qelcorepenc)
+whole_report_probability        the store holds exactly R (qelcorepwho)
+partial_report_probability      the targets stored are exactly R (qelcoreppar)
+distractor_sets_probability     R and nDenc distractors stored (qelcorexrddist)
+distractor_encoding_probability the same, a given distractor among them (qelcorexrdpenc)
+
+Fitting (the host's qelreadtrials, qelfit, qelloglik, qelpredict, qelsimulate)
+-------
+read_trials         trials from a CSV file into a pandas DataFrame
+fit                 maximum-likelihood fit per participant, with fixed parameters as options
+log_likelihood      the log-likelihood with its gradient and information
+predict             predicted and observed scores and report probabilities per condition
+simulate            trials drawn from the model
+goodness_of_fit, likelihood_ratio_test, compare_models
+plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
+"""
+from ._fit import (
+    FitResult,
+    FitResults,
+    GoodnessOfFit,
+    LikelihoodRatioTest,
+    LogLikelihood,
+    Parameters,
+    compare_models,
+    fit,
+    goodness_of_fit,
+    likelihood_ratio_test,
+    log_likelihood,
+    predict,
+    simulate,
+)
+from ._figures import plot_capacity, plot_fit, plot_mean_score, plot_positions, position_accuracy
+from ._probabilities import (
+    InferenceTerms,
+    ProbabilityDerivatives,
+    distractor_encoding_probability,
+    distractor_sets_probability,
+    encoding_probability,
+    partial_report_probability,
+    whole_report_probability,
+)
+
+from ._qel import DataError
+from ._trials import read_trials
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "DataError",
+    "FitResult",
+    "FitResults",
+    "GoodnessOfFit",
+    "LikelihoodRatioTest",
+    "LogLikelihood",
+    "Parameters",
+    "compare_models",
+    "fit",
+    "goodness_of_fit",
+    "likelihood_ratio_test",
+    "log_likelihood",
+    "plot_capacity",
+    "plot_fit",
+    "plot_mean_score",
+    "plot_positions",
+    "position_accuracy",
+    "predict",
+    "read_trials",
+    "simulate",
+    "InferenceTerms",
+    "ProbabilityDerivatives",
+    "distractor_encoding_probability",
+    "distractor_sets_probability",
+    "encoding_probability",
+    "partial_report_probability",
+    "whole_report_probability",
+]

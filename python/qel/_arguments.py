@@ -1,0 +1,106 @@
+"""Python values to plug-in inputs, and plug-in messages to Python exceptions.
+
+Every check of an argument's value is the plug-ins' own: the compiled
+extension hands each input to the plug-in's entry point as the host array a
+MATLAB or Octave session would pass, and the plug-in refuses it with its
+own message. This module only decides the host array's shape and class:
+
+- a 0-d value is a 1 x 1 array; a 1-d vector is a column for the rates
+  ``v`` and a row otherwise; an array of two or more dimensions keeps its
+  first dimension as rows and the product of the others as columns, with
+  its elements in column-major order, as the hosts see an N-d array;
+- any real number type (bool excepted) becomes double; arrays of other
+  types (bool, complex, text, objects) reach the plug-in with their shape
+  and a class it refuses, and that refusal is raised as a ``TypeError``.
+"""
+from __future__ import annotations
+
+import numbers
+from typing import Any, Sequence
+
+import numpy as np
+
+from . import _qel
+
+_REAL_KINDS = "fiu"
+
+
+def _is_real(item: Any) -> bool:
+    return isinstance(item, numbers.Real) and not isinstance(item, (bool, np.bool_))
+
+
+def plugin_input(value: Any, column: bool = False) -> tuple:
+    """The (kind, rows, columns, values) description of one input."""
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError):  # ragged sequences and the like
+        return ("other", 1, 1, None)
+    if array.dtype.kind == "O" and all(_is_real(item) for item in array.flat):
+        array = array.astype(np.float64)
+    if array.ndim == 0:
+        rows, columns = 1, 1
+    elif array.ndim == 1:
+        rows, columns = (array.shape[0], 1) if column else (1, array.shape[0])
+    else:
+        rows, columns = array.shape[0], int(np.prod(array.shape[1:], dtype=np.int64))
+    kind = array.dtype.kind
+    if kind in _REAL_KINDS:
+        values = np.ascontiguousarray(array.ravel(order="F"), dtype=np.float64)
+        return ("double", rows, columns, values)
+    if kind == "c":
+        return ("complex", rows, columns, None)
+    if kind == "b":
+        return ("logical", rows, columns, None)
+    return ("other", rows, columns, None)
+
+
+def exposure_sweep(tau: Any) -> tuple[tuple, np.ndarray | None, tuple | None]:
+    """How to hand the exposure durations over.
+
+    Returns the first input, the durations to sweep through it (None for a
+    single call with the input as given) and the shape of the result (None
+    for a scalar result).
+    """
+    described = plugin_input(tau)
+    if described[0] != "double":
+        return described, None, None
+    array = np.asarray(tau)
+    durations = np.ascontiguousarray(array.ravel(order="C"), dtype=np.float64)
+    shape = None if array.ndim == 0 else array.shape
+    return ("double", 1, 1, np.zeros(1)), durations, shape
+
+
+def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequence[Any],
+         columns: Sequence[str] = ("v",)) -> tuple[list[np.ndarray], tuple | None]:
+    """Calls a plug-in over every exposure duration in ``tau``.
+
+    ``names`` and ``values`` list the inputs after ``tau`` in the plug-in's
+    order. Returns the outputs, each of shape (durations, rows, columns),
+    and the shape of the result (None for a scalar ``tau``).
+    """
+    first, durations, shape = exposure_sweep(tau)
+    inputs = [first] + [plugin_input(value, name in columns) for name, value in zip(names, values)]
+    wrong_types = {name for name, item in zip(("tau",) + tuple(names), inputs) if item[0] != "double"}
+    # An empty array of durations still has its other inputs checked.
+    probe = durations is not None and durations.size == 0
+    try:
+        outputs = _qel.call(plugin, nlhs, inputs, np.zeros(1) if probe else durations)
+    except ValueError as error:
+        message = str(error)
+        # The plug-in refused an input of no real numeric type: its message
+        # names that input first.
+        if message.split(" ", 1)[0] in wrong_types:
+            raise TypeError(message) from None
+        raise ValueError(message) from None
+    if probe:
+        outputs = [out[:0] for out in outputs]
+    return outputs, shape
+
+
+def shaped(output: np.ndarray, shape: tuple | None, trailing: tuple = ()) -> Any:
+    """One output over the durations, in the shape of ``tau``: a float for a
+    scalar ``tau`` and a scalar output, otherwise an array."""
+    if shape is None:
+        item = output[0].reshape(trailing)
+        return float(item) if trailing == () else item
+    return output.reshape(shape + trailing)

@@ -1,0 +1,598 @@
+"""Fitting the race model to report experiments: parameters, the
+log-likelihood, maximum-likelihood fits per participant, predictions,
+simulation and model comparison, all computed by the fitting library.
+
+The model, in the experiment's words. Rate of the element at position x on
+a trial, per ms: v(x) = (C / 1000) a(x) w(x) / sum over occupied positions y
+of a(y) w(y), with C the processing capacity (elements per second), w the
+attentional weights of the positions (adding up to 1) and a(x) = 1 for a
+target, alpha for a distractor. The store's capacity K has the distribution
+P(K = k), k = 0..kmax. Processing starts at an onset with mean t0 (ms) and
+spread sigma (ms; 0 fixes it) and lasts until the end of the exposure; an
+unmasked trial lasts mu ms longer. A trial's outcome is the set of targets
+reported correctly.
+"""
+from __future__ import annotations
+
+import os
+import warnings
+from dataclasses import dataclass, field
+from typing import Any, Iterable, Mapping, NamedTuple, Sequence, Union
+
+import numpy as np
+import pandas as pd
+
+from . import _qel
+from ._trials import TrialsLike, as_trials, frame_of
+
+
+class Text(str):
+    """A text table that shows as itself at the prompt."""
+
+    def __repr__(self) -> str:
+        return str(self)
+
+
+@dataclass(kw_only=True)
+class Parameters:
+    """Parameters of the race model in natural units.
+
+    Attributes
+    ----------
+    C : float
+        Processing capacity, elements per second.
+    w : ndarray
+        Attentional weight of each position, adding up to 1.
+    capacity : ndarray
+        P(K = k) for k = 0..kmax, adding up to 1.
+    alpha : float, default 1
+        Distractor weight ratio.
+    t0 : float, default 0
+        Mean onset of processing, ms (may be negative).
+    sigma : float, default 0
+        Spread (standard deviation) of the onset, ms; 0 fixes it at t0.
+    mu : float, default 0
+        Extra processing time of unmasked trials, ms.
+    """
+
+    C: float
+    w: np.ndarray
+    capacity: np.ndarray
+    alpha: float = 1.0
+    t0: float = 0.0
+    sigma: float = 0.0
+    mu: float = 0.0
+
+    def __post_init__(self) -> None:
+        self.w = np.asarray(self.w, dtype=float)
+        self.capacity = np.asarray(self.capacity, dtype=float)
+
+    @property
+    def kmax(self) -> int:
+        return len(self.capacity) - 1
+
+    def _library(self) -> "_qel.Parameters":
+        p = _qel.Parameters()
+        p.C, p.alpha, p.t0, p.sigma, p.mu = (float(self.C), float(self.alpha), float(self.t0),
+                                             float(self.sigma), float(self.mu))
+        p.w = [float(x) for x in self.w]
+        p.capacity = [float(x) for x in self.capacity]
+        return p
+
+    @classmethod
+    def _of(cls, p: "_qel.Parameters") -> "Parameters":
+        return cls(C=p.C, w=np.array(p.w), capacity=np.array(p.capacity), alpha=p.alpha, t0=p.t0,
+                   sigma=p.sigma, mu=p.mu)
+
+
+ParametersLike = Union[Parameters, Mapping[str, Any], "FitResult"]
+
+
+def _parameters(value: ParametersLike) -> Parameters:
+    if isinstance(value, Parameters):
+        return value
+    if isinstance(value, FitResult):
+        if not value.ok:
+            raise ValueError(f"the fit of participant {value.participant} failed: {value.message}")
+        return value.parameters
+    if isinstance(value, Mapping):
+        return Parameters(**value)
+    raise TypeError("parameters must be a qel.Parameters, a dict of its fields or a fit result")
+
+
+class FitResult:
+    """One participant's maximum-likelihood fit.
+
+    Attributes
+    ----------
+    participant : str
+    ok : bool
+        False when the fit failed; `message` says why and nothing else is set.
+    message : str
+        Why the fit failed, or a warning (empty when there is none).
+    parameters : Parameters
+        The estimates as model parameters.
+    estimates, standard_errors : pandas.Series
+        By parameter name: ``C``, ``w1``..``wP``, ``alpha``, ``pK0``..``pKkmax``,
+        ``t0``, ``sigma``, ``mu``. The standard error is NaN for a fixed
+        estimate and for one at a bound.
+    free, at_bound : pandas.Series of bool
+        Which parameters were estimated, and which estimates ran to a bound
+        (a weight or capacity probability at 0, alpha at 0, sigma or mu at 0).
+    covariance : pandas.DataFrame
+        Covariance of the estimates, from the inverse information; NaN rows
+        and columns for fixed estimates and those at a bound.
+    log_likelihood, aic, bic : float
+    n_free, n_trials, iterations : int
+    converged : bool
+    """
+
+    def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials"):
+        self._result = result
+        self._trials = trials
+        self.participant: str = result.participant
+        self.ok: bool = result.ok
+        self.message: str = result.message
+        self.n_trials: int = result.n_trials
+        self.iterations: int = result.iterations
+        self.converged: bool = result.converged
+        if not result.ok:
+            return
+        names = list(result.names)
+        self.parameters = Parameters._of(result.estimates)
+        self.estimates = pd.Series(result.estimate, index=names, name="estimate")
+        self.standard_errors = pd.Series(result.standard_error, index=names, name="standard_error")
+        self.free = pd.Series(result.is_free, index=names, name="free", dtype=bool)
+        self.at_bound = pd.Series(result.at_bound, index=names, name="at_bound", dtype=bool)
+        self.covariance = pd.DataFrame(result.covariance, index=names, columns=names)
+        self.log_likelihood: float = result.log_likelihood
+        self.n_free: int = result.n_free
+        self.aic: float = result.aic
+        self.bic: float = result.bic
+
+    @property
+    def trials(self) -> pd.DataFrame:
+        """The participant's trials."""
+        return frame_of(self._participant_trials())
+
+    def _participant_trials(self) -> "_qel.Trials":
+        if len(_qel.participants(self._trials)) > 1:
+            return _qel.trials_of(self._trials, self.participant)
+        return self._trials
+
+    def summary(self) -> Text:
+        """The fit as one table: estimate and standard error per parameter,
+        notes on fixed estimates and those at a bound, then the
+        log-likelihood, AIC, BIC and convergence."""
+        return Text(_qel.summary(self._result))
+
+    def table(self) -> pd.DataFrame:
+        """Estimates, standard errors and flags as a DataFrame."""
+        self._check()
+        return pd.DataFrame({"estimate": self.estimates, "standard_error": self.standard_errors,
+                             "free": self.free, "at_bound": self.at_bound})
+
+    def predict(self) -> pd.DataFrame:
+        """Predictions beside the observations for this participant's
+        conditions; see `qel.predict`."""
+        return predict(frame_of(self._participant_trials()), self)
+
+    def goodness_of_fit(self) -> "GoodnessOfFit":
+        """The deviance against the saturated model; see `qel.goodness_of_fit`."""
+        self._check()
+        return GoodnessOfFit(*_qel.goodness_of_fit(self._participant_trials(), self._result))
+
+    def _check(self) -> None:
+        if not self.ok:
+            raise ValueError(f"the fit of participant {self.participant} failed: {self.message}")
+
+    def __repr__(self) -> str:
+        return str(self.summary())
+
+
+class FitResults(list):
+    """The fits of several participants, in order of first appearance."""
+
+    def summary(self) -> Text:
+        """Every participant's table, one after the other."""
+        return Text("\n".join(str(f.summary()) for f in self))
+
+    def table(self) -> pd.DataFrame:
+        """Estimates and standard errors, one row per participant."""
+        rows = {}
+        for f in self:
+            if f.ok:
+                rows[f.participant] = pd.concat([f.estimates, f.standard_errors.add_prefix("se_")])
+        return pd.DataFrame(rows).T
+
+    def __repr__(self) -> str:
+        return str(self.summary())
+
+
+class LogLikelihood(NamedTuple):
+    """The log-likelihood with its derivatives in the natural parameters."""
+
+    value: float
+    gradient: pd.Series
+    information: pd.DataFrame
+
+
+class GoodnessOfFit(NamedTuple):
+    """Deviance G2 against the saturated model, its degrees of freedom and
+    p-value (NaN when df < 1)."""
+
+    g2: float
+    df: int
+    p_value: float
+
+
+class LikelihoodRatioTest(NamedTuple):
+    """Statistic 2 (LL full - LL restricted), degrees of freedom (the
+    difference in free parameters) and chi-square p-value."""
+
+    statistic: float
+    df: int
+    p_value: float
+
+
+def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None = None,
+        equal_weights: bool = False, alpha: float | None = None,
+        capacity: Sequence[float] | None = None, t0: float | None = None,
+        sigma: float | None = None, mu: float | None = None, kmax: int | None = None,
+        starts: int = 1, seed: int = 1, threads: int = 0, max_iterations: int = 200,
+        tolerance: float = 1e-8) -> FitResult | FitResults:
+    """Maximum-likelihood fit of the race model to every participant's trials.
+
+    Fits the parameters of the race model of visual encoding to the trials
+    of every participant and returns one result per participant: estimates
+    in the experiment's units, standard errors, the covariance, the
+    maximised log-likelihood, AIC and BIC. Every parameter is free unless
+    given as an option, which holds it fixed at that value.
+
+    The model. On a trial, the element at position x (a target, or a
+    distractor) is processed at the rate, per ms,
+    ``v(x) = (C / 1000) a(x) w(x) / sum over occupied y of a(y) w(y)``,
+    a(x) = 1 for a target and alpha for a distractor. Processing starts at
+    an onset with mean t0 and standard deviation sigma (ms; sigma = 0 fixes
+    it) and lasts until the end of the exposure, mu ms longer on unmasked
+    trials. Elements enter the store in the order they finish until it
+    holds K of them; K is random with P(K = k) = ``capacity[k]``. The
+    trial's outcome is the set of targets stored, taken as the set reported
+    correctly.
+
+    By default C, the weights, the capacity distribution over 0..kmax (kmax
+    the largest number of elements on any display), t0 and sigma are free;
+    alpha is free where there are distractors (otherwise fixed at 1) and mu
+    where there are unmasked trials (otherwise 0). Start values are computed
+    from the data. The search is Fisher scoring (Newton steps on the
+    expected information) with Levenberg-Marquardt damping and a line
+    search, in unconstrained coordinates (log C, log-ratios of the weights
+    and of the capacity probabilities, log alpha, t0, log sigma, log mu);
+    the standard errors come from the inverse expected information. An
+    estimate that runs to a bound (a weight or capacity probability at 0,
+    alpha, sigma or mu at 0) is held there and flagged, and its standard
+    error is NaN rather than a huge number.
+
+    Parameters
+    ----------
+    trials : pandas.DataFrame or str or path-like
+        The trials (see `qel.read_trials` for the columns), or the name of a
+        CSV file of trials. With a ``participant`` column of several values
+        every participant is fitted on their own.
+    C : float, optional
+        Fixed processing capacity, elements per second.
+    w : sequence of float, optional
+        Fixed attentional weights, one per position (normalised to add up
+        to 1).
+    equal_weights : bool, default False
+        Fix every weight at 1/P. Give either this or `w`.
+    alpha : float, optional
+        Fixed distractor weight ratio.
+    capacity : sequence of float, optional
+        Fixed capacity distribution P(K = k), k = 0..kmax.
+    t0 : float, optional
+        Fixed mean onset, ms.
+    sigma : float, optional
+        Fixed onset spread, ms; ``sigma=0`` is the fixed onset.
+    mu : float, optional
+        Fixed extra processing time of unmasked trials, ms.
+    kmax : int, optional
+        Largest capacity; default the largest number of elements on any
+        display.
+    starts : int, default 1
+        Number of starts; further starts are jittered around the first
+        (seeded by `seed`) and the best fit is kept.
+    seed : int, default 1
+        Seed of the jittered starts.
+    threads : int, default 0
+        Participants fitted at once; 0 uses every hardware thread.
+    max_iterations : int, default 200
+    tolerance : float, default 1e-8
+        Convergence tolerance on the change of the log-likelihood.
+
+    Returns
+    -------
+    FitResult or FitResults
+        For one participant a `FitResult` (estimates, standard errors,
+        covariance, log-likelihood, AIC, BIC, bound flags, ``summary()``);
+        for several a `FitResults` list of them. A participant whose fit
+        fails gets ``ok = False`` and its message, with a warning; the
+        others go on.
+
+    Raises
+    ------
+    ValueError
+        For bad trials (`qel.DataError`, naming the line and field or the
+        row and column) or invalid options.
+
+    Notes
+    -----
+    - The weights and the capacity probabilities each add up to 1, so each
+      block has one free parameter fewer than members; ``n_free`` counts
+      that, and AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
+    - A participant whose fit fails is reported in its own result (and
+      shown as a warning); the others are fitted as usual.
+    - Participants are fitted in parallel threads of the fitting library;
+      the results do not depend on their number. Each participant's fit
+      depends on that participant's trials only, so participants may also
+      be spread over processes, one `fit` call each (results pickle).
+    - The same fit as the host front end's ``qelfit``: the same options,
+      the same estimates.
+
+    Examples
+    --------
+    >>> import qel
+    >>> trials = qel.read_trials("examples/data/example_trials.csv")
+    >>> fits = qel.fit(trials, sigma=0)
+    >>> [(f.participant, f.converged) for f in fits]
+    [('p01', True), ('p02', True)]
+    >>> fits[0].estimates.index.tolist()
+    ['C', 'w1', 'w2', 'w3', 'w4', 'alpha', 'pK0', 'pK1', 'pK2', 'pK3', 'pK4', 't0', 'sigma', 'mu']
+    >>> bool(fits[0].free["sigma"]), bool(fits[0].free["C"])
+    (False, True)
+    >>> equal = qel.fit(trials[trials.participant == "p01"], sigma=0, equal_weights=True)
+    >>> qel.likelihood_ratio_test(equal, fits[0]).df
+    3
+
+    See also
+    --------
+    read_trials, log_likelihood, predict, simulate, likelihood_ratio_test,
+    compare_models, plot_fit
+    """
+    data = as_trials(trials)
+    options = _qel.FitOptions()
+    if C is not None:
+        options.C = float(C)
+    if w is not None:
+        options.w = [float(x) for x in np.ravel(w)]
+    options.equal_weights = bool(equal_weights)
+    if alpha is not None:
+        options.alpha = float(alpha)
+    if capacity is not None:
+        options.capacity = [float(x) for x in np.ravel(capacity)]
+    if t0 is not None:
+        options.t0 = float(t0)
+    if sigma is not None:
+        options.sigma = float(sigma)
+    if mu is not None:
+        options.mu = float(mu)
+    if kmax is not None:
+        options.kmax = int(kmax)
+    options.starts = int(starts)
+    options.seed = int(seed)
+    options.threads = int(threads)
+    options.max_iterations = int(max_iterations)
+    options.tolerance = float(tolerance)
+    results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
+    # Options the fitting library refuses are refused for every participant
+    # alike: the caller's error, raised once.
+    messages = {r.message for r in results if not r.ok}
+    if len(messages) == 1 and all(not r.ok for r in results):
+        message = messages.pop()
+        if message.startswith("fit options:"):
+            raise ValueError(message)
+    for r in results:
+        if not r.ok:
+            warnings.warn(f"The fit of participant {r.participant} failed: {r.message}", RuntimeWarning,
+                          stacklevel=2)
+    return results[0] if len(results) == 1 else FitResults(results)
+
+
+def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
+                   derivatives: bool = False) -> float | LogLikelihood:
+    """Log-likelihood of the trials at given parameters.
+
+    The sum over trials of log P(outcome), computed over the distinct
+    conditions of the trials; with ``derivatives=True`` also its exact
+    gradient and the expected (Fisher) information in the natural
+    parameters (``C``, ``w1``.., ``alpha``, ``pK0``.., ``t0``, ``sigma``,
+    ``mu``), each taken as an independent coordinate.
+
+    Parameters
+    ----------
+    trials : pandas.DataFrame or str or path-like
+        The trials, or a CSV file of trials (the participant column is not
+        used: all trials count).
+    parameters : Parameters or dict or FitResult
+        The parameters (a fit's estimates); kmax is ``len(capacity) - 1``.
+    derivatives : bool, default False
+
+    Returns
+    -------
+    float or LogLikelihood
+        The value, or a `LogLikelihood` with ``value``, ``gradient`` (a
+        Series by parameter name) and ``information`` (a DataFrame).
+        A trial whose outcome has no probability under the parameters
+        makes the value -inf.
+
+    Examples
+    --------
+    >>> import qel
+    >>> trials = qel.read_trials("examples/data/example_trials.csv")
+    >>> p = qel.Parameters(C=40, w=[0.25] * 4, capacity=[0.05, 0.15, 0.3, 0.3, 0.2],
+    ...                    alpha=0.5, t0=10, sigma=5, mu=20)
+    >>> round(qel.log_likelihood(trials, p), 4)
+    -152.2343
+    """
+    p = _parameters(parameters)
+    data = as_trials(trials)
+    result = _qel.log_likelihood(data, p._library(), p.kmax, bool(derivatives))
+    if not derivatives:
+        return result["value"]
+    names = _qel.parameter_names(data.positions, p.kmax)
+    return LogLikelihood(result["value"], pd.Series(result["gradient"], index=names),
+                         pd.DataFrame(result["information"], index=names, columns=names))
+
+
+def _design(trials: TrialsLike) -> "_qel.Trials":
+    """Trials for predictions; a DataFrame may leave out the reported
+    column, which makes them a design without outcomes."""
+    if isinstance(trials, pd.DataFrame) and not any(str(c).lower() == "reported" for c in trials.columns):
+        return _qel.without_outcomes(as_trials(trials.assign(reported="")))
+    return as_trials(trials)
+
+
+def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
+    """Predicted scores and report probabilities per condition, with the
+    observed values beside them.
+
+    Parameters
+    ----------
+    trials : pandas.DataFrame or str or path-like
+        The trials, or only their design (a DataFrame without the
+        ``reported`` column: the observed columns are then NaN and ``n``
+        is 0).
+    parameters : Parameters or dict or FitResult
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per distinct condition (display, masked, exposure), in order
+        of first appearance: ``display``, ``masked``, ``exposure``, ``n``
+        (trials observed), ``mean_score`` (predicted mean number of targets
+        reported), ``observed_mean`` and ``observed_mean_se`` (sd / sqrt(n)),
+        ``score`` (P(score = j), j = 0..number of targets, an array) and
+        ``observed_score``, ``position`` (P(position reported), 0 where
+        there is no target) with ``observed_position`` and
+        ``observed_position_se`` (NaN where there is no target).
+
+    Examples
+    --------
+    >>> import qel
+    >>> design = qel.read_trials("examples/data/example_trials.csv").drop(columns="reported")
+    >>> p = qel.Parameters(C=40, w=[0.25] * 4, capacity=[0.05, 0.15, 0.3, 0.3, 0.2])
+    >>> table = qel.predict(design, p)
+    >>> bool(all(abs(s.sum() - 1) < 1e-12 for s in table.score))
+    True
+    """
+    p = _parameters(parameters)
+    data = _design(trials)
+    rows = []
+    for c in _qel.predict(data, p._library(), p.kmax):
+        rows.append({
+            "display": c.display, "masked": c.masked, "exposure": c.exposure, "n": c.n,
+            "mean_score": c.mean_score, "observed_mean": c.observed_mean,
+            "observed_mean_se": c.observed_mean_se,
+            "score": np.array(c.score), "observed_score": np.array(c.observed_score),
+            "position": np.array(c.position), "observed_position": np.array(c.observed_position),
+            "observed_position_se": np.array(c.observed_position_se),
+        })
+    return pd.DataFrame(rows)
+
+
+def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> pd.DataFrame:
+    """Trials drawn from the model: the outcome of every trial of a design.
+
+    Each trial draws an onset, exponential finishing times and a capacity,
+    and stores the first elements to finish by the end of processing; the
+    targets among them are reported. Seeded and reproducible.
+
+    Parameters
+    ----------
+    design : pandas.DataFrame or str or path-like
+        The trials whose conditions are simulated; a ``reported`` column is
+        replaced (and may be left out of a DataFrame).
+    parameters : Parameters or dict or FitResult
+    seed : int, default 1
+
+    Returns
+    -------
+    pandas.DataFrame
+        The design with the simulated ``reported`` column.
+
+    Examples
+    --------
+    >>> import qel
+    >>> design = qel.read_trials("examples/data/example_trials.csv")
+    >>> p = qel.Parameters(C=40, w=[0.25] * 4, capacity=[0.05, 0.15, 0.3, 0.3, 0.2])
+    >>> a = qel.simulate(design, p, seed=7)
+    >>> a.equals(qel.simulate(design, p, seed=7)), len(a) == len(design)
+    (True, True)
+    """
+    p = _parameters(parameters)
+    if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
+        design = design.assign(reported="")
+    return frame_of(_qel.simulate(as_trials(design), p._library(), int(seed)))
+
+
+def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
+    """Deviance G2 of a fit against the saturated model (a free outcome
+    distribution in every condition), its degrees of freedom (outcomes - 1
+    summed over conditions, minus the free parameters) and the chi-square
+    p-value."""
+    return fit_result.goodness_of_fit()
+
+
+def likelihood_ratio_test(restricted: FitResult, full: FitResult) -> LikelihoodRatioTest:
+    """Likelihood-ratio test of a restricted model against a fuller one
+    fitted to the same trials.
+
+    Parameters
+    ----------
+    restricted, full : FitResult
+        Two fits of the same trials, `full` with more free parameters (for
+        example free against equal weights).
+
+    Returns
+    -------
+    LikelihoodRatioTest
+        ``statistic`` = 2 (LL full - LL restricted), ``df`` the difference in
+        free parameters and the chi-square ``p_value`` (1 when the statistic
+        is <= 0). A small p-value favours the fuller model.
+
+    Raises
+    ------
+    ValueError
+        Unless both fits succeeded, have the same number of trials, and
+        `full` has more free parameters.
+    """
+    return LikelihoodRatioTest(*_qel.likelihood_ratio_test(restricted._result, full._result))
+
+
+def compare_models(fits: Mapping[str, FitResult] | Sequence[FitResult],
+                   labels: Sequence[str] | None = None) -> pd.DataFrame:
+    """AIC and BIC of several fits of the same trials.
+
+    Parameters
+    ----------
+    fits : dict of label to FitResult, or sequence of FitResult
+    labels : sequence of str, optional
+        Labels for a sequence of fits (default "model 1", "model 2", ...).
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per model in the order given: ``log_likelihood``,
+        ``n_free``, ``aic``, ``bic``, the differences to the best
+        (``delta_aic``, ``delta_bic``) and Akaike weights. Its
+        ``attrs["table"]`` holds the fitting library's text table.
+    """
+    if isinstance(fits, Mapping):
+        labels, fits = list(fits.keys()), list(fits.values())
+    else:
+        fits = list(fits)
+        labels = list(labels) if labels is not None else [f"model {i + 1}" for i in range(len(fits))]
+    library = [f._result for f in fits]
+    frame = pd.DataFrame(_qel.compare_models(library, labels)).set_index("model")
+    frame.attrs["table"] = Text(_qel.comparison_table(library, labels))
+    return frame

@@ -1,0 +1,264 @@
+// The fitting library as the Python package sees it: trials, parameters,
+// the log-likelihood, fits, predictions and the sampler, with every long
+// computation run with the interpreter lock released. Trials, parameters and
+// fit results pickle, so that they travel between processes.
+#include "fit_bindings.h"
+
+#include "model_fit.h"
+#include "trials.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+using qelfit::Trials;
+
+py::array_t<double> doubles(const std::vector<double>& values) {
+    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+py::array_t<double> matrix(const std::vector<double>& row_major, std::size_t n) {
+    py::array_t<double> out({n, n});
+    std::copy(row_major.begin(), row_major.end(), out.mutable_data());
+    return out;
+}
+
+qelfit::Parameters parameters_of(const py::tuple& s) {
+    qelfit::Parameters p;
+    p.C = s[0].cast<double>();
+    p.w = s[1].cast<std::vector<double>>();
+    p.alpha = s[2].cast<double>();
+    p.capacity = s[3].cast<std::vector<double>>();
+    p.t0 = s[4].cast<double>();
+    p.sigma = s[5].cast<double>();
+    p.mu = s[6].cast<double>();
+    return p;
+}
+
+}  // namespace
+
+void bind_fit(py::module_& m) {
+    // Bad trial data: a ValueError whose message names the line and field
+    // of a file or the trial.
+    py::register_exception<qelfit::DataError>(m, "DataError", PyExc_ValueError);
+
+    py::class_<Trials>(m, "Trials")
+        .def_readonly("positions", &Trials::positions)
+        .def_readonly("participant", &Trials::participant)
+        .def_property_readonly("exposure", [](const Trials& t) { return doubles(t.exposure); })
+        .def_property_readonly("masked", [](const Trials& t) {
+            py::array_t<bool> out(static_cast<py::ssize_t>(t.masked.size()));
+            for (std::size_t i = 0; i < t.masked.size(); ++i) out.mutable_data()[i] = t.masked[i] != 0;
+            return out;
+        })
+        .def_readonly("display", &Trials::display)
+        .def_property_readonly("reported", [](const Trials& t) {
+            // Each set as its positions, 1-based, in increasing order.
+            py::list out;
+            for (std::uint32_t set : t.reported) {
+                py::list positions;
+                for (int p = 1; p <= 32; ++p)
+                    if (set >> (p - 1) & 1u) positions.append(p);
+                out.append(py::tuple(positions));
+            }
+            return out;
+        })
+        .def("__len__", &Trials::size)
+        .def(py::pickle(
+            [](const Trials& t) {
+                return py::make_tuple(t.positions, t.participant, t.exposure,
+                                      std::vector<int>(t.masked.begin(), t.masked.end()), t.display, t.reported);
+            },
+            [](const py::tuple& s) {
+                Trials t;
+                t.positions = s[0].cast<int>();
+                t.participant = s[1].cast<std::vector<std::string>>();
+                t.exposure = s[2].cast<std::vector<double>>();
+                std::vector<int> masked = s[3].cast<std::vector<int>>();
+                t.masked.assign(masked.begin(), masked.end());
+                t.display = s[4].cast<std::vector<std::string>>();
+                t.reported = s[5].cast<std::vector<std::uint32_t>>();
+                return t;
+            }));
+
+    m.def("read_trials_csv", &qelfit::read_trials_csv, py::arg("path"), py::call_guard<py::gil_scoped_release>());
+    m.def("parse_trials_csv", &qelfit::parse_trials_csv, py::arg("text"), py::arg("source"),
+          py::call_guard<py::gil_scoped_release>());
+    // A design: the trials' conditions without their outcomes.
+    m.def("without_outcomes", [](Trials t) {
+        t.reported.clear();
+        return t;
+    }, py::arg("trials"));
+    m.def("participants", &qelfit::participants, py::arg("trials"));
+    m.def("trials_of", &qelfit::trials_of, py::arg("trials"), py::arg("participant"));
+    m.def("parameter_names", &qelfit::parameter_names, py::arg("positions"), py::arg("kmax"));
+
+    py::class_<qelfit::Parameters>(m, "Parameters")
+        .def(py::init<>())
+        .def_readwrite("C", &qelfit::Parameters::C)
+        .def_readwrite("w", &qelfit::Parameters::w)
+        .def_readwrite("alpha", &qelfit::Parameters::alpha)
+        .def_readwrite("capacity", &qelfit::Parameters::capacity)
+        .def_readwrite("t0", &qelfit::Parameters::t0)
+        .def_readwrite("sigma", &qelfit::Parameters::sigma)
+        .def_readwrite("mu", &qelfit::Parameters::mu)
+        .def(py::pickle(
+            [](const qelfit::Parameters& p) { return py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu); },
+            [](const py::tuple& s) { return parameters_of(s); }));
+
+    m.def(
+        "log_likelihood",
+        [](const Trials& trials, const qelfit::Parameters& p, int kmax, bool derivatives) {
+            qelfit::LogLikelihood result;
+            {
+                py::gil_scoped_release release;
+                result = qelfit::log_likelihood(trials, p, kmax, derivatives);
+            }
+            py::dict out;
+            out["value"] = result.value;
+            out["gradient"] = doubles(result.gradient);
+            out["information"] = matrix(result.information, result.gradient.size());
+            out["impossible_trials"] = result.impossible_trials;
+            out["problem"] = result.problem;
+            return out;
+        },
+        py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::arg("derivatives"));
+
+    py::class_<qelfit::FitOptions>(m, "FitOptions")
+        .def(py::init<>())
+        .def_readwrite("C", &qelfit::FitOptions::C)
+        .def_readwrite("alpha", &qelfit::FitOptions::alpha)
+        .def_readwrite("t0", &qelfit::FitOptions::t0)
+        .def_readwrite("sigma", &qelfit::FitOptions::sigma)
+        .def_readwrite("mu", &qelfit::FitOptions::mu)
+        .def_readwrite("w", &qelfit::FitOptions::w)
+        .def_readwrite("equal_weights", &qelfit::FitOptions::equal_weights)
+        .def_readwrite("capacity", &qelfit::FitOptions::capacity)
+        .def_readwrite("kmax", &qelfit::FitOptions::kmax)
+        .def_readwrite("starts", &qelfit::FitOptions::starts)
+        .def_readwrite("seed", &qelfit::FitOptions::seed)
+        .def_readwrite("max_iterations", &qelfit::FitOptions::max_iterations)
+        .def_readwrite("tolerance", &qelfit::FitOptions::tolerance)
+        .def_readwrite("threads", &qelfit::FitOptions::threads);
+
+    py::class_<qelfit::FitResult>(m, "FitResult")
+        .def_readonly("participant", &qelfit::FitResult::participant)
+        .def_readonly("ok", &qelfit::FitResult::ok)
+        .def_readonly("message", &qelfit::FitResult::message)
+        .def_readonly("names", &qelfit::FitResult::names)
+        .def_readonly("estimates", &qelfit::FitResult::estimates)
+        .def_property_readonly("estimate", [](const qelfit::FitResult& f) { return doubles(f.estimate); })
+        .def_property_readonly("standard_error", [](const qelfit::FitResult& f) { return doubles(f.standard_error); })
+        .def_property_readonly("is_free", [](const qelfit::FitResult& f) {
+            return std::vector<bool>(f.is_free.begin(), f.is_free.end());
+        })
+        .def_property_readonly("at_bound", [](const qelfit::FitResult& f) {
+            return std::vector<bool>(f.at_bound.begin(), f.at_bound.end());
+        })
+        .def_property_readonly("covariance", [](const qelfit::FitResult& f) {
+            return matrix(f.covariance, f.names.size());
+        })
+        .def_readonly("log_likelihood", &qelfit::FitResult::log_likelihood)
+        .def_readonly("n_free", &qelfit::FitResult::n_free)
+        .def_readonly("n_trials", &qelfit::FitResult::n_trials)
+        .def_readonly("aic", &qelfit::FitResult::aic)
+        .def_readonly("bic", &qelfit::FitResult::bic)
+        .def_readonly("iterations", &qelfit::FitResult::iterations)
+        .def_readonly("converged", &qelfit::FitResult::converged)
+        .def(py::pickle(
+            [](const qelfit::FitResult& f) {
+                const qelfit::Parameters& p = f.estimates;
+                return py::make_tuple(
+                    f.participant, f.ok, f.message, f.names,
+                    py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu), f.estimate,
+                    f.standard_error, std::vector<int>(f.is_free.begin(), f.is_free.end()),
+                    std::vector<int>(f.at_bound.begin(), f.at_bound.end()), f.covariance, f.log_likelihood,
+                    f.n_free, f.n_trials, py::make_tuple(f.aic, f.bic), f.iterations, f.converged);
+            },
+            [](const py::tuple& s) {
+                qelfit::FitResult f;
+                f.participant = s[0].cast<std::string>();
+                f.ok = s[1].cast<bool>();
+                f.message = s[2].cast<std::string>();
+                f.names = s[3].cast<std::vector<std::string>>();
+                f.estimates = parameters_of(s[4].cast<py::tuple>());
+                f.estimate = s[5].cast<std::vector<double>>();
+                f.standard_error = s[6].cast<std::vector<double>>();
+                std::vector<int> is_free = s[7].cast<std::vector<int>>();
+                std::vector<int> at_bound = s[8].cast<std::vector<int>>();
+                f.is_free.assign(is_free.begin(), is_free.end());
+                f.at_bound.assign(at_bound.begin(), at_bound.end());
+                f.covariance = s[9].cast<std::vector<double>>();
+                f.log_likelihood = s[10].cast<double>();
+                f.n_free = s[11].cast<int>();
+                f.n_trials = s[12].cast<std::size_t>();
+                py::tuple criteria = s[13].cast<py::tuple>();
+                f.aic = criteria[0].cast<double>();
+                f.bic = criteria[1].cast<double>();
+                f.iterations = s[14].cast<int>();
+                f.converged = s[15].cast<bool>();
+                return f;
+            }));
+
+    m.def("fit", &qelfit::fit, py::arg("trials"), py::arg("options"), py::call_guard<py::gil_scoped_release>());
+    m.def("fit_participants", &qelfit::fit_participants, py::arg("trials"), py::arg("options"),
+          py::call_guard<py::gil_scoped_release>());
+    m.def("summary", &qelfit::summary, py::arg("fit"));
+
+    py::class_<qelfit::ConditionPrediction>(m, "ConditionPrediction")
+        .def_readonly("display", &qelfit::ConditionPrediction::display)
+        .def_readonly("masked", &qelfit::ConditionPrediction::masked)
+        .def_readonly("exposure", &qelfit::ConditionPrediction::exposure)
+        .def_readonly("n", &qelfit::ConditionPrediction::n)
+        .def_readonly("score", &qelfit::ConditionPrediction::score)
+        .def_readonly("mean_score", &qelfit::ConditionPrediction::mean_score)
+        .def_readonly("position", &qelfit::ConditionPrediction::position)
+        .def_readonly("observed_score", &qelfit::ConditionPrediction::observed_score)
+        .def_readonly("observed_mean", &qelfit::ConditionPrediction::observed_mean)
+        .def_readonly("observed_mean_se", &qelfit::ConditionPrediction::observed_mean_se)
+        .def_readonly("observed_position", &qelfit::ConditionPrediction::observed_position)
+        .def_readonly("observed_position_se", &qelfit::ConditionPrediction::observed_position_se);
+    m.def("predict", &qelfit::predict, py::arg("trials"), py::arg("parameters"), py::arg("kmax"),
+          py::call_guard<py::gil_scoped_release>());
+
+    m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
+        qelfit::GoodnessOfFit g;
+        {
+            py::gil_scoped_release release;
+            g = qelfit::goodness_of_fit(trials, f);
+        }
+        return py::make_tuple(g.g2, g.df, g.p_value);
+    }, py::arg("trials"), py::arg("fit"));
+    m.def("likelihood_ratio_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full) {
+        qelfit::LikelihoodRatioTest t = qelfit::likelihood_ratio_test(restricted, full);
+        return py::make_tuple(t.statistic, t.df, t.p_value);
+    }, py::arg("restricted"), py::arg("full"));
+    m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
+        py::list rows;
+        for (const qelfit::ModelComparison& c : qelfit::compare_models(fits, labels)) {
+            py::dict row;
+            row["model"] = c.label;
+            row["log_likelihood"] = c.log_likelihood;
+            row["n_free"] = c.n_free;
+            row["aic"] = c.aic;
+            row["bic"] = c.bic;
+            row["delta_aic"] = c.delta_aic;
+            row["delta_bic"] = c.delta_bic;
+            row["aic_weight"] = c.aic_weight;
+            rows.append(row);
+        }
+        return rows;
+    }, py::arg("fits"), py::arg("labels"));
+    m.def("comparison_table", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
+        return qelfit::comparison_table(qelfit::compare_models(fits, labels));
+    }, py::arg("fits"), py::arg("labels"));
+
+    m.def("simulate", &qelfit::simulate, py::arg("design"), py::arg("parameters"), py::arg("seed"),
+          py::call_guard<py::gil_scoped_release>());
+}

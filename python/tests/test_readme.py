@@ -1,0 +1,33 @@
+"""The README's Python walkthrough runs as written, from the repository root."""
+import os
+import re
+from pathlib import Path
+
+import matplotlib
+
+matplotlib.use("Agg")
+
+ROOT = Path(__file__).resolve().parent.parent.parent
+
+
+def python_blocks():
+    text = (ROOT / "README.md").read_text()
+    section = text.split("\n## Python\n", 1)[1]
+    section = re.split(r"\n## ", section, maxsplit=1)[0]
+    return re.findall(r"```python\n(.*?)```", section, flags=re.S)
+
+
+def test_the_walkthrough_runs_as_written(capsys):
+    blocks = python_blocks()
+    assert blocks
+    namespace = {"__name__": "__main__"}
+    here = os.getcwd()
+    os.chdir(ROOT)
+    try:
+        for block in blocks:
+            exec(compile(block, "README.md", "exec"), namespace)
+    finally:
+        os.chdir(here)
+    out = capsys.readouterr().out
+    assert "P = 0.49312836088" in out
+    assert "['p01', 'p02']" in out      # the participants fitted in other processes

@@ -1,0 +1,34 @@
+# The compiled extension qel._qel: the model core, the fitting library, the plug-ins' shared
+# argument reading, the five plug-in entry points and the project's own host
+# layer through which the package calls them, all from this repository's
+# sources. Everything else about the package is in pyproject.toml.
+import glob
+import os
+import sys
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+from setuptools import setup
+
+# QEL_BUILD_JOBS compiles that many sources at once (default: all cores).
+ParallelCompile("QEL_BUILD_JOBS").install()
+
+sources = (sorted(glob.glob("core/*.cpp")) + sorted(glob.glob("fit/*.cpp"))
+           + ["gateways/gateway_args.cpp", "host/host_layer.cpp"]
+           + sorted(glob.glob("python/src/*.cpp")))
+flags = [] if sys.platform == "win32" else ["-fno-math-errno"]
+
+extension = Pybind11Extension(
+    "qel._qel",
+    sources,
+    include_dirs=["core", "gateways", "host", "fit"],
+    depends=sorted(glob.glob("core/*.h") + glob.glob("gateways/*.h") + glob.glob("host/*.h")
+                   + glob.glob("gateways/*.cpp") + glob.glob("fit/*.h")),
+    cxx_std=17,
+    extra_compile_args=flags,
+    extra_link_args=[] if sys.platform == "win32" else ["-pthread"],
+)
+
+# Intermediate files go to QEL_BUILD_TEMP, or beside the CMake build tree.
+build_base = os.environ.get("QEL_BUILD_TEMP", os.path.join("build", "setuptools"))
+
+setup(ext_modules=[extension], options={"build": {"build_base": build_base}})

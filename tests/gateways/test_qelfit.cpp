@@ -1,0 +1,277 @@
+// qelfit through the host layer: one struct per participant holding what
+// the library's fit gives for the same trials and options, options as
+// name/value pairs or a struct, a failed participant beside a good one, and
+// the option messages.
+#include "front_end_inputs.h"
+#include "host_layer.h"
+#include "model_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using fronttest::Call;
+using host::Array;
+
+namespace {
+
+qelfit::Parameters truth() {
+    qelfit::Parameters p;
+    p.C = 45;
+    p.w = {0.4, 0.35, 0.25};
+    p.alpha = 0.5;
+    p.capacity = {0.05, 0.25, 0.5, 0.2};
+    p.t0 = 10;
+    p.sigma = 6;
+    p.mu = 40;
+    return p;
+}
+
+// Two participants, each with every display at every exposure, masked and
+// unmasked, outcomes drawn from the model.
+qelfit::Trials data() {
+    qelfit::Trials design;
+    design.positions = 3;
+    int i = 0;
+    for (const char* who : {"first", "second"})
+        for (const char* d : {"TTT", "TDT", "DTD", "TT."})
+            for (double e : {10.0, 30.0, 60.0, 120.0})
+                for (int masked = 0; masked <= 1; ++masked)
+                    for (int r = 0; r < 6; ++r, ++i) {
+                        design.participant.push_back(who);
+                        design.exposure.push_back(e);
+                        design.masked.push_back(static_cast<char>(masked));
+                        design.display.push_back(d);
+                        design.reported.push_back(0);
+                    }
+    return qelfit::simulate(design, truth(), 11);
+}
+
+Call fit_call(std::vector<Array> options) {
+    Call c;
+    c.in.push_back(fronttest::trials_array(data()));
+    for (Array& a : options) c.in.push_back(std::move(a));
+    return c;
+}
+
+template <typename... A>
+std::vector<Array> list(A&&... a) {
+    std::vector<Array> out;
+    (out.push_back(std::forward<A>(a)), ...);
+    return out;
+}
+
+double scalar_field(const mxArray* s, size_t i, const char* name) {
+    const mxArray* f = host::field(s, name, i);
+    EXPECT_NE(f, nullptr) << name;
+    if (!f) return NAN;
+    if (mxIsLogical(f)) return host::logical_values(f).at(0);
+    return host::values(f).at(0);
+}
+
+std::vector<double> vector_field(const mxArray* s, size_t i, const char* outer, const char* inner) {
+    const mxArray* o = host::field(s, outer, i);
+    const mxArray* f = o ? host::field(o, inner) : nullptr;
+    if (!f) return {};
+    if (mxIsLogical(f)) {
+        std::vector<int> v = host::logical_values(f);
+        return std::vector<double>(v.begin(), v.end());
+    }
+    return host::values(f);
+}
+
+// NaN-aware equality of two vectors.
+void expect_same(const std::vector<double>& a, const std::vector<double>& b, const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
+            EXPECT_EQ(a[i], b[i]) << what << " [" << i << "]";
+        }
+    }
+}
+
+// Every field of result i against the library's fit.
+void expect_fit(const mxArray* s, size_t i, const qelfit::FitResult& f) {
+    EXPECT_EQ(host::text_of(host::field(s, "participant", i)), f.participant);
+    EXPECT_EQ(scalar_field(s, i, "ok"), 1.0);
+    EXPECT_EQ(host::texts_of(host::field(s, "names", i)), f.names);
+    expect_same(host::values(host::field(s, "estimate", i)), f.estimate, "estimate");
+    expect_same(host::values(host::field(s, "standard_error", i)), f.standard_error, "standard_error");
+    expect_same(host::values(host::field(s, "covariance", i)), f.covariance, "covariance");
+    EXPECT_EQ(mxGetM(host::field(s, "covariance", i)), f.names.size());
+    EXPECT_EQ(scalar_field(s, i, "loglik"), f.log_likelihood);
+    EXPECT_EQ(scalar_field(s, i, "n_free"), f.n_free);
+    EXPECT_EQ(scalar_field(s, i, "n_trials"), static_cast<double>(f.n_trials));
+    EXPECT_EQ(scalar_field(s, i, "aic"), f.aic);
+    EXPECT_EQ(scalar_field(s, i, "bic"), f.bic);
+    EXPECT_EQ(scalar_field(s, i, "iterations"), f.iterations);
+    EXPECT_EQ(scalar_field(s, i, "converged"), f.converged ? 1.0 : 0.0);
+    EXPECT_EQ(host::text_of(host::field(s, "summary", i)), qelfit::summary(f));
+    // The named structs hold the same numbers by parameter.
+    const qelfit::Parameters& e = f.estimates;
+    EXPECT_EQ(vector_field(s, i, "estimates", "C"), std::vector<double>{e.C});
+    EXPECT_EQ(vector_field(s, i, "estimates", "w"), e.w);
+    EXPECT_EQ(vector_field(s, i, "estimates", "alpha"), std::vector<double>{e.alpha});
+    EXPECT_EQ(vector_field(s, i, "estimates", "capacity"), e.capacity);
+    EXPECT_EQ(vector_field(s, i, "estimates", "t0"), std::vector<double>{e.t0});
+    EXPECT_EQ(vector_field(s, i, "estimates", "sigma"), std::vector<double>{e.sigma});
+    EXPECT_EQ(vector_field(s, i, "estimates", "mu"), std::vector<double>{e.mu});
+    qelfit::Parameters se = qelfit::from_vector(f.standard_error, 3, static_cast<int>(e.capacity.size()) - 1);
+    expect_same(vector_field(s, i, "se", "w"), se.w, "se.w");
+    expect_same(vector_field(s, i, "se", "capacity"), se.capacity, "se.capacity");
+    expect_same(vector_field(s, i, "se", "sigma"), {se.sigma}, "se.sigma");
+    std::vector<double> bound(f.at_bound.begin(), f.at_bound.end());
+    qelfit::Parameters b = qelfit::from_vector(bound, 3, static_cast<int>(e.capacity.size()) - 1);
+    EXPECT_EQ(vector_field(s, i, "at_bound", "capacity"), b.capacity);
+    EXPECT_EQ(vector_field(s, i, "at_bound", "sigma"), std::vector<double>{b.sigma});
+    std::vector<double> is_free(f.is_free.begin(), f.is_free.end());
+    qelfit::Parameters fr = qelfit::from_vector(is_free, 3, static_cast<int>(e.capacity.size()) - 1);
+    EXPECT_EQ(vector_field(s, i, "free", "mu"), std::vector<double>{fr.mu});
+    EXPECT_EQ(vector_field(s, i, "free", "w"), fr.w);
+}
+
+TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
+    const std::vector<qelfit::FitResult> expected = qelfit::fit_participants(data(), qelfit::FitOptions{});
+    ASSERT_EQ(expected.size(), 2u);
+    Call c = fit_call({});
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    const mxArray* s = r.outputs[0].get();
+    ASSERT_TRUE(mxIsStruct(s));
+    EXPECT_EQ(mxGetM(s), 2u);
+    EXPECT_EQ(mxGetN(s), 1u);
+    EXPECT_EQ(host::field_names(s),
+              (std::vector<std::string>{"participant", "ok", "message", "estimates", "se", "free", "at_bound", "names",
+                                        "estimate", "standard_error", "covariance", "loglik", "n_free", "n_trials",
+                                        "aic", "bic", "iterations", "converged", "summary"}));
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(expected[i].ok) << expected[i].message;
+        expect_fit(s, i, expected[i]);
+    }
+}
+
+TEST(Qelfit, OptionsAsPairsOrAStruct) {
+    qelfit::FitOptions o;
+    o.sigma = 0;
+    o.equal_weights = true;
+    o.C = 50;
+    o.threads = 2;
+    const std::vector<qelfit::FitResult> expected = qelfit::fit_participants(data(), o);
+
+    Call pairs = fit_call(list(host::text("Sigma"), host::scalar(0), host::text("equal_weights"),
+                               host::logicals(1, 1, {1}), host::text("C"), host::scalar(50), host::text("threads"),
+                               host::scalar(2), host::text("alpha"), host::doubles(0, 0, {})));
+    fronttest::Fields opts;
+    opts.set("sigma", host::scalar(0)).set("equal_weights", host::scalar(1)).set("c", host::scalar(50));
+    opts.set("threads", host::scalar(2));
+    Call by_struct = fit_call(list(opts.build()));
+    for (const Call* c : {&pairs, &by_struct}) {
+        host::CallResult r = host::call(mexFunction, 1, c->list());
+        ASSERT_TRUE(r.ok) << r.error;
+        for (size_t i = 0; i < 2; ++i) {
+            expect_fit(r.outputs[0].get(), i, expected[i]);
+            EXPECT_EQ(vector_field(r.outputs[0].get(), i, "estimates", "sigma"), std::vector<double>{0});
+            EXPECT_EQ(vector_field(r.outputs[0].get(), i, "free", "sigma"), std::vector<double>{0});
+            EXPECT_EQ(vector_field(r.outputs[0].get(), i, "free", "C"), std::vector<double>{0});
+            EXPECT_EQ(vector_field(r.outputs[0].get(), i, "estimates", "w"), std::vector<double>(3, 1.0 / 3));
+        }
+    }
+}
+
+TEST(Qelfit, AFailedParticipantBesideAGoodOne) {
+    // A fixed onset at 25 ms leaves nothing processed in the masked 10 ms
+    // trials; the first participant reported a target in one of them, the
+    // second in none.
+    qelfit::Trials t = data();
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t.masked[i] && t.exposure[i] == 10)
+            t.reported[i] = t.participant[i] == "first" && t.display[i] == "TTT" ? 1u : 0u;
+    Call c;
+    c.in.push_back(fronttest::trials_array(t));
+    c.in.push_back(host::text("t0"));
+    c.in.push_back(host::scalar(25));
+    c.in.push_back(host::text("sigma"));
+    c.in.push_back(host::scalar(0));
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    const mxArray* s = r.outputs[0].get();
+    EXPECT_EQ(scalar_field(s, 0, "ok"), 0.0);
+    const std::string message = host::text_of(host::field(s, "message", 0));
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(std::isnan(scalar_field(s, 0, "loglik")));
+    EXPECT_TRUE(mxIsEmpty(host::field(s, "estimates", 0)));
+    EXPECT_EQ(scalar_field(s, 0, "n_trials"), t.size() / 2.0);
+    EXPECT_EQ(scalar_field(s, 1, "ok"), 1.0);
+    EXPECT_TRUE(std::isfinite(scalar_field(s, 1, "loglik")));
+    ASSERT_GE(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], "The fit of participant first failed: " + message);
+}
+
+TEST(Qelfit, OptionMessages) {
+    auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
+    const std::string names = "C, w, equal_weights, alpha, capacity, t0, sigma, mu, kmax, starts, seed, threads, "
+                              "max_iterations, tolerance";
+    auto option = [](const char* name, std::function<Array()> value) {
+        return [name, value] { return fit_call(list(host::text(name), value())); };
+    };
+    const std::vector<fronttest::MessageCase> cases = {
+        {"no inputs", 1, [] { return Call{}; },
+         "At least one input argument required: the trials (a struct or a CSV file name)."},
+        {"two outputs", 2, with([] { return std::vector<Array>{}; }), "Max 1 output argument."},
+        {"a name without a value", 1, with([] { return list(host::text("sigma")); }),
+         "Options come as name/value pairs ('sigma', 0, ...) or as one struct; the last name has no value."},
+        {"a name that is a number", 1, with([] { return list(host::scalar(1), host::scalar(0)); }),
+         "Option names must be strings; input 2 is not one."},
+        {"an unknown name", 1, with([] { return list(host::text("sigma_t0"), host::scalar(0)); }),
+         "Unknown option \"sigma_t0\"; the options are " + names + "."},
+        {"a name twice", 1,
+         with([] { return list(host::text("sigma"), host::scalar(0), host::text("SIGMA"), host::scalar(1)); }),
+         "Option sigma is given twice."},
+        {"a struct array", 1, with([] { return list(Array(mxCreateStructMatrix(2, 1, 0, nullptr))); }),
+         "The options struct must be 1-by-1."},
+        {"C zero", 1, option("C", [] { return host::scalar(0); }), "Option C must be positive."},
+        {"C text", 1, option("C", [] { return host::text("40"); }), "Option C must be a finite real scalar."},
+        {"alpha negative", 1, option("alpha", [] { return host::scalar(-1); }), "Option alpha must not be negative."},
+        {"t0 infinite", 1, option("t0", [] { return host::scalar(INFINITY); }), "Option t0 must be a finite real scalar."},
+        {"sigma negative", 1, option("sigma", [] { return host::scalar(-1); }), "Option sigma must not be negative."},
+        {"mu negative", 1, option("mu", [] { return host::scalar(-5); }), "Option mu must not be negative."},
+        {"w of the wrong length", 1, option("w", [] { return host::row({0.5, 0.5}); }),
+         "Option w has 2 entries; it needs 3, one weight per position."},
+        {"w not adding up", 1, option("w", [] { return host::row({0.5, 0.5, 0.5}); }),
+         "Option w adds up to 1.5; its values must add up to 1."},
+        {"capacity too long", 1, option("capacity", [] { return host::row({0.2, 0.2, 0.2, 0.2, 0.2}); }),
+         "Option capacity has 5 entries; it holds P(K = 0) .. P(K = kmax) with kmax at most 3, the number of "
+         "positions."},
+        {"equal_weights 2", 1, option("equal_weights", [] { return host::scalar(2); }),
+         "Option equal_weights must be true or false."},
+        {"kmax above the positions", 1, option("kmax", [] { return host::scalar(4); }),
+         "Option kmax must be a whole number from 0 to 3."},
+        {"kmax not whole", 1, option("kmax", [] { return host::scalar(1.5); }),
+         "Option kmax must be a whole number from 0 to 3."},
+        {"starts 0", 1, option("starts", [] { return host::scalar(0); }),
+         "Option starts must be a whole number from 1 to 1000."},
+        {"seed negative", 1, option("seed", [] { return host::scalar(-1); }),
+         "Option seed must be a whole number from 0 to 4294967295."},
+        {"threads NaN", 1, option("threads", [] { return host::scalar(NAN); }),
+         "Option threads must be a whole number from 0 to 1024."},
+        {"max_iterations 0", 1, option("max_iterations", [] { return host::scalar(0); }),
+         "Option max_iterations must be a whole number from 1 to 1000000."},
+        {"tolerance 0", 1, option("tolerance", [] { return host::scalar(0); }), "Option tolerance must be positive."},
+        {"w and equal weights", 1,
+         with([] { return list(host::text("w"), host::row({0.2, 0.3, 0.5}), host::text("equal_weights"), host::scalar(1)); }),
+         "Options w and equal_weights both fix the weights; give one of them."},
+        {"capacity and kmax apart", 1,
+         with([] { return list(host::text("capacity"), host::row({0.5, 0.5}), host::text("kmax"), host::scalar(2)); }),
+         "Option capacity has 2 entries but kmax is 2; it needs kmax + 1."},
+    };
+    fronttest::check_messages(mexFunction, cases);
+}
+
+TEST(Qelfit, FailedCreationsLeaveNothingBehind) {
+    Call c = fit_call(list(host::text("sigma"), host::scalar(0), host::text("threads"), host::scalar(1)));
+    EXPECT_GT(fronttest::check_failed_creations(mexFunction, 1, c), 2 * 19);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// qelloglik through the host layer: the parameter struct reaches the
+// likelihood as given (value, gradient and information as the library
+// computes them for the same trials and parameters), a fit's struct is taken
+// for its estimates, and every bad parameter has its message.
+#include "front_end_inputs.h"
+#include "host_layer.h"
+#include "model_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using fronttest::Call;
+using fronttest::Fields;
+using host::Array;
+
+namespace {
+
+// The trials of fronttest::small_trials() as the library takes them.
+qelfit::Trials library_trials() {
+    qelfit::Trials t;
+    t.positions = 3;
+    t.participant = {"a", "a", "b", "b"};
+    t.exposure = {10, 40, 80, 150};
+    t.masked = {1, 0, 1, 1};
+    t.display = {"TDT", "TDT", "TT.", "TTT"};
+    t.reported = {0b101, 0, 0b010, 0b111};
+    return t;
+}
+
+qelfit::Parameters library_parameters() {
+    qelfit::Parameters p;
+    p.C = 40;
+    p.w = {0.5, 0.3, 0.2};
+    p.alpha = 0.6;
+    p.capacity = {0.1, 0.2, 0.4, 0.3};
+    p.t0 = 10;
+    p.sigma = 5;
+    p.mu = 30;
+    return p;
+}
+
+Call call_with(const std::function<void(Fields&)>& change_params) {
+    Call c;
+    c.in.push_back(fronttest::small_trials().build());
+    Fields p = fronttest::small_parameters();
+    change_params(p);
+    c.in.push_back(p.build());
+    return c;
+}
+
+TEST(Qelloglik, ValueGradientInformationAndNames) {
+    const qelfit::LogLikelihood expected =
+        qelfit::log_likelihood(library_trials(), library_parameters(), 3, true);
+    const std::vector<std::string> names = qelfit::parameter_names(3, 3);
+    ASSERT_EQ(names.size(), 12u);
+    ASSERT_TRUE(std::isfinite(expected.value));
+
+    Call c = call_with([](Fields&) {});
+    host::CallResult r = host::call(mexFunction, 4, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(host::values(r.outputs[0].get()), std::vector<double>{expected.value});
+    EXPECT_EQ(mxGetM(r.outputs[1].get()), names.size());
+    EXPECT_EQ(mxGetN(r.outputs[1].get()), 1u);
+    EXPECT_EQ(host::values(r.outputs[1].get()), expected.gradient);
+    EXPECT_EQ(mxGetM(r.outputs[2].get()), names.size());
+    EXPECT_EQ(mxGetN(r.outputs[2].get()), names.size());
+    EXPECT_EQ(host::values(r.outputs[2].get()), expected.information);
+    EXPECT_EQ(host::texts_of(r.outputs[3].get()), names);
+
+    // The value alone is the same number; the optional fields take their
+    // defaults (alpha 1, t0 0, sigma 0, mu 0).
+    host::CallResult value_only = host::call(mexFunction, 0, c.list());
+    ASSERT_TRUE(value_only.ok) << value_only.error;
+    EXPECT_EQ(host::values(value_only.outputs[0].get()), std::vector<double>{expected.value});
+    qelfit::Parameters defaults = library_parameters();
+    defaults.alpha = 1;
+    defaults.t0 = defaults.sigma = defaults.mu = 0;
+    Call plain = call_with([](Fields& f) { f.remove("alpha").remove("t0").remove("sigma").remove("mu"); });
+    host::CallResult d = host::call(mexFunction, 1, plain.list());
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(host::values(d.outputs[0].get()),
+              std::vector<double>{qelfit::log_likelihood(library_trials(), defaults, 3, false).value});
+}
+
+TEST(Qelloglik, AFitStructGivesItsEstimates) {
+    Call direct = call_with([](Fields&) {});
+    host::CallResult expected = host::call(mexFunction, 1, direct.list());
+    ASSERT_TRUE(expected.ok) << expected.error;
+
+    Fields fit;
+    fit.set("participant", host::text("a"));
+    fit.set("ok", host::logicals(1, 1, {1}));
+    fit.set("estimates", fronttest::small_parameters().build());
+    fit.set("loglik", host::scalar(-3));
+    Call c;
+    c.in.push_back(fronttest::small_trials().build());
+    c.in.push_back(fit.build());
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(host::values(r.outputs[0].get()), host::values(expected.outputs[0].get()));
+}
+
+TEST(Qelloglik, Messages) {
+    auto with = [](std::function<void(Fields&)> change) { return [change] { return call_with(change); }; };
+    const std::string form =
+        "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu, or one fit from "
+        "qelfit.";
+    const std::vector<fronttest::MessageCase> cases = {
+        {"one input", 1, [] { Call c; c.in.push_back(fronttest::small_trials().build()); return c; },
+         "Two input arguments required: trials and params."},
+        {"five outputs", 5, with([](Fields&) {}), "Max 4 output arguments."},
+        {"bad trials before bad params", 1,
+         [] {
+             Call c;
+             c.in.push_back(host::scalar(1));
+             c.in.push_back(host::scalar(1));
+             return c;
+         },
+         "trials must be the name of a CSV file or a struct of trials (fields participant, exposure, masked, "
+         "display, reported)."},
+        {"params not a struct", 1,
+         [] {
+             Call c;
+             c.in.push_back(fronttest::small_trials().build());
+             c.in.push_back(host::row({40, 0.5}));
+             return c;
+         },
+         form},
+        {"params a struct array", 1,
+         [] {
+             Call c;
+             c.in.push_back(fronttest::small_trials().build());
+             c.in.push_back(Array(mxCreateStructMatrix(2, 1, 0, nullptr)));
+             return c;
+         },
+         "params must be one set of parameters (a 1-by-1 struct); of a struct array of fits pick one, e.g. fits(2)."},
+        {"a failed fit", 1,
+         [] {
+             Fields fit;
+             fit.set("participant", host::text("p7"));
+             fit.set("ok", host::logicals(1, 1, {0}));
+             fit.set("message", host::text("no trials"));
+             fit.set("estimates", host::doubles(0, 0, {}));
+             Call c;
+             c.in.push_back(fronttest::small_trials().build());
+             c.in.push_back(fit.build());
+             return c;
+         },
+         "params is a fit that failed (participant p7: no trials)."},
+        {"unknown field", 1, with([](Fields& f) { f.set("sigma_t0", host::scalar(1)); }),
+         "params has an unknown field \"sigma_t0\"; its fields are C, w, alpha, capacity, t0, sigma, mu."},
+        {"no C", 1, with([](Fields& f) { f.remove("C"); }), "params has no field \"C\"; it needs C, w and capacity."},
+        {"no capacity", 1, with([](Fields& f) { f.remove("capacity"); }),
+         "params has no field \"capacity\"; it needs C, w and capacity."},
+        {"C a vector", 1, with([](Fields& f) { f.set("C", host::row({40, 50})); }),
+         "params.C must be a finite real scalar."},
+        {"C negative", 1, with([](Fields& f) { f.set("C", host::scalar(-1)); }), "params.C must not be negative."},
+        {"C infinite", 1, with([](Fields& f) { f.set("C", host::scalar(INFINITY)); }),
+         "params.C must be a finite real scalar."},
+        {"w too short", 1, with([](Fields& f) { f.set("w", host::row({0.5, 0.5})); }),
+         "params.w has 2 entries; it needs 3, one weight per position."},
+        {"w negative", 1, with([](Fields& f) { f.set("w", host::row({1.5, -0.3, -0.2})); }),
+         "params.w must hold finite non-negative values adding up to 1."},
+        {"w not adding up", 1, with([](Fields& f) { f.set("w", host::row({1, 1, 1})); }),
+         "params.w adds up to 3; its values must add up to 1."},
+        {"w a matrix", 1, with([](Fields& f) { f.set("w", host::doubles(3, 2, {})); }),
+         "params.w must be a real double vector."},
+        {"alpha negative", 1, with([](Fields& f) { f.set("alpha", host::scalar(-0.1)); }),
+         "params.alpha must not be negative."},
+        {"capacity too long", 1, with([](Fields& f) { f.set("capacity", host::row({0.2, 0.2, 0.2, 0.2, 0.2})); }),
+         "params.capacity has 5 entries; it holds P(K = 0) .. P(K = kmax) with kmax at most 3, the number of "
+         "positions."},
+        {"capacity not adding up", 1, with([](Fields& f) { f.set("capacity", host::row({0.5, 0.2})); }),
+         "params.capacity adds up to 0.7; its values must add up to 1."},
+        {"t0 NaN", 1, with([](Fields& f) { f.set("t0", host::scalar(NAN)); }), "params.t0 must be a finite real scalar."},
+        {"sigma negative", 1, with([](Fields& f) { f.set("sigma", host::scalar(-2)); }),
+         "params.sigma must not be negative."},
+        {"mu negative", 1, with([](Fields& f) { f.set("mu", host::scalar(-2)); }), "params.mu must not be negative."},
+        {"mu logical", 1, with([](Fields& f) { f.set("mu", host::logicals(1, 1, {1})); }),
+         "params.mu must be a finite real scalar."},
+    };
+    fronttest::check_messages(mexFunction, cases);
+}
+
+TEST(Qelloglik, AnImpossibleReportIsNamedInAWarning) {
+    // With a fixed onset at 20 ms nothing is processed in the first trial's
+    // 10 ms, yet two targets were reported there.
+    Call c = call_with([](Fields& f) { f.set("t0", host::scalar(20)).set("sigma", host::scalar(0)); });
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(host::values(r.outputs[0].get())[0], -INFINITY);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].rfind("1 trial without probability under these parameters; the log-likelihood is -Inf (", 0), 0u)
+        << r.warnings[0];
+}
+
+TEST(Qelloglik, FailedCreationsLeaveNothingBehind) {
+    Call c = call_with([](Fields&) {});
+    // Value, gradient, information and a cell of twelve names.
+    EXPECT_EQ(fronttest::check_failed_creations(mexFunction, 4, c), 3 + 1 + 12);
+}
+
+}  // namespace

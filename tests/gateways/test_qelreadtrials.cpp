@@ -1,0 +1,252 @@
+// qelreadtrials through the host layer: a CSV file and every accepted form
+// of a trials struct give one standard struct; each bad input its message;
+// nothing left behind on any path.
+#include "front_end_inputs.h"
+#include "host_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using fronttest::Call;
+using fronttest::Fields;
+using host::Array;
+
+namespace {
+
+Call one(Array a) {
+    Call c;
+    c.in.push_back(std::move(a));
+    return c;
+}
+
+Call trials_with(const std::function<void(Fields&)>& change) {
+    Fields f = fronttest::small_trials();
+    change(f);
+    return one(f.build());
+}
+
+// The standard struct's contents, field by field, for comparisons.
+struct Contents {
+    std::vector<std::string> names, participant, display;
+    std::vector<double> exposure;
+    std::vector<int> masked, reported;
+    size_t reported_rows = 0, reported_cols = 0;
+    bool operator==(const Contents& o) const {
+        return names == o.names && participant == o.participant && display == o.display && exposure == o.exposure &&
+               masked == o.masked && reported == o.reported && reported_rows == o.reported_rows &&
+               reported_cols == o.reported_cols;
+    }
+};
+
+Contents contents_of(const Call& call) {
+    host::CallResult r = host::call(mexFunction, 1, call.list());
+    EXPECT_TRUE(r.ok) << r.error;
+    Contents c;
+    if (!r.ok) return c;
+    const mxArray* t = r.outputs[0].get();
+    c.names = host::field_names(t);
+    c.participant = host::texts_of(host::field(t, "participant"));
+    c.display = host::texts_of(host::field(t, "display"));
+    c.exposure = host::values(host::field(t, "exposure"));
+    c.masked = host::logical_values(host::field(t, "masked"));
+    const mxArray* rep = host::field(t, "reported");
+    c.reported = host::logical_values(rep);
+    c.reported_rows = mxGetM(rep);
+    c.reported_cols = mxGetN(rep);
+    // Column vectors, one entry per trial.
+    for (const char* f : {"participant", "exposure", "masked", "display"}) {
+        EXPECT_EQ(mxGetM(host::field(t, f)), c.exposure.size()) << f;
+        EXPECT_EQ(mxGetN(host::field(t, f)), 1u) << f;
+    }
+    return c;
+}
+
+TEST(Qelreadtrials, FileGivesTheStandardStruct) {
+    const std::string path = ::testing::TempDir() + "qelreadtrials_good.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "participant,exposure,masked,display,reported\n"
+               "a,10,1,TDT,1 3\na,40,0,TDT,\nb,80,1,TT.,2\nb,150,1,TTT,3 2 1\n";
+    }
+    Contents c = contents_of(one(host::text(path)));
+    std::remove(path.c_str());
+    EXPECT_EQ(c.names, (std::vector<std::string>{"participant", "exposure", "masked", "display", "reported"}));
+    EXPECT_EQ(c.participant, (std::vector<std::string>{"a", "a", "b", "b"}));
+    EXPECT_EQ(c.exposure, (std::vector<double>{10, 40, 80, 150}));
+    EXPECT_EQ(c.masked, (std::vector<int>{1, 0, 1, 1}));
+    EXPECT_EQ(c.display, (std::vector<std::string>{"TDT", "TDT", "TT.", "TTT"}));
+    EXPECT_EQ(c.reported_rows, 4u);
+    EXPECT_EQ(c.reported_cols, 3u);
+    EXPECT_EQ(c.reported, (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1}));
+    // The same trials as a struct read back to the same.
+    EXPECT_EQ(contents_of(one(fronttest::small_trials().build())), c);
+}
+
+TEST(Qelreadtrials, EveryFormOfAStructGivesTheSameTrials) {
+    const Contents reference = contents_of(one(fronttest::small_trials().build()));
+    const std::vector<std::pair<const char*, std::function<void(Fields&)>>> forms = {
+        {"display as a char matrix", [](Fields& f) { f.set("display", host::chars({"TDT", "TDT", "TT.", "TTT"})); }},
+        {"participant as a char matrix, padded",
+         [](Fields& f) { f.set("participant", host::chars({"a", "a", "b ", "b"})); }},
+        {"masked as doubles", [](Fields& f) { f.set("masked", host::column({1, 0, 1, 1})); }},
+        {"masked as a row", [](Fields& f) { f.set("masked", host::logicals(1, 4, {1, 0, 1, 1})); }},
+        {"exposure as a row", [](Fields& f) { f.set("exposure", host::row({10, 40, 80, 150})); }},
+        {"reported as doubles", [](Fields& f) { f.set("reported", host::doubles(4, 3, {1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1})); }},
+        {"reported as a cell of positions", [](Fields& f) {
+             std::vector<Array> cells;
+             cells.push_back(host::row({3, 1}));
+             cells.push_back(host::doubles(0, 0, {}));
+             cells.push_back(host::column({2}));
+             cells.push_back(host::row({1, 2, 3}));
+             f.set("reported", host::cell(1, 4, std::move(cells)));
+         }},
+    };
+    for (const auto& form : forms) EXPECT_EQ(contents_of(trials_with(form.second)), reference) << form.first;
+
+    // Without the optional columns: one participant "1", every trial masked.
+    Contents plain = contents_of(trials_with([](Fields& f) { f.remove("participant").remove("masked"); }));
+    EXPECT_EQ(plain.participant, std::vector<std::string>(4, "1"));
+    EXPECT_EQ(plain.masked, std::vector<int>(4, 1));
+    // Numeric participants become their decimal text.
+    Contents numbered = contents_of(trials_with([](Fields& f) { f.set("participant", host::column({7, 7, 12.5, 3})); }));
+    EXPECT_EQ(numbered.participant, (std::vector<std::string>{"7", "7", "12.5", "3"}));
+}
+
+TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
+    const std::string fields = "participant, exposure, masked, display, reported";
+    auto with = [](std::function<void(Fields&)> change) { return [change] { return trials_with(change); }; };
+    auto cells = [](std::vector<Array> items) {
+        const size_t n = items.size();
+        return host::cell(n, 1, std::move(items));
+    };
+    const std::vector<fronttest::MessageCase> cases = {
+        {"no input", 1, [] { return Call{}; }, "One input argument required: the name of a CSV file of trials."},
+        {"two inputs", 1, [] { Call c = one(host::text("a.csv")); c.in.push_back(host::scalar(1)); return c; },
+         "One input argument required: the name of a CSV file of trials."},
+        {"two outputs", 2, [] { return one(host::text("a.csv")); }, "Max 1 output argument."},
+        {"a number", 1, [] { return one(host::scalar(3)); },
+         "trials must be the name of a CSV file or a struct of trials (fields " + fields + ")."},
+        {"an empty name", 1, [] { return one(host::text("")); }, "trials is an empty file name."},
+        {"a missing file", 1, [] { return one(host::text("/nonexistent/t.csv")); },
+         "/nonexistent/t.csv: cannot open the file: No such file or directory"},
+        {"a struct array", 1, [] { return one(Array(mxCreateStructMatrix(1, 2, 0, nullptr))); },
+         "trials must be a 1-by-1 struct whose fields hold one entry per trial."},
+        {"an unknown field", 1, with([](Fields& f) { f.set("rt", host::column({1, 2, 3, 4})); }),
+         "trials has an unknown field \"rt\"; its fields are " + fields + "."},
+        {"no exposure", 1, with([](Fields& f) { f.remove("exposure"); }),
+         "trials has no field \"exposure\"; it needs exposure, display and reported."},
+        {"no reported", 1, with([](Fields& f) { f.remove("reported"); }),
+         "trials has no field \"reported\"; it needs exposure, display and reported."},
+        {"exposure as text", 1, with([](Fields& f) { f.set("exposure", host::text("10")); }),
+         "trials.exposure must be a real double vector, one exposure duration (ms) per trial."},
+        {"exposure as a matrix", 1, with([](Fields& f) { f.set("exposure", host::doubles(2, 2, {1, 2, 3, 4})); }),
+         "trials.exposure must be a real double vector, one exposure duration (ms) per trial."},
+        {"no trials", 1, with([](Fields& f) { f.set("exposure", host::doubles(0, 0, {})); }),
+         "trials.exposure is empty: there are no trials."},
+        {"negative exposure", 1, with([](Fields& f) { f.set("exposure", host::column({10, -1, 80, 150})); }),
+         "trial 2: exposure -1 is negative; it is a duration in ms"},
+        {"NaN exposure", 1, with([](Fields& f) { f.set("exposure", host::column({10, 40, NAN, 150})); }),
+         "trial 3: exposure \"nan\" is not a finite number"},
+        {"too few displays", 1, with([](Fields& f) { f.set("display", host::texts({"TDT", "TDT", "TT."})); }),
+         "trials.display must have 4 entries, one display per trial (it is 3-by-1)."},
+        {"a display that is not text", 1,
+         with([](Fields& f) {
+             std::vector<Array> items;
+             for (int i = 0; i < 4; ++i) items.push_back(i == 2 ? host::scalar(1) : host::text("TTT"));
+             f.set("display", host::cell(4, 1, std::move(items)));
+         }),
+         "trial 3: trials.display{3} is not a string."},
+        {"display as numbers", 1, with([](Fields& f) { f.set("display", host::column({1, 2, 3, 4})); }),
+         "trials.display must be a cell array of strings or a char matrix, one display per trial."},
+        {"char matrix of the wrong height", 1, with([](Fields& f) { f.set("display", host::chars({"TDT", "TDT"})); }),
+         "trials.display must have 4 rows, one display per trial (it has 2)."},
+        {"bad display character", 1, with([](Fields& f) { f.set("display", host::texts({"TDT", "TXT", "TT.", "TTT"})); }),
+         "trial 2: display \"TXT\" has 'X' at position 2; each position is T (target), D (distractor) or . (empty)"},
+        {"display of the wrong length", 1,
+         with([](Fields& f) { f.set("display", host::texts({"TDT", "TDT", "TT", "TTT"})); }),
+         "trial 3: display \"TT\" has 2 positions; the other trials have 3"},
+        {"empty first display", 1, with([](Fields& f) { f.set("display", host::texts({"", "TDT", "TT.", "TTT"})); }),
+         "trial 1: display is empty"},
+        {"first display too long", 1,
+         with([](Fields& f) { f.set("display", host::texts({std::string(33, 'T'), "TDT", "TT.", "TTT"})); }),
+         "trial 1: display has 33 positions; at most 32 are supported"},
+        {"participants of the wrong number", 1, with([](Fields& f) { f.set("participant", host::texts({"a", "b"})); }),
+         "trials.participant must have 4 entries, one participant per trial (it is 2-by-1)."},
+        {"an empty participant", 1, with([](Fields& f) { f.set("participant", host::texts({"a", "", "b", "b"})); }),
+         "trial 2: participant is empty"},
+        {"a NaN participant", 1, with([](Fields& f) { f.set("participant", host::column({1, 2, NAN, 4})); }),
+         "trial 3: participant NaN is not a label."},
+        {"participants as logicals", 1, with([](Fields& f) { f.set("participant", host::logicals(4, 1, {1, 1, 0, 0})); }),
+         "trials.participant must be a cell array of strings, a char matrix or a numeric vector, one participant per "
+         "trial."},
+        {"masked 2", 1, with([](Fields& f) { f.set("masked", host::column({1, 2, 1, 1})); }),
+         "trial 2: masked 2 must be 1 (masked) or 0 (unmasked)"},
+        {"masked of the wrong length", 1, with([](Fields& f) { f.set("masked", host::column({1, 1})); }),
+         "trials.masked must have 4 entries, one masked flag per trial (it is 2-by-1)."},
+        {"masked as text", 1, with([](Fields& f) { f.set("masked", host::texts({"1", "1", "1", "1"})); }),
+         "trials.masked must be a logical or numeric vector, one masked flag per trial."},
+        {"reported of the wrong width", 1, with([](Fields& f) { f.set("reported", host::logicals(4, 2, {})); }),
+         "trials.reported must be 4-by-3, one row per trial and one column per position (it is 4-by-2)."},
+        {"reported holding 2", 1,
+         with([](Fields& f) { f.set("reported", host::doubles(4, 3, {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0})); }),
+         "trial 2: trials.reported(2, 2) is 2; the matrix holds 1 (reported) and 0."},
+        {"reported as text", 1, with([](Fields& f) { f.set("reported", host::text("1 2")); }),
+         "trials.reported must be an N-by-P logical matrix (true: position reported correctly) or a cell array of "
+         "position vectors."},
+        {"reported distractor", 1,
+         with([](Fields& f) { f.set("reported", host::logicals(4, 3, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0})); }),
+         "trial 1: reported \"2\": position 2 holds a distractor, not a target"},
+        {"reported empty position", 1,
+         with([](Fields& f) { f.set("reported", host::logicals(4, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0})); }),
+         "trial 3: reported \"3\": position 3 is empty, not a target"},
+        {"reported cell of the wrong length", 1,
+         with([cells](Fields& f) {
+             std::vector<Array> items;
+             items.push_back(host::row({1}));
+             f.set("reported", cells(std::move(items)));
+         }),
+         "trials.reported must have 4 entries, one vector of reported positions per trial (it is 1-by-1)."},
+        {"reported position outside", 1,
+         with([cells](Fields& f) {
+             std::vector<Array> items;
+             for (int i = 0; i < 4; ++i) items.push_back(i == 3 ? host::row({1, 4}) : host::doubles(0, 0, {}));
+             f.set("reported", cells(std::move(items)));
+         }),
+         "trial 4: reported \"1 4\": position 4 is outside the display (1..3)"},
+        {"reported position not whole", 1,
+         with([cells](Fields& f) {
+             std::vector<Array> items;
+             for (int i = 0; i < 4; ++i) items.push_back(i == 0 ? host::row({1.5}) : host::doubles(0, 0, {}));
+             f.set("reported", cells(std::move(items)));
+         }),
+         "trial 1: reported \"1.5\": position 1.5 is not a whole number"},
+        {"reported position twice", 1,
+         with([cells](Fields& f) {
+             std::vector<Array> items;
+             for (int i = 0; i < 4; ++i) items.push_back(i == 3 ? host::row({2, 2}) : host::doubles(0, 0, {}));
+             f.set("reported", cells(std::move(items)));
+         }),
+         "trial 4: reported \"2 2\": position 2 is listed twice"},
+        {"reported positions as text", 1,
+         with([cells](Fields& f) {
+             std::vector<Array> items;
+             for (int i = 0; i < 4; ++i) items.push_back(i == 1 ? host::text("1") : host::doubles(0, 0, {}));
+             f.set("reported", cells(std::move(items)));
+         }),
+         "trial 2: trials.reported{2} must be a vector of reported positions (1-based)."},
+    };
+    fronttest::check_messages(mexFunction, cases);
+}
+
+TEST(Qelreadtrials, FailedCreationsLeaveNothingBehind) {
+    Call c = one(fronttest::small_trials().build());
+    // The struct, its five fields and the eight strings of the two cells.
+    EXPECT_EQ(fronttest::check_failed_creations(mexFunction, 1, c), 1 + 5 + 8);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+function handles = draw_score(ax, pred, curve, t0, keys, colors)
+% The mean-score panel: for the display condition KEYS{i}, in colour
+% COLORS(i,:), the predicted mean score of CURVE (or of PRED where CURVE
+% lacks the condition) as a line and the observed means of PRED as points
+% with one-standard-error bars; T0 marked on the time axis. HANDLES(i) is
+% the line of KEYS{i}, NaN where PRED lacks it.
+[groups, pred_keys] = condition_groups(pred);
+[curve_groups, curve_keys] = condition_groups(curve);
+hold(ax, 'on');
+handles = NaN(1, numel(keys));
+top = 0;
+for i = 1:numel(keys)
+    g = find(strcmp(pred_keys, keys{i}), 1);
+    if isempty(g)
+        continue;
+    end
+    line_source = pred(groups{g});
+    j = find(strcmp(curve_keys, keys{i}), 1);
+    if ~isempty(j)
+        line_source = curve(curve_groups{j});
+    end
+    handles(i) = plot(ax, [line_source.exposure], [line_source.mean_score], '-', ...
+                      'color', colors(i, :), 'linewidth', 2);
+    top = max([top line_source.mean_score]);
+    seen = pred(groups{g});
+    seen = seen([seen.n] > 0);
+    if ~isempty(seen)
+        x = [seen.exposure];
+        y = [seen.observed_mean];
+        e = [seen.observed_mean_se];
+        draw_error_bars(ax, x, y, e, colors(i, :), 0);
+        plot(ax, x, y, 'o', 'color', colors(i, :), 'markerfacecolor', colors(i, :), ...
+             'markersize', 6);
+        top = max([top y + max(e, 0)]);
+    end
+end
+exposures = [pred.exposure];
+if ~isempty(curve)
+    exposures = [exposures curve.exposure];
+end
+left = min([0 exposures]);
+has_t0 = ~isempty(t0) && isfinite(t0);
+if has_t0
+    left = min(left, t0);
+end
+right = max(exposures);
+margin = 0.03 * (right - left);
+ymax = max(1, ceil(top * 1.08 * 2) / 2);
+xlim(ax, [left - margin, right + margin]);
+ylim(ax, [0, ymax]);
+if has_t0
+    % The onset as a dotted line over the whole panel, named at the top
+    % left, where the curves of short exposures leave room.
+    plot(ax, [t0 t0], [0 ymax], 'k:', 'linewidth', 1.5);
+    plot(ax, t0, 0, 'k^', 'markerfacecolor', 'k', 'markersize', 8);
+    text(ax, t0 + 0.015 * (right - left), 0.94 * ymax, sprintf('t_0 = %.1f ms', t0), ...
+         'horizontalalignment', 'left', 'fontsize', 10);
+end
+hold(ax, 'off');
+grid(ax, 'on');
+box(ax, 'on');
+xlabel(ax, 'Exposure duration (ms)');
+ylabel(ax, 'Targets reported per trial (mean)');
+end

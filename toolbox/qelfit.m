@@ -1,0 +1,141 @@
+%QELFIT  Maximum-likelihood fit of the race model to report trials.
+%   FITS = QELFIT(TRIALS) fits the parameters of the race model of visual
+%   encoding to the trials of every participant and returns one result
+%   struct per participant: estimates in the experiment's units, standard
+%   errors, the covariance, the maximised log-likelihood, AIC and BIC.
+%
+%   FITS = QELFIT(TRIALS, 'NAME', VALUE, ...) and FITS = QELFIT(TRIALS,
+%   OPTIONS) hold parameters fixed or change how the fit searches; OPTIONS
+%   is a struct whose fields are option names. Names are matched in any
+%   letter case; an empty VALUE ([]) leaves an option at its default.
+%
+%   The model. On a trial, the element at position x (a target, or a
+%   distractor) is processed at the rate, per ms,
+%     v(x) = (C / 1000) a(x) w(x) / sum over occupied y of a(y) w(y),
+%   a(x) = 1 for a target and alpha for a distractor. Processing starts at
+%   an onset with mean t0 and standard deviation sigma (ms; sigma = 0 fixes
+%   it) and lasts until the end of the exposure, mu ms longer on unmasked
+%   trials. Elements enter the store in the order they finish until it
+%   holds K of them; K is random with P(K = k) = capacity(k+1). The trial's
+%   outcome is the set of targets stored, taken as the set reported
+%   correctly.
+%
+%   Inputs
+%     TRIALS    A trials struct (see QELREADTRIALS) or the name of a CSV
+%               file of trials. Trials of several participants are fitted
+%               participant by participant, in parallel threads.
+%   Options (default: free, estimated)
+%     'C'              fix the processing capacity, elements per second
+%                      (> 0).
+%     'w'              fix the attentional weights, a vector of P
+%                      non-negative values adding up to 1.
+%     'equal_weights'  true: every weight 1/P (default false).
+%     'alpha'          fix the distractor weight ratio (>= 0). Free only
+%                      when some display shows a distractor; otherwise 1.
+%     'capacity'       fix the capacity distribution P(K = 0..kmax),
+%                      values adding up to 1.
+%     't0'             fix the mean onset, ms (may be negative).
+%     'sigma'          fix the onset's standard deviation, ms (0: fixed
+%                      onset).
+%     'mu'             fix the extra processing time of unmasked trials, ms
+%                      (>= 0). Free only when some trial is unmasked;
+%                      otherwise 0.
+%     'kmax'           the largest capacity, 0..P (default: the largest
+%                      number of elements on any display).
+%     'starts'         number of starts, the first from values computed
+%                      from the data, the others jittered around it
+%                      (default 1).
+%     'seed'           seed of the jitter, 0 .. 4294967295 (default 1).
+%     'threads'        participants fitted at once (default 0: one per
+%                      hardware thread). Results do not depend on it.
+%     'max_iterations' most second-order steps (default 200).
+%     'tolerance'      convergence tolerance on the change of the
+%                      log-likelihood (default 1e-8).
+%
+%   Output: FITS, an M-by-1 struct array, one element per participant in
+%   order of first appearance, with the fields
+%     participant    the participant's label.
+%     ok             false when the fit failed; message then says why and
+%                    the estimates are empty, loglik, aic, bic NaN.
+%     message        why the fit failed, or a warning about a fit that went
+%                    through (for example no convergence); '' otherwise.
+%     estimates      struct of the estimates in natural units: C (elements
+%                    per second), w (1-by-P), alpha, capacity (1-by-(kmax+1),
+%                    P(K = 0) first), t0, sigma, mu (ms). Fixed parameters
+%                    hold their fixed values.
+%     se             struct of standard errors with the same fields and
+%                    shapes; NaN for a fixed parameter and for one at a
+%                    bound.
+%     free           struct of logicals, true where a parameter was
+%                    estimated.
+%     at_bound       struct of logicals, true where an estimate ran to its
+%                    bound (a weight or capacity probability at 0, alpha,
+%                    sigma or mu at 0) and was held there.
+%     names          K-by-1 cell array of the parameter names in a fixed
+%                    order: C, w1..wP, alpha, pK0..pKkmax, t0, sigma, mu.
+%     estimate       K-by-1, the estimates in the order of names.
+%     standard_error K-by-1, the standard errors in the order of names.
+%     covariance     K-by-K covariance of the estimates, from the expected
+%                    information at the estimates; NaN rows and columns for
+%                    fixed parameters and those at a bound.
+%     loglik         the maximised log-likelihood.
+%     n_free         number of free parameters, those at a bound included.
+%     n_trials       number of trials of the participant.
+%     aic, bic       -2 loglik + 2 n_free and -2 loglik + n_free log(n_trials).
+%     iterations     steps taken.
+%     converged      true when the fit met the tolerance.
+%     summary        the fit as a readable table: each estimate with its
+%                    standard error and a note on fixed ones and those at a
+%                    bound, then the log-likelihood, AIC and BIC;
+%                    disp(fits(1).summary) prints it.
+%
+%   Conventions
+%     - The weights and the capacity probabilities each add up to 1, so
+%       each block has one free parameter fewer than members; n_free counts
+%       that.
+%     - A participant whose fit fails is reported in its own element (and
+%       shown as a warning); the others are fitted as usual.
+%     - Each participant's fit depends on that participant's trials only,
+%       so participants may also be spread over PARFOR (MATLAB) or the
+%       parallel package (Octave), one QELFIT call each.
+%
+%   Example
+%     design = struct('exposure', repmat([10; 20; 40; 80; 160], 60, 1), ...
+%                     'display', {repmat({'TTTT'; 'TDTD'; 'DTDT'}, 100, 1)});
+%     truth = struct('C', 50, 'w', [0.3 0.3 0.2 0.2], 'alpha', 0.5, ...
+%                    'capacity', [0.05 0.1 0.3 0.4 0.15], 't0', 10, 'sigma', 0);
+%     trials = qelsimulate(design, truth, 1);
+%     fit = qelfit(trials, 'sigma', 0);
+%     fprintf('C = %.0f (SE %.0f), alpha = %.2f, converged: %d\n', ...
+%             fit.estimates.C, fit.se.C, fit.estimates.alpha, fit.converged);
+%     % C = 41 (SE 8), alpha = 0.40, converged: 1
+%
+%   Errors (Octave puts "qelfit: " before the message), besides those of
+%   QELREADTRIALS for the trials:
+%     At least one input argument required: the trials (a struct or a CSV
+%       file name).
+%     Max 1 output argument.
+%     Options come as name/value pairs ('sigma', 0, ...) or as one struct;
+%       the last name has no value.
+%     Option names must be strings; input 2 is not one.
+%     Unknown option "sigma_t0"; the options are C, w, equal_weights,
+%       alpha, capacity, t0, sigma, mu, kmax, starts, seed, threads,
+%       max_iterations, tolerance.
+%     Option sigma is given twice.
+%     The options struct must be 1-by-1.
+%     Option C must be positive.
+%     Option C must be a finite real scalar.
+%     Option sigma must not be negative.   (likewise alpha, mu)
+%     Option w has 2 entries; it needs 3, one weight per position.
+%     Option w adds up to 1.5; its values must add up to 1.
+%     Option capacity has 5 entries; it holds P(K = 0) .. P(K = kmax) with
+%       kmax at most 3, the number of positions.
+%     Option equal_weights must be true or false.
+%     Option kmax must be a whole number from 0 to 3.
+%     Option starts must be a whole number from 1 to 1000.
+%     Option seed must be a whole number from 0 to 4294967295.
+%     Option threads must be a whole number from 0 to 1024.
+%     Options w and equal_weights both fix the weights; give one of them.
+%     Option capacity has 2 entries but kmax is 2; it needs kmax + 1.
+%
+%   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE.

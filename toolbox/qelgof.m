@@ -1,0 +1,186 @@
+function gof = qelgof(fit, trials, varargin)
+%QELGOF  Goodness of fit of each participant against the saturated model.
+%   GOF = QELGOF(FIT, TRIALS) compares every participant's fit with the
+%   saturated model, which gives every condition (display, mask, exposure)
+%   its own free distribution over the sets of targets reported, and prints
+%   one row per participant: trials, conditions, the deviance G2, its
+%   degrees of freedom and the p value of G2 under the chi-square
+%   distribution with those degrees of freedom.
+%
+%   GOF = QELGOF(FIT, TRIALS, 'bootstrap', B) adds a parametric bootstrap
+%   p value, which holds where the chi-square one does not: B data sets
+%   are simulated from each participant's fitted model with the exact
+%   sampler (QELSIMULATE) on that participant's design, each is fitted
+%   with the same parameters held fixed, and the p value is the share of
+%   their G2 at least as large as the observed one, (1 + count) / (1 + B).
+%   QELGOF(..., 'seed', S) seeds the simulations (default 1).
+%   QELGOF(FIT, TRIALS) without an output only prints the table.
+%
+%   Inputs
+%     FIT     A fit result as QELFIT returns it, or a struct array of them
+%             (one per participant), with the fields participant,
+%             loglik, n_free and n_trials.
+%     TRIALS  The trials fitted, as QELREADTRIALS returns them; each fit
+%             is compared on the trials of its participant.
+%
+%   Output
+%     GOF     Struct array, one element per fit, with the fields
+%             participant, n_trials, conditions, g2, df and p_value, and
+%             with a bootstrap p_bootstrap and the number of simulated
+%             data sets whose fit converged, n_bootstrap, on which it
+%             rests (NaN and 0 without a bootstrap).
+%
+%   G2 = 2 (log L of the saturated model - log L of the fit), where the
+%   saturated log-likelihood is sum n log(n / N) over the outcomes seen in
+%   each condition of N trials; df = sum over conditions of
+%   (2^targets - 1) minus the number of free parameters. A small p value
+%   says the model misses a pattern of the data. With few trials per
+%   condition and many possible outcomes, G2 is far from its chi-square
+%   distribution: read the p value as a rough guide and look at the
+%   figures of QELPLOTFIT.
+%
+%   Example
+%     trials = qelreadtrials('examples/data/example_experiment.csv');
+%     fits = qelfit(trials);
+%     qelgof(fits, trials);
+%     qelgof(fits(1), trials, 'bootstrap', 19);    % a quick look
+%
+%   See also QELLRTEST, QELCOMPARE, QELFIT, QELSIMULATE, QELPLOTFIT.
+if nargin < 2 || mod(numel(varargin), 2) ~= 0
+    error('qelgof: expected FIT and TRIALS, then name-value pairs.');
+end
+replicates = 0;
+seed = 1;
+for i = 1:2:numel(varargin)
+    value = varargin{i + 1};
+    switch lower(varargin{i})
+        case 'bootstrap'
+            if ~(isnumeric(value) && isscalar(value) && value >= 0 && value == round(value))
+                error('qelgof: bootstrap must be a whole number of simulated data sets.');
+            end
+            replicates = double(value);
+        case 'seed'
+            if ~(isnumeric(value) && isscalar(value) && value >= 0 && value == round(value))
+                error('qelgof: seed must be a whole number >= 0.');
+            end
+            seed = double(value);
+        otherwise
+            error('qelgof: unknown option "%s"; the options are bootstrap and seed.', varargin{i});
+    end
+end
+fits = fit_list(fit, 'qelgof: FIT');
+t = trial_columns(trials);
+gof = struct('participant', {}, 'n_trials', {}, 'conditions', {}, 'g2', {}, 'df', {}, ...
+             'p_value', {}, 'p_bootstrap', {}, 'n_bootstrap', {});
+for i = 1:numel(fits)
+    own = strcmp(t.participant, fits(i).participant);
+    if numel(fits) == 1 && ~any(own)
+        own = true(size(t.participant));
+    end
+    row = struct('participant', fits(i).participant, 'n_trials', sum(own), 'conditions', NaN, ...
+                 'g2', NaN, 'df', NaN, 'p_value', NaN, 'p_bootstrap', NaN, 'n_bootstrap', 0);
+    if fits(i).ok && any(own)
+        if sum(own) ~= fits(i).n_trials
+            error('qelgof: the fit of participant %s has %d trials, TRIALS hold %d of them.', ...
+                  fits(i).participant, fits(i).n_trials, sum(own));
+        end
+        [saturated, df_saturated, conditions] = saturated_fit(subset_columns(t, own));
+        row.conditions = conditions;
+        row.g2 = max(0, 2 * (saturated - fits(i).loglik));
+        row.df = df_saturated - fits(i).n_free;
+        row.p_value = upper_chi2(row.g2, row.df);
+        if replicates > 0
+            simulated = bootstrap_g2(fits(i), trial_rows(trials, own), replicates, seed + i - 1);
+            row.n_bootstrap = numel(simulated);
+            row.p_bootstrap = (1 + sum(simulated >= row.g2)) / (1 + numel(simulated));
+        end
+    end
+    gof(end + 1) = row;
+end
+if nargout == 0
+    print_gof(gof);
+    clear gof;
+end
+end
+
+function g2 = bootstrap_g2(fit, trials, replicates, seed)
+% G2 of REPLICATES data sets simulated from FIT on the design of TRIALS,
+% each fitted with the parameters FIT held fixed; fits that failed or did
+% not converge are left out.
+n = numel(trials.exposure);
+copies = repmat(1:n, 1, replicates);
+design = trial_rows(trials, copies(:));
+if isfield(design, 'reported')
+    design = rmfield(design, 'reported');
+end
+labels = arrayfun(@(r) sprintf('bootstrap %d', r), 1:replicates, 'UniformOutput', false);
+design.participant = reshape(repmat(labels, n, 1), [], 1);
+simulated = qelsimulate(design, fit.estimates, seed);
+options = fixed_options(fit);
+% Refits that stop short say so in warnings; they are left out below.
+saved = warning();
+warning('off', 'all');
+restore = onCleanup(@() warning(saved));
+refits = qelfit(simulated, options{:});
+t = trial_columns(simulated);
+g2 = [];
+for r = 1:numel(refits)
+    if refits(r).ok && refits(r).converged
+        own = strcmp(t.participant, refits(r).participant);
+        g2(end + 1) = max(0, 2 * (saturated_fit(subset_columns(t, own)) - refits(r).loglik));
+    end
+end
+end
+
+function options = fixed_options(fit)
+% The options of QELFIT that hold fixed what FIT held fixed, at its values.
+free = fit.free;
+value = fit.estimates;
+options = {'kmax', numel(value.capacity) - 1};
+for name = {'C', 'alpha', 't0', 'sigma', 'mu'}
+    if ~free.(name{1})
+        options(end + 1:end + 2) = {name{1}, value.(name{1})};
+    end
+end
+if ~any(free.w(:))
+    options(end + 1:end + 2) = {'w', value.w};
+end
+if ~any(free.capacity(:))
+    options(end + 1:end + 2) = {'capacity', value.capacity};
+end
+end
+
+function t = subset_columns(t, keep)
+for name = fieldnames(t)'
+    t.(name{1}) = t.(name{1})(keep, :);
+end
+end
+
+function print_gof(gof)
+fprintf('Goodness of fit against the saturated model\n');
+width = max([numel('participant') cellfun(@numel, {gof.participant})]);
+boot = any([gof.n_bootstrap] > 0);
+fprintf('  %-*s %7s %11s %10s %6s %8s', width, 'participant', 'trials', 'conditions', ...
+        'G2', 'df', 'p');
+if boot
+    fprintf(' %12s %6s', 'p bootstrap', 'sets');
+end
+fprintf('\n');
+for row = gof
+    if isnan(row.g2)
+        fprintf('  %-*s %7d %11s %10s %6s %8s', width, row.participant, row.n_trials, ...
+                '-', 'no fit', '-', '-');
+    else
+        fprintf('  %-*s %7d %11d %10.2f %6d %8s', width, row.participant, row.n_trials, ...
+                row.conditions, row.g2, row.df, p_text(row.p_value));
+    end
+    if boot
+        fprintf(' %12s %6d', p_text(row.p_bootstrap), row.n_bootstrap);
+    end
+    fprintf('\n');
+end
+if boot
+    fprintf(['  p: chi-square approximation. p bootstrap: from the G2 of data sets\n' ...
+             '  simulated from each fit and fitted again ("sets" of them).\n']);
+end
+end

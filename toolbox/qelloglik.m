@@ -1,0 +1,70 @@
+%QELLOGLIK  Log-likelihood of report trials, with its gradient and information.
+%   L = QELLOGLIK(TRIALS, PARAMS) returns the log-likelihood of the trials
+%   under the race model with the parameters PARAMS: the sum over trials of
+%   the log-probability that the targets stored are exactly those reported
+%   correctly.
+%
+%   [L, G, I, NAMES] = QELLOGLIK(TRIALS, PARAMS) also returns its exact
+%   gradient G and the expected (Fisher) information I with respect to every
+%   natural parameter, in the order of NAMES.
+%
+%   Inputs
+%     TRIALS   A trials struct (see QELREADTRIALS) or the name of a CSV
+%              file. All trials are taken under one set of parameters; the
+%              participant column plays no part.
+%     PARAMS   A struct with the fields (see QELFIT for the model)
+%                C         processing capacity, elements per second (>= 0)
+%                w         attentional weights, P values >= 0 adding up
+%                          to 1
+%                capacity  P(K = 0) .. P(K = kmax), values >= 0 adding up
+%                          to 1; kmax = numel(capacity) - 1 <= P
+%                alpha     distractor weight ratio (default 1)
+%                t0        mean onset, ms (default 0)
+%                sigma     standard deviation of the onset, ms (default 0:
+%                          fixed onset)
+%                mu        extra processing time of unmasked trials, ms
+%                          (default 0)
+%              or one element of the output of QELFIT (its estimates).
+%
+%   Outputs
+%     L        The log-likelihood, a double scalar; -Inf when a trial's
+%              outcome has no probability under PARAMS (then also a warning
+%              naming the first such trial).
+%     G        K-by-1 gradient, dL/dparameter, each natural parameter taken
+%              as an independent coordinate.
+%     I        K-by-K expected information, sum over trials of
+%              grad p grad p' / p over the trial's possible outcomes.
+%     NAMES    K-by-1 cell array of the parameter names: C, w1..wP, alpha,
+%              pK0..pKkmax, t0, sigma, mu.
+%
+%   Example
+%     trials = struct('exposure', [20; 50; 100], ...
+%                     'display', {{'TDT'; 'TDT'; 'TTT'}}, ...
+%                     'reported', {{[], 1, [1 2 3]}});
+%     params = struct('C', 40, 'w', [0.4 0.3 0.3], 'alpha', 0.5, ...
+%                     'capacity', [0 0.2 0.5 0.3], 't0', 10);
+%     [L, G, I, names] = qelloglik(trials, params);
+%     fprintf('L = %.6f, dL/dC = %.6f, %d parameters\n', L, G(1), numel(names));
+%     % L = -3.755122, dL/dC = 0.036745, 12 parameters
+%
+%   Errors (Octave puts "qelloglik: " before the message), besides those of
+%   QELREADTRIALS for the trials:
+%     Two input arguments required: trials and params.
+%     Max 4 output arguments.
+%     params must be a struct with fields C, w, capacity and optionally
+%       alpha, t0, sigma, mu, or one fit from qelfit.
+%     params must be one set of parameters (a 1-by-1 struct); of a struct
+%       array of fits pick one, e.g. fits(2).
+%     params is a fit that failed (participant p02: <why>).
+%     params has an unknown field "sigma_t0"; its fields are C, w, alpha,
+%       capacity, t0, sigma, mu.
+%     params has no field "C"; it needs C, w and capacity.
+%     params.C must be a finite real scalar.
+%     params.C must not be negative.      (likewise alpha, sigma, mu)
+%     params.w has 2 entries; it needs 3, one weight per position.
+%     params.w must hold finite non-negative values adding up to 1.
+%     params.w adds up to 3; its values must add up to 1.
+%     params.capacity has 5 entries; it holds P(K = 0) .. P(K = kmax) with
+%       kmax at most 3, the number of positions.
+%
+%   See also QELFIT, QELREADTRIALS, QELPREDICT, QELSIMULATE.

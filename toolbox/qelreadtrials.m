@@ -1,0 +1,100 @@
+%QELREADTRIALS  Read and check the trials of a report experiment.
+%   TRIALS = QELREADTRIALS(FILE) reads the CSV file FILE, one trial a line,
+%   checks every value and returns the trials as a struct of per-trial
+%   arrays, the form QELFIT, QELLOGLIK, QELPREDICT and QELSIMULATE take.
+%
+%   TRIALS = QELREADTRIALS(S) checks a struct S of trials built in MATLAB or
+%   Octave (fields as below, in any of the accepted forms) and returns it in
+%   the standard form.
+%
+%   The file. A header line names the columns, in any order and letter
+%   case; then one line per trial:
+%     participant  optional; any non-empty text (default '1')
+%     exposure     exposure duration in ms, a finite number >= 0
+%     masked       optional; 1 masked (default), 0 unmasked
+%     display      one character per position: T target, D distractor,
+%                  . empty; 1 to 32 positions, the same number on every
+%                  line, at least one element shown
+%     reported     the positions reported correctly, 1-based, separated by
+%                  spaces ("1 4 6"); empty when none; each must hold a T
+%   Fields are separated by commas; a field may be quoted ("Smith, J"),
+%   with "" for a quote inside. Lines end in LF or CRLF; a UTF-8
+%   byte-order mark and blank lines at the end are ignored, a blank line
+%   elsewhere is an error. Numbers use a decimal point.
+%
+%     participant,exposure,masked,display,reported
+%     p01,50,1,TDTD,1 3
+%     p01,100,0,TTTT,
+%
+%   Output (and the standard form of a trials struct; N trials, P
+%   positions)
+%     TRIALS.participant  N-by-1 cell array of strings.
+%     TRIALS.exposure     N-by-1 double, ms.
+%     TRIALS.masked       N-by-1 logical, true for a masked trial.
+%     TRIALS.display      N-by-1 cell array of strings of P characters.
+%     TRIALS.reported     N-by-P logical, true where position p was
+%                         reported correctly on trial n; sum(TRIALS.reported,
+%                         2) is each trial's score.
+%
+%   Other accepted forms of a struct S: exposure a row; participant a char
+%   matrix (one row per trial, padding blanks dropped) or a numeric vector
+%   (labels '7', '12.5', ...); masked a numeric vector of 0 and 1; display
+%   an N-by-P char matrix; reported an N-by-P numeric matrix of 0 and 1, or
+%   a cell array of N vectors of reported positions ([] for none).
+%   participant and masked may be left out. No other fields are allowed.
+%
+%   Example
+%     file = [tempname() '.csv'];
+%     fid = fopen(file, 'w');
+%     fprintf(fid, 'participant,exposure,masked,display,reported\n');
+%     fprintf(fid, 'p01,50,1,TDT.,1 3\np01,100,0,TTTT,2\n');
+%     fclose(fid);
+%     trials = qelreadtrials(file);
+%     delete(file);
+%     disp(trials.reported)
+%     % 1  0  1  0
+%     % 0  1  0  0
+%
+%   Errors (Octave puts "qelreadtrials: " before the message). A file's
+%   messages name the file, the line and the field, counted from 1:
+%     trials.csv:1:1: the file is empty; it needs a header naming the
+%       columns (participant, exposure, masked, display, reported) and one
+%       line per trial
+%     trials.csv:2:1: no trials after the header
+%     trials.csv:1:4: unknown column "rt"; the columns are participant,
+%       exposure, masked, display, reported
+%     trials.csv:1:3: column "display" appears twice (also column 2)
+%     trials.csv:1:1: the header has no column "reported"; it needs
+%       exposure, display and reported
+%     trials.csv:3:5: 4 fields, but the header names 5 columns
+%     trials.csv:3:2: exposure -5 is negative; it is a duration in ms
+%     trials.csv:2:2: exposure "50ms" is not a number
+%     trials.csv:2:2: exposure "inf" is not a finite number
+%     trials.csv:2:3: masked "yes" must be 1 (masked) or 0 (unmasked)
+%     trials.csv:4:4: display "TTD" has 3 positions; the other trials have
+%       4, as on line 2
+%     trials.csv:2:4: display "TTX." has 'X' at position 3; each position
+%       is T (target), D (distractor) or . (empty)
+%     trials.csv:2:5: reported "2 4": position 4 is outside the display
+%       (1..3)
+%     trials.csv:2:5: reported "1 2": position 2 holds a distractor, not a
+%       target
+%     trials.csv:2:5: reported "1 x": "x" is not a position number
+%       (positions are whole numbers separated by spaces)
+%     trials.csv:2:5: reported "3 1 3": position 3 is listed twice
+%     and likewise for a blank line, an empty field, a display showing
+%     nothing or longer than 32 positions, an unclosed quote, a UTF-16
+%     file, fields separated by ';' or tabs.
+%   A struct's messages name the field or the trial:
+%     trials has an unknown field "rt"; its fields are participant,
+%       exposure, masked, display, reported.
+%     trials has no field "reported"; it needs exposure, display and
+%       reported.
+%     trials.display must have 4 entries, one display per trial (it is
+%       3-by-1).
+%     trials.reported must be 4-by-3, one row per trial and one column per
+%       position (it is 4-by-2).
+%     trial 2: exposure -1 is negative; it is a duration in ms
+%     trial 1: reported "2": position 2 holds a distractor, not a target
+%
+%   See also QELFIT, QELLOGLIK, QELPREDICT, QELSIMULATE.
