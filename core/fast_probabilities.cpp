@@ -593,7 +593,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     // Empty report: a store of capacity 0, and under a Gaussian onset the
     // onset falling after the end of the exposure.
     const double K0 = K[0];
-    return (late_onset_term(*this, 1 - K0, derivatives) + H) + K0;
+    return (late_onset_term(*this, 1 - K0, derivatives, DENSITY_AS_WHOLE_REPORT) + H) + K0;
 }
 
 double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
@@ -685,5 +685,5 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
 
     // Empty report: a store of capacity 0, and the late onset.
     const double K0 = K[0];
-    return late_onset_term(*this, 1 - K0, derivatives) + sum + K0;
+    return late_onset_term(*this, 1 - K0, derivatives, DENSITY_AS_PARTIAL_REPORT) + sum + K0;
 }

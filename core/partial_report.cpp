@@ -157,7 +157,7 @@ double tQEL::prob_PR_tau_I_f1xf2(int* R, int nR, int* T, int nT, int* D, int nD,
 
     // Empty report: a store of capacity 0, and the late onset.
     const double K0 = K[0];
-    return late_onset_term(*this, 1 - K0, true) + (N + F_R + F_D) + K0;
+    return late_onset_term(*this, 1 - K0, true, DENSITY_AS_PARTIAL_REPORT) + (N + F_R + F_D) + K0;
 }
 
 void tQEL::callback_prob_PRf1xf2(int* values, int count) {

@@ -78,7 +78,7 @@ double tQEL::prob_PR_tau_I(int* R, int nR, int* T, int nT, int* D, int nD, doubl
     if (nR != 0) return N + F_R + F_D;
 
     // Empty report: the onset falling after the exposure, with weight 1.
-    return N + F_R + F_D + late_onset_term(*this, 1, true);
+    return N + F_R + F_D + late_onset_term(*this, 1, true, DENSITY_AS_PARTIAL_REPORT);
 }
 
 // Target factor: J, a subset of R, joins the unreported targets in the pool.

@@ -88,7 +88,7 @@ double tQEL::prob_WR_tau_I(int* R, int nR, double tau_, double* K) {
     // Empty report: a store of capacity 0, and under a Gaussian onset the
     // onset falling after the end of the exposure.
     const double K0 = K[0];
-    return (late_onset_term(*this, 1 - K0, true) + H) + K0;
+    return (late_onset_term(*this, 1 - K0, true, DENSITY_AS_WHOLE_REPORT) + H) + K0;
 }
 
 // Spare-capacity slice: J, a subset of R, joins the unreported elements in
