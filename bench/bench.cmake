@@ -7,7 +7,7 @@ option(QEL_BENCH "Build the benchmark suite (Google Benchmark)" OFF)
 if(QEL_BENCH)
   find_package(benchmark REQUIRED)
   # The fitting library's evaluations and fits run in the same executable
-  # (bench_fit.cpp); their rows appear in the console output.
+  # (bench_fit.cpp); their table follows the operations' one in the results.
   add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp ${CMAKE_SOURCE_DIR}/bench/bench_fit.cpp)
   target_compile_options(qel_bench PRIVATE ${QEL_WARNINGS})
   target_link_libraries(qel_bench PRIVATE qelcore qelfit benchmark::benchmark)

@@ -4,11 +4,16 @@
 // display conditions and exposures 10-200 ms, 13 free parameters with
 // sigma, and (b) a whole-report data set of 6 positions and 5 exposures,
 // masked and unmasked; and 8 participants of (a) fitted on 1 and on 8
-// threads (wall-clock time).
+// threads (wall-clock time). With --results their table follows the
+// operations' one in the results file (write_fit_results).
+#include "bench_results.h"
 #include "model_fit.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,16 +101,102 @@ void fit_participants(benchmark::State& st, int threads) {
     for (auto _ : st) benchmark::DoNotOptimize(qelfit::fit_participants(all, o));
 }
 
+// The fastest repetition, as for the operations: on a shared machine other
+// work only ever adds time.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 const Trials kPartial = partial_report(1);
 const Trials kWhole = whole_report(2);
 
-BENCHMARK_CAPTURE(fit_loglik, partial_value, kPartial, 4, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fit_loglik, partial_information, kPartial, 4, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fit_whole, partial, kPartial)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fit_loglik, whole_value, kWhole, 6, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fit_loglik, whole_information, kWhole, 6, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fit_whole, whole, kWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fit_participants, partial_8_on_1_thread, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(fit_participants, partial_8_on_8_threads, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(fit_loglik, partial_value, kPartial, 4, false)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_loglik, partial_information, kPartial, 4, true)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_whole, partial, kPartial)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_loglik, whole_value, kWhole, 6, false)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_loglik, whole_information, kWhole, 6, true)->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_whole, whole, kWhole)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_participants, partial_8_on_1_thread, 1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_participants, partial_8_on_8_threads, 8)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+
+// A time in the unit that reads best, or a dash for a row not run.
+std::string duration(const BenchResult* r, bool wall_clock) {
+    if (!r) return "–";
+    const double ns = wall_clock ? r->real_ns : r->ns;
+    char buf[32];
+    if (ns >= 1e6)
+        std::snprintf(buf, sizeof buf, "%.3g ms", ns / 1e6);
+    else
+        std::snprintf(buf, sizeof buf, "%.3g µs", ns / 1e3);
+    return buf;
+}
+
+std::string counter(const BenchResult* r, const char* name) {
+    if (!r) return "";
+    const auto it = r->counters.find(name);
+    if (it == r->counters.end()) return "";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", it->second);
+    return buf;
+}
+
+std::string verdict(const BenchResult* r, bool wall_clock, double bound_ns) {
+    if (!r) return "not run";
+    return (wall_clock ? r->real_ns : r->ns) <= bound_ns ? "yes" : "**no**";
+}
 
 }  // namespace
+
+void write_fit_results(std::ostream& out, const BenchLookup& find) {
+    const BenchResult* pv = find("fit_loglik/partial_value");
+    const BenchResult* pi = find("fit_loglik/partial_information");
+    const BenchResult* pf = find("fit_whole/partial");
+    const BenchResult* wv = find("fit_loglik/whole_value");
+    const BenchResult* wi = find("fit_loglik/whole_information");
+    const BenchResult* wf = find("fit_whole/whole");
+    const BenchResult* p1 = find("fit_participants/partial_8_on_1_thread");
+    const BenchResult* p8 = find("fit_participants/partial_8_on_8_threads");
+    if (!pv && !pi && !pf && !wv && !wi && !wf && !p1 && !p8) return;
+
+    out << "\n## Fitting\n\n"
+           "The fitting library on two data sets simulated from the model. *Partial report*: 600 trials, "
+           "6 positions, 5 displays of 4 elements (two of 4 targets, three of 2 targets and 2 distractors) "
+           "at exposures of 10, 20, 50, 100 and 200 ms, 24 trials each, all masked; 13 free parameters "
+           "(C, 5 weights, alpha, 4 capacity probabilities, t0 and sigma). *Whole report*: 500 trials of "
+           "6 targets at the same 5 exposures, masked and unmasked, 50 trials each; 15 free parameters "
+           "(C, 5 weights, 6 capacity probabilities, t0, sigma and mu). An evaluation is one log-likelihood "
+           "of the whole data set at the true parameters, alone or with its gradient and expected "
+           "information; a fit starts from the default start values and runs to convergence. CPU time "
+           "of one thread, except for the participants, which are wall-clock time.\n\n";
+    out << "| data set | measured | time | iterations | free parameters | goal | met |\n"
+           "|---|---|---|---|---|---|---|\n";
+    out << "| partial report | log-likelihood value | " << duration(pv, false) << " | | | | |\n";
+    out << "| partial report | value, gradient and information | " << duration(pi, false)
+        << " | | | under 5 ms on one core | " << verdict(pi, false, 5e6) << " |\n";
+    out << "| partial report | whole fit | " << duration(pf, false) << " | " << counter(pf, "iterations") << " | "
+        << counter(pf, "free") << " | well under a second | " << verdict(pf, false, 0.5e9) << " |\n";
+    out << "| whole report | log-likelihood value | " << duration(wv, false) << " | | | | |\n";
+    out << "| whole report | value, gradient and information | " << duration(wi, false) << " | | | | |\n";
+    out << "| whole report | whole fit | " << duration(wf, false) << " | " << counter(wf, "iterations") << " | "
+        << counter(wf, "free") << " | well under a second | " << verdict(wf, false, 0.5e9) << " |\n";
+    out << "| 8 participants of partial report | fits on 1 thread | " << duration(p1, true) << " | | | | |\n";
+    out << "| 8 participants of partial report | fits on 8 threads | " << duration(p8, true) << " | | | "
+        << "little more than one participant's fit";
+    const double one = pf ? pf->real_ns : NAN;
+    if (p8 && pf) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " (%.2f times it)", p8->real_ns / one);
+        out << buf;
+    }
+    // "Little more" read as at most twice the time of one fit.
+    out << " | " << verdict(p8, true, 2 * one) << " |\n";
+    out << "\nThe goals: well under a second read as under half a second; little more than one "
+           "participant's fit as at most twice its time. The machine is shared, so 8 threads need not "
+           "find 8 free cores.\n";
+}

@@ -8,7 +8,9 @@
 //   qel_bench [--results=FILE] [Google Benchmark flags]
 //
 // With --results the table of the run, the machine it ran on and the targets
-// met are written to FILE as Markdown.
+// met are written to FILE as Markdown, followed by the table of the fitting
+// library's evaluations and fits (bench_fit.cpp).
+#include "bench_results.h"
 #include "constants.h"
 #include "tqel.h"
 
@@ -322,10 +324,7 @@ void register_all() {
 
 // ---- the results table ---------------------------------------------------------------------------
 
-struct Result {
-    double ns = 0;  // CPU time per call
-    std::map<std::string, double> counters;
-};
+using Result = BenchResult;
 
 // The console output as usual, and every result kept for the table: the
 // fastest repetition where there are repetitions.
@@ -350,6 +349,7 @@ public:
             std::string name = r.run_name.function_name;
             Result res;
             res.ns = r.GetAdjustedCPUTime() * time_unit_in_ns(r.time_unit);
+            res.real_ns = r.GetAdjustedRealTime() * time_unit_in_ns(r.time_unit);
             for (const auto& c : r.counters) res.counters[c.first] = c.second.value;
             results[name] = res;
         }
@@ -527,6 +527,8 @@ void write_results(const Collector& c, const std::string& path) {
         out << "| " << t.what << " | " << fmt(t.measured) << " | " << (t.at_least ? "≥ " : "≤ ") << fmt(t.bound)
             << " | " << (t.measured == t.measured ? (met ? "yes" : "**no**") : "not run") << " |\n";
     }
+
+    write_fit_results(out, [&c](const std::string& name) { return find(c, name); });
 }
 
 }  // namespace

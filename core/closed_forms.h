@@ -252,9 +252,12 @@ private:
 namespace qel_closed_forms {
 namespace detail {
 
-// Onset fixed at 0: E = exp(-tau * nu), for every tau.
+// Onset fixed at 0: E = exp(-tau * nu), for every tau. Where E underflows
+// to 0 so do its derivatives, also where tau^2 or nu^2 alone would overflow
+// (a very long exposure, a very fast pool).
 inline tSurvival fixed_survival(double nu, double tau) {
     const double e = std::exp(-tau * nu);
+    if (e == 0) return tSurvival{1, 0, 0, 0, 0, 0, 0};
     return tSurvival{1, e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
 }
 
@@ -266,7 +269,9 @@ inline void fixed_integral(double nu, double tau, double e, double& f, double& f
         const double inv = 1 / nu, inv2 = inv * inv;
         f = (1 - e) * inv;
         f_nu = (tau * e - f) * inv;
-        f_nunu = -tau * tau * e * inv - 2 * tau * e * inv2 + 2 * f * inv2;
+        // tau^2 e is 0 where e is, even when tau^2 overflows.
+        const double tau2_e = e == 0 ? 0 : tau * tau * e;
+        f_nunu = -tau2_e * inv - 2 * tau * e * inv2 + 2 * f * inv2;
     }
 }
 
@@ -418,7 +423,8 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
         const double e = gaussian_scaled_e(k, z);
         v.e = e;
         v.e_nu = -e * (sigma * QEL_SQRT2) * r[1];
-        v.e_nunu = 4 * sigma * sigma * r[1] * r[2] * e;
+        // sigma r_k stays finite where sigma^2 alone would overflow.
+        v.e_nunu = 4 * (sigma * r[1]) * (sigma * r[2]) * e;
         v.e_t = QEL_SQRT2 * e * (g - r[1]) / sigma;
         v.e_tt = 2 * e / (sigma * sigma) * (g * g - r[1] * (g + h));
         v.e_nut = 2 * r[1] * e * (2 * r[2] - g);
@@ -465,7 +471,9 @@ inline void fixed_values(double nu, double tau, double e, double& k1, double& k2
 // Both kernels under the fixed onset, from e = exp(-tau nu).
 inline tKernelPair fixed_kernel_pair(double nu, double tau, double e) {
     tKernelPair p;
-    p.k2 = tKernelTerm{e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
+    // As fixed_survival: derivatives of an E that underflows are 0.
+    p.k2 = e == 0 ? tKernelTerm{0, 0, 0, 0, 0, 0}
+                  : tKernelTerm{e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
     detail::fixed_integral(nu, tau, e, p.k1.f, p.k1.f_nu, p.k1.f_nunu);
     p.k1.f_t = -e;
     p.k1.f_tt = -nu * e;

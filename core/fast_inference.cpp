@@ -29,10 +29,12 @@
 #include "fast_path_scratch.h"
 #include "fast_path_subset_sums.h"
 #include "inference_shared.h"
+#include "race_integrals.h"
 
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,15 +64,16 @@ bool disjoint_and_distinct(int n_x, const int* R, int nR, const int* D, int nD, 
 // tau and sigma are computed once per call, and under the fixed onset
 // exp(-tau d) comes from the decay products of the subsets where they hold.
 // Four running sums, so that the additions of one term need not wait for
-// those of the previous one.
+// those of the previous one; the sum of the terms' magnitudes goes to
+// `magnitude`.
 template <int MODE, class Count, class Rest>
 QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U,
                                   const tSubsetSums& X, const tSubsetSums& Y, std::size_t fixed_bit, Count count_of,
-                                  Rest rest_of) {
+                                  Rest rest_of, double& magnitude) {
     const std::size_t WR = std::size_t(1) << nR, WD = std::size_t(1) << nD;
     const bool products = MODE == 1 && X.products && Y.products;
     const double decay_U = products ? std::exp(-k.tau * nu_U) : 0;
-    double B[4] = {0, 0, 0, 0};
+    double B[4] = {0, 0, 0, 0}, M[4] = {0, 0, 0, 0};
     for (std::size_t sb = 0; sb < WD; ++sb) {
         // sb: the distractors left in the pool, D \ A.
         const int a = nD - Y.count[sb];
@@ -98,15 +101,25 @@ QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int 
             else
                 f = F_yes_over_nu(k, d);
             B[sr & 3] += term * f;
+            M[sr & 3] += std::fabs(term * f);
         }
     }
+    magnitude = (M[0] + M[1]) + (M[2] + M[3]);
     return (B[0] + B[1]) + (B[2] + B[3]);
 }
 template <class Count, class Rest>
 double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U, const tSubsetSums& X,
-                      const tSubsetSums& Y, std::size_t fixed_bit, Count count_of, Rest rest_of) {
-    if (k.mode == 1) return full_store_sum<1>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of);
-    return full_store_sum<2>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of);
+                      const tSubsetSums& Y, std::size_t fixed_bit, Count count_of, Rest rest_of, double& magnitude) {
+    if (k.mode == 1) return full_store_sum<1>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of, magnitude);
+    return full_store_sum<2>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of, magnitude);
+}
+
+// The elements in neither R nor D.
+std::vector<int> outside(int n_x, const int* in_R, const int* in_D) {
+    std::vector<int> u;
+    for (int x = 0; x < n_x; ++x)
+        if (!in_R[x] && !in_D[x]) u.push_back(x);
+    return u;
 }
 
 }  // namespace
@@ -152,10 +165,25 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     }
     const double decay_tau = t0_mode == 1 ? tau : 0;
     const tSubsetSums X(*this, R, nR, decay_tau), Y(*this, D, nD, decay_tau);
-    const double B = full_store_sum(
+    double magnitude;
+    double B = full_store_sum(
         k, nR, nD, nDenc, nu_U, X, Y, 0,
         [&](int a, bool) { return binomial(nD - a, nDenc - a); },
-        [&](int a, bool, double nu_pool, double) { return binomial(nD - a - 1, nDenc - a - 1) * nu_pool; });
+        [&](int a, bool, double nu_pool, double) { return binomial(nD - a - 1, nDenc - a - 1) * nu_pool; },
+        magnitude);
+    if (take_race_integral(*this, tau, B, magnitude, false)) {
+        // The store filled at the time the last of R and nDenc of D finishes,
+        // that one a member of R or of D.
+        tRaceSum r;
+        r.unfinished = outside(n_x, in_R, in_D);
+        r.finished.assign(R, R + nR);
+        r.counted.assign(D, D + nD);
+        r.w_filled_finished.assign(static_cast<std::size_t>(nD) + 1, 0.0);
+        r.w_filled_counted.assign(static_cast<std::size_t>(nD) + 1, 0.0);
+        r.w_filled_finished[nDenc] = 1;
+        if (nDenc >= 1) r.w_filled_counted[nDenc - 1] = 1;
+        B = race_integral_value(*this, r, tau);
+    }
     greek_p = B;
     callback_mode = 20;
 
@@ -195,6 +223,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     if (nDenc == 0) {
         E = F_no(k, nu_e);
     } else {
+        double magnitude = 0;
         for (std::size_t sb = 0; sb < WD; ++sb) {
             const int a = nD - Y.count[sb];
             if (a > nDenc) continue;
@@ -202,6 +231,18 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
             if (nM == 0) continue;
             const double f = nM * (Y.products ? Y.decay[sb] : F_no(k, Y.nu[sb]));
             E += ((nDenc - a) & 1) ? -f : f;
+            magnitude += std::fabs(f);
+        }
+        if (take_race_integral(*this, tau, E, magnitude, false)) {
+            // The given distractor and nDenc - 1 of the others finished by
+            // tau, the rest not.
+            tRaceSum r;
+            r.finished = {D[xd]};
+            for (int j = 0; j < nD; ++j)
+                if (j != xd) r.counted.push_back(D[j]);
+            r.w_not_filled.assign(static_cast<std::size_t>(nD), 0.0);
+            r.w_not_filled[nDenc - 1] = 1;
+            E = race_integral_value(*this, r, tau);
         }
     }
 
@@ -213,13 +254,34 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
         nu_c += *v_x_i[x];
         if (!in_D[x]) nu_U += *v_x_i[x];
     }
-    double B;
+    double B, magnitude;
+    // The same sum where it cancels (see infer_XR_ddist_fast).
+    auto race = [&]() {
+        tRaceSum r;
+        r.unfinished = outside(n_x, in_R, in_D);
+        if (nDenc == 0) {
+            r.unfinished.insert(r.unfinished.end(), D, D + nD);
+            r.finished.assign(R, R + nR);
+            r.w_filled_finished = {1.0};
+            return r;
+        }
+        // The given distractor is one of the finished elements.
+        r.finished.assign(R, R + nR);
+        r.finished.push_back(D[xd]);
+        for (int j = 0; j < nD; ++j)
+            if (j != xd) r.counted.push_back(D[j]);
+        r.w_filled_finished.assign(static_cast<std::size_t>(nD), 0.0);
+        r.w_filled_counted.assign(static_cast<std::size_t>(nD), 0.0);
+        r.w_filled_finished[nDenc - 1] = 1;
+        if (nDenc >= 2) r.w_filled_counted[nDenc - 2] = 1;
+        return r;
+    };
     if (nDenc == 0) {
         // L = R alone: no distractor is finished, the pool keeps all of D.
         const tSubsetSums none(*this, nullptr, 0, decay_tau);
         B = full_store_sum(
             k, nR, 0, 0, nu_U + nu_e, X, none, 0,
-            [](int, bool) { return 1.0; }, [](int, bool, double, double) { return 0.0; });
+            [](int, bool) { return 1.0; }, [](int, bool, double, double) { return 0.0; }, magnitude);
     } else {
         // Every M holds dfix: with dfix finished (in A) the other members of
         // M \ A come from D \ A; with dfix in Q it is one of them for every M.
@@ -233,8 +295,10 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
                 const double v_fix = *v_x_i[D[xd]];
                 return binomial(nD - a - 1, nDenc - a - 1) * v_fix +
                        binomial(nD - a - 2, nDenc - a - 2) * nu_pool_others;
-            });
+            },
+            magnitude);
     }
+    if (take_race_integral(*this, tau, B, magnitude, false)) B = race_integral_value(*this, race(), tau);
     greek_p = B;
     callback_mode = 22;
 

@@ -36,9 +36,11 @@
 #include "fast_path_scratch.h"
 #include "fast_path_subset_sums.h"
 #include "late_onset.h"
+#include "race_integrals.h"
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -113,6 +115,7 @@ struct tTerms {
 
 struct tTotals {
     double p = 0, t = 0, tt = 0;  // probability, onset derivatives
+    double magnitude = 0;         // sum of the magnitudes of the terms of p
     double g = 0, m = 0;          // gradient and rate x onset of a member of F
 };
 
@@ -193,27 +196,33 @@ inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& k, G
     for (int j = 0; j < held; ++j) one(held4[j], j);
 }
 
-// The sum of every pool's terms, value only. Four running sums, so that the
-// additions of one pool need not wait for those of the previous one; under
-// the Gaussian onset the pools go in groups of four.
+// The sum of every pool's terms, value only, with the sum of their
+// magnitudes. Four running sums, so that the additions of one pool need not
+// wait for those of the previous one; under the Gaussian onset the pools go
+// in groups of four.
 template <int MODE, bool HAS2>
-QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
-    double p[4] = {0, 0, 0, 0};
+QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k, double& magnitude) {
+    double p[4] = {0, 0, 0, 0}, m[4] = {0, 0, 0, 0};
     auto one = [&k](double nu, double L, double w2, double e) {
         double k1, k2;
         if constexpr (MODE == 1)
             qel_closed_forms::fixed_values(nu, k.tau, e, k1, k2);
         else
             qel_closed_forms::gaussian_values(nu, k, k1, k2);
-        double t = L * k1;
-        if constexpr (HAS2) t += w2 * k2;
-        return t;
+        double t = L * k1, a = std::fabs(t);
+        if constexpr (HAS2) {
+            t += w2 * k2;
+            a += std::fabs(w2 * k2);
+        }
+        return std::pair<double, double>(t, a);
     };
     if constexpr (MODE == 1) {
         for_each_pool<MODE>(
             P,
             [&](std::size_t s, const tClass&, double nu, double L, double w2, double e) {
-                p[s & 3] += one(nu, L, w2, e);
+                const auto t = one(nu, L, w2, e);
+                p[s & 3] += t.first;
+                m[s & 3] += t.second;
             },
             [](std::size_t) {});
     } else {
@@ -224,12 +233,22 @@ QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k) {
                 for (int j = 0; j < 4; ++j) {
                     const double e = qel_closed_forms::gaussian_common_e(k, z[j]);
                     double t = it[j].L * ((k.p0 - e) * (1 / it[j].nu));
-                    if constexpr (HAS2) t += it[j].w2 * e;
+                    m[j] += std::fabs(t);
+                    if constexpr (HAS2) {
+                        t += it[j].w2 * e;
+                        m[j] += std::fabs(it[j].w2 * e);
+                    }
                     p[j] += t;
                 }
             },
-            [&](const tPoolItem& it, int j) { p[j] += one(it.nu, it.L, it.w2, 0); }, [](std::size_t) {});
+            [&](const tPoolItem& it, int j) {
+                const auto t = one(it.nu, it.L, it.w2, 0);
+                p[j] += t.first;
+                m[j] += t.second;
+            },
+            [](std::size_t) {});
     }
+    magnitude = (m[0] + m[1]) + (m[2] + m[3]);
     return (p[0] + p[1]) + (p[2] + p[3]);
 }
 
@@ -293,7 +312,9 @@ QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTer
         const double lr = c.k1_r, ld = c.k1_d;
         double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
         double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
+        tot.magnitude += std::fabs(p);
         if constexpr (W > 3) {
+            tot.magnitude += std::fabs(w2 * both.k2.f);
             const tKernelTerm& k2 = both.k2;
             g += w2 * k2.f_nu;
             m += w2 * k2.f_nut;
@@ -382,10 +403,11 @@ struct tSink {
 };
 
 // Evaluates every pool and assigns the whole sum with its derivatives to
-// the sink (every entry, and every cell i <= j of the triangle). Returns
+// the sink (every entry, and every cell i <= j of the triangle), and the sum
+// of the magnitudes of the terms of the probability to `magnitude`. Returns
 // false when the pools are too many to hold their derivative terms.
 template <int W>
-bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const tSink& out) {
+bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const tSink& out, double& magnitude) {
     const int b = P.nr + P.nd;
     if (b > MOST_SET_ELEMENTS_DERIVATIVES) return false;
     const std::size_t size = std::size_t(1) << b;
@@ -403,6 +425,7 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
         idx[k] = role[k] == ROLE_REPORTED || role[k] == ROLE_DISTRACTOR ? std::size_t(1) << bit[k] : 0;
 
     *out.p = tot.p;
+    magnitude = tot.magnitude;
     *out.d_t0 = tot.t;
     *out.dd_t0_t0 = tot.tt;
     for (int i = 0; i < n; ++i) {
@@ -428,12 +451,13 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
     return true;
 }
 
-// The sum of every pool, value only; with_survival = false when no pool
-// carries a K2 term.
-double pools_value(tQEL& q, const tPools& P, bool with_survival) {
+// The sum of every pool, value only, and the sum of the magnitudes of its
+// terms; with_survival = false when no pool carries a K2 term.
+double pools_value(tQEL& q, const tPools& P, bool with_survival, double& magnitude) {
     const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
-    if (q.t0_mode == 1) return with_survival ? value_sum<1, true>(P, k) : value_sum<1, false>(P, k);
-    return with_survival ? value_sum<2, true>(P, k) : value_sum<2, false>(P, k);
+    if (q.t0_mode == 1)
+        return with_survival ? value_sum<1, true>(P, k, magnitude) : value_sum<1, false>(P, k, magnitude);
+    return with_survival ? value_sum<2, true>(P, k, magnitude) : value_sum<2, false>(P, k, magnitude);
 }
 
 // Every entry a distinct index on the display.
@@ -482,8 +506,26 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     const tPools P{m, 0, *v_x_i[x], &X, &B, cls.data(), t0_mode, tau};
     const double v = *v_x_i[x];
 
+    // Where the pools cancel, the probability as the integral over the time x
+    // finishes of its density times the chance that the store has room then.
+    auto race = [&]() {
+        tRaceSum r;
+        r.finished = {x};
+        r.counted.assign(others, others + m);
+        r.w_filled_finished.assign(sizes, 0.0);
+        for (int i = 0; i <= m; ++i)
+            r.w_filled_finished[i] = (i <= n - 2 ? K[n - 1] - K[i] : 0) + (K[n - 1] < 1 ? 1 - K[n - 1] : 0);
+        return r;
+    };
+
     if (!derivatives) {
-        double p = v * pools_value(*this, P, false);
+        double magnitude;
+        const double G = pools_value(*this, P, false, magnitude);
+        if (take_race_integral(*this, tau, G, magnitude, false)) {
+            weight = 1;
+            return greek_p = race_integral_value(*this, race(), tau);
+        }
+        double p = v * G;
         weight = K[n - 1];
         if (K[n - 1] < 1) {
             const double h = 1 - K[n - 1];
@@ -498,7 +540,13 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     tFilled<int> role(static_cast<std::size_t>(n), ROLE_REPORTED), bit(static_cast<std::size_t>(n), 0);
     role[x] = ROLE_FIXED;
     for (int j = 0; j < m; ++j) bit[others[j]] = j;
-    if (!pools_into<3>(*this, P, role.data(), bit.data(), tSink::greek(*this))) return prob_x_tau_I(x, tau_, K);
+    double magnitude;
+    if (!pools_into<3>(*this, P, role.data(), bit.data(), tSink::greek(*this), magnitude))
+        return prob_x_tau_I(x, tau_, K);
+    if (take_race_integral(*this, tau, greek_p, magnitude, true)) {
+        weight = 1;
+        return greek_p = race_integral_derivatives(*this, race(), tau);
+    }
 
     // Product rule for P = v * G, G being the sum of the pools.
     for (int k = 0; k < n; ++k) d_v[k] = v * greek_d_v[k];
@@ -575,17 +623,31 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     const tSubsetSums B(*this, nullptr, 0, decay_tau);
     const tPools P{nR, 0, nu_c, &X, &B, cls.data(), t0_mode, tau};
 
-    double H;
+    // Where the pools cancel: the unreported elements unfinished and every
+    // reported one finished, with room to spare or the last of them filling
+    // the store.
+    auto race = [&]() {
+        tRaceSum r;
+        for (int y = 0; y < n; ++y)
+            if (!reported[y]) r.unfinished.push_back(y);
+        r.finished.assign(R, R + nR);
+        r.w_not_filled = {spare ? W : 0};
+        r.w_filled_finished = {full ? Dw : 0};
+        return r;
+    };
+    double H, magnitude;
     if (derivatives) {
         tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
         for (int j = 0; j < nR; ++j) {
             role[R[j]] = ROLE_REPORTED;
             bit[R[j]] = j;
         }
-        if (!pools_into<4>(*this, P, role.data(), bit.data(), tSink::results(*this, &H)))
+        if (!pools_into<4>(*this, P, role.data(), bit.data(), tSink::results(*this, &H), magnitude))
             return prob_WR_tau_I(R, nR, tau_, K);
+        if (take_race_integral(*this, tau, H, magnitude, true)) H = race_integral_derivatives(*this, race(), tau);
     } else {
-        H = pools_value(*this, P, true);
+        H = pools_value(*this, P, true, magnitude);
+        if (take_race_integral(*this, tau, H, magnitude, false)) H = race_integral_value(*this, race(), tau);
     }
     callback_mode = 13;
     if (nR > 0) return H;
@@ -664,7 +726,26 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     const tSubsetSums B(*this, D, nD, decay_tau);
     const tPools P{nR, nD, nu_a, &X, &B, cls.data(), t0_mode, tau};
 
-    double sum;
+    // Where the pools cancel: the unreported targets unfinished, the
+    // reported ones finished, and i of the distractors, with room to spare
+    // or the store filled by the last reported target or distractor.
+    auto race = [&]() {
+        tRaceSum r;
+        for (int j = 0; j < nT; ++j)
+            if (!reported[T[j]]) r.unfinished.push_back(T[j]);
+        r.finished.assign(R, R + nR);
+        r.counted.assign(D, D + nD);
+        r.w_not_filled.assign(sizes, 0.0);
+        r.w_filled_finished.assign(sizes, 0.0);
+        r.w_filled_counted.assign(sizes, 0.0);
+        for (int i = 0; i <= nD; ++i) {
+            if (not_filled) r.w_not_filled[i] = 1 - K[nR + i];
+            if (nR >= 1) r.w_filled_finished[i] = K[nR + i] - K[nR + i - 1];
+            if (i < nD) r.w_filled_counted[i] = K[nR + i + 1] - K[nR + i];
+        }
+        return r;
+    };
+    double sum, magnitude;
     if (derivatives) {
         tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
         for (int j = 0; j < nR; ++j) {
@@ -675,10 +756,12 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
             role[D[j]] = ROLE_DISTRACTOR;
             bit[D[j]] = nR + j;
         }
-        if (!pools_into<7>(*this, P, role.data(), bit.data(), tSink::results(*this, &sum)))
+        if (!pools_into<7>(*this, P, role.data(), bit.data(), tSink::results(*this, &sum), magnitude))
             return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
+        if (take_race_integral(*this, tau, sum, magnitude, true)) sum = race_integral_derivatives(*this, race(), tau);
     } else {
-        sum = pools_value(*this, P, true);
+        sum = pools_value(*this, P, true, magnitude);
+        if (take_race_integral(*this, tau, sum, magnitude, false)) sum = race_integral_value(*this, race(), tau);
     }
     callback_mode = 17;
     if (nR != 0) return sum;

@@ -48,6 +48,9 @@
 // distinct rate sum evaluated once (see the end of tQEL)
 //   fast_probabilities.cpp the encoding probability, whole and partial report
 //   fast_inference.cpp     the two inference operations
+//   race_integrals.h, race_integrals.cpp
+//                          their sums that cancel, taken as integrals over the
+//                          processing time of products of single-element terms
 //
 // Helpers
 //   late_onset.h           the empty report's late-onset term (reference
@@ -220,6 +223,9 @@ public:
     // once, with the sign and capacity weight of every term that shares it summed beforehand.
     // Lists the model does not describe (repeated indices, overlapping lists, indices off the
     // display) are handed to the reference operations unchanged.
+    //
+    // Where their sums cancel (tiny probabilities), they take them as integrals over the
+    // processing time of products of single-element terms instead (race_integrals.h).
     //
     // With derivatives = false only the probability is computed and returned: no derivative
     // is accumulated and the result buffers (d_v, dd_v_v, d_t0, dd_t0_t0, dd_v_t0) are not

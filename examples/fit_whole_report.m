@@ -1,12 +1,22 @@
 function result = fit_whole_report(seed)
-%FIT_WHOLE_REPORT  Recover processing rates from simulated whole-report trials.
+%FIT_WHOLE_REPORT  Fit rates to whole-report trials with the plug-ins' own gradient and Hessian.
+%   To fit an experiment, use QELFIT: it reads trials in any design and
+%   estimates every parameter of the model (the processing capacity, the
+%   attentional weights, the distractor weight, the capacity distribution,
+%   the onset mean and spread, the extra time of unmasked trials) with
+%   standard errors. This example is the low-level route beneath such a
+%   fit, a worked use of the gradient and Hessian that QELCOREPWHO
+%   returns; it fits the rates alone and takes the rest as known.
+%
 %   RESULT = FIT_WHOLE_REPORT(SEED) simulates 400 whole-report trials of a
 %   display of five elements (100 trials at each of four exposure
 %   durations) from known rates, a known capacity distribution and a
-%   Gaussian onset, then estimates the five rates by maximum likelihood
-%   with the capacity distribution and the onset known. It prints the true
-%   against the fitted rates with their standard errors and returns them.
-%   SEED (default 1) seeds the random generator, so a run can be repeated.
+%   Gaussian onset, then estimates the five rates, one free rate per
+%   element, by maximum likelihood. The capacity distribution, the onset's
+%   mean (0 ms) and its standard deviation (10 ms) are held at their true
+%   values, known rather than estimated. It prints the true against the
+%   fitted rates with their standard errors and returns them. SEED
+%   (default 1) seeds the random generator, so a run can be repeated.
 %
 %   The trials are simulated here from the model itself, without the
 %   plug-ins: every element finishes at the onset plus an exponential time
@@ -29,7 +39,7 @@ function result = fit_whole_report(seed)
 %     result = fit_whole_report(7);
 %     max(abs(result.v - result.true_v) ./ result.se)
 %
-%   See also QELCOREPWHO.
+%   See also QELCOREPWHO, QELFIT, QELLOGLIK.
 
 if nargin < 1
     seed = 1;

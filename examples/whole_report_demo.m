@@ -7,16 +7,22 @@
 %   the number of letters reported correctly.
 %
 %   The script prints the distribution of the score, P(score = 0..6), for
-%   exposure durations from 10 to 200 ms: P(score = s) is the sum of the
+%   exposure durations from 0 to 200 ms: P(score = s) is the sum of the
 %   whole-report probability QELCOREPWHO over all sets of s letters. It
 %   checks that every row adds up to 1 and writes the mean score against
-%   the exposure duration to build/whole_report_curve.png.
+%   the exposure duration to build/whole_report_curve.png, with the
+%   distribution of the onset drawn on the time axis.
 %
-%   Run it from the repository root with scripts/demo, or in MATLAB or
-%   Octave with run('examples/whole_report_demo.m') after building the
-%   plug-ins.
+%   The onset of processing is Gaussian with mean 0 ms: on half of the
+%   trials processing begins before the display starts, so even a display
+%   of 0 ms gives a score above 0. A fit of real data estimates
+%   the mean onset t0 instead (QELFIT), usually a few ms after the start.
 %
-%   See also QELCOREPWHO, FIT_WHOLE_REPORT.
+%   Run it in MATLAB or Octave with run('examples/whole_report_demo.m')
+%   after building the plug-ins (scripts/build). scripts/demo runs the
+%   fitting demonstration, FIT_EXPERIMENT_DEMO, instead.
+%
+%   See also QELCOREPWHO, FIT_WHOLE_REPORT, FIT_EXPERIMENT_DEMO.
 
 root = fileparts(fileparts(mfilename('fullpath')));
 if exist('qelcorepwho', 'file') ~= 3
@@ -29,7 +35,7 @@ p_capacity = [0 0.02 0.10 0.38 0.38 0.10 0.02];    % P(C = 0), ..., P(C = 6)
 K = cumsum(p_capacity);                           % K(k+1) = P(C <= k)
 K(end) = 1;
 sigma_t0 = 10;                                    % onset s.d., ms
-durations = [10 20 30 50 75 100 150 200];         % exposure durations, ms
+durations = [0 10 20 30 50 75 100 150 200];       % exposure durations, ms
 n = numel(v);
 
 % All report sets of each size, as zero-based element indices.
@@ -71,7 +77,11 @@ for i = 1:numel(durations)
     end
 end
 asymptote = min(0:numel(p_capacity)-1, n) * p_capacity';
-fprintf('\nAs tau grows the mean score approaches E[min(C, %d)] = %.3f.\n', n, asymptote);
+at_zero = score_table(durations == 0, :) * (0:n)';
+fprintf(['\nAt tau = 0 ms the mean score is %.2f letters, not 0: the onset of processing is\n' ...
+         'Gaussian with mean 0 ms and s.d. %g ms, so on half of the trials processing begins\n' ...
+         'before the display starts and runs for -t0 ms.\n'], at_zero, sigma_t0);
+fprintf('As tau grows the mean score approaches E[min(C, %d)] = %.3f.\n', n, asymptote);
 
 % The mean score on a fine grid of exposure durations.
 fine = 0:2.5:200;
@@ -93,20 +103,32 @@ if exist('OCTAVE_VERSION', 'builtin') && ~isguirunning()
     end
     graphics_toolkit('gnuplot');
 end
+% The onset's density on the time axis, scaled to a height of 1 letter.
+onset_t = -3 * sigma_t0:0.5:3 * sigma_t0;
+onset_height = exp(-0.5 * (onset_t / sigma_t0) .^ 2);
 figure_handle = figure('visible', 'off', 'position', [100 100 800 520]);
-plot(fine, mean_score, 'b-', 'linewidth', 2);
+fill([onset_t onset_t(1)], [onset_height 0], [0.8 0.8 0.8], 'edgecolor', [0.5 0.5 0.5]);
 hold on;
+plot(fine, mean_score, 'b-', 'linewidth', 2);
 plot(durations, score_table * (0:n)', 'bo', 'markerfacecolor', 'b');
-plot([0 200], [asymptote asymptote], 'k--');
+plot([-3 * sigma_t0 200], [asymptote asymptote], 'k--');
+plot([0 0], [0 n], 'k:');
 hold off;
-xlim([0 200]);
+xlim([-3 * sigma_t0 200]);
 ylim([0 n]);
 grid on;
-xlabel('Exposure duration (ms)');
+xlabel('Exposure duration, or onset of processing (ms from the start of the display)');
 ylabel('Mean number of letters reported');
-title(sprintf('Whole report of %d letters, onset s.d. %g ms', n, sigma_t0));
-legend('mean score', 'table rows', sprintf('E[min(C, %d)] = %.2f', n, asymptote), ...
-       'location', 'southeast');
+title(sprintf('Whole report of %d letters, onset of processing: mean 0 ms, s.d. %g ms', n, sigma_t0));
+% (one line a call: the gnuplot toolkit takes no multi-line text)
+text(-2.8 * sigma_t0, 5.6, sprintf(['At 0 ms, %.2f letters: on half of the trials processing begins ' ...
+                                    'before the display starts'], at_zero), 'fontsize', 9);
+text(-2.8 * sigma_t0, 5.3, 'Grey: the distribution of the onset of processing', 'fontsize', 9);
+legend(sprintf('onset of processing (density, s.d. %g ms)', sigma_t0), ...
+       'predicted mean number of letters reported', ...
+       'exposure durations of the printed table', ...
+       sprintf('capacity limit E[min(C, %d)] = %.2f', n, asymptote), ...
+       'start of the display', 'location', 'southeast');
 
 out_dir = fullfile(root, 'build');
 if ~exist(out_dir, 'dir')

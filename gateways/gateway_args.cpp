@@ -170,6 +170,14 @@ void check_within(const IndexList& inner, const char* inner_name, const IndexLis
             fail("Every element of %s must also be in %s.", inner_name, outer_name);
 }
 
+void check_report_lists(const IndexList& R, const IndexList& T, const IndexList& D, int n_x) {
+    check_distinct(R, "R", n_x);
+    check_distinct(T, "T", n_x);
+    check_distinct(D, "D", n_x);
+    check_disjoint(T, "T", D, "D", n_x);
+    check_within(R, "R", T, "T", n_x);
+}
+
 double* check_capacity_values(double* K, int first, int last, std::vector<double>& copy) {
     bool clamped = false;
     // Against the largest entry so far, so that many small steps down cannot

@@ -89,6 +89,9 @@ void check_disjoint(const IndexList& a, const char* a_name, const IndexList& b, 
 // Refuses an element of `inner` that `outer` does not list.
 void check_within(const IndexList& inner, const char* inner_name, const IndexList& outer, const char* outer_name,
                   int n_x);
+// The lists of a partial report in turn: R, T and D each name an element
+// once, T and D share none, and R lies within T.
+void check_report_lists(const IndexList& R, const IndexList& T, const IndexList& D, int n_x);
 
 // A cumulative distribution computed by the caller (a cumulative sum, say)
 // can end a rounding above 1 or step down by a few units in the last place;

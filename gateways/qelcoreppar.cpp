@@ -44,11 +44,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // from K[nR - 1] (K[0] for an empty report) to K[nR + nD].
     std::vector<double> clamped_K;
     if (R.count <= T.count && T.count + D.count == n_x) {
-        check_distinct(R, "R", n_x);
-        check_distinct(T, "T", n_x);
-        check_distinct(D, "D", n_x);
-        check_disjoint(T, "T", D, "D", n_x);
-        check_within(R, "R", T, "T", n_x);
+        check_report_lists(R, T, D, n_x);
         // The pools are the unreported targets with every subset of R and of D.
         check_set_size(R.count + D.count, derivatives, MOST_SET_ELEMENTS_DERIVATIVES, MOST_SET_ELEMENTS,
                        "R and D together");

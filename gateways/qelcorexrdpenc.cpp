@@ -50,11 +50,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (D.count > 0 && nDenc <= D.count && xd < D.count) {
         if (R.count + std::max(nDenc, 1) > n_x)
             fail("The number of elements in R plus max(nDenc, 1) cannot exceed the number of elements in v.");
-        check_distinct(R, "R", n_x);
-        check_distinct(T, "T", n_x);
-        check_distinct(D, "D", n_x);
-        check_disjoint(T, "T", D, "D", n_x);
-        check_within(R, "R", T, "T", n_x);
+        check_report_lists(R, T, D, n_x);
         // The sums run over every subset of R and of D.
         check_set_size(R.count + D.count, false, MOST_SET_ELEMENTS, MOST_SET_ELEMENTS, "R and D together");
         const int stored = R.count + nDenc;

@@ -29,6 +29,13 @@ def _pyplot():
     return plt
 
 
+def _axes(ax: "matplotlib.axes.Axes | None", figsize: tuple) -> "matplotlib.axes.Axes":
+    """`ax`, or the axes of a new figure of the given size."""
+    if ax is None:
+        ax = _pyplot().figure(figsize=figsize, layout="tight").add_subplot()
+    return ax
+
+
 def condition_label(display: str, masked: bool) -> str:
     """A display condition in the experiment's words."""
     targets, distractors = display.count("T"), display.count("D")
@@ -65,8 +72,7 @@ def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) ->
     """
     fit = _checked(fit)
     plt = _pyplot()
-    if ax is None:
-        ax = plt.figure(figsize=(6.4, 5.4), layout="tight").add_subplot()
+    ax = _axes(ax, (6.4, 5.4))
     observed = fit.predict()
     conditions = observed[["display", "masked"]].drop_duplicates().itertuples(index=False)
     top = max(float(observed.exposure.max()), 1.0)
@@ -149,9 +155,7 @@ def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> 
     matplotlib.axes.Axes
     """
     fit = _checked(fit)
-    plt = _pyplot()
-    if ax is None:
-        ax = plt.figure(figsize=(4.8, 4.0), layout="tight").add_subplot()
+    ax = _axes(ax, (4.8, 4.0))
     table = position_accuracy(fit)
     ax.bar(table.index, table.observed, yerr=table.observed_se, capsize=3, color="0.75", edgecolor="0.3",
            label="observed (±1 SE)")
@@ -184,9 +188,7 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "
     matplotlib.axes.Axes
     """
     fit = _checked(fit)
-    plt = _pyplot()
-    if ax is None:
-        ax = plt.figure(figsize=(4.8, 4.0), layout="tight").add_subplot()
+    ax = _axes(ax, (4.8, 4.0))
     names = [f"pK{k}" for k in range(len(fit.parameters.capacity))]
     k = np.arange(len(names))
     p = fit.estimates[names].to_numpy()

@@ -1,11 +1,13 @@
 // Inputs of the fitting entry points built through the host layer: a trials
-// struct field by field, a parameter struct, and the checks every entry
+// struct field by field, a parameter struct, the same small trials and
+// parameters as the library takes them, and the checks every entry
 // point shares (its messages leave no array behind; an array creation that
 // fails at any point of a good call leaves none either).
 #ifndef QEL_TESTS_FRONT_END_INPUTS_H
 #define QEL_TESTS_FRONT_END_INPUTS_H
 
 #include "host_layer.h"
+#include "model_fit.h"
 #include "trials.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,31 @@ inline Fields small_parameters() {
     f.set("sigma", host::scalar(5));
     f.set("mu", host::scalar(30));
     return f;
+}
+
+// The trials of small_trials() as the library takes them.
+inline qelfit::Trials small_library_trials() {
+    qelfit::Trials t;
+    t.positions = 3;
+    t.participant = {"a", "a", "b", "b"};
+    t.exposure = {10, 40, 80, 150};
+    t.masked = {1, 0, 1, 1};
+    t.display = {"TDT", "TDT", "TT.", "TTT"};
+    t.reported = {0b101, 0, 0b010, 0b111};
+    return t;
+}
+
+// The parameters of small_parameters() as the library takes them.
+inline qelfit::Parameters small_library_parameters() {
+    qelfit::Parameters p;
+    p.C = 40;
+    p.w = {0.5, 0.3, 0.2};
+    p.alpha = 0.6;
+    p.capacity = {0.1, 0.2, 0.4, 0.3};
+    p.t0 = 10;
+    p.sigma = 5;
+    p.mu = 30;
+    return p;
 }
 
 // Library trials as a host struct: cells of strings, a logical matrix of

@@ -167,27 +167,12 @@ TEST(Qelcorepenc, InputsAtTheEdgesOfTheModelAreComputed) {
     for (const Array& a : r.outputs)
         for (double d : host::values(a.get())) EXPECT_TRUE(std::isfinite(d));
 
-    auto with_K = [](const mxArray* K) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        l[2] = K;
-        return qeltest::flat_outputs(mexFunction, 6, l);
-    };
+    auto with_K = [](const mxArray* K) { return qeltest::spread_outputs_with<Inputs>(mexFunction, 6, 2, K); };
     const double ulp = std::numeric_limits<double>::epsilon();
     qeltest::check_clamped_capacity(with_K, {0.1, 0.4, 1}, {0.1, 0.4, 1 + 2 * ulp});
     qeltest::check_clamped_capacity(with_K, {0.0, 0.4, 0.4}, {-1e-17, 0.4, 0.4 - 2 * ulp});
 
-    for (int position : {0, 4}) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        Array nan = host::scalar(NAN);
-        l[position] = nan.get();
-        const std::vector<double> out = qeltest::flat_outputs(mexFunction, 1, l);
-        ASSERT_EQ(out.size(), 1u);
-        EXPECT_TRUE(std::isnan(out[0])) << "NaN at input " << position + 1;
-    }
+    qeltest::check_nan_onsets<Inputs>(mexFunction, {0, 4});
 
     for (int n : {23, 24}) {
         Inputs in;

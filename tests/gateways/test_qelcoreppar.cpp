@@ -205,27 +205,12 @@ TEST(Qelcoreppar, InputsAtTheEdgesOfTheModelAreComputed) {
     ASSERT_FALSE(out.empty());
     for (double d : out) EXPECT_TRUE(std::isfinite(d));
 
-    auto with_K = [](const mxArray* K) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        l[2] = K;
-        return qeltest::flat_outputs(mexFunction, 6, l);
-    };
+    auto with_K = [](const mxArray* K) { return qeltest::spread_outputs_with<Inputs>(mexFunction, 6, 2, K); };
     const double ulp = std::numeric_limits<double>::epsilon();
     qeltest::check_clamped_capacity(with_K, {0.1, 0.4, 1, 1}, {0.1, 0.4, 1 + ulp, 1 - ulp / 2});
     qeltest::check_clamped_capacity(with_K, {0.0, 0.4, 0.4, 0.9}, {-ulp, 0.4, 0.4 - ulp, 0.9});
 
-    for (int position : {0, 6}) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        Array nan = host::scalar(NAN);
-        l[position] = nan.get();
-        const std::vector<double> p = qeltest::flat_outputs(mexFunction, 1, l);
-        ASSERT_EQ(p.size(), 1u);
-        EXPECT_TRUE(std::isnan(p[0])) << "NaN at input " << position + 1;
-    }
+    qeltest::check_nan_onsets<Inputs>(mexFunction, {0, 6});
 
     struct Size {
         int n, nT, nR, nlhs;

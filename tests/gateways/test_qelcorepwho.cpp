@@ -182,16 +182,7 @@ TEST(Qelcorepwho, InputsAtTheEdgesOfTheModelAreComputed) {
     qeltest::check_clamped_capacity(with_K, {0.1, 1, 1}, {0.1, 1 + 2 * ulp, 1});
     qeltest::check_clamped_capacity(with_K, {0.1, 0.4, 0.4}, {0.1, 0.4, 0.4 - ulp});
 
-    for (int position : {0, 4}) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        Array nan = host::scalar(NAN);
-        l[position] = nan.get();
-        const std::vector<double> p = qeltest::flat_outputs(mexFunction, 1, l);
-        ASSERT_EQ(p.size(), 1u);
-        EXPECT_TRUE(std::isnan(p[0])) << "NaN at input " << position + 1;
-    }
+    qeltest::check_nan_onsets<Inputs>(mexFunction, {0, 4});
 
     struct Size {
         int n, nR, nlhs;

@@ -2,6 +2,7 @@
 // precedence, the forms of the lists it accepts, its three outputs, and the
 // model object released on every path.
 #include "gateway_call.h"
+#include "inference_plugin_cases.h"
 #include "host_layer.h"
 
 #include <gtest/gtest.h>
@@ -123,119 +124,18 @@ TEST(Qelcorexrddist, MessagesInOrderOfPrecedence) {
 
 // Inputs outside the model, refused after every check above.
 TEST(Qelcorexrddist, InputsOutsideTheModelAreRefused) {
-    const char* rates_message = qelplugins::kRatesMessage;
-    const char* range_message = qelplugins::kCapacityRangeMessage;
-    const std::vector<qeltest::MessageCase<Inputs>> cases = {
-        {"three exposures", 1, [](Inputs& i) { i.tau = host::row({10, 50, 100}); return i.list(); },
-         "tau must be a scalar."},
-        {"three exposures and a scalar K", 1,
-         [](Inputs& i) { i.tau = host::row({10, 50, 100}); i.K = host::scalar(1); return i.list(); },
-         "K must be a vector."},
-        {"2 x 1 sigma_t0", 1, [](Inputs& i) { i.sigma = host::column({0, 10}); return i.list(); },
-         "sigma_t0 must be a scalar."},
-        {"1 x 2 nDenc", 1, [](Inputs& i) { i.nDenc = host::row({1, 2}); return i.list(); }, "nDenc must be a scalar."},
-        {"rate -0.001", 1, [](Inputs& i) { i.v = host::column({0.03, 0.05, 0.02, -0.001, 0.01, 0.06}); return i.list(); },
-         rates_message},
-        {"NaN rate and R outside T", 1,
-         [](Inputs& i) { i.v = host::column({NAN, 0.05, 0.02, 0.04, 0.01, 0.06}); i.R = host::int32_row({3}); return i.list(); },
-         rates_message},
-        {"2001 elements", 1,
-         [](Inputs& i) {
-             i.v = host::column(qeltest::many_rates(2001));
-             i.K = host::row(qeltest::rising_capacity(2002));
-             return i.list();
-         },
-         "v must have at most 2000 elements."},
-        {"R listing an element twice", 1, [](Inputs& i) { i.R = host::int32_row({1, 1}); return i.list(); },
-         "R must not list an element twice."},
-        {"R listing an element twice, K too short for it", 1,
-         [](Inputs& i) { i.R = host::int32_row({1, 1, 1}); i.K = host::row({0.1, 0.2, 0.3, 0.4}); return i.list(); },
-         "R must not list an element twice."},
-        {"T listing an element twice", 1, [](Inputs& i) { i.T = host::int32_row({0, 1, 2, 0}); return i.list(); },
-         "T must not list an element twice."},
-        {"D listing an element twice", 1, [](Inputs& i) { i.D = host::int32_row({3, 4, 4}); return i.list(); },
-         "D must not list an element twice."},
-        {"T and D sharing an element", 1, [](Inputs& i) { i.D = host::int32_row({3, 4, 2}); return i.list(); },
-         "T and D must not share an element."},
-        {"R outside T", 1, [](Inputs& i) { i.R = host::int32_row({0, 3}); return i.list(); },
-         "Every element of R must also be in T."},
-        {"27 in R and D", 1,
-         [](Inputs& i) {
-             i.v = host::column(qeltest::many_rates(30));
-             i.K = host::row(qeltest::rising_capacity(31));
-             i.R = host::int32_row(qeltest::indices(0, 2));
-             i.T = host::int32_row(qeltest::indices(0, 3));
-             i.D = host::int32_row(qeltest::indices(5, 25));
-             return i.list();
-         },
-         qelplugins::qelcorexrddist().size_message},
-        {"27 in R and D, K too short", 1,
-         [](Inputs& i) {
-             i.v = host::column(qeltest::many_rates(30));
-             i.K = host::row({0.1, 0.2});
-             i.R = host::int32_row(qeltest::indices(0, 2));
-             i.T = host::int32_row(qeltest::indices(0, 3));
-             i.D = host::int32_row(qeltest::indices(5, 25));
-             return i.list();
-         },
-         qelplugins::qelcorexrddist().size_message},
-        // K(3) and K(4) are read for a store of three.
-        {"K(4) = 1.5", 1, [](Inputs& i) { i.K = host::row({0.05, 0.15, 0.35, 1.5, 0.8, 0.9, 0.97}); return i.list(); },
-         range_message},
-        {"K(3) NaN", 1, [](Inputs& i) { i.K = host::row({0.05, 0.15, NAN, 0.6, 0.8, 0.9, 0.97}); return i.list(); },
-         range_message},
-        {"K(3) > K(4)", 1, [](Inputs& i) { i.K = host::row({0.05, 0.15, 0.7, 0.6, 0.8, 0.9, 0.97}); return i.list(); },
-         "K must be cumulative: its entries must not decrease."},
+    std::vector<qeltest::MessageCase<Inputs>> cases =
+        qeltest::shared_outside_model_cases<Inputs>(qelplugins::qelcorexrddist().size_message);
+    const std::vector<qeltest::MessageCase<Inputs>> own = {
         {"R outside T, and no distractors", 1,
          [](Inputs& i) { i.R = host::int32_row({0, 3}); i.D = host::int32s(0, 0, {}); return i.list(); },
          "Every element of R must also be in T."},
     };
+    cases.insert(cases.end(), own.begin(), own.end());
     qeltest::check_messages(mexFunction, cases);
 }
 
-// What stays accepted: a rate of 0, K reaching 1, K entries the call does
-// not read, K within rounding of a cumulative distribution (computed as
-// that distribution), a NaN onset parameter (NaN out), and the largest sets.
-TEST(Qelcorexrddist, InputsAtTheEdgesOfTheModelAreComputed) {
-    Inputs zero;
-    zero.v = host::column({0.03, 0.05, 0, 0.04, 0, 0.06});
-    zero.K = host::row({NAN, -1, 1, 1});  // read: K(3) and K(4)
-    const std::vector<double> out = outputs(zero);
-    ASSERT_FALSE(out.empty());
-    for (double d : out) EXPECT_TRUE(std::isfinite(d));
-
-    auto with_K = [](const mxArray* K) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        l[2] = K;
-        return qeltest::flat_outputs(mexFunction, 3, l);
-    };
-    const double ulp = std::numeric_limits<double>::epsilon();
-    qeltest::check_clamped_capacity(with_K, {0.05, 0.15, 1, 1}, {0.05, 0.15, 1 + 2 * ulp, 1});
-    qeltest::check_clamped_capacity(with_K, {0.05, 0.15, 0.35, 0.35}, {0.05, 0.15, 0.35, 0.35 - ulp});
-
-    for (int position : {0, 6}) {
-        Inputs in;
-        in.sigma = host::scalar(10);
-        std::vector<const mxArray*> l = in.list();
-        Array nan = host::scalar(NAN);
-        l[position] = nan.get();
-        const std::vector<double> p = qeltest::flat_outputs(mexFunction, 1, l);
-        ASSERT_EQ(p.size(), 1u);
-        EXPECT_TRUE(std::isnan(p[0])) << "NaN at input " << position + 1;
-    }
-
-    Inputs large;
-    large.v = host::column(qeltest::many_rates(2000));
-    large.K = host::row(qeltest::rising_capacity(2001));
-    large.R = host::int32_row(qeltest::indices(0, 13));
-    large.T = host::int32_row(qeltest::indices(0, 1987));
-    large.D = host::int32_row(qeltest::indices(1987, 13));
-    const std::vector<double> p = outputs(large);
-    ASSERT_FALSE(p.empty());
-    EXPECT_TRUE(std::isfinite(p[0]));
-}
+TEST(Qelcorexrddist, InputsAtTheEdgesOfTheModelAreComputed) { qeltest::check_inputs_at_the_edges<Inputs>(mexFunction); }
 
 // Half a unit in the sixth significant digit of a reference value.
 double six_digits(double x) { return 0.51 * std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 5); }

@@ -18,30 +18,6 @@ using host::Array;
 
 namespace {
 
-// The trials of fronttest::small_trials() as the library takes them.
-qelfit::Trials library_trials() {
-    qelfit::Trials t;
-    t.positions = 3;
-    t.participant = {"a", "a", "b", "b"};
-    t.exposure = {10, 40, 80, 150};
-    t.masked = {1, 0, 1, 1};
-    t.display = {"TDT", "TDT", "TT.", "TTT"};
-    t.reported = {0b101, 0, 0b010, 0b111};
-    return t;
-}
-
-qelfit::Parameters library_parameters() {
-    qelfit::Parameters p;
-    p.C = 40;
-    p.w = {0.5, 0.3, 0.2};
-    p.alpha = 0.6;
-    p.capacity = {0.1, 0.2, 0.4, 0.3};
-    p.t0 = 10;
-    p.sigma = 5;
-    p.mu = 30;
-    return p;
-}
-
 Call call_with(const std::function<void(Fields&)>& change_params) {
     Call c;
     c.in.push_back(fronttest::small_trials().build());
@@ -53,7 +29,7 @@ Call call_with(const std::function<void(Fields&)>& change_params) {
 
 TEST(Qelloglik, ValueGradientInformationAndNames) {
     const qelfit::LogLikelihood expected =
-        qelfit::log_likelihood(library_trials(), library_parameters(), 3, true);
+        qelfit::log_likelihood(fronttest::small_library_trials(), fronttest::small_library_parameters(), 3, true);
     const std::vector<std::string> names = qelfit::parameter_names(3, 3);
     ASSERT_EQ(names.size(), 12u);
     ASSERT_TRUE(std::isfinite(expected.value));
@@ -75,14 +51,14 @@ TEST(Qelloglik, ValueGradientInformationAndNames) {
     host::CallResult value_only = host::call(mexFunction, 0, c.list());
     ASSERT_TRUE(value_only.ok) << value_only.error;
     EXPECT_EQ(host::values(value_only.outputs[0].get()), std::vector<double>{expected.value});
-    qelfit::Parameters defaults = library_parameters();
+    qelfit::Parameters defaults = fronttest::small_library_parameters();
     defaults.alpha = 1;
     defaults.t0 = defaults.sigma = defaults.mu = 0;
     Call plain = call_with([](Fields& f) { f.remove("alpha").remove("t0").remove("sigma").remove("mu"); });
     host::CallResult d = host::call(mexFunction, 1, plain.list());
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(host::values(d.outputs[0].get()),
-              std::vector<double>{qelfit::log_likelihood(library_trials(), defaults, 3, false).value});
+              std::vector<double>{qelfit::log_likelihood(fronttest::small_library_trials(), defaults, 3, false).value});
 }
 
 TEST(Qelloglik, AFitStructGivesItsEstimates) {

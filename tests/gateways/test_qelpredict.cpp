@@ -16,29 +16,6 @@ using host::Array;
 
 namespace {
 
-qelfit::Trials library_trials() {
-    qelfit::Trials t;
-    t.positions = 3;
-    t.participant = {"a", "a", "b", "b"};
-    t.exposure = {10, 40, 80, 150};
-    t.masked = {1, 0, 1, 1};
-    t.display = {"TDT", "TDT", "TT.", "TTT"};
-    t.reported = {0b101, 0, 0b010, 0b111};
-    return t;
-}
-
-qelfit::Parameters library_parameters() {
-    qelfit::Parameters p;
-    p.C = 40;
-    p.w = {0.5, 0.3, 0.2};
-    p.alpha = 0.6;
-    p.capacity = {0.1, 0.2, 0.4, 0.3};
-    p.t0 = 10;
-    p.sigma = 5;
-    p.mu = 30;
-    return p;
-}
-
 Call predict_call(bool with_reported) {
     Call c;
     fronttest::Fields t = fronttest::small_trials();
@@ -83,7 +60,7 @@ void expect_predictions(const mxArray* s, const std::vector<qelfit::ConditionPre
 }
 
 TEST(Qelpredict, OneStructPerConditionAsTheLibraryPredicts) {
-    const auto expected = qelfit::predict(library_trials(), library_parameters(), 3);
+    const auto expected = qelfit::predict(fronttest::small_library_trials(), fronttest::small_library_parameters(), 3);
     ASSERT_EQ(expected.size(), 4u);
     Call c = predict_call(true);
     host::CallResult r = host::call(mexFunction, 1, c.list());
@@ -93,9 +70,9 @@ TEST(Qelpredict, OneStructPerConditionAsTheLibraryPredicts) {
 }
 
 TEST(Qelpredict, ADesignWithoutOutcomes) {
-    qelfit::Trials design = library_trials();
+    qelfit::Trials design = fronttest::small_library_trials();
     design.reported.clear();
-    const auto expected = qelfit::predict(design, library_parameters(), 3);
+    const auto expected = qelfit::predict(design, fronttest::small_library_parameters(), 3);
     Call c = predict_call(false);
     host::CallResult r = host::call(mexFunction, 1, c.list());
     ASSERT_TRUE(r.ok) << r.error;

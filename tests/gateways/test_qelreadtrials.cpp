@@ -124,6 +124,15 @@ TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
         const size_t n = items.size();
         return host::cell(n, 1, std::move(items));
     };
+    // A reported cell of the four trials: `entry` for trial `trial`
+    // (1-based), empty lists for the others.
+    auto one_reported = [with, cells](int trial, Array (*entry)()) {
+        return with([cells, trial, entry](Fields& f) {
+            std::vector<Array> items;
+            for (int i = 1; i <= 4; ++i) items.push_back(i == trial ? entry() : host::doubles(0, 0, {}));
+            f.set("reported", cells(std::move(items)));
+        });
+    };
     const std::vector<fronttest::MessageCase> cases = {
         {"no input", 1, [] { return Call{}; }, "One input argument required: the name of a CSV file of trials."},
         {"two inputs", 1, [] { Call c = one(host::text("a.csv")); c.in.push_back(host::scalar(1)); return c; },
@@ -212,32 +221,16 @@ TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
          }),
          "trials.reported must have 4 entries, one vector of reported positions per trial (it is 1-by-1)."},
         {"reported position outside", 1,
-         with([cells](Fields& f) {
-             std::vector<Array> items;
-             for (int i = 0; i < 4; ++i) items.push_back(i == 3 ? host::row({1, 4}) : host::doubles(0, 0, {}));
-             f.set("reported", cells(std::move(items)));
-         }),
+         one_reported(4, [] { return host::row({1, 4}); }),
          "trial 4: reported \"1 4\": position 4 is outside the display (1..3)"},
         {"reported position not whole", 1,
-         with([cells](Fields& f) {
-             std::vector<Array> items;
-             for (int i = 0; i < 4; ++i) items.push_back(i == 0 ? host::row({1.5}) : host::doubles(0, 0, {}));
-             f.set("reported", cells(std::move(items)));
-         }),
+         one_reported(1, [] { return host::row({1.5}); }),
          "trial 1: reported \"1.5\": position 1.5 is not a whole number"},
         {"reported position twice", 1,
-         with([cells](Fields& f) {
-             std::vector<Array> items;
-             for (int i = 0; i < 4; ++i) items.push_back(i == 3 ? host::row({2, 2}) : host::doubles(0, 0, {}));
-             f.set("reported", cells(std::move(items)));
-         }),
+         one_reported(4, [] { return host::row({2, 2}); }),
          "trial 4: reported \"2 2\": position 2 is listed twice"},
         {"reported positions as text", 1,
-         with([cells](Fields& f) {
-             std::vector<Array> items;
-             for (int i = 0; i < 4; ++i) items.push_back(i == 1 ? host::text("1") : host::doubles(0, 0, {}));
-             f.set("reported", cells(std::move(items)));
-         }),
+         one_reported(2, [] { return host::text("1"); }),
          "trial 2: trials.reported{2} must be a vector of reported positions (1-based)."},
     };
     fronttest::check_messages(mexFunction, cases);

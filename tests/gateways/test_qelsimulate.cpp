@@ -29,18 +29,6 @@ qelfit::Trials design() {
     return t;
 }
 
-qelfit::Parameters parameters() {
-    qelfit::Parameters p;
-    p.C = 40;
-    p.w = {0.5, 0.3, 0.2};
-    p.alpha = 0.6;
-    p.capacity = {0.1, 0.2, 0.4, 0.3};
-    p.t0 = 10;
-    p.sigma = 5;
-    p.mu = 30;
-    return p;
-}
-
 Call simulate_call(bool with_reported, Array seed) {
     Call c;
     c.in.push_back(fronttest::trials_array(design(), with_reported));
@@ -55,7 +43,7 @@ std::vector<int> reported_of(const host::CallResult& r) {
 }
 
 TEST(Qelsimulate, TheLibrarysDrawsForTheSeed) {
-    const qelfit::Trials expected = qelfit::simulate(design(), parameters(), 123);
+    const qelfit::Trials expected = qelfit::simulate(design(), fronttest::small_library_parameters(), 123);
     Call c = simulate_call(false, host::scalar(123));
     host::CallResult r = host::call(mexFunction, 1, c.list());
     ASSERT_TRUE(r.ok) << r.error;

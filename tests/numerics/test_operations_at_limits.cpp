@@ -36,21 +36,33 @@ struct Model {
     Derivatives read(double p) { return qeltest::results_of(q, p); }
 };
 
+// Which code computes: the reference operations, or the fast paths the
+// plug-ins run (with every derivative).
+enum class Path { AsWritten, Fast };
+const Path kPaths[] = {Path::AsWritten, Path::Fast};
+std::string name_of(Path p) { return p == Path::Fast ? " [fast path]" : " [reference]"; }
+// The current path of the tests below.
+Path g_path = Path::AsWritten;
+
 Derivatives encode(const Doubles& v, double tau, double sigma, Doubles K, int x) {
     Model m(v, sigma);
+    if (g_path == Path::Fast) return m.read(m.q.prob_x_tau_I_fast(x, tau, K.data(), true));
     return m.read(m.q.prob_x_tau_I(x, tau, K.data()));
 }
 
 Derivatives whole(const Doubles& v, double tau, double sigma, Doubles K, Ints R) {
     Model m(v, sigma);
-    return m.read(m.q.prob_WR_tau_I(R.data(), static_cast<int>(R.size()), tau, K.data()));
+    const int nR = static_cast<int>(R.size());
+    if (g_path == Path::Fast) return m.read(m.q.prob_WR_tau_I_fast(R.data(), nR, tau, K.data(), true));
+    return m.read(m.q.prob_WR_tau_I(R.data(), nR, tau, K.data()));
 }
 
 Derivatives partial(const Doubles& v, double tau, double sigma, Doubles K, Ints R, Ints T, Ints D) {
     Model m(v, sigma);
-    return m.read(m.q.prob_PR_tau_I_f1xf2(R.data(), static_cast<int>(R.size()), T.data(),
-                                          static_cast<int>(T.size()), D.data(), static_cast<int>(D.size()),
-                                          tau, K.data()));
+    const int nR = static_cast<int>(R.size()), nT = static_cast<int>(T.size()), nD = static_cast<int>(D.size());
+    if (g_path == Path::Fast)
+        return m.read(m.q.prob_PR_tau_I_f1xf2_fast(R.data(), nR, T.data(), nT, D.data(), nD, tau, K.data(), true));
+    return m.read(m.q.prob_PR_tau_I_f1xf2(R.data(), nR, T.data(), nT, D.data(), nD, tau, K.data()));
 }
 
 // Result and the two capacity terms (weight, term) of an inference.
@@ -61,8 +73,11 @@ struct Inference {
 Inference ddist(const Doubles& v, double tau, double sigma, Doubles K, Ints R, Ints T, Ints D, int nDenc) {
     Model m(v, sigma);
     double nf[2], f[2];
-    const double p = m.q.infer_XR_ddist(R.data(), static_cast<int>(R.size()), T.data(), static_cast<int>(T.size()),
-                                        D.data(), static_cast<int>(D.size()), tau, K.data(), nDenc, nf, f);
+    const int nR = static_cast<int>(R.size()), nT = static_cast<int>(T.size()), nD = static_cast<int>(D.size());
+    const double p =
+        g_path == Path::Fast
+            ? m.q.infer_XR_ddist_fast(R.data(), nR, T.data(), nT, D.data(), nD, tau, K.data(), nDenc, nf, f)
+            : m.q.infer_XR_ddist(R.data(), nR, T.data(), nT, D.data(), nD, tau, K.data(), nDenc, nf, f);
     return {p, nf[0], nf[1], f[0], f[1]};
 }
 
@@ -71,9 +86,11 @@ Inference dpenc(const Doubles& v, double tau, double sigma, Doubles K, Ints R, I
                 int xd) {
     Model m(v, sigma);
     double nf = 0, f = 0;
-    const double p = m.q.infer_XR_dpenc_xd(R.data(), static_cast<int>(R.size()), T.data(),
-                                           static_cast<int>(T.size()), D.data(), static_cast<int>(D.size()),
-                                           tau, K.data(), nDenc, xd, &nf, &f);
+    const int nR = static_cast<int>(R.size()), nT = static_cast<int>(T.size()), nD = static_cast<int>(D.size());
+    const double p =
+        g_path == Path::Fast
+            ? m.q.infer_XR_dpenc_xd_fast(R.data(), nR, T.data(), nT, D.data(), nD, tau, K.data(), nDenc, xd, &nf, &f)
+            : m.q.infer_XR_dpenc_xd(R.data(), nR, T.data(), nT, D.data(), nD, tau, K.data(), nDenc, xd, &nf, &f);
     return {p, 1, nf, 1, f};
 }
 
@@ -350,18 +367,31 @@ const TwoElements kTwoElementCases[] = {
     {"fast elements, fixed onset", {1, 4}, 30, 0, false},
 };
 
+// Sets the path of the operations for the life of the object.
+struct OnPath {
+    explicit OnPath(Path p) { g_path = p; }
+    ~OnPath() { g_path = Path::AsWritten; }
+};
+
 TEST(OperationsAtLimits, TwoElementDisplaysAgainstHighPrecisionClosedForms) {
-    for (const TwoElements& c : kTwoElementCases)
-        expect_two_element_closed_forms(c.v, c.tau, c.sigma, kK3, Source{c.tau, c.sigma, true}, 1e-12, c.label);
+    for (Path path : kPaths) {
+        OnPath on(path);
+        for (const TwoElements& c : kTwoElementCases)
+            expect_two_element_closed_forms(c.v, c.tau, c.sigma, kK3, Source{c.tau, c.sigma, true}, 1e-12,
+                                            c.label + name_of(path));
+    }
 }
 
 // Where the direct forms are accurate the operations give what they gave:
 // every output as the closed forms evaluated with the forms as written.
 TEST(OperationsAtLimits, UnchangedInTheOrdinaryRange) {
-    for (const TwoElements& c : kTwoElementCases)
-        if (c.ordinary)
-            expect_two_element_closed_forms(c.v, c.tau, c.sigma, kK3, Source{c.tau, c.sigma, false}, 1e-13,
-                                            std::string(c.label) + " (as written)");
+    for (Path path : kPaths) {
+        OnPath on(path);
+        for (const TwoElements& c : kTwoElementCases)
+            if (c.ordinary)
+                expect_two_element_closed_forms(c.v, c.tau, c.sigma, kK3, Source{c.tau, c.sigma, false}, 1e-13,
+                                                std::string(c.label) + " (forms as written)" + name_of(path));
+    }
 }
 
 // ---- larger displays ----------------------------------------------------------------------------
@@ -408,7 +438,9 @@ std::vector<Family> all_outputs(const Doubles& v, double tau, double sigma) {
 // tau^k for the k-th rate derivatives.
 TEST(OperationsAtLimits, ZeroRatesAreTheLimitOfTinyRates) {
     const double tau = 40;
+    for (Path path : kPaths)
     for (double sigma : {0.0, 10.0}) {
+        OnPath on(path);
         for (const Doubles& zeroed : {Doubles{0, 0.03, 0, 0.05}, Doubles{0, 0, 0, 0}}) {
             Doubles tiny = zeroed;
             for (double& r : tiny)
@@ -447,9 +479,11 @@ TEST(OperationsAtLimits, DerivativesAtZeroRatesAndFastPools) {
         {"fast pools, wide onset spread", {1.0, 2.0, 0.5, 1.5}, 30, 40},
         {"fast pools, wide onset spread, tau < 0", {1.0, 2.0, 0.5, 1.5}, -20, 40},
     };
+    for (Path path : kPaths)
     for (const Point& pt : points) {
+        OnPath on(path);
         const double s = pt.sigma;
-        const std::string l = pt.label;
+        const std::string l = pt.label + name_of(path);
         qeltest::check_derivatives([&](const Doubles& v, double t) { return encode(v, t, s, kK5, 0); }, pt.v,
                                    pt.tau, {}, l + ", encoding");
         qeltest::check_derivatives([&](const Doubles& v, double t) { return whole(v, t, s, kK5, {0, 2}); },
@@ -461,7 +495,9 @@ TEST(OperationsAtLimits, DerivativesAtZeroRatesAndFastPools) {
 }
 
 // Over all outcomes the whole-report probabilities add up to 1 and their
-// derivatives to 0, also at zero rates and for fast pools (nu sigma 200).
+// derivatives to 0, also at zero rates, for fast pools (nu sigma 200), and
+// where most outcomes are tiny (slow elements, short exposures, onsets that
+// mostly fall after the exposure).
 TEST(OperationsAtLimits, WholeReportOutcomesAddUpToOne) {
     struct Point {
         Doubles v;
@@ -470,8 +506,12 @@ TEST(OperationsAtLimits, WholeReportOutcomesAddUpToOne) {
     const Point points[] = {
         {{1.0, 2.0, 0.5, 1.5}, 30, 40}, {{1.0, 2.0, 0.5, 1.5}, -20, 40}, {{0, 0.03, 0, 0.05}, 40, 10},
         {{0, 0, 0, 0}, 40, 10},         {{0, 0.03, 0, 0.05}, 40, 0},     {{0, 0, 0, 0}, 40, 0},
+        {{0.001, 0.004, 0.002, 0.006}, 0.1, 0}, {{0.001, 0.004, 0.002, 0.006}, 10, 3},
+        {{0.001, 0.004, 0.002, 0.006}, -20, 5},
     };
+    for (Path path : kPaths)
     for (const Point& pt : points) {
+        OnPath on(path);
         const size_t n = pt.v.size();
         Derivatives sum;
         sum.d_v.assign(n, 0);
@@ -501,7 +541,7 @@ TEST(OperationsAtLimits, WholeReportOutcomesAddUpToOne) {
             }
         }
         const std::string where = "rates (" + std::to_string(pt.v[0]) + ", ...) tau " + std::to_string(pt.tau) +
-                                  " sigma " + std::to_string(pt.sigma);
+                                  " sigma " + std::to_string(pt.sigma) + name_of(path);
         EXPECT_NEAR(sum.p, 1.0, 1e-13) << where;
         // Relative to the outputs' magnitudes, with a floor for the terms that
         // cancel within one outcome (the onset terms of the empty report).
@@ -519,4 +559,75 @@ TEST(OperationsAtLimits, WholeReportOutcomesAddUpToOne) {
     }
 }
 
+// Over all report sets within the targets, the partial-report probabilities
+// add up to 1, in both onset modes, also where most of them are tiny.
+TEST(OperationsAtLimits, PartialReportOutcomesAddUpToOne) {
+    struct Point {
+        Doubles v;
+        double tau, sigma;
+    };
+    const Point points[] = {
+        {{0.03, 0.05, 0.02, 0.04, 0.06}, 40, 0},    {{0.03, 0.05, 0.02, 0.04, 0.06}, 40, 10},
+        {{0.001, 0.004, 0.002, 0.006, 0.003}, 0.1, 0}, {{0.001, 0.004, 0.002, 0.006, 0.003}, -20, 5},
+    };
+    const Doubles K = {0.05, 0.2, 0.45, 0.7, 0.9, 1};
+    for (Path path : kPaths)
+        for (const Point& pt : points) {
+            OnPath on(path);
+            double sum = 0;
+            for (const Ints& R : {Ints{}, Ints{0}, Ints{1}, Ints{2}, Ints{0, 1}, Ints{0, 2}, Ints{1, 2}, Ints{0, 1, 2}})
+                sum += partial(pt.v, pt.tau, pt.sigma, K, R, {0, 1, 2}, {3, 4}).p;
+            EXPECT_NEAR(sum, 1.0, 1e-13) << "tau " << pt.tau << " sigma " << pt.sigma << name_of(path);
+        }
+}
+
 }  // namespace
+
+// Finite inputs whose derivatives are finite give finite derivatives, on the
+// paths the plug-ins run: very long exposures under the fixed onset, a very
+// wide onset spread, very fast elements.
+TEST(OperationsAtLimits, FiniteDerivativesAtExtremeScales) {
+    struct Extreme {
+        const char* label;
+        Doubles v;
+        double tau, sigma;
+    };
+    const Extreme cases[] = {
+        {"tau 1e155, fixed onset", {0.03, 0.05, 0.02, 0.04}, 1e155, 0},
+        {"tau 1e300, fixed onset", {0.03, 0.05, 0.02, 0.04}, 1e300, 0},
+        {"sigma 1e300", {0.03, 0.05, 0.02, 0.04}, 40, 1e300},
+        {"rates 1e300, fixed onset", {1e300, 2e300, 1e300, 3e300}, 40, 0},
+        {"rates 1e300, Gaussian onset", {1e300, 2e300, 1e300, 3e300}, 40, 10},
+    };
+    const Doubles K = {0.1, 0.4, 0.8, 0.9, 0.95};  // the partial report reads nR + nD + 1 entries
+    for (const Extreme& c : cases) {
+        auto expect_finite = [&](const Derivatives& d, const std::string& what) {
+            const std::string label = std::string(c.label) + ", " + what;
+            EXPECT_TRUE(std::isfinite(d.p)) << label << " p";
+            EXPECT_TRUE(std::isfinite(d.d_t0)) << label << " d_t0";
+            EXPECT_TRUE(std::isfinite(d.dd_t0_t0)) << label << " dd_t0_t0";
+            for (double x : d.d_v) EXPECT_TRUE(std::isfinite(x)) << label << " d_v";
+            for (double x : d.dd_v_v) EXPECT_TRUE(std::isfinite(x)) << label << " dd_v_v";
+            for (double x : d.dd_v_t0) EXPECT_TRUE(std::isfinite(x)) << label << " dd_v_t0";
+        };
+        for (int x = 0; x < 4; ++x) {
+            Model m(c.v, c.sigma);
+            Doubles k = K;
+            expect_finite(m.read(m.q.prob_x_tau_I_fast(x, c.tau, k.data(), true)), "encoding x=" + std::to_string(x));
+        }
+        for (Ints R : {Ints{}, Ints{1}, Ints{0, 2}, Ints{0, 1, 2, 3}}) {
+            Model m(c.v, c.sigma);
+            Doubles k = K;
+            expect_finite(m.read(m.q.prob_WR_tau_I_fast(R.data(), static_cast<int>(R.size()), c.tau, k.data(), true)),
+                          "whole report of " + std::to_string(R.size()));
+        }
+        for (Ints R : {Ints{}, Ints{1}, Ints{0, 1}}) {
+            Model m(c.v, c.sigma);
+            Doubles k = K;
+            Ints T = {0, 1}, D = {2, 3};
+            expect_finite(m.read(m.q.prob_PR_tau_I_f1xf2_fast(R.data(), static_cast<int>(R.size()), T.data(), 2,
+                                                              D.data(), 2, c.tau, k.data(), true)),
+                          "partial report of " + std::to_string(R.size()));
+        }
+    }
+}

@@ -66,14 +66,7 @@ end
 addpath(outdir);
 for i = 1:numel(names)
     name = names{i};
-    binary = fullfile(outdir, [name '.mex']);
-    if ~any(strcmp(files, binary)) || ~exist(binary, 'file')
-        error('%s: build_plugins did not produce %s.', name, binary);
-    end
-    clear(name);
-    if ~strcmp(which(name), binary)
-        error('%s: the fresh build is shadowed by "%s".', name, which(name));
-    end
+    check_fresh_binary(name, outdir, files);
     fresh = call(name, calls.(name), outputs.(name));
     for k = 1:numel(fresh)
         expected = reference.(name){k};
@@ -88,18 +81,24 @@ end
 % The fitting functions: the same structs and values, bit for bit.
 for i = 1:numel(fit_names)
     name = fit_names{i};
-    binary = fullfile(outdir, [name '.mex']);
-    if ~any(strcmp(files, binary)) || ~exist(binary, 'file')
-        error('%s: build_plugins did not produce %s.', name, binary);
-    end
-    clear(name);
-    if ~strcmp(which(name), binary)
-        error('%s: the fresh build is shadowed by "%s".', name, which(name));
-    end
+    check_fresh_binary(name, outdir, files);
     fresh = call(name, fit_calls.(name), fit_outputs.(name));
     if ~isequaln(fresh, reference.(name))
         error('%s: the fresh build gives other results than the one in toolbox/.', name);
     end
+end
+end
+
+function check_fresh_binary(name, outdir, files)
+% build_plugins listed and wrote outdir/<name>.mex, and it is what <name>
+% now runs.
+binary = fullfile(outdir, [name '.mex']);
+if ~any(strcmp(files, binary)) || ~exist(binary, 'file')
+    error('%s: build_plugins did not produce %s.', name, binary);
+end
+clear(name);
+if ~strcmp(which(name), binary)
+    error('%s: the fresh build is shadowed by "%s".', name, which(name));
 end
 end
 

@@ -70,12 +70,8 @@ summed = qelcompare(pair_r, pair_g);
 checks(end + 1, :) = {'summed AIC', summed(end).aic, 2 * aic(2)};
 checks(end + 1, :) = {'summed BIC', summed(end).bic, 2 * bic(2)};
 checks(end + 1, :) = {'name from the variable', double(strcmp(summed(1).model, 'pair_r')), 1};
-for i = 1:size(checks, 1)
-    checked += 1;
-    if ~close_to(checks{i, 2}, checks{i, 3})
-        failures{end + 1} = sprintf('%s is %.15g, expected %.15g.', checks{i, :});
-    end
-end
+failures = [failures, value_failures(checks, close_to)];
+checked += size(checks, 1);
 
 % The parametric bootstrap of G2: on whole-report data with strongly
 % unequal weights, every data set simulated from the equal-weights fit
@@ -96,12 +92,8 @@ checks = {'simulated sets behind the p value', boot_equal.n_bootstrap, 19
           'bootstrap p of free weights above 0.1', double(boot_free.p_bootstrap > 0.1), 1
           'bootstrap p with the same seed', again.p_bootstrap, boot_free.p_bootstrap
           'no bootstrap without asking', double(isnan(qelgof(free, simulated).p_bootstrap)), 1};
-for i = 1:size(checks, 1)
-    checked += 1;
-    if ~close_to(checks{i, 2}, checks{i, 3})
-        failures{end + 1} = sprintf('%s is %.15g, expected %.15g.', checks{i, :});
-    end
-end
+failures = [failures, value_failures(checks, close_to)];
+checked += size(checks, 1);
 
 % Fits that cannot be compared are refused with a message saying why.
 fewer = general;
@@ -138,4 +130,15 @@ for i = 1:size(printed, 1)
     end
 end
 fail_if_any(failures, checked);
+end
+
+function failures = value_failures(checks, close_to)
+% The rows (what, value, expected) of `checks` whose value is not close to
+% the expected one, as messages.
+failures = {};
+for i = 1:size(checks, 1)
+    if ~close_to(checks{i, 2}, checks{i, 3})
+        failures{end + 1} = sprintf('%s is %.15g, expected %.15g.', checks{i, :});
+    end
+end
 end

@@ -26,17 +26,9 @@ for i = 1:numel(names)
         error('%s: the H1 line is not the first line of the help text.', name);
     end
 
-    see_also = regexp(text, '(?m)^\s*See also ([^\n]*)', 'tokens', 'once');
-    if isempty(see_also)
-        error('%s: help has no "See also" line.', name);
-    end
-    for sibling = setdiff(names, {name})
-        if isempty(strfind(see_also{1}, upper(sibling{1})))
-            error('%s: "See also" does not name %s.', name, upper(sibling{1}));
-        end
-    end
+    check_see_also(name, text, names);
 
-    run_example(name, lines);
+    run_help_example(name, lines);
     check_refusals(name, text);
 end
 end
@@ -74,37 +66,4 @@ for i = 1:numel(messages)
     error('%s: the help does not list "%s"', name, messages{i});
   end
 end
-end
-
-function run_example(name, lines)
-% The Example section: the lines after the "Example" heading up to the
-% first blank line. Its closing comment lines hold the expected output.
-start = find(~cellfun(@isempty, regexp(lines, '^\s*Example\s*$', 'once')), 1);
-if isempty(start)
-    error('%s: help has no Example section.', name);
-end
-stop = start + find(cellfun(@isempty, strtrim(lines(start + 1:end))), 1);
-block = strtrim(lines(start + 1:stop - 1));
-is_comment = strncmp(block, '%', 1);
-code = strjoin(block(~is_comment), char(10));
-expected = regexprep(block(is_comment), '^%\s*', '');
-if isempty(code) || isempty(expected)
-    error('%s: the Example section needs code and a closing comment with its output.', name);
-end
-
-try
-    printed = evaluate(code);
-catch err
-    error('%s: the help example fails: %s', name, err.message);
-end
-printed = strtrim(strsplit(strtrim(printed), char(10)));
-if ~isequal(printed, expected)
-    error('%s: the help example prints\n  %s\nbut its comment says\n  %s', name, ...
-          strjoin(printed, '\n  '), strjoin(expected, '\n  '));
-end
-end
-
-function printed = evaluate(example_code__)
-% A workspace of its own, so that the example's variables clash with none.
-printed = evalc(example_code__);
 end

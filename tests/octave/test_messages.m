@@ -59,6 +59,28 @@ function cases = list_cases(base, position, L, n)
   };
 end
 
+% Refusals of inputs outside the model that the two inference plug-ins give
+% alike, for a good call `base` on six elements: targets 0 to 2, distractors
+% 3 to 5, sigma_t0 at 7 and nDenc at 8.
+function cases = inference_outside_model_cases(base)
+  W = @with_argument;
+  cases = {
+    'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
+    'sigma_t0 a vector', 1, W(base, 7, [0 10]), 'sigma_t0 must be a scalar.'
+    'nDenc a vector', 1, W(base, 8, [1 2]), 'nDenc must be a scalar.'
+    'rate -0.001', 1, W(base, 2, [0.03; 0.05; 0.02; -0.001; 0.01; 0.06]), 'v must hold rates that are finite and not negative.'
+    '2001 elements', 1, W(W(base, 2, 0.02 * ones(2001, 1)), 3, (1:2002) / 2003), 'v must have at most 2000 elements.'
+    'R listing an element twice', 1, W(base, 4, int32([0 0])), 'R must not list an element twice.'
+    'T listing an element twice', 1, W(base, 5, int32([0 1 1])), 'T must not list an element twice.'
+    'D listing an element twice', 1, W(base, 6, int32([3 4 3])), 'D must not list an element twice.'
+    'T and D sharing an element', 1, W(base, 6, int32([3 4 2])), 'T and D must not share an element.'
+    'R outside T', 1, W(base, 4, int32([0 5])), 'Every element of R must also be in T.'
+    '27 in R and D', 1, W(W(W(W(W(base, 2, 0.02 * ones(30, 1)), 3, (1:31) / 32), 4, int32([0 1])), 5, int32(0:2)), 6, int32(5:29)), 'R and D together must have at most 26 elements.'
+    'K(4) = 1.5', 1, W(base, 3, [0.05 0.15 0.35 1.5 0.8 0.9 0.97]), 'K must hold probabilities between 0 and 1.'
+    'K(3) > K(4)', 1, W(base, 3, [0.05 0.15 0.7 0.6 0.8 0.9 0.97]), 'K must be cumulative: its entries must not decrease.'
+  };
+end
+
 % qelcorepenc(tau, v, K, x, sigma_t0)
 base = {50, v3, [0.1 0.4 0.8], 0, 0};
 cases = [common_cases(base, 'Five input arguments required.', 6, 'Max size output arguments.', 5); {
@@ -153,20 +175,7 @@ cases = [common_cases(base, 'Eight input arguments required.', 3, 'Max 3 output 
   'K too short for nR + nDenc', 1, W(base, 3, [0.1 0.2 0.3]), 'K must have at least 4 elements.'
   'K far above 1, once driving the result below -1', 1, W(base, 3, [0 0 1e6 0 0 0 0]), RANGE
   'bad D before scalar K', 1, W(W(base, 6, int32(6)), 3, 0.5), 'Every element of D must be smaller than the number of display in v.'
-  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
-  'sigma_t0 a vector', 1, W(base, 7, [0 10]), 'sigma_t0 must be a scalar.'
-  'nDenc a vector', 1, W(base, 8, [1 2]), 'nDenc must be a scalar.'
-  'rate -0.001', 1, W(base, 2, [0.03; 0.05; 0.02; -0.001; 0.01; 0.06]), RATES
-  '2001 elements', 1, W(W(base, 2, 0.02 * ones(2001, 1)), 3, (1:2002) / 2003), 'v must have at most 2000 elements.'
-  'R listing an element twice', 1, W(base, 4, int32([0 0])), 'R must not list an element twice.'
-  'T listing an element twice', 1, W(base, 5, int32([0 1 1])), 'T must not list an element twice.'
-  'D listing an element twice', 1, W(base, 6, int32([3 4 3])), 'D must not list an element twice.'
-  'T and D sharing an element', 1, W(base, 6, int32([3 4 2])), 'T and D must not share an element.'
-  'R outside T', 1, W(base, 4, int32([0 5])), 'Every element of R must also be in T.'
-  '27 in R and D', 1, W(W(W(W(W(base, 2, 0.02 * ones(30, 1)), 3, (1:31) / 32), 4, int32([0 1])), 5, int32(0:2)), 6, int32(5:29)), 'R and D together must have at most 26 elements.'
-  'K(4) = 1.5', 1, W(base, 3, [0.05 0.15 0.35 1.5 0.8 0.9 0.97]), RANGE
-  'K(3) > K(4)', 1, W(base, 3, [0.05 0.15 0.7 0.6 0.8 0.9 0.97]), CUMULATIVE
-}];
+}; inference_outside_model_cases(base)];
 failures = [failures, message_failures('qelcorexrddist', cases)];
 checked += rows(cases);
 
@@ -189,19 +198,7 @@ cases = [common_cases(base, 'Nine input arguments required.', 3, 'Max 3 output a
   'nDenc above nD', 1, W(base, 8, 4), 'libqel core returned an error.'
   'xd = nD', 1, W(base, 9, 3), 'libqel core returned an error.'
   'bad T before scalar K', 1, W(W(base, 5, int32(-1)), 3, 0.5), 'Every element of T must not be negative.'
-  'three exposures', 1, W(base, 1, [10 50 100]), 'tau must be a scalar.'
-  'sigma_t0 a vector', 1, W(base, 7, [0 10]), 'sigma_t0 must be a scalar.'
-  'nDenc a vector', 1, W(base, 8, [1 2]), 'nDenc must be a scalar.'
-  'rate -0.001', 1, W(base, 2, [0.03; 0.05; 0.02; -0.001; 0.01; 0.06]), RATES
-  '2001 elements', 1, W(W(base, 2, 0.02 * ones(2001, 1)), 3, (1:2002) / 2003), 'v must have at most 2000 elements.'
-  'R listing an element twice', 1, W(base, 4, int32([0 0])), 'R must not list an element twice.'
-  'T listing an element twice', 1, W(base, 5, int32([0 1 1])), 'T must not list an element twice.'
-  'D listing an element twice', 1, W(base, 6, int32([3 4 3])), 'D must not list an element twice.'
-  'T and D sharing an element', 1, W(base, 6, int32([3 4 2])), 'T and D must not share an element.'
-  'R outside T', 1, W(base, 4, int32([0 5])), 'Every element of R must also be in T.'
-  '27 in R and D', 1, W(W(W(W(W(base, 2, 0.02 * ones(30, 1)), 3, (1:31) / 32), 4, int32([0 1])), 5, int32(0:2)), 6, int32(5:29)), 'R and D together must have at most 26 elements.'
-  'K(4) = 1.5', 1, W(base, 3, [0.05 0.15 0.35 1.5 0.8 0.9 0.97]), RANGE
-  'K(3) > K(4)', 1, W(base, 3, [0.05 0.15 0.7 0.6 0.8 0.9 0.97]), CUMULATIVE
+}; inference_outside_model_cases(base); {
   'xd a vector', 1, W(base, 9, [0 1]), 'xd must be a scalar.'
   'R outside T, and xd = nD', 1, W(W(base, 4, int32([0 5])), 9, 3), 'libqel core returned an error.'
 }];

@@ -8,6 +8,7 @@
 #include "host_layer.h"
 #include "plugin_descriptions.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,29 @@ void check_messages(host::Entry entry, const std::vector<MessageCase<Inputs>>& c
         long before = host::live_arrays();
         EXPECT_EQ(error_of(entry, c.nlhs, list), c.message) << c.what;
         EXPECT_EQ(host::live_arrays(), before) << c.what;
+    }
+}
+
+// The outputs of the good inputs with an onset spread sigma_t0 of 10 and
+// input `position` (0-based) replaced by `array`.
+template <typename Inputs>
+std::vector<double> spread_outputs_with(host::Entry entry, int nlhs, int position, const mxArray* array) {
+    Inputs in;
+    in.sigma = host::scalar(10);
+    std::vector<const mxArray*> l = in.list();
+    l[static_cast<size_t>(position)] = array;
+    return flat_outputs(entry, nlhs, l);
+}
+
+// A NaN at each of `positions` (the onset parameters), with an onset spread
+// of 10 elsewhere, gives a NaN probability.
+template <typename Inputs>
+void check_nan_onsets(host::Entry entry, const std::vector<int>& positions) {
+    for (int position : positions) {
+        host::Array nan = host::scalar(NAN);
+        const std::vector<double> p = spread_outputs_with<Inputs>(entry, 1, position, nan.get());
+        ASSERT_EQ(p.size(), 1u) << "NaN at input " << position + 1;
+        EXPECT_TRUE(std::isnan(p[0])) << "NaN at input " << position + 1;
     }
 }
 

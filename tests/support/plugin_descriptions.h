@@ -94,18 +94,15 @@ inline Description qelcorexrddist() {
     return p;
 }
 
+// qelcorexrddist's inputs and messages with xd after nDenc and three scalar
+// outputs.
 inline Description qelcorexrdpenc() {
-    Description p{"qelcorexrdpenc", 9, "Nine input arguments required.", 3, "Max 3 output arguments.",
-                  {{1, 1}, {1, 1}, {1, 1}}};
-    p.r = 3;
-    p.t = 4;
-    p.d = 5;
-    p.sigma_t0 = 6;
-    p.n_denc = 7;
+    Description p = qelcorexrddist();
+    p.name = "qelcorexrdpenc";
+    p.inputs = 9;
+    p.input_message = "Nine input arguments required.";
+    p.outputs = {{1, 1}, {1, 1}, {1, 1}};
     p.xd = 8;
-    p.outputs_are_probabilities = true;
-    p.core_message = "libqel core returned an error.";
-    p.size_message = "R and D together must have at most 26 elements.";
     return p;
 }
 

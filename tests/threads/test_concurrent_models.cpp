@@ -32,6 +32,7 @@ struct Problem {
     std::vector<double> v, K;
     std::vector<int> R, T, D;
     int x = 0, nDenc = 0, xd = 0;
+    bool fast = false;  // the fast path the plug-ins run, with every derivative
 };
 
 // Display elements split at random into targets and distractors, R a random
@@ -48,7 +49,9 @@ std::vector<Problem> problems() {
             p.op = static_cast<Operation>(op);
             p.n_x = 1 + k % 7;
             p.sigma_t0 = sigmas[k % 3];
-            p.tau = k % 8 == 7 ? -0.5 : uniform(0.2, 4);
+            // k % 8 == 3: a short exposure, whose small probabilities the fast
+            // paths take from their integral forms.
+            p.tau = k % 8 == 7 ? -0.5 : k % 8 == 3 ? 0.002 : uniform(0.2, 4);
             for (int i = 0; i < p.n_x; ++i) p.v.push_back(uniform(0.05, 2));
             for (int i = 0; i <= p.n_x; ++i) p.K.push_back(uniform(0, 1));
             std::sort(p.K.begin(), p.K.end());
@@ -69,6 +72,8 @@ std::vector<Problem> problems() {
             p.nDenc = below(nD + 1);
             p.xd = nD > 0 ? below(nD) : 0;
             out.push_back(p);
+            p.fast = true;
+            out.push_back(p);
         }
     }
     return out;
@@ -80,20 +85,31 @@ std::vector<double> evaluate(tQEL& q, Problem p) {
     if (p.op == XRDDIST || p.op == XRDPENC) {
         double notfull[2] = {0, 0};
         double full[2] = {0, 0};
-        double result = p.op == XRDDIST
-                            ? q.infer_XR_ddist(p.R.data(), int(p.R.size()), p.T.data(), int(p.T.size()), p.D.data(),
-                                               int(p.D.size()), p.tau, p.K.data(), p.nDenc, notfull, full)
-                            : q.infer_XR_dpenc_xd(p.R.data(), int(p.R.size()), p.T.data(), int(p.T.size()),
-                                                  p.D.data(), int(p.D.size()), p.tau, p.K.data(), p.nDenc, p.xd,
-                                                  notfull, full);
+        const int nR = int(p.R.size()), nT = int(p.T.size()), nD = int(p.D.size());
+        double result;
+        if (p.op == XRDDIST)
+            result = p.fast ? q.infer_XR_ddist_fast(p.R.data(), nR, p.T.data(), nT, p.D.data(), nD, p.tau, p.K.data(),
+                                                    p.nDenc, notfull, full)
+                            : q.infer_XR_ddist(p.R.data(), nR, p.T.data(), nT, p.D.data(), nD, p.tau, p.K.data(),
+                                               p.nDenc, notfull, full);
+        else
+            result = p.fast ? q.infer_XR_dpenc_xd_fast(p.R.data(), nR, p.T.data(), nT, p.D.data(), nD, p.tau,
+                                                       p.K.data(), p.nDenc, p.xd, notfull, full)
+                            : q.infer_XR_dpenc_xd(p.R.data(), nR, p.T.data(), nT, p.D.data(), nD, p.tau, p.K.data(),
+                                                  p.nDenc, p.xd, notfull, full);
         return {result, notfull[0], notfull[1], full[0], full[1]};
     }
     double result = 0;
-    if (p.op == PENC) result = q.prob_x_tau_I(p.x, p.tau, p.K.data());
-    if (p.op == PWHO) result = q.prob_WR_tau_I(p.R.data(), int(p.R.size()), p.tau, p.K.data());
+    const int nR = int(p.R.size()), nT = int(p.T.size()), nD = int(p.D.size());
+    if (p.op == PENC)
+        result = p.fast ? q.prob_x_tau_I_fast(p.x, p.tau, p.K.data(), true) : q.prob_x_tau_I(p.x, p.tau, p.K.data());
+    if (p.op == PWHO)
+        result = p.fast ? q.prob_WR_tau_I_fast(p.R.data(), nR, p.tau, p.K.data(), true)
+                        : q.prob_WR_tau_I(p.R.data(), nR, p.tau, p.K.data());
     if (p.op == PPAR)
-        result = q.prob_PR_tau_I_f1xf2(p.R.data(), int(p.R.size()), p.T.data(), int(p.T.size()), p.D.data(),
-                                       int(p.D.size()), p.tau, p.K.data());
+        result = p.fast ? q.prob_PR_tau_I_f1xf2_fast(p.R.data(), nR, p.T.data(), nT, p.D.data(), nD, p.tau,
+                                                     p.K.data(), true)
+                        : q.prob_PR_tau_I_f1xf2(p.R.data(), nR, p.T.data(), nT, p.D.data(), nD, p.tau, p.K.data());
     const std::size_t n = static_cast<std::size_t>(p.n_x);
     out.assign(3 + n + n * n + n, 0.0);
     out[0] = result;
@@ -154,6 +170,7 @@ protected:
         for (int t = 0; t < kThreads; ++t)
             for (int i : differing[static_cast<std::size_t>(t)])
                 ADD_FAILURE() << "thread " << t << ": " << kNames[all[static_cast<std::size_t>(i)].op]
+                              << (all[static_cast<std::size_t>(i)].fast ? " (fast path)" : "")
                               << ", problem " << i << " (n_x " << all[static_cast<std::size_t>(i)].n_x
                               << ") differs from its single-threaded result";
     }
