@@ -23,5 +23,8 @@ constexpr double QEL_TWO_OVER_SQRT_PI = 1.1283791670955125739;
 // operations, whose sums grow about 3.7-fold per element.
 constexpr int MOST_SET_ELEMENTS_DERIVATIVES = 22;
 constexpr int MOST_SET_ELEMENTS = 26;
+constexpr int most_set_elements(bool derivatives) {
+    return derivatives ? MOST_SET_ELEMENTS_DERIVATIVES : MOST_SET_ELEMENTS;
+}
 
 #endif

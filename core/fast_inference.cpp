@@ -140,13 +140,13 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     // Not filled: exactly nDenc of D have finished, exactly R among the
     // targets.
     tScratch<double, SCRATCH_STACK_ELEMENTS> e(static_cast<std::size_t>(nDenc) + 1);
-    for (int k = 1; k <= nDenc; ++k) e[static_cast<std::size_t>(k)] = 0;
+    for (int i = 1; i <= nDenc; ++i) e[static_cast<std::size_t>(i)] = 0;
     e[0] = 1;
     for (int j = 0; j < nD; ++j) {
         const double v = *v_x_i[D[j]];
         double yes, no;
         F_yes_no(k, v, yes, no);
-        for (int k = (j + 1 < nDenc ? j + 1 : nDenc); k >= 1; --k) e[k] = e[k] * no + e[k - 1] * yes;
+        for (int i = (j + 1 < nDenc ? j + 1 : nDenc); i >= 1; --i) e[i] = e[i] * no + e[i - 1] * yes;
         e[0] *= no;
     }
     double A = e[nDenc];
