@@ -1,6 +1,6 @@
-# Benchmarks of the five operations behind the plug-ins, as written and as
-# fast paths, with the floor of their transcendental functions (Google
-# Benchmark). Built only with -DQEL_BENCH=ON; scripts/bench configures a
+# Benchmarks of the five operations behind the plug-ins, as reference
+# operations and as fast paths, with the floor of their transcendental
+# functions (Google Benchmark). Built only with -DQEL_BENCH=ON; scripts/bench configures a
 # Release build with it and runs the suite.
 option(QEL_BENCH "Build the benchmark suite (Google Benchmark)" OFF)
 

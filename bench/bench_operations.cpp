@@ -1,6 +1,6 @@
-// Time per call of the five operations behind the plug-ins, as written and as
-// fast paths (value only and with every derivative), at display sizes 4 to 12
-// in both onset modes, with the number of kernel or closed-form evaluations
+// Time per call of the five operations behind the plug-ins, as reference
+// operations and as fast paths (value only and with every derivative), at
+// display sizes 4 to 12 in both onset modes, with the number of kernel or closed-form evaluations
 // per call as a counter; and, in the same run, the floor of each fast path:
 // the transcendental functions of one evaluation (one exp for a fixed onset,
 // exp and erfc for a Gaussian one) times the number of distinct rate sums.
@@ -11,6 +11,7 @@
 // met are written to FILE as Markdown, followed by the table of the fitting
 // library's evaluations and fits (bench_fit.cpp).
 #include "bench_results.h"
+#include "constants.h"
 #include "tqel.h"
 
 #include <benchmark/benchmark.h>
@@ -112,7 +113,7 @@ struct Setup {
         return s.str();
     }
 
-    // Kernel calls (or closed-form evaluations) of the operations as written,
+    // Kernel calls (or closed-form evaluations) of the reference operations,
     // counted from their enumerations with every capacity weighted.
     double literal_evaluations() const {
         const int nr = nR(), nd = nD(), k = nDenc;
@@ -425,7 +426,7 @@ void write_results(const Collector& c, const std::string& path) {
                "machine only adds time)";
     out << ".\n\n";
     out << "CPU time per call of each core operation on a model object built beforehand (the plug-ins "
-           "add their argument reading and output arrays). *Literal*: the operation as written, which "
+           "add their argument reading and output arrays). *Literal*: the reference operation, which "
            "always computes every derivative. *Full* and *value*: the fast path with every derivative, "
            "and with the probability alone (what a plug-in does when only its first output is "
            "requested); the inference operations have no derivatives. *Floor*: the transcendental "

@@ -4,7 +4,8 @@
 // P = v_x * sum_i (K[n-1] - K[i]) * sum_{S of i others} sum_{J in S} (-1)^|J| K1(nu(S, J))
 //     + (1 - K[n-1]) * (P0 - E(v_x)),
 // with nu(S, J) = (all rates) - (rates of S) + (rates of J).
-#include "survival_term.h"
+#include "closed_forms.h"
+#include "tqel.h"
 
 #include <cmath>
 
@@ -58,15 +59,16 @@ double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
         weight = h;
         if (t0_mode == 1) {
             const double e = std::exp(-v * tau);
-            greek_p += h * finished_by_tau(1, v, tau, sigma_t0);
+            greek_p += h * finished_by_tau(tOnsetConstants(1, tau, sigma_t0), v);
             d_v[x] += h * tau * e;
             dd_v_v[x + x * n_x] += -h * tau * tau * e;
             d_t0 += -h * v * e;
             dd_t0_t0 += -h * v * v * e;
             dd_v_t0[x] += h * (v * tau - 1) * e;
         } else if (t0_mode == 2) {
-            const tSurvival s = survival_gaussian(v, tau, sigma_t0);
-            greek_p += h * finished_by_tau(2, v, tau, sigma_t0);
+            const tOnsetConstants onset(2, tau, sigma_t0);
+            const tSurvival s = survival(onset, v);
+            greek_p += h * finished_by_tau(onset, v);
             d_v[x] += h * (-s.e_nu);
             dd_v_v[x + x * n_x] += h * (-s.e_nunu);
             d_t0 += h * (-v * s.e);

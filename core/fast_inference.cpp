@@ -22,12 +22,14 @@
 //   (-1)^(|Q_R| + q - 1) [ #M v(Q_R) + sum over M of v(M \ A) ],
 // the two counts being binomial: each (nDenc - |A|)-subset of the remaining
 // distractors completes A to one M.
-#include "binomials.h"
-#include "inference_arguments.h"
+#include "closed_forms.h"
+#include "constants.h"
+#include "fast_path_binomials.h"
+#include "fast_path_inlining.h"
+#include "fast_path_scratch.h"
+#include "fast_path_subset_sums.h"
+#include "inference_shared.h"
 #include "race_integrals.h"
-#include "scratch.h"
-#include "subset_sums.h"
-#include "survival_term.h"
 
 #include <cmath>
 #include <cstddef>
@@ -35,8 +37,6 @@
 #include <vector>
 
 namespace {
-
-
 
 // R and D name distinct elements, none in both; in_R and in_D (n_x entries,
 // cleared here) flag their members.
@@ -53,45 +53,6 @@ bool disjoint_and_distinct(int n_x, const int* R, int nR, const int* D, int nD, 
     return true;
 }
 
-// The onset functions of one rate sum under the constants of the call, as
-// F_yes_nu_tau and F_no_nu_tau give them: the race has finished by tau (yes),
-// or processing has started and it has not (no); a fixed onset at or after
-// tau processes nothing. Both from one evaluation of the closed forms.
-void yes_no(const tOnsetConstants& k, double nu, double& yes, double& no) {
-    if (k.mode == 1) {
-        if (k.tau > 0) {
-            // One transcendental: the complement of the smaller of the two
-            // is taken by subtraction, which keeps its relative precision.
-            const double x = nu * k.tau;
-            if (x < 0.7) {
-                const double m = std::expm1(-x);
-                yes = -m;
-                no = 1 + m;
-            } else {
-                no = std::exp(-x);
-                yes = 1 - no;
-            }
-        } else {
-            yes = 0;
-            no = 1;
-        }
-        return;
-    }
-    const qel_closed_forms::tGaussianForms f = qel_closed_forms::gaussian_forms(nu, k);
-    yes = f.finished;
-    no = f.s.e;
-}
-double F_yes(const tOnsetConstants& k, double nu) {
-    if (k.mode == 1) return k.tau > 0 ? -std::expm1(nu * (-k.tau)) : 0;
-    return qel_closed_forms::gaussian_forms(nu, k).finished;
-}
-double F_no(const tOnsetConstants& k, double nu) {
-    if (k.mode == 1) return k.tau > 0 ? std::exp(nu * (-k.tau)) : 1;
-    double k1, e;
-    qel_closed_forms::gaussian_values(nu, k, k1, e);
-    return e;
-}
-
 // The full-store term B over every (Q_R, A); `count_of(a, fixed_in_A)` and
 // `rest_of(a, fixed_in_A, nu_pool, nu_pool_without_fixed)` give, for the
 // finished set A, the number of sets M that contain it and the sum over them
@@ -105,11 +66,6 @@ double F_no(const tOnsetConstants& k, double nu) {
 // Four running sums, so that the additions of one term need not wait for
 // those of the previous one; the sum of the terms' magnitudes goes to
 // `magnitude`.
-#if defined(__GNUC__)
-#define QEL_FLATTEN __attribute__((flatten))
-#else
-#define QEL_FLATTEN
-#endif
 template <int MODE, class Count, class Rest>
 QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U,
                                   const tSubsetSums& X, const tSubsetSums& Y, std::size_t fixed_bit, Count count_of,
@@ -176,21 +132,21 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     // subset_a and subset_b flag the members of R and of D.
     int* in_R = subset_a;
     int* in_D = subset_b;
-    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > 26)
+    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > MOST_SET_ELEMENTS)
         return infer_XR_ddist(R, nR, T, nT, D, nD, tau_, K, nDenc, p_notfull, p_full);
 
     tau = tau_;
     const tOnsetConstants k(t0_mode, tau, sigma_t0);
     // Not filled: exactly nDenc of D have finished, exactly R among the
     // targets.
-    tScratch<double, 64> e(static_cast<std::size_t>(nDenc) + 1);
-    for (int k = 1; k <= nDenc; ++k) e[static_cast<std::size_t>(k)] = 0;
+    tScratch<double, SCRATCH_STACK_ELEMENTS> e(static_cast<std::size_t>(nDenc) + 1);
+    for (int i = 1; i <= nDenc; ++i) e[static_cast<std::size_t>(i)] = 0;
     e[0] = 1;
     for (int j = 0; j < nD; ++j) {
         const double v = *v_x_i[D[j]];
         double yes, no;
-        yes_no(k, v, yes, no);
-        for (int k = (j + 1 < nDenc ? j + 1 : nDenc); k >= 1; --k) e[k] = e[k] * no + e[k - 1] * yes;
+        F_yes_no(k, v, yes, no);
+        for (int i = (j + 1 < nDenc ? j + 1 : nDenc); i >= 1; --i) e[i] = e[i] * no + e[i - 1] * yes;
         e[0] *= no;
     }
     double A = e[nDenc];
@@ -231,14 +187,12 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     greek_p = B;
     callback_mode = 20;
 
-    const int N = nR + nDenc;
-    const double w_notfull = 1 - K[N];
-    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
-    p_notfull[0] = w_notfull;
+    const tStoreWeights w = store_weights(K, nR + nDenc);
+    p_notfull[0] = w.not_filled;
     p_notfull[1] = A;
-    p_full[0] = w_full;
+    p_full[0] = w.filled;
     p_full[1] = B;
-    return B * w_full + w_notfull * A;
+    return B * w.filled + w.not_filled * A;
 }
 
 double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
@@ -250,7 +204,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     // subset_a and subset_b flag the members of R and of D.
     int* in_R = subset_a;
     int* in_D = subset_b;
-    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > 26)
+    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > MOST_SET_ELEMENTS)
         return infer_XR_dpenc_xd(R, nR, T, nT, D, nD, tau_, K, nDenc, xd, p_notfull, p_full);
 
     tau = tau_;
@@ -353,9 +307,8 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
         const double v = *v_x_i[T[j]];
         P_T *= in_R[T[j]] ? F_yes(k, v) : F_no(k, v);
     }
-    const int N = nR + nDenc;
-    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
-    *p_notfull = E * ((1 - K[N]) * P_T);
-    *p_full = B * w_full;
+    const tStoreWeights w = store_weights(K, nR + nDenc);
+    *p_notfull = E * (w.not_filled * P_T);
+    *p_full = B * w.filled;
     return *p_full + *p_notfull;
 }

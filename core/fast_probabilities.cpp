@@ -7,7 +7,7 @@
 // kernel depends on the pool alone, and the pool is always a fixed set F
 // (the elements no report can hold: the unreported elements, the unreported
 // targets, or the element x itself) together with a subset X of the reported
-// elements and a subset B of the distractors. The operations as written
+// elements and a subset B of the distractors. The reference operations
 // reach each pool many times, once for every pair of an outer set and an
 // inclusion-exclusion subset whose difference leaves it; here every pool is
 // evaluated once, and the signs and capacity weights of all the terms that
@@ -29,11 +29,14 @@
 // given element or pair of elements by one superset-sum transform over the
 // reported and distractor bits, and the Hessian triangle is filled once.
 
-#include "binomials.h"
+#include "closed_forms.h"
+#include "constants.h"
+#include "fast_path_binomials.h"
+#include "fast_path_inlining.h"
+#include "fast_path_scratch.h"
+#include "fast_path_subset_sums.h"
+#include "late_onset.h"
 #include "race_integrals.h"
-#include "scratch.h"
-#include "subset_sums.h"
-#include "survival_term.h"
 
 #include <cmath>
 #include <cstddef>
@@ -43,8 +46,8 @@ namespace {
 
 // Scratch of n entries all equal to `fill`.
 template <class T>
-struct tFilled : tScratch<T, 64> {
-    tFilled(std::size_t n, T fill) : tScratch<T, 64>(n) {
+struct tFilled : tScratch<T, SCRATCH_STACK_ELEMENTS> {
+    tFilled(std::size_t n, T fill) : tScratch<T, SCRATCH_STACK_ELEMENTS>(n) {
         for (std::size_t i = 0; i < n; ++i) (*this)[i] = fill;
     }
 };
@@ -74,12 +77,14 @@ void weight_sums(const double* w, int m, double* c, bool* reached) {
 
 // The coefficients of every pool with |X| = cr reported and |B| = cd
 // distractor members.
-struct tClass {
+struct tPoolClass {
     double k2;    // of K2
     double k1;    // constant part of the coefficient of K1
     double k1_r;  // ... times v(X)
     double k1_d;  // ... times v(B)
-    bool need2, need1;
+    // Whether the reference operation evaluates K2, K1 for these pools at all
+    // (also where the coefficient sums to 0).
+    bool uses_k2, uses_k1;
 };
 
 // The pools of one operation: F is fixed (rate sum nu_fixed), X runs over the
@@ -92,7 +97,7 @@ struct tPools {
     double nu_fixed;
     const tSubsetSums* X;
     const tSubsetSums* B;
-    const tClass* cls;  // (nr + 1) * (nd + 1), index cr + (nr + 1) * cd
+    const tPoolClass* cls;  // (nr + 1) * (nd + 1), index cr + (nr + 1) * cd
     int mode;
     double tau;
 };
@@ -116,14 +121,6 @@ struct tTotals {
     double g = 0, m = 0;          // gradient and rate x onset of a member of F
 };
 
-// The compiler is asked to inline the closed forms into the loops over the
-// pools, whatever their size.
-#if defined(__GNUC__)
-#define QEL_FLATTEN __attribute__((flatten))
-#else
-#define QEL_FLATTEN
-#endif
-
 // Visits every pool in index order s = X | B << nr: visit(s, c, nu, L, w2,
 // e) for each pool that the operations reach, with its class c, rate sum nu,
 // the coefficients L of K1 and w2 of K2 (0 for a kernel the pool does not
@@ -143,18 +140,18 @@ inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
     for (std::size_t sd = 0; sd < WD; ++sd) {
         const double nu_b = P.B->nu[sd];
         const double decay_b = products ? decay_fixed * P.B->decay[sd] : 0;
-        const tClass* row = P.cls + (nr + 1) * P.B->count[sd];
+        const tPoolClass* row = P.cls + (nr + 1) * P.B->count[sd];
         for (std::size_t sr = 0; sr < WR; ++sr) {
             const std::size_t s = sr | (sd << nr);
-            const tClass& c = row[count_r[sr]];
-            if (!c.need1 && !c.need2) {
+            const tPoolClass& c = row[count_r[sr]];
+            if (!c.uses_k1 && !c.uses_k2) {
                 skip(s);
                 continue;
             }
             const double nu_x = nu_r[sr];
             const double nu = (P.nu_fixed + nu_x) + nu_b;
-            const double L = c.need1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
-            const double w2 = c.need2 ? c.k2 : 0;
+            const double L = c.uses_k1 ? c.k1 + c.k1_r * nu_x + c.k1_d * nu_b : 0;
+            const double w2 = c.uses_k2 ? c.k2 : 0;
             double e = 0;
             if constexpr (MODE == 1) e = products ? decay_b * decay_r[sr] : std::exp(-P.tau * nu);
             visit(s, c, nu, L, w2, e);
@@ -162,16 +159,10 @@ inline void for_each_pool(const tPools& P, Visit visit, Skip skip) {
     }
 }
 
-#if defined(__GNUC__)
-#define QEL_UNROLL4 _Pragma("GCC unroll 4")
-#else
-#define QEL_UNROLL4
-#endif
-
 // One pool as the Gaussian groups below carry it.
 struct tPoolItem {
     std::size_t s;
-    const tClass* c;
+    const tPoolClass* c;
     double nu, L, w2;
 };
 
@@ -187,7 +178,7 @@ inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& k, G
     int held = 0;
     for_each_pool<2>(
         P,
-        [&](std::size_t s, const tClass& c, double nu, double L, double w2, double) {
+        [&](std::size_t s, const tPoolClass& c, double nu, double L, double w2, double) {
             held4[held] = tPoolItem{s, &c, nu, L, w2};
             if (++held < 4) return;
             held = 0;
@@ -230,7 +221,7 @@ QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k, double& 
     if constexpr (MODE == 1) {
         for_each_pool<MODE>(
             P,
-            [&](std::size_t s, const tClass&, double nu, double L, double w2, double e) {
+            [&](std::size_t s, const tPoolClass&, double nu, double L, double w2, double e) {
                 const auto t = one(nu, L, w2, e);
                 p[s & 3] += t.first;
                 m[s & 3] += t.second;
@@ -318,7 +309,7 @@ void pair_superset_sums(tTerms<W>* terms, int b) {
 // and distractor members include those of s.
 template <int MODE, int W>
 QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTerms<W>* terms, tTotals& tot) {
-    auto add = [&](std::size_t s, const tClass& c, double L, double w2, const tKernelPair& both) {
+    auto add = [&](std::size_t s, const tPoolClass& c, double L, double w2, const tKernelPair& both) {
         const tKernelTerm& k1 = both.k1;
         const double lr = c.k1_r, ld = c.k1_d;
         double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
@@ -348,7 +339,7 @@ QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTer
     if constexpr (MODE == 1) {
         for_each_pool<MODE>(
             P,
-            [&](std::size_t s, const tClass& c, double nu, double L, double w2, double e) {
+            [&](std::size_t s, const tPoolClass& c, double nu, double L, double w2, double e) {
                 add(s, c, L, w2, qel_closed_forms::fixed_kernel_pair(nu, k.tau, e));
             },
             skip);
@@ -420,9 +411,9 @@ struct tSink {
 template <int W>
 bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const tSink& out, double& magnitude) {
     const int b = P.nr + P.nd;
-    if (b > 22) return false;
+    if (b > MOST_SET_ELEMENTS_DERIVATIVES) return false;
     const std::size_t size = std::size_t(1) << b;
-    tScratch<tTerms<W>, 512> terms(size);
+    tScratch<tTerms<W>, SCRATCH_STACK_SUBSETS> terms(size);
     tTotals tot;
     const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
@@ -431,9 +422,9 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
         derivative_sums<2>(P, k, terms.data(), tot);
 
     const int n = q.n_x;
-    tScratch<std::size_t, 64> idx(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k)
-        idx[k] = role[k] == ROLE_REPORTED || role[k] == ROLE_DISTRACTOR ? std::size_t(1) << bit[k] : 0;
+    tScratch<std::size_t, SCRATCH_STACK_ELEMENTS> idx(static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y)
+        idx[y] = role[y] == ROLE_REPORTED || role[y] == ROLE_DISTRACTOR ? std::size_t(1) << bit[y] : 0;
 
     *out.p = tot.p;
     magnitude = tot.magnitude;
@@ -485,8 +476,8 @@ bool distinct_on_display(int n_x, const int* L, int n, int* seen) {
 double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) {
     const int n = n_x;
     // The pools of x and the n - 1 others, with a large display beyond what
-    // the pool terms can hold, are left to the operation as written.
-    if (x < 0 || x >= n || (t0_mode != 1 && t0_mode != 2) || n - 1 > (derivatives ? 22 : 26))
+    // the pool terms can hold, are left to the reference operation.
+    if (x < 0 || x >= n || (t0_mode != 1 && t0_mode != 2) || n - 1 > most_set_elements(derivatives))
         return prob_x_tau_I(x, tau_, K);
 
     callback_mode = 11;
@@ -509,8 +500,8 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     tFilled<bool> reached(sizes, false);
     for (int i = 0; i <= n - 2; ++i) w[i] = K[n - 1] - K[i];
     weight_sums(w.data(), m, c.data(), reached.data());
-    tScratch<tClass, 64> cls(sizes);
-    for (int cr = 0; cr <= m; ++cr) cls[cr] = tClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
+    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(sizes);
+    for (int cr = 0; cr <= m; ++cr) cls[cr] = tPoolClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
     const double decay_tau = t0_mode == 1 ? tau : 0;
     const tSubsetSums X(*this, others, m, decay_tau);
     const tSubsetSums B(*this, nullptr, 0, decay_tau);
@@ -541,7 +532,7 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
         if (K[n - 1] < 1) {
             const double h = 1 - K[n - 1];
             weight = h;
-            p += h * finished_by_tau(t0_mode, v, tau, sigma_t0);
+            p += h * finished_by_tau(tOnsetConstants(t0_mode, tau, sigma_t0), v);
         }
         weight = 1;
         greek_p = p;
@@ -582,8 +573,9 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     if (K[n - 1] < 1) {
         const double h = 1 - K[n - 1];
         weight = h;
-        const tSurvival s = t0_mode == 1 ? survival_fixed(v, tau) : survival_gaussian(v, tau, sigma_t0);
-        greek_p += h * finished_by_tau(t0_mode, v, tau, sigma_t0);
+        const tOnsetConstants onset(t0_mode, tau, sigma_t0);
+        const tSurvival s = survival(onset, v);
+        greek_p += h * finished_by_tau(onset, v);
         d_v[x] += h * (-s.e_nu);
         dd_v_v[x + x * n] += h * (-s.e_nunu);
         d_t0 += h * (-v * s.e);
@@ -599,7 +591,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     if (nR > n) return -1.0;
     tFilled<int> reported(static_cast<std::size_t>(n), 0);
     if (nR < 0 || !distinct_on_display(n, R, nR, reported.data()) || (t0_mode != 1 && t0_mode != 2) ||
-        nR > (derivatives ? 22 : 26))
+        nR > most_set_elements(derivatives))
         return prob_WR_tau_I(R, nR, tau_, K);
 
     // Nothing is processed before a fixed onset at 0. (Otherwise every
@@ -618,15 +610,15 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     // sign (-1)^|S|. Full store: X = {x} + S with x the member finishing
     // last, sign (-1)^(|X| - 1), and the sum over x in X of v_x is v(X).
     const int c = nR < n ? nR : n - 1;
-    const double W = 1 - K[c];
-    const bool spare = W > 0;
-    double Dw = 0;
-    const bool full = nR > 0 && nR < n && (Dw = K[nR] - K[nR - 1]) > 0;
-    tScratch<tClass, 64> cls(static_cast<std::size_t>(nR) + 1);
+    const double w_spare = 1 - K[c];
+    const bool spare = w_spare > 0;
+    double w_full = 0;
+    const bool full = nR > 0 && nR < n && (w_full = K[nR] - K[nR - 1]) > 0;
+    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR) + 1);
     for (int cr = 0; cr <= nR; ++cr) {
-        const double k2 = spare ? ((cr & 1) ? -W : W) : 0;
-        const double k1_r = full && cr >= 1 ? ((cr & 1) ? Dw : -Dw) : 0;
-        cls[cr] = tClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
+        const double k2 = spare ? ((cr & 1) ? -w_spare : w_spare) : 0;
+        const double k1_r = full && cr >= 1 ? ((cr & 1) ? w_full : -w_full) : 0;
+        cls[cr] = tPoolClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
     }
     const double decay_tau = t0_mode == 1 ? tau : 0;
     const tSubsetSums X(*this, R, nR, decay_tau);
@@ -641,42 +633,31 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
         for (int y = 0; y < n; ++y)
             if (!reported[y]) r.unfinished.push_back(y);
         r.finished.assign(R, R + nR);
-        r.w_not_filled = {spare ? W : 0};
-        r.w_filled_finished = {full ? Dw : 0};
+        r.w_not_filled = {spare ? w_spare : 0};
+        r.w_filled_finished = {full ? w_full : 0};
         return r;
     };
-    double H, magnitude;
+    double sum, magnitude;
     if (derivatives) {
         tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
         for (int j = 0; j < nR; ++j) {
             role[R[j]] = ROLE_REPORTED;
             bit[R[j]] = j;
         }
-        if (!pools_into<4>(*this, P, role.data(), bit.data(), tSink::results(*this, &H), magnitude))
+        if (!pools_into<4>(*this, P, role.data(), bit.data(), tSink::results(*this, &sum), magnitude))
             return prob_WR_tau_I(R, nR, tau_, K);
-        if (take_race_integral(*this, tau, H, magnitude, true)) H = race_integral_derivatives(*this, race(), tau);
+        if (take_race_integral(*this, tau, sum, magnitude, true)) sum = race_integral_derivatives(*this, race(), tau);
     } else {
-        H = pools_value(*this, P, true, magnitude);
-        if (take_race_integral(*this, tau, H, magnitude, false)) H = race_integral_value(*this, race(), tau);
+        sum = pools_value(*this, P, true, magnitude);
+        if (take_race_integral(*this, tau, sum, magnitude, false)) sum = race_integral_value(*this, race(), tau);
     }
     callback_mode = 13;
-    if (nR > 0) return H;
+    if (nR > 0) return sum;
 
     // Empty report: a store of capacity 0, and under a Gaussian onset the
     // onset falling after the end of the exposure.
     const double K0 = K[0];
-    double w = 0;
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double h = -tau / (s * QEL_SQRT2);
-        w = 1 - 0.5 * std::erfc(h);
-        if (derivatives) {
-            const double g = -2 * std::exp(-h * h) / (s * QEL_SQRT2PI);
-            d_t0 -= 0.5 * (1 - K0) * g;
-            dd_t0_t0 += 0.5 * (1 - K0) * (2 * h * g / (s * QEL_SQRT2));
-        }
-    }
-    return ((1 - K0) * w + H) + K0;
+    return (late_onset_term(*this, 1 - K0, derivatives, DENSITY_AS_WHOLE_REPORT) + sum) + K0;
 }
 
 double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
@@ -694,7 +675,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
         for (int j = 0; j < nT; ++j) in_T[T[j]] = 1;
         for (int j = 0; j < nR; ++j) partition = partition && in_T[R[j]];
     }
-    if (!partition || (t0_mode != 1 && t0_mode != 2) || nR + nD > (derivatives ? 22 : 26))
+    if (!partition || (t0_mode != 1 && t0_mode != 2) || nR + nD > most_set_elements(derivatives))
         return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
 
     // Nothing is processed before a fixed onset at 0. (Otherwise every
@@ -732,13 +713,13 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
         for (int s = 0; s <= nD - 1; ++s) w[s] = K[nR + s + 1] - K[nR + s];
         weight_sums(w.data(), nD - 1, cD.data(), rD.data());
     }
-    tScratch<tClass, 64> cls(static_cast<std::size_t>(nR + 1) * sizes);
+    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR + 1) * sizes);
     for (int cd = 0; cd <= nD; ++cd) {
         const int a = nD - cd;
         for (int cr = 0; cr <= nR; ++cr) {
             const double sign = (cr & 1) ? -1 : 1;
             const bool target = cr >= 1 && rR[a], distractor = cd >= 1 && rD[a];
-            cls[cr + (nR + 1) * cd] = tClass{sign * cN[a], 0, target ? -sign * cR[a] : 0,
+            cls[cr + (nR + 1) * cd] = tPoolClass{sign * cN[a], 0, target ? -sign * cR[a] : 0,
                                              distractor ? sign * cD[a] : 0, rN[a], target || distractor};
         }
     }
@@ -787,18 +768,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     callback_mode = 17;
     if (nR != 0) return sum;
 
-    // Empty report.
+    // Empty report: a store of capacity 0, and the late onset.
     const double K0 = K[0];
-    double q = 0;
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double u = -tau / (s * QEL_SQRT2);
-        if (derivatives) {
-            const double wt = (-2 / (s * QEL_SQRT2PI)) * std::exp(-u * u);
-            d_t0 -= 0.5 * (1 - K0) * wt;
-            dd_t0_t0 += 0.5 * (1 - K0) * (2 * u * wt / (s * QEL_SQRT2));
-        }
-        q = 1 - 0.5 * std::erfc(u);
-    }
-    return (1 - K0) * q + sum + K0;
+    return late_onset_term(*this, 1 - K0, derivatives, DENSITY_AS_PARTIAL_REPORT) + sum + K0;
 }

@@ -14,8 +14,9 @@
 // P = w_full B + w_notfull P_T E. Error codes: -1 no distractors, -2 more
 // stored distractors than listed, -3 a position outside D, -4 arguments
 // outside the model's domain; the outputs are then left unwritten.
-#include "inference_arguments.h"
-#include "survival_term.h"
+#include "inference_shared.h"
+#include "closed_forms.h"
+#include "tqel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -64,10 +65,9 @@ double tQEL::infer_XR_dpenc_xd(int* R, int nR, int* T, int nT, int* D, int nD, d
         P_T *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
     }
 
-    const int N = nR + nDenc;
-    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
-    *p_notfull = E * ((1 - K[N]) * P_T);
-    *p_full = B * w_full;
+    const tStoreWeights w = store_weights(K, nR + nDenc);
+    *p_notfull = E * (w.not_filled * P_T);
+    *p_full = B * w.filled;
     return *p_full + *p_notfull;
 }
 
@@ -117,6 +117,6 @@ void tQEL::callback_infer_XR_dpencp1(int* subset, int count) {
         double d = (nu_c + nu_e) - nu_b;
         for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
         // Fyes(d) / d, finite also where the rate sum d vanishes.
-        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(t0_mode, d, tau, sigma_t0) + greek_p;
+        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(tOnsetConstants(t0_mode, tau, sigma_t0), d) + greek_p;
     }
 }

@@ -12,8 +12,9 @@
 //
 // P = w_full B + w_notfull A, w_notfull = 1 - K[N], w_full = K[N] - K[N-1]
 // (K[0] for N = 0, where B is 0: an empty store has no last element).
-#include "inference_arguments.h"
-#include "survival_term.h"
+#include "inference_shared.h"
+#include "closed_forms.h"
+#include "tqel.h"
 
 #include <cstddef>
 #include <vector>
@@ -50,14 +51,12 @@ double tQEL::infer_XR_ddist(int* R, int nR, int* T, int nT, int* D, int nD, doub
     sweepcore(D, nD, subset_b + nR, nDenc);
     const double B = greek_p;
 
-    const int N = nR + nDenc;
-    const double w_notfull = 1 - K[N];
-    const double w_full = N > 0 ? K[N] - K[N - 1] : K[0];
-    p_notfull[0] = w_notfull;
+    const tStoreWeights w = store_weights(K, nR + nDenc);
+    p_notfull[0] = w.not_filled;
     p_notfull[1] = A;
-    p_full[0] = w_full;
+    p_full[0] = w.filled;
     p_full[1] = B;
-    return B * w_full + w_notfull * A;
+    return B * w.filled + w.not_filled * A;
 }
 
 // M has finished by tau, the rest of D has not.
@@ -95,6 +94,6 @@ void tQEL::callback_infer_XR_ddistp2(int* subset, int count) {
         double d = (nu_c + nu_e) - nu_b;
         for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
         // Fyes(d) / d, finite also where the rate sum d vanishes.
-        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(t0_mode, d, tau, sigma_t0) + greek_p;
+        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(tOnsetConstants(t0_mode, tau, sigma_t0), d) + greek_p;
     }
 }

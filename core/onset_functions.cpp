@@ -15,27 +15,13 @@
 // X erfc(h - g) finite where X overflows (r s large) and keep yes exact to
 // the last digits for small rates, where P0 - E cancels. yes under a fixed
 // onset is -expm1(-r tau) for the same reason.
-#include "survival_term.h"
-
-#include <cmath>
+#include "closed_forms.h"
+#include "tqel.h"
 
 double tQEL::F_yes_x_tau(int x, double tau_) { return F_yes_nu_tau(*v_x_i[x], tau_); }
 
 double tQEL::F_no_x_tau(int x, double tau_) { return F_no_nu_tau(*v_x_i[x], tau_); }
 
-double tQEL::F_yes_nu_tau(double nu, double tau_) {
-    if (t0_mode == 1) {
-        // A tau that is not a number fails the test and processes nothing.
-        if (tau_ > 0) return -std::expm1(nu * (-tau_));
-        return 0;
-    }
-    return finished_gaussian(nu, tau_, sigma_t0);
-}
+double tQEL::F_yes_nu_tau(double nu, double tau_) { return F_yes(tOnsetConstants(t0_mode, tau_, sigma_t0), nu); }
 
-double tQEL::F_no_nu_tau(double nu, double tau_) {
-    if (t0_mode == 1) {
-        if (tau_ > 0) return std::exp(nu * (-tau_));
-        return 1;
-    }
-    return survival_gaussian(nu, tau_, sigma_t0).e;
-}
+double tQEL::F_no_nu_tau(double nu, double tau_) { return F_no(tOnsetConstants(t0_mode, tau_, sigma_t0), nu); }

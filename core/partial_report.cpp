@@ -15,6 +15,7 @@
 // this keeps N exact under a Gaussian onset. The empty report adds a store of
 // capacity 0 and, under a Gaussian onset, the onset falling after the
 // exposure while the capacity is at least 1.
+#include "late_onset.h"
 #include "partial_report_terms.h"
 
 #include <cmath>
@@ -154,18 +155,9 @@ double tQEL::prob_PR_tau_I_f1xf2(int* R, int nR, int* T, int nT, int* D, int nD,
     const double F_D = pr_distractor_filled(*this, nR, D, nD, reported, K);
     if (nR != 0) return N + F_R + F_D;
 
-    // Empty report.
+    // Empty report: a store of capacity 0, and the late onset.
     const double K0 = K[0];
-    double q = 0;
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double u = -tau / (s * QEL_SQRT2);
-        const double w = (-2 / (s * QEL_SQRT2PI)) * std::exp(-u * u);
-        d_t0 -= 0.5 * (1 - K0) * w;
-        dd_t0_t0 += 0.5 * (1 - K0) * (2 * u * w / (s * QEL_SQRT2));
-        q = 1 - 0.5 * std::erfc(u);
-    }
-    return (1 - K0) * q + (N + F_R + F_D) + K0;
+    return late_onset_term(*this, 1 - K0, true, DENSITY_AS_PARTIAL_REPORT) + (N + F_R + F_D) + K0;
 }
 
 void tQEL::callback_prob_PRf1xf2(int* values, int count) {

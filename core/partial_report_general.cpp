@@ -9,6 +9,7 @@
 // term of the f1xf2 form for a fixed onset only. The filled terms are those
 // of the f1xf2 form. The empty report adds the late-onset term with weight 1
 // and no capacity-0 term.
+#include "late_onset.h"
 #include "partial_report_terms.h"
 
 #include <cmath>
@@ -77,15 +78,7 @@ double tQEL::prob_PR_tau_I(int* R, int nR, int* T, int nT, int* D, int nD, doubl
     if (nR != 0) return N + F_R + F_D;
 
     // Empty report: the onset falling after the exposure, with weight 1.
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double u = -tau / (s * QEL_SQRT2);
-        const double w = (-2 / (s * QEL_SQRT2PI)) * std::exp(-u * u);
-        d_t0 -= 0.5 * w;
-        dd_t0_t0 += 0.5 * (2 * u * w / (s * QEL_SQRT2));
-        return N + F_R + F_D + (1 - 0.5 * std::erfc(u));
-    }
-    return N + F_R + F_D;
+    return N + F_R + F_D + late_onset_term(*this, 1, true, DENSITY_AS_PARTIAL_REPORT);
 }
 
 // Target factor: J, a subset of R, joins the unreported targets in the pool.

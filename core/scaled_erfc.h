@@ -20,7 +20,8 @@
 // - x < XLO: erfc(x) = 2 - erfc(-x) gives erfcx(x) = 2 exp(x^2) - erfcx(-x),
 //   whose second term is below 1e-4 of the first. exp(x^2) is taken with x^2
 //   split into an exact square and a small remainder, so that the rounding
-//   of x^2 (hundreds of ulp of the result) never reaches the exponent.
+//   of x^2 (hundreds of ulp of the result) never reaches the exponent
+//   (split_square, shared with the closed forms' exp(-g^2)).
 //   +inf below -26.6288, where 2 exp(x^2) passes the largest double.
 // NaN in, NaN out.
 //
@@ -35,25 +36,43 @@
 
 namespace qel_closed_forms {
 
-namespace scaled_erfc_detail {
+namespace detail {
 
-namespace tab = scaled_erfc_table;
+// x^2 = hi2 + d with hi2 exact: hi is x rounded to 26 bits by Veltkamp's
+// split (2^27 + 1), so that hi2 = hi^2 needs no rounding, and
+// d = (x - hi)(x + hi), below 2e-5 in magnitude for |x| < 30.
+struct tSquareSplit {
+    double hi2, d;
+};
+inline tSquareSplit split_square(double x) {
+    const double t = 134217729.0 * x;  // 2^27 + 1
+    const double hi = t - (t - x);
+    return {hi * hi, (x - hi) * (x + hi)};
+}
+// exp(d) - 1 for the remainder d of split_square: its Taylor polynomial, to
+// far below an ulp of exp(d).
+inline double expm1_of_remainder(double d) { return d * (1 + d * (0.5 + d / 6)); }
 
-static_assert(tab::DEGREE == 12 && tab::TAIL_DEGREE == 7, "the evaluation schemes below are written for these degrees");
+namespace erfcx_tab = scaled_erfc_table;
+
+static_assert(erfcx_tab::DEGREE == 12 && erfcx_tab::TAIL_DEGREE == 7,
+              "the evaluation schemes below are written for these degrees");
 // The index is t - XLO INV_WIDTH truncated, t = x INV_WIDTH. Near the top,
 // t and that difference lie in [64, 128), where the difference is exact, so
 // x < XHI never indexes past the last interval; elsewhere a rounding up can
 // only move x to the next interval by an ulp, where the polynomial still
 // holds.
-static_assert(tab::XHI * tab::INV_WIDTH >= 64 && tab::INTERVALS <= 128, "the index is exact near XHI");
-static_assert((tab::XHI - tab::XLO) * tab::INV_WIDTH == tab::INTERVALS, "the intervals cover [XLO, XHI)");
+static_assert(erfcx_tab::XHI * erfcx_tab::INV_WIDTH >= 64 && erfcx_tab::INTERVALS <= 128,
+              "the index is exact near XHI");
+static_assert((erfcx_tab::XHI - erfcx_tab::XLO) * erfcx_tab::INV_WIDTH == erfcx_tab::INTERVALS,
+              "the intervals cover [XLO, XHI)");
 
 // XLO <= x < XHI.
-inline double central(double x) {
-    const double t = x * tab::INV_WIDTH;  // exact
-    const int i = static_cast<int>(t - tab::XLO * tab::INV_WIDTH);
-    const double s = t - (static_cast<double>(i) + (tab::XLO * tab::INV_WIDTH + 0.5));
-    const double* c = tab::CENTRAL[i];
+inline double erfcx_central(double x) {
+    const double t = x * erfcx_tab::INV_WIDTH;  // exact
+    const int i = static_cast<int>(t - erfcx_tab::XLO * erfcx_tab::INV_WIDTH);
+    const double s = t - (static_cast<double>(i) + (erfcx_tab::XLO * erfcx_tab::INV_WIDTH + 0.5));
+    const double* c = erfcx_tab::CENTRAL[i];
     // hi + (c_1 s + (lo + s^2 sum_(k >= 2) c_k s^(k - 2))): the linear term,
     // up to 0.4 of the value near XLO, is rounded once before the last sum;
     // the rest, below 0.1 of it, by Estrin's scheme, four multiply-adds deep.
@@ -66,8 +85,8 @@ inline double central(double x) {
 }
 
 // x >= XHI (+inf included).
-inline double tail(double x) {
-    const double* c = tab::TAIL;
+inline double erfcx_tail(double x) {
+    const double* c = erfcx_tab::TAIL;
     const double w = 1 / (x * x);
     const double w2 = w * w, w4 = w2 * w2;
     const double r = ((c[2] + c[3] * w) + (c[4] + c[5] * w) * w2) + ((c[6] + c[7] * w) + c[8] * w2) * w4;
@@ -75,35 +94,31 @@ inline double tail(double x) {
 }
 
 // x >= XLO.
-inline double nonnegative_side(double x) { return x < tab::XHI ? central(x) : tail(x); }
+inline double erfcx_nonnegative_side(double x) { return x < erfcx_tab::XHI ? erfcx_central(x) : erfcx_tail(x); }
 
 // Below this, 2 exp(x^2) exceeds the largest double; above it, exp of the
 // exact square of the split of x stays finite.
-constexpr double OVERFLOW_X = -26.64;
+constexpr double ERFCX_OVERFLOW_X = -26.64;
 
 // x < XLO.
-inline double reflected(double x) {
-    if (x < OVERFLOW_X) return std::numeric_limits<double>::infinity();
-    // x = hi + lo with hi of 26 bits: hi^2 is exact, x^2 = hi^2 + d with
-    // d = lo (x + hi), |d| < 2e-5 here, whose exponential is its Taylor
-    // polynomial to far below an ulp.
-    const double t = 134217729.0 * x;  // 2^27 + 1
-    const double hi = t - (t - x);
-    const double d = (x - hi) * (x + hi);
-    const double e = std::exp(hi * hi);
-    const double ed = e * (d * (1 + d * (0.5 + d * (1.0 / 6))));
+inline double erfcx_reflected(double x) {
+    if (x < ERFCX_OVERFLOW_X) return std::numeric_limits<double>::infinity();
+    // x^2 = hi^2 + d, |d| < 2e-5 here.
+    const tSquareSplit sq = split_square(x);
+    const double e = std::exp(sq.hi2);
+    const double ed = e * expm1_of_remainder(sq.d);
     // erfcx(x) / 2 = e (1 + d + ...) - erfcx(-x) / 2, the small parts summed first.
-    return 2 * (e + (ed - 0.5 * nonnegative_side(-x)));
+    return 2 * (e + (ed - 0.5 * erfcx_nonnegative_side(-x)));
 }
 
-}  // namespace scaled_erfc_detail
+}  // namespace detail
 
 // erfcx(x) = exp(x^2) erfc(x), for every double x.
 inline double scaled_erfc(double x) {
-    namespace detail = scaled_erfc_detail;
-    if (x >= detail::tab::XLO && x < detail::tab::XHI) return detail::central(x);
-    if (x >= detail::tab::XHI) return detail::tail(x);
-    if (x < detail::tab::XLO) return detail::reflected(x);
+    namespace tab = detail::erfcx_tab;
+    if (x >= tab::XLO && x < tab::XHI) return detail::erfcx_central(x);
+    if (x >= tab::XHI) return detail::erfcx_tail(x);
+    if (x < tab::XLO) return detail::erfcx_reflected(x);
     return x;  // NaN
 }
 

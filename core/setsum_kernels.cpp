@@ -1,7 +1,8 @@
 // The two closed-form set-sum kernels: each call adds one signed, weighted
 // term of a pool of elements with rate sum nu that must not have finished,
 // with its derivatives with respect to every marked rate and to the onset.
-#include "survival_term.h"
+#include "closed_forms.h"
+#include "tqel.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ void accumulate(tQEL& q, int size, const tKernelTerm& t) {
 
 void tQEL::setsum_core(int size, double nu) {
     if (t0_mode != 1 && t0_mode != 2) return;
-    accumulate(*this, size, integral_kernel(t0_mode, nu, tau, sigma_t0));
+    accumulate(*this, size, kernel_pair(tOnsetConstants(t0_mode, tau, sigma_t0), nu).k1);
 }
 
 void tQEL::setsum_core2(int size, double nu) {
     if (t0_mode != 1 && t0_mode != 2) return;
-    accumulate(*this, size, survival_kernel(t0_mode, nu, tau, sigma_t0));
+    accumulate(*this, size, kernel_pair(tOnsetConstants(t0_mode, tau, sigma_t0), nu).k2);
 }

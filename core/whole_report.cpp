@@ -13,6 +13,7 @@
 // Gaussian onset uses the Gaussian forms of the same kernels, and the empty
 // report gains the late-onset term: the onset falls after the exposure while
 // the capacity is at least 1.
+#include "late_onset.h"
 #include "tqel.h"
 
 #include <cmath>
@@ -87,16 +88,7 @@ double tQEL::prob_WR_tau_I(int* R, int nR, double tau_, double* K) {
     // Empty report: a store of capacity 0, and under a Gaussian onset the
     // onset falling after the end of the exposure.
     const double K0 = K[0];
-    double w = 0;
-    if (t0_mode == 2) {
-        const double s = sigma_t0;
-        const double h = -tau / (s * QEL_SQRT2);
-        w = 1 - 0.5 * std::erfc(h);
-        const double g = -2 * std::exp(-h * h) / (s * QEL_SQRT2PI);
-        d_t0 -= 0.5 * (1 - K0) * g;
-        dd_t0_t0 += 0.5 * (1 - K0) * (2 * h * g / (s * QEL_SQRT2));
-    }
-    return ((1 - K0) * w + H) + K0;
+    return (late_onset_term(*this, 1 - K0, true, DENSITY_AS_WHOLE_REPORT) + H) + K0;
 }
 
 // Spare-capacity slice: J, a subset of R, joins the unreported elements in

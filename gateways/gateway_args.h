@@ -71,12 +71,10 @@ void check_rates(const Rates& rates);
 // memory: at 2000 elements they take about 100 MB and a call under a second.
 constexpr int kMostDisplayElements = 2000;
 // The exact sums run over every subset of the elements a report or a
-// distractor set can hold. Up to 22 of them with derivatives and 26 for the
-// probability alone each subset is evaluated once, and the largest such call
-// takes about 2 s; past that the only evaluation left is the sum as written,
-// which grows about 3.7-fold per element and takes hours at 24.
-constexpr int kMostSetElementsDerivatives = 22;
-constexpr int kMostSetElements = 26;
+// distractor set can hold: the plug-ins refuse lists longer than the core's
+// fast paths take (MOST_SET_ELEMENTS_DERIVATIVES and MOST_SET_ELEMENTS,
+// core/constants.h), past which only the reference operations' term-by-term
+// sums are left, which grow about 3.7-fold per element and take hours at 24.
 
 // Refuses a display larger than kMostDisplayElements.
 void check_display_size(int n_x);

@@ -1,6 +1,7 @@
 // qelcorepenc: the probability that one display element is encoded into the
 // store, with its gradient and Hessian with respect to every rate and its
 // derivatives with respect to the onset.
+#include "constants.h"
 #include "gateway_args.h"
 #include "tqel.h"
 
@@ -33,7 +34,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     check_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
     check_rates(rates);
     // Every pool holds x and a subset of the n_x - 1 others.
-    check_set_size(n_x, derivatives, kMostSetElementsDerivatives + 1, kMostSetElements + 1, "v");
+    check_set_size(n_x, derivatives, MOST_SET_ELEMENTS_DERIVATIVES + 1, MOST_SET_ELEMENTS + 1, "v");
     check_capacity_length(k_length, n_x);
     std::vector<double> clamped_K;
     K = check_capacity_values(K, 0, n_x - 1, clamped_K);

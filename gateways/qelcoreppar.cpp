@@ -2,6 +2,7 @@
 // store are exactly the reported ones while distractors compete for room,
 // with its gradient and Hessian with respect to every rate and its
 // derivatives with respect to the onset.
+#include "constants.h"
 #include "gateway_args.h"
 #include "tqel.h"
 
@@ -45,7 +46,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (R.count <= T.count && T.count + D.count == n_x) {
         check_report_lists(R, T, D, n_x);
         // The pools are the unreported targets with every subset of R and of D.
-        check_set_size(R.count + D.count, derivatives, kMostSetElementsDerivatives, kMostSetElements,
+        check_set_size(R.count + D.count, derivatives, MOST_SET_ELEMENTS_DERIVATIVES, MOST_SET_ELEMENTS,
                        "R and D together");
         check_capacity_length(k_length, R.count + D.count + 1);
         K = check_capacity_values(K, std::max(R.count - 1, 0), R.count + D.count, clamped_K);

@@ -1,6 +1,7 @@
 // qelcorepwho: the whole-report probability, that the store holds exactly the
 // listed elements at the end of the exposure, with its gradient and Hessian
 // with respect to every rate and its derivatives with respect to the onset.
+#include "constants.h"
 #include "gateway_args.h"
 #include "tqel.h"
 
@@ -37,7 +38,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     check_rates(rates);
     check_display_size(n_x);
     // The pools are the unreported elements with every subset of R.
-    check_set_size(R.count, derivatives, kMostSetElementsDerivatives, kMostSetElements, "R");
+    check_set_size(R.count, derivatives, MOST_SET_ELEMENTS_DERIVATIVES, MOST_SET_ELEMENTS, "R");
     // The spare-capacity slice reads K at min(nR, n_x - 1), the full-store
     // slices at nR and nR - 1.
     const int last = std::min(R.count, n_x - 1);

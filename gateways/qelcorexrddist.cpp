@@ -2,6 +2,7 @@
 // targets and a given number of distractors, any of them, with the capacity
 // weight and probability factor of its two terms (store not filled, store
 // filled exactly).
+#include "constants.h"
 #include "gateway_args.h"
 #include "tqel.h"
 
@@ -47,7 +48,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         fail("The number of elements in R plus nDenc cannot exceed the number of elements in v.");
     check_report_lists(R, T, D, n_x);
     // The sums run over every subset of R and of D.
-    check_set_size(R.count + D.count, false, kMostSetElements, kMostSetElements, "R and D together");
+    check_set_size(R.count + D.count, false, MOST_SET_ELEMENTS, MOST_SET_ELEMENTS, "R and D together");
     std::vector<double> clamped_K;
     if (enumerates) {
         const int stored = R.count + nDenc;

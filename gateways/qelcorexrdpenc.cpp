@@ -1,6 +1,7 @@
 // qelcorexrdpenc: the probability that the store holds exactly the reported
 // targets and a given number of distractors, one given distractor among
 // them, with its two terms (store not filled, store filled exactly).
+#include "constants.h"
 #include "gateway_args.h"
 #include "tqel.h"
 
@@ -51,7 +52,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             fail("The number of elements in R plus max(nDenc, 1) cannot exceed the number of elements in v.");
         check_report_lists(R, T, D, n_x);
         // The sums run over every subset of R and of D.
-        check_set_size(R.count + D.count, false, kMostSetElements, kMostSetElements, "R and D together");
+        check_set_size(R.count + D.count, false, MOST_SET_ELEMENTS, MOST_SET_ELEMENTS, "R and D together");
         const int stored = R.count + nDenc;
         check_capacity_length(k_length, stored + 1);
         K = check_capacity_values(K, std::max(stored - 1, 0), stored, clamped_K);

@@ -1,4 +1,4 @@
-// The fast paths against the operations as written: every output over a
+// The fast paths against the reference operations: every output over a
 // table of displays of 1 to 10 elements in both onset modes, with capacity
 // vectors that give every size a weight, that repeat values (zero weights)
 // and that reach 1 early, with empty and full lists; the error returns and

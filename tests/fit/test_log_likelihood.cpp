@@ -1,5 +1,5 @@
 // The log-likelihood: its value against trial-by-trial probabilities of the
-// core's operations as written, every gradient entry against central
+// core's reference operations, every gradient entry against central
 // differences, the expected information against central differences of the
 // gradient of the expected log-likelihood, the heat equation behind the
 // onset-spread derivative, and impossible outcomes and bad parameters
@@ -32,7 +32,7 @@ Trials small_data() {
 }
 
 // The probability of one trial, from the rates computed here and the core's
-// operations as written with the cumulative capacity distribution.
+// reference operations with the cumulative capacity distribution.
 double reference_probability(const Trials& t, std::size_t i, const Parameters& p) {
     const std::string& d = t.display[i];
     std::vector<int> pos;

@@ -5,8 +5,8 @@
 #ifndef QEL_TESTS_AS_WRITTEN_H
 #define QEL_TESTS_AS_WRITTEN_H
 
+#include "constants.h"
 #include "mpfr_reference.h"
-#include "tqel.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // and, where the direct forms are accurate, the results they gave.
 #include "as_written.h"
 #include "mpfr_reference.h"
-#include "survival_term.h"
+#include "closed_forms.h"
 #include "tqel.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +22,15 @@ namespace {
 // What the code gives at one rate sum, in the layout of the reference.
 mpref::Forms code_forms(double nu, double tau, double sigma) {
     const int mode = sigma == 0 ? 1 : 2;
-    const tKernelTerm k1 = integral_kernel(mode, nu, tau, sigma);
-    const tKernelTerm k2 = survival_kernel(mode, nu, tau, sigma);
+    const tOnsetConstants onset(mode, tau, sigma);
+    const tKernelTerm k1 = kernel_pair(onset, nu).k1;
+    const tKernelTerm k2 = kernel_pair(onset, nu).k2;
     // K1's onset derivatives are those of the survival term with the sign
     // turned, and Fyes(nu)/nu is K1's value wherever processing can happen.
     EXPECT_EQ(k1.f_t, -k2.f);
     EXPECT_EQ(k1.f_tt, -k2.f_t);
     EXPECT_EQ(k1.f_nut, -k2.f_nu);
-    const double over = F_yes_over_nu(mode, nu, tau, sigma);
+    const double over = F_yes_over_nu(onset, nu);
     if (mode == 2 || tau > 0) {
         EXPECT_EQ(over, k1.f);
     } else {
@@ -37,7 +38,7 @@ mpref::Forms code_forms(double nu, double tau, double sigma) {
     }
     tQEL q(1, 1, 1, sigma);
     mpref::Forms f{};
-    f.p0 = mode == 1 ? 1 : survival_gaussian(nu, tau, sigma).p0;
+    f.p0 = mode == 1 ? 1 : survival(onset, nu).p0;
     f.e = k2.f;
     f.e_nu = k2.f_nu;
     f.e_nunu = k2.f_nunu;
@@ -166,13 +167,13 @@ TEST(ClosedForms, NotANumberStaysNotANumber) {
                           {nan, -50, 10}};
     for (const Case& c : cases) {
         const int mode = c.sigma == 0 ? 1 : 2;
-        for (const tKernelTerm& k : {integral_kernel(mode, c.nu, c.tau, c.sigma),
-                                     survival_kernel(mode, c.nu, c.tau, c.sigma)}) {
+        const tOnsetConstants onset(mode, c.tau, c.sigma);
+        for (const tKernelTerm& k : {kernel_pair(onset, c.nu).k1, kernel_pair(onset, c.nu).k2}) {
             for (double v : {k.f, k.f_nu, k.f_nunu, k.f_t, k.f_tt, k.f_nut})
                 EXPECT_TRUE(std::isnan(v)) << at(c.nu, c.tau, c.sigma);
         }
         if (mode == 2 || c.tau > 0) {
-            EXPECT_TRUE(std::isnan(F_yes_over_nu(mode, c.nu, c.tau, c.sigma))) << at(c.nu, c.tau, c.sigma);
+            EXPECT_TRUE(std::isnan(F_yes_over_nu(onset, c.nu))) << at(c.nu, c.tau, c.sigma);
         }
     }
 }

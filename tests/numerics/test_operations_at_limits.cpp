@@ -36,11 +36,11 @@ struct Model {
     Derivatives read(double p) { return qeltest::results_of(q, p); }
 };
 
-// Which code computes: the operations as written, or the fast paths the
+// Which code computes: the reference operations, or the fast paths the
 // plug-ins run (with every derivative).
 enum class Path { AsWritten, Fast };
 const Path kPaths[] = {Path::AsWritten, Path::Fast};
-std::string name_of(Path p) { return p == Path::Fast ? " [fast path]" : " [as written]"; }
+std::string name_of(Path p) { return p == Path::Fast ? " [fast path]" : " [reference]"; }
 // The current path of the tests below.
 Path g_path = Path::AsWritten;
 

@@ -1,9 +1,10 @@
-// The argument tests that the two inference operations and their fast paths
-// share: the documented early returns and error codes, in their order, and
-// the test for input outside the model's domain (code -4), which would make
-// the enumerations index outside their buffers.
-#ifndef QEL_CORE_INFERENCE_ARGUMENTS_H
-#define QEL_CORE_INFERENCE_ARGUMENTS_H
+// What the two inference operations and their fast paths share: the
+// argument tests (the documented early returns and error codes, in their
+// order, and the test for input outside the model's domain, code -4, which
+// would make the enumerations index outside their buffers) and the capacity
+// weights of their two terms.
+#ifndef QEL_CORE_INFERENCE_SHARED_H
+#define QEL_CORE_INFERENCE_SHARED_H
 
 // Every entry of the list L (n entries) names a display element.
 inline bool lists_fit(int n_x, const int* L, int n) {
@@ -67,5 +68,14 @@ inline bool dpenc_ends_early(int n_x, int t0_mode, const int* R, int nR, const i
         return result = -4, true;
     return false;
 }
+
+// The capacity weights of a store that ends up holding N = nR + nDenc
+// elements: not filled (capacity above N, 1 - K[N]) and filled exactly
+// (capacity N, K[N] - K[N-1]; K[0] for N = 0, where the full-store term is 0:
+// an empty store has no last element).
+struct tStoreWeights {
+    double not_filled, filled;
+};
+inline tStoreWeights store_weights(const double* K, int N) { return {1 - K[N], N > 0 ? K[N] - K[N - 1] : K[0]}; }
 
 #endif

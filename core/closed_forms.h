@@ -1,11 +1,22 @@
-// The closed forms behind the set-sum kernels, shared by every operation that
-// evaluates them.
+// The closed forms of the model: every quantity of one rate sum nu (the sum
+// of the rates of a pool of elements racing together) that the operations
+// evaluate, under either onset model.
+//
+// The public face, one function per quantity, each taking the constants of
+// the call (tOnsetConstants: onset mode, tau, sigma, built once per call):
+//   kernel_pair      K1 and K2 of the set-sum kernels, every derivative
+//   survival         the survival term E with its derivatives, and P0
+//   finished_by_tau  P0 - E, for every tau
+//   F_yes, F_no, F_yes_no, F_yes_over_nu
+//                    the single-element onset functions
+// and, in qel_closed_forms, the same kernels for one onset mode at a time,
+// for the fast paths' loops over many rate sums (fixed_*, gaussian_*). The
+// regimes behind them live in qel_closed_forms::detail.
 //
 // The survival term E(nu) = expected exp(-nu * (tau - t0)) over the onset t0,
 // onsets at or after tau counting 0, with its derivatives in nu and in a
 // shift t0 of the start of processing; and P0, the probability that
-// processing has started by tau. Shared by the set-sum kernels and the
-// single-element terms of the probability operations.
+// processing has started by tau.
 //
 // The direct forms fail at two edges of the parameter space; there the same
 // quantities are taken from forms that stay exact:
@@ -27,18 +38,20 @@
 //   expression in the ratios r_k = i^k erfc(z) / i^(k-1) erfc(z), which the
 //   backward recurrence r_(k-1) = 1 / (2z + 2k r_k) gives to full precision
 //   with no cancellation.
-// In between, the direct forms are kept as written, except that for
-// -3 <= z <= 2 the exponent of E is split as z^2 - g^2, so that E and psi
-// share the rounding of exp(-g^2) and E is exp(-g^2) erfcx(z) / 2, erfcx
-// (scaled_erfc.h) being one short polynomial.
-#ifndef QEL_CORE_SURVIVAL_TERM_H
-#define QEL_CORE_SURVIVAL_TERM_H
+// In between, the direct forms are kept as the model states them, except
+// that for -3 <= z <= 2 the exponent of E is split as z^2 - g^2, so that E
+// and psi share the rounding of exp(-g^2) and E is exp(-g^2) erfcx(z) / 2,
+// erfcx (scaled_erfc.h) being one short polynomial.
+#ifndef QEL_CORE_CLOSED_FORMS_H
+#define QEL_CORE_CLOSED_FORMS_H
 
+#include "constants.h"
 #include "scaled_erfc.h"
-#include "tqel.h"
 
 #include <cmath>
 
+// The survival term E with its derivatives in the rate sum nu and in the
+// onset shift t0, and P0.
 struct tSurvival {
     double p0, e, e_nu, e_nunu, e_t, e_tt, e_nut;
 };
@@ -49,10 +62,13 @@ struct tKernelTerm {
     double f, f_nu, f_nunu, f_t, f_tt, f_nut;
 };
 
-namespace qel_closed_forms {
+// K1 and K2 of one rate sum, each with its derivatives.
+struct tKernelPair {
+    tKernelTerm k1, k2;
+};
 
-constexpr double SQRT_PI = 1.7724538509055160273;
-constexpr double TWO_OVER_SQRT_PI = 1.1283791670955125739;
+namespace qel_closed_forms {
+namespace detail {
 
 // Below |nu tau| of this the fixed-onset K1 and its nu-derivatives are taken
 // from their power series; above it the direct forms lose at most a few
@@ -64,6 +80,15 @@ constexpr double SCALED_Z = 2;
 // Terms of the partial-moment series at most; the regime test below keeps
 // the series well inside it.
 constexpr int MOMENT_TERMS = 64;
+// Below z of this, or where exp(-g^2) is too small to carry E, E is taken
+// from its exponent unsplit (see gaussian_direct_e).
+constexpr double SPLIT_Z = -3;
+constexpr double SPLIT_EXP_G2 = 1e-280;
+// The single-element onset functions take the smaller of yes = 1 - exp(-x)
+// and no = exp(-x) (x = nu tau) by its own transcendental and the larger as
+// 1 minus it, which keeps both to their relative precision; they cross 1/2
+// at x = ln 2, about this.
+constexpr double YES_NO_CROSSING = 0.7;
 
 // r[k] = i^k erfc(x) / i^(k-1) erfc(x) for k = 0 .. kmax (i^-1 erfc(x) being
 // 2 exp(-x^2) / sqrt(pi)), for x > 0, by the backward recurrence started far
@@ -83,11 +108,8 @@ inline void erfc_ratios(double x, int kmax, double* r) {
 // square and a small remainder, whose exponential is its Taylor polynomial.
 inline double exp_neg_square(double g) {
     if (!(std::fabs(g) < 30)) return std::exp(-g * g);
-    const double t = 134217729.0 * g;  // 2^27 + 1: Veltkamp split of g
-    const double hi = t - (t - g);
-    const double lo = g - hi;
-    const double d = -lo * (g + hi);  // |d| < 2e-5
-    return std::exp(-hi * hi) * (1 + d * (1 + d * (0.5 + d / 6)));
+    const tSquareSplit sq = split_square(g);
+    return std::exp(-sq.hi2) * (1 + expm1_of_remainder(-sq.d));
 }
 
 // The fixed-onset K1 = (1 - exp(-nu tau)) / nu with its nu-derivatives, as
@@ -126,53 +148,6 @@ inline void fixed_integral_series(double nu, double tau, double& f, double& f_nu
     f_nunu = tau * tau * tau * c;
 }
 
-// Onset fixed at 0: E = exp(-tau * nu), for every tau. Where E underflows
-// to 0 so do its derivatives, also where tau^2 or nu^2 alone would overflow
-// (a very long exposure, a very fast pool).
-inline tSurvival fixed_survival(double nu, double tau) {
-    const double e = std::exp(-tau * nu);
-    if (e == 0) return tSurvival{1, 0, 0, 0, 0, 0, 0};
-    return tSurvival{1, e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
-}
-
-// The fixed-onset K1 with its nu-derivatives, for every tau; e = exp(-tau nu).
-inline void fixed_integral(double nu, double tau, double e, double& f, double& f_nu, double& f_nunu) {
-    if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
-        fixed_integral_series(nu, tau, f, f_nu, f_nunu);
-    } else {
-        const double inv = 1 / nu, inv2 = inv * inv;
-        f = (1 - e) * inv;
-        f_nu = (tau * e - f) * inv;
-        // tau^2 e is 0 where e is, even when tau^2 overflows.
-        const double tau2_e = e == 0 ? 0 : tau * tau * e;
-        f_nunu = -tau2_e * inv - 2 * tau * e * inv2 + 2 * f * inv2;
-    }
-}
-
-// The value of the fixed-onset K1 alone, for every tau; e = exp(-tau nu)
-// (read only where the series is not taken).
-inline double fixed_integral_value(double nu, double tau, double e) {
-    const double x = nu * tau;
-    if (std::fabs(x) < FIXED_SERIES_LIMIT) {
-        double f, f_nu, f_nunu;
-        fixed_integral_series(nu, tau, f, f_nu, f_nunu);
-        return f;
-    }
-    return (1 - e) * (1 / nu);
-}
-inline double fixed_integral_value(double nu, double tau) {
-    return fixed_integral_value(nu, tau, std::exp(-tau * nu));
-}
-
-// Every closed form of the Gaussian onset at one rate sum: the survival term
-// with its derivatives, K1 with its nu-derivatives, and F = P0 - E, the
-// probability that processing has started and the race has finished by tau.
-struct tGaussianForms {
-    tSurvival s;
-    double k1, k1_nu, k1_nunu;
-    double finished;
-};
-
 // The partial moments of the processing time, c_n = i^n erfc(y), n = 0 ..
 // MOMENT_TERMS + 3, each carried scaled by s^n: for y <= 1 by their forward
 // recurrence c_n = (c_(n-2) - 2y c_(n-1)) / (2n), which is stable for y <= 0
@@ -192,7 +167,7 @@ inline void partial_moments(double y, tMoments& m) {
     if (m.forward) {
         const double s = m.s = 1 / (1 + 2 * std::fabs(y));
         c[0] = std::erfc(y);
-        double prev = TWO_OVER_SQRT_PI * std::exp(-y * y) / s;  // c_-1 / s
+        double prev = QEL_TWO_OVER_SQRT_PI * std::exp(-y * y) / s;  // c_-1 / s
         for (int n = 1; n <= 3; ++n) {
             c[n] = (s * s * prev - 2 * y * s * c[n - 1]) / (2 * n);
             prev = c[n - 1];
@@ -207,6 +182,7 @@ inline void partial_moments(double y, tMoments& m) {
     }
 }
 
+}  // namespace detail
 }  // namespace qel_closed_forms
 
 // What the closed forms of one call share across its rate sums: they depend
@@ -256,14 +232,14 @@ struct tOnsetConstants {
     // exp(-g^2) to a few units in the last place.
     double exp_g2_split() const {
         if (!have_split_) {
-            split_ = qel_closed_forms::exp_neg_square(g);
+            split_ = qel_closed_forms::detail::exp_neg_square(g);
             have_split_ = true;
         }
         return split_;
     }
-    const qel_closed_forms::tMoments& moments() const {
+    const qel_closed_forms::detail::tMoments& moments() const {
         if (!have_moments_) {
-            qel_closed_forms::partial_moments(-g, moments_);
+            qel_closed_forms::detail::partial_moments(-g, moments_);
             have_moments_ = true;
         }
         return moments_;
@@ -272,15 +248,43 @@ struct tOnsetConstants {
 private:
     mutable bool have_split_ = false, have_moments_ = false;
     mutable double split_ = 0;
-    mutable qel_closed_forms::tMoments moments_;
-};
-
-// K1 and K2 of one rate sum, each with its derivatives.
-struct tKernelPair {
-    tKernelTerm k1, k2;
+    mutable qel_closed_forms::detail::tMoments moments_;
 };
 
 namespace qel_closed_forms {
+namespace detail {
+
+// Onset fixed at 0: E = exp(-tau * nu), for every tau. Where E underflows
+// to 0 so do its derivatives, also where tau^2 or nu^2 alone would overflow
+// (a very long exposure, a very fast pool).
+inline tSurvival fixed_survival(double nu, double tau) {
+    const double e = std::exp(-tau * nu);
+    if (e == 0) return tSurvival{1, 0, 0, 0, 0, 0, 0};
+    return tSurvival{1, e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
+}
+
+// The fixed-onset K1 with its nu-derivatives, for every tau; e = exp(-tau nu).
+inline void fixed_integral(double nu, double tau, double e, double& f, double& f_nu, double& f_nunu) {
+    if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
+        fixed_integral_series(nu, tau, f, f_nu, f_nunu);
+    } else {
+        const double inv = 1 / nu, inv2 = inv * inv;
+        f = (1 - e) * inv;
+        f_nu = (tau * e - f) * inv;
+        // tau^2 e is 0 where e is, even when tau^2 overflows.
+        const double tau2_e = e == 0 ? 0 : tau * tau * e;
+        f_nunu = -tau2_e * inv - 2 * tau * e * inv2 + 2 * f * inv2;
+    }
+}
+
+// Every closed form of the Gaussian onset at one rate sum: the survival term
+// with its derivatives, K1 with its nu-derivatives, and F = P0 - E, the
+// probability that processing has started and the race has finished by tau.
+struct tGaussianForms {
+    tSurvival s;
+    double k1, k1_nu, k1_nunu;
+    double finished;
+};
 
 // The partial-moment series around nu = 0, for a rate sum small against the
 // processing times that carry the mass of the onset. Returns false if the
@@ -345,13 +349,22 @@ inline void integral_from_survival(double nu, tGaussianForms& out) {
     out.k1_nunu = -(v.e_nunu + 2 * out.k1_nu) * inv;
 }
 
-// The regimes of the Gaussian onset at one rate sum.
+// The regimes of the Gaussian onset at one rate sum, z = nu sigma_r2 - g
+// (gaussian_z): an onset too narrow for its density terms (taken as fixed at
+// 0), the small-rate series, and outside it the closed forms, through the
+// ratios r_k (scaled) or directly. The three tests below are the only ones.
 enum tGaussianRegime { GAUSSIAN_NARROW, GAUSSIAN_SERIES, GAUSSIAN_SCALED, GAUSSIAN_DIRECT };
 
+inline bool in_series_range(double nu, const tOnsetConstants& k) { return std::fabs(nu) * k.scale < k.series_limit; }
+inline tGaussianRegime closed_regime(double z) { return z > SCALED_Z ? GAUSSIAN_SCALED : GAUSSIAN_DIRECT; }
 inline tGaussianRegime gaussian_regime(double nu, const tOnsetConstants& k, double z) {
     if (k.narrow) return GAUSSIAN_NARROW;
-    if (std::fabs(nu) * k.scale < k.series_limit) return GAUSSIAN_SERIES;
-    return z > SCALED_Z ? GAUSSIAN_SCALED : GAUSSIAN_DIRECT;
+    if (in_series_range(nu, k)) return GAUSSIAN_SERIES;
+    return closed_regime(z);
+}
+// Whether the direct E takes its exponent split (see gaussian_direct_e).
+inline bool split_exponent(const tOnsetConstants& k, double z) {
+    return (z >= 0) | ((z >= SPLIT_Z) & (k.exp_g2 >= SPLIT_EXP_G2));
 }
 
 // E by its direct form, z <= 2. The exponent is split as z^2 - g^2,
@@ -360,13 +373,15 @@ inline tGaussianRegime gaussian_regime(double nu, const tOnsetConstants& k, doub
 // polynomial a rate sum, and the differences of E and psi terms carry no
 // independent rounding of exponents near g^2. For z below SPLIT_Z, or where
 // exp(-g^2) is too small to carry E, E is taken from its exponent unsplit.
-constexpr double SPLIT_Z = -3;
-constexpr double SPLIT_EXP_G2 = 1e-280;
 inline double gaussian_direct_e(double nu, const tOnsetConstants& k, double z) {
-    if (z >= 0 || (z >= SPLIT_Z && k.exp_g2 >= SPLIT_EXP_G2)) return 0.5 * k.exp_g2 * scaled_erfc(z);
+    if (split_exponent(k, z)) return 0.5 * k.exp_g2 * scaled_erfc(z);
     const double sigma = k.sigma;
     return 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - k.tau * nu) * std::erfc(z);
 }
+
+// E through the ratios r_k, z > 2: exp(-g^2) r0(z) / sqrt(pi) =
+// exp(-g^2) erfcx(z) / 2.
+inline double gaussian_scaled_e(const tOnsetConstants& k, double z) { return 0.5 * k.exp_g2_split() * scaled_erfc(z); }
 
 // The derivatives of E by the direct forms, from E = v.e.
 inline void direct_derivatives(double nu, const tOnsetConstants& k, tSurvival& v) {
@@ -377,6 +392,8 @@ inline void direct_derivatives(double nu, const tOnsetConstants& k, tSurvival& v
     v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
     v.e_nut = v.e + nu * v.e_nu;
 }
+
+inline double gaussian_z(double nu, const tOnsetConstants& k) { return -(k.g - nu * k.sigma_r2); }
 
 inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
     tGaussianForms out;
@@ -401,13 +418,11 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
     }
     if (regime == GAUSSIAN_SERIES && gaussian_series(nu, k, out)) return out;
 
-    if (z > SCALED_Z) {
+    if (closed_regime(z) == GAUSSIAN_SCALED) {
         // E and its derivatives through the ratios r_k.
-        // E itself as gaussian_values takes it: exp(-g^2) r0(z) / sqrt(pi) =
-        // exp(-g^2) erfcx(z) / 2.
         double r[3];
         erfc_ratios(z, 2, r);
-        const double e = 0.5 * k.exp_g2_split() * scaled_erfc(z);
+        const double e = gaussian_scaled_e(k, z);
         v.e = e;
         v.e_nu = -e * (sigma * QEL_SQRT2) * r[1];
         // sigma r_k stays finite where sigma^2 alone would overflow.
@@ -423,58 +438,36 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
     return out;
 }
 
-inline tGaussianForms gaussian_forms(double nu, double tau, double sigma) {
-    return gaussian_forms(nu, tOnsetConstants(2, tau, sigma));
+// Both kernels from one evaluation of the Gaussian forms: K2 = E, and K1's
+// onset derivatives are those of -E in nu and t0 (d/dt0 of P0 - E is -E_t,
+// P0 depending on t0 through the onset density).
+inline tKernelPair kernel_pair_of(const tGaussianForms& g) {
+    const tSurvival& s = g.s;
+    return tKernelPair{tKernelTerm{g.k1, g.k1_nu, g.k1_nunu, -s.e, -s.e_t, -s.e_nu},
+                       tKernelTerm{s.e, s.e_nu, s.e_nunu, s.e_t, s.e_tt, s.e_nut}};
 }
 
-// The values of K1 and K2 = E alone under the Gaussian onset, as
-// gaussian_forms gives them, without the derivatives.
-inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
-    const double h = nu * k.sigma_r2;
-    const double z = -(k.g - h);
-    const tGaussianRegime regime = gaussian_regime(nu, k, z);
-    if (regime == GAUSSIAN_DIRECT) {
-        e = gaussian_direct_e(nu, k, z);
-    } else if (regime == GAUSSIAN_SCALED) {
-        // E = exp(-g^2) r0(z) / sqrt(pi) = exp(-g^2) erfcx(z) / 2.
-        e = 0.5 * k.exp_g2_split() * scaled_erfc(z);
-    } else {
-        const tGaussianForms f = gaussian_forms(nu, k);
-        k1 = f.k1;
-        e = f.s.e;
-        return;
+}  // namespace detail
+
+// ---- one onset mode at a time, for the fast paths' loops ----------------------
+
+// The value of the fixed-onset K1 = (1 - e) / nu alone, for every tau, from
+// e = exp(-tau nu) (read only where the series is not taken).
+inline double fixed_integral_value(double nu, double tau, double e) {
+    const double x = nu * tau;
+    if (std::fabs(x) < detail::FIXED_SERIES_LIMIT) {
+        double f, f_nu, f_nunu;
+        detail::fixed_integral_series(nu, tau, f, f_nu, f_nunu);
+        return f;
     }
-    k1 = (k.p0 - e) * (1 / nu);
-}
-// The common case of gaussian_values: outside the narrow and series regimes,
-// with SPLIT_Z <= z <= 2 (or 0 <= z <= 2) and exp(-g^2) carrying E, where
-// E = exp(-g^2) erfcx(z) / 2 comes from the central table of erfcx and
-// K1 = (P0 - E) / nu; z = nu sigma_r2 - g as gaussian_values takes it. Lets a
-// caller evaluate several rate sums of this case side by side.
-static_assert(scaled_erfc_table::XLO <= SPLIT_Z && scaled_erfc_table::XHI > SCALED_Z,
-              "the common case lies on the central table");
-inline bool gaussian_common_case(double nu, const tOnsetConstants& k, double z) {
-    return !k.narrow & !(std::fabs(nu) * k.scale < k.series_limit) & (z <= SCALED_Z) &
-           ((z >= 0) | ((z >= SPLIT_Z) & (k.exp_g2 >= SPLIT_EXP_G2)));
-}
-inline double gaussian_common_e(const tOnsetConstants& k, double z) {
-    return 0.5 * k.exp_g2 * scaled_erfc_detail::central(z);
+    return (1 - e) * (1 / nu);
 }
 
-
-// The values of K1 and K2 = exp(-tau nu) alone under the fixed onset, with
-// e = exp(-tau nu) given.
+// The values of K1 and K2 = e alone under the fixed onset, from
+// e = exp(-tau nu).
 inline void fixed_values(double nu, double tau, double e, double& k1, double& k2) {
     k2 = e;
-    if (std::fabs(nu * tau) < FIXED_SERIES_LIMIT) {
-        double f_nu, f_nunu;
-        fixed_integral_series(nu, tau, k1, f_nu, f_nunu);
-    } else {
-        k1 = (1 - e) * (1 / nu);
-    }
-}
-inline void fixed_values(double nu, double tau, double& k1, double& k2) {
-    fixed_values(nu, tau, std::exp(-tau * nu), k1, k2);
+    k1 = fixed_integral_value(nu, tau, e);
 }
 
 // Both kernels under the fixed onset, from e = exp(-tau nu).
@@ -483,107 +476,137 @@ inline tKernelPair fixed_kernel_pair(double nu, double tau, double e) {
     // As fixed_survival: derivatives of an E that underflows are 0.
     p.k2 = e == 0 ? tKernelTerm{0, 0, 0, 0, 0, 0}
                   : tKernelTerm{e, -tau * e, tau * tau * e, nu * e, nu * nu * e, (1 - tau * nu) * e};
-    fixed_integral(nu, tau, e, p.k1.f, p.k1.f_nu, p.k1.f_nunu);
+    detail::fixed_integral(nu, tau, e, p.k1.f, p.k1.f_nu, p.k1.f_nunu);
     p.k1.f_t = -e;
     p.k1.f_tt = -nu * e;
     p.k1.f_nut = tau * e;
     return p;
 }
-inline tKernelPair fixed_kernel_pair(double nu, double tau) { return fixed_kernel_pair(nu, tau, std::exp(-tau * nu)); }
 
-// Both kernels under the Gaussian onset, from one evaluation of its forms:
-// K2 = E, and K1's onset derivatives are those of -E in nu and t0 (d/dt0 of
-// P0 - E is -E_t, P0 depending on t0 through the onset density).
-inline tKernelPair kernel_pair_of(const tGaussianForms& g) {
-    const tSurvival& s = g.s;
-    return tKernelPair{tKernelTerm{g.k1, g.k1_nu, g.k1_nunu, -s.e, -s.e_t, -s.e_nu},
-                       tKernelTerm{s.e, s.e_nu, s.e_nunu, s.e_t, s.e_tt, s.e_nut}};
-}
+// Both kernels under the Gaussian onset.
 inline tKernelPair gaussian_kernel_pair(double nu, const tOnsetConstants& k) {
-    return kernel_pair_of(gaussian_forms(nu, k));
+    return detail::kernel_pair_of(detail::gaussian_forms(nu, k));
 }
-// gaussian_kernel_pair in the common case (see gaussian_common_case), z as
-// gaussian_values takes it.
+
+// The values of K1 and K2 = E alone under the Gaussian onset, as
+// gaussian_kernel_pair gives them, without the derivatives.
+inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
+    const double z = detail::gaussian_z(nu, k);
+    const detail::tGaussianRegime regime = detail::gaussian_regime(nu, k, z);
+    if (regime == detail::GAUSSIAN_DIRECT) {
+        e = detail::gaussian_direct_e(nu, k, z);
+    } else if (regime == detail::GAUSSIAN_SCALED) {
+        e = detail::gaussian_scaled_e(k, z);
+    } else {
+        const detail::tGaussianForms f = detail::gaussian_forms(nu, k);
+        k1 = f.k1;
+        e = f.s.e;
+        return;
+    }
+    k1 = (k.p0 - e) * (1 / nu);
+}
+
+// The common case of gaussian_values: outside the narrow and series regimes,
+// in the direct one with the exponent split, where E = exp(-g^2) erfcx(z) / 2
+// comes from the central table of erfcx and K1 = (P0 - E) / nu;
+// z = nu sigma_r2 - g. Lets a caller evaluate several rate sums of this case
+// side by side (the test has no branch).
+static_assert(scaled_erfc_table::XLO <= detail::SPLIT_Z && scaled_erfc_table::XHI > detail::SCALED_Z,
+              "the common case lies on the central table");
+inline bool gaussian_common_case(double nu, const tOnsetConstants& k, double z) {
+    return !k.narrow & !detail::in_series_range(nu, k) & (detail::closed_regime(z) == detail::GAUSSIAN_DIRECT) &
+           detail::split_exponent(k, z);
+}
+inline double gaussian_common_e(const tOnsetConstants& k, double z) {
+    return 0.5 * k.exp_g2 * detail::erfcx_central(z);
+}
+// gaussian_kernel_pair in the common case.
 inline tKernelPair gaussian_common_kernel_pair(double nu, const tOnsetConstants& k, double z) {
-    tGaussianForms out;
+    detail::tGaussianForms out;
     out.s.p0 = k.p0;
     out.s.e = gaussian_common_e(k, z);
-    direct_derivatives(nu, k, out.s);
-    integral_from_survival(nu, out);
-    return kernel_pair_of(out);
+    detail::direct_derivatives(nu, k, out.s);
+    detail::integral_from_survival(nu, out);
+    return detail::kernel_pair_of(out);
 }
 
 }  // namespace qel_closed_forms
 
-// Onset fixed at 0: E = exp(-tau * nu), for every tau.
-inline tSurvival survival_fixed(double nu, double tau) { return qel_closed_forms::fixed_survival(nu, tau); }
-
-// Onset normal with mean 0 and deviation sigma:
-// E = exp(nu^2 sigma^2 / 2 - tau nu) * Phi((tau - nu sigma^2) / sigma).
-inline tSurvival survival_gaussian(double nu, double tau, double sigma) {
-    return qel_closed_forms::gaussian_forms(nu, tau, sigma).s;
-}
-
-// P0 - E(nu) under the Gaussian onset: processing has started by tau and the
-// race has finished by then (nu times K1, exact also for small nu).
-inline double finished_gaussian(double nu, double tau, double sigma) {
-    return qel_closed_forms::gaussian_forms(nu, tau, sigma).finished;
-}
-
-// P0 - E(nu) in either onset mode (the kernel forms, for every tau): the
-// probability that processing has started and a race of rate nu has
-// finished by tau.
-inline double finished_by_tau(int t0_mode, double nu, double tau, double sigma) {
-    return t0_mode == 1 ? -std::expm1(-tau * nu) : finished_gaussian(nu, tau, sigma);
-}
+// ---- the public face ----------------------------------------------------------
 
 // K1(nu) = (P0 - E(nu)) / nu, the expected integral over the processing time
 // of exp(-nu u) du (times the rate of an element outside the pool, the
 // probability that it finishes first and in time; at nu = 0 the expected
 // processing time), and K2(nu) = E(nu), the probability that processing has
 // started by tau and no member of the pool has finished by then; both with
-// every derivative, from one evaluation of the closed forms. The constants
-// of the call carry the onset mode (1 fixed, 2 Gaussian), tau and sigma.
+// every derivative, from one evaluation of the closed forms.
 inline tKernelPair kernel_pair(const tOnsetConstants& k, double nu) {
-    return k.mode == 1 ? qel_closed_forms::fixed_kernel_pair(nu, k.tau)
+    return k.mode == 1 ? qel_closed_forms::fixed_kernel_pair(nu, k.tau, std::exp(-k.tau * nu))
                        : qel_closed_forms::gaussian_kernel_pair(nu, k);
 }
-inline tKernelPair kernel_pair(int t0_mode, double nu, double tau, double sigma) {
-    if (t0_mode == 1) return qel_closed_forms::fixed_kernel_pair(nu, tau);
-    return qel_closed_forms::gaussian_kernel_pair(nu, tOnsetConstants(t0_mode, tau, sigma));
+
+// The survival term E(nu) with its derivatives, and P0. Under the fixed
+// onset E = exp(-tau nu), for every tau; under the Gaussian onset
+// E = exp(nu^2 sigma^2 / 2 - tau nu) * Phi((tau - nu sigma^2) / sigma).
+inline tSurvival survival(const tOnsetConstants& k, double nu) {
+    return k.mode == 1 ? qel_closed_forms::detail::fixed_survival(nu, k.tau)
+                       : qel_closed_forms::detail::gaussian_forms(nu, k).s;
 }
 
-// The values of K1 and K2 alone, as kernel_pair gives them.
-inline void kernel_values(const tOnsetConstants& k, double nu, double& k1, double& k2) {
-    if (k.mode == 1)
-        qel_closed_forms::fixed_values(nu, k.tau, k1, k2);
-    else
-        qel_closed_forms::gaussian_values(nu, k, k1, k2);
+// P0 - E(nu), for every tau (the kernel forms): the probability that
+// processing has started and a race of rate nu has finished by tau (nu times
+// K1, exact also for small nu).
+inline double finished_by_tau(const tOnsetConstants& k, double nu) {
+    return k.mode == 1 ? -std::expm1(-k.tau * nu) : qel_closed_forms::detail::gaussian_forms(nu, k).finished;
 }
 
-// K2(nu) = E(nu): processing has started by tau and no member of the pool has
-// finished by then. t0_mode 1 is the fixed onset, 2 the Gaussian one.
-inline tKernelTerm survival_kernel(int t0_mode, double nu, double tau, double sigma) {
-    return kernel_pair(t0_mode, nu, tau, sigma).k2;
+// The single-element onset functions of a race of rate nu: it has finished
+// by tau (yes), or processing has started and it has not (no); a fixed onset
+// at or after tau processes nothing (a tau that is not a number fails the
+// test too).
+inline double F_yes(const tOnsetConstants& k, double nu) {
+    if (k.mode == 1 && !(k.tau > 0)) return 0;
+    return finished_by_tau(k, nu);
 }
-
-// K1(nu) = (P0 - E(nu)) / nu (see kernel_pair).
-inline tKernelTerm integral_kernel(int t0_mode, double nu, double tau, double sigma) {
-    return kernel_pair(t0_mode, nu, tau, sigma).k1;
+inline double F_no(const tOnsetConstants& k, double nu) {
+    if (k.mode == 1) return k.tau > 0 ? std::exp(nu * (-k.tau)) : 1;
+    double k1, e;
+    qel_closed_forms::gaussian_values(nu, k, k1, e);
+    return e;
 }
-
+// Both from one evaluation of the closed forms (one transcendental under the
+// fixed onset: the complement of the smaller of the two is taken by
+// subtraction, which keeps its relative precision).
+inline void F_yes_no(const tOnsetConstants& k, double nu, double& yes, double& no) {
+    if (k.mode == 1) {
+        if (k.tau > 0) {
+            const double x = nu * k.tau;
+            if (x < qel_closed_forms::detail::YES_NO_CROSSING) {
+                const double m = std::expm1(-x);
+                yes = -m;
+                no = 1 + m;
+            } else {
+                no = std::exp(-x);
+                yes = 1 - no;
+            }
+        } else {
+            yes = 0;
+            no = 1;
+        }
+        return;
+    }
+    const qel_closed_forms::detail::tGaussianForms f = qel_closed_forms::detail::gaussian_forms(nu, k);
+    yes = f.finished;
+    no = f.s.e;
+}
 // Fyes(nu) / nu for a rate sum nu, the full-store term of the inference
 // operations: K1's value, but 0 under a fixed onset when tau <= 0 (nothing
 // is processed), and finite at nu = 0 (the expected processing time).
 inline double F_yes_over_nu(const tOnsetConstants& k, double nu) {
-    if (k.mode == 1) return k.tau > 0 ? qel_closed_forms::fixed_integral_value(nu, k.tau) : 0;
+    if (k.mode == 1) return k.tau > 0 ? qel_closed_forms::fixed_integral_value(nu, k.tau, std::exp(-k.tau * nu)) : 0;
     double k1, e;
     qel_closed_forms::gaussian_values(nu, k, k1, e);
     return k1;
-}
-inline double F_yes_over_nu(int t0_mode, double nu, double tau, double sigma) {
-    if (t0_mode == 1) return tau > 0 ? qel_closed_forms::fixed_integral_value(nu, tau) : 0;
-    return qel_closed_forms::gaussian_forms(nu, tau, sigma).k1;
 }
 
 #endif

@@ -1,9 +1,16 @@
 // Scratch storage of the fast paths, local to one call.
-#ifndef QEL_CORE_SCRATCH_H
-#define QEL_CORE_SCRATCH_H
+#ifndef QEL_CORE_FAST_PATH_SCRATCH_H
+#define QEL_CORE_FAST_PATH_SCRATCH_H
 
 #include <cstddef>
 #include <memory>
+
+// Scratch on the stack up to these sizes, on the heap beyond: one entry per
+// display element (or per capacity size) for every display an experiment
+// shows, and one per subset of a list of up to 9 elements, where the heap
+// allocation would cost as much as the work.
+constexpr std::size_t SCRATCH_STACK_ELEMENTS = 64;
+constexpr std::size_t SCRATCH_STACK_SUBSETS = 512;
 
 // Scratch of n entries, on the stack while n is small.
 template <class T, std::size_t N>

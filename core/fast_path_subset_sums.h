@@ -1,10 +1,10 @@
 // Rate sums over every subset of a list of display elements, the inner loop
 // data of the fast paths: a pool's rate sum is that of a fixed set plus one
 // subset of each list.
-#ifndef QEL_CORE_SUBSET_SUMS_H
-#define QEL_CORE_SUBSET_SUMS_H
+#ifndef QEL_CORE_FAST_PATH_SUBSET_SUMS_H
+#define QEL_CORE_FAST_PATH_SUBSET_SUMS_H
 
-#include "scratch.h"
+#include "fast_path_scratch.h"
 #include "tqel.h"
 
 #include <cmath>
@@ -21,9 +21,9 @@
 struct tSubsetSums {
     int b;
     bool products;
-    tScratch<double, 512> nu;
-    tScratch<int, 512> count;
-    tScratch<double, 512> decay;
+    tScratch<double, SCRATCH_STACK_SUBSETS> nu;
+    tScratch<int, SCRATCH_STACK_SUBSETS> count;
+    tScratch<double, SCRATCH_STACK_SUBSETS> decay;
 
     tSubsetSums(const tQEL& q, const int* list, int b_, double decay_tau = 0)
         : b(b_), products(decay_tau > 0 && decay_tau < std::numeric_limits<double>::infinity()),

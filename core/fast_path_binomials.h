@@ -1,6 +1,6 @@
 // Binomial coefficients for the capacity weights of the fast paths.
-#ifndef QEL_CORE_BINOMIALS_H
-#define QEL_CORE_BINOMIALS_H
+#ifndef QEL_CORE_FAST_PATH_BINOMIALS_H
+#define QEL_CORE_FAST_PATH_BINOMIALS_H
 
 namespace qel_binomials {
 
