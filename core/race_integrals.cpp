@@ -128,11 +128,30 @@ constexpr double DECAY_REACH = 70;
 // the panels can place around tau.
 constexpr double NARROW_ONSET = 1e-8;
 
-std::vector<double> graded_breaks(double hi) {
+// Below the scale 1 / v of the fastest element every term is a smooth
+// function that one panel takes to double precision (the rule is exact to
+// degree 31), so the grading stops this many halvings below that scale.
+constexpr int GRADED_MARGIN = 6;
+
+// Breaks 0, hi 2^-L, ..., hi / 2, hi, with L the halvings from hi down to
+// 2^-GRADED_MARGIN of the scale 1 / v_max (at most GRADED_LEVELS).
+std::vector<double> graded_breaks(double hi, double v_max) {
+    int levels = GRADED_MARGIN;
+    const double scale = hi * v_max;
+    if (scale > 1) levels += std::min(GRADED_LEVELS, static_cast<int>(std::ceil(std::log2(scale))));
+    levels = std::min(levels, GRADED_LEVELS);
     std::vector<double> b;
     b.push_back(0);
-    for (int j = GRADED_LEVELS; j >= 0; --j) b.push_back(std::ldexp(hi, -j));
+    for (int j = levels; j >= 0; --j) b.push_back(std::ldexp(hi, -j));
     return b;
+}
+
+// The largest rate of the elements in the race sum.
+double fastest_rate(const tQEL& q, const tRaceSum& r) {
+    double v_max = 0;
+    for (const std::vector<int>* set : {&r.unfinished, &r.finished, &r.counted})
+        for (int y : *set) v_max = std::max(v_max, *q.v_x_i[y]);
+    return v_max;
 }
 void add_uniform(std::vector<double>& b, double lo, double hi, int panels) {
     for (int k = 0; k <= panels; ++k) b.push_back(lo + (hi - lo) * k / panels);
@@ -290,7 +309,7 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
         const double b = cut_short ? cut : tau, b_t = cut_short ? 0.0 : 1.0;
         S jacobian = constant_of<S>(d, b);
         if constexpr (!std::is_same<S, double>::value) jacobian.g[n] = b_t;
-        std::vector<double> br = graded_breaks(1);
+        std::vector<double> br = graded_breaks(1, b * fastest_rate(q, r));
         add_uniform(br, 0.5, 1, UPPER_PANELS);
         br = sorted_panels(br, 1);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
@@ -309,7 +328,7 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
     const double sigma = q.sigma_t0;
     const double hi = std::max(tau, 0.0) + (GAUSSIAN_REACH + std::sqrt(double(n))) * sigma;
     if (!(hi > 0)) return total;
-    std::vector<double> br = graded_breaks(hi);
+    std::vector<double> br = graded_breaks(hi, fastest_rate(q, r));
     const double centres[3] = {tau, tau - nu_lo * sigma * sigma, tau - nu_hi * sigma * sigma};
     const int per_side = static_cast<int>(GAUSSIAN_REACH / GAUSSIAN_PANEL);
     for (double c : centres)
