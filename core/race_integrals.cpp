@@ -118,7 +118,10 @@ constexpr double GAUSSIAN_PANEL = 1.5;
 constexpr double GAUSSIAN_REACH = 14;
 // Under the fixed onset the upper half of the range, where exp(-v_U s)
 // falls by up to exp(-(n + DECAY_REACH) / 2), in this many uniform panels.
+// (fewer where the rates are slow: no panel need span more than
+// UPPER_PANEL_SPAN / nu, over which every term varies smoothly).
 constexpr int UPPER_PANELS = 10;
+constexpr double UPPER_PANEL_SPAN = 4;
 // Beyond s = (n + DECAY_REACH) / v_U the integrand is below 1e-17 of its
 // peak (s^n exp(-v_U s) for n up to 16).
 constexpr double DECAY_REACH = 70;
@@ -128,16 +131,17 @@ constexpr double DECAY_REACH = 70;
 // the panels can place around tau.
 constexpr double NARROW_ONSET = 1e-8;
 
-// Below the scale 1 / v of the fastest element every term is a smooth
-// function that one panel takes to double precision (the rule is exact to
-// degree 31), so the grading stops this many halvings below that scale.
-constexpr int GRADED_MARGIN = 6;
+// Below the scale 1 / nu of the rate sum of the race every term is an entire
+// function that varies by less than a factor e over the panel, which the
+// rule (exact to degree 31) takes to double precision; the grading stops
+// this many halvings below that scale.
+constexpr int GRADED_MARGIN = 3;
 
 // Breaks 0, hi 2^-L, ..., hi / 2, hi, with L the halvings from hi down to
-// 2^-GRADED_MARGIN of the scale 1 / v_max (at most GRADED_LEVELS).
-std::vector<double> graded_breaks(double hi, double v_max) {
+// 2^-GRADED_MARGIN of the scale 1 / nu (at most GRADED_LEVELS).
+std::vector<double> graded_breaks(double hi, double nu) {
     int levels = GRADED_MARGIN;
-    const double scale = hi * v_max;
+    const double scale = hi * nu;
     if (scale > 1) levels += std::min(GRADED_LEVELS, static_cast<int>(std::ceil(std::log2(scale))));
     levels = std::min(levels, GRADED_LEVELS);
     std::vector<double> b;
@@ -146,12 +150,12 @@ std::vector<double> graded_breaks(double hi, double v_max) {
     return b;
 }
 
-// The largest rate of the elements in the race sum.
-double fastest_rate(const tQEL& q, const tRaceSum& r) {
-    double v_max = 0;
+// The sum of the rates of the elements in the race sum.
+double race_rate_sum(const tQEL& q, const tRaceSum& r) {
+    double nu = 0;
     for (const std::vector<int>* set : {&r.unfinished, &r.finished, &r.counted})
-        for (int y : *set) v_max = std::max(v_max, *q.v_x_i[y]);
-    return v_max;
+        for (int y : *set) nu += *q.v_x_i[y];
+    return nu;
 }
 void add_uniform(std::vector<double>& b, double lo, double hi, int panels) {
     for (int k = 0; k <= panels; ++k) b.push_back(lo + (hi - lo) * k / panels);
@@ -309,8 +313,11 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
         const double b = cut_short ? cut : tau, b_t = cut_short ? 0.0 : 1.0;
         S jacobian = constant_of<S>(d, b);
         if constexpr (!std::is_same<S, double>::value) jacobian.g[n] = b_t;
-        std::vector<double> br = graded_breaks(1, b * fastest_rate(q, r));
-        add_uniform(br, 0.5, 1, UPPER_PANELS);
+        const double scale = b * race_rate_sum(q, r);
+        std::vector<double> br = graded_breaks(1, scale);
+        // Panels across the upper half no wider than UPPER_PANEL_SPAN / nu.
+        const double upper = std::ceil(0.5 * scale / UPPER_PANEL_SPAN);
+        add_uniform(br, 0.5, 1, upper < UPPER_PANELS ? std::max(1, static_cast<int>(upper)) : UPPER_PANELS);
         br = sorted_panels(br, 1);
         for (std::size_t k = 0; k + 1 < br.size(); ++k) {
             const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
@@ -328,12 +335,17 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
     const double sigma = q.sigma_t0;
     const double hi = std::max(tau, 0.0) + (GAUSSIAN_REACH + std::sqrt(double(n))) * sigma;
     if (!(hi > 0)) return total;
-    std::vector<double> br = graded_breaks(hi, fastest_rate(q, r));
+    std::vector<double> br = graded_breaks(hi, race_rate_sum(q, r));
     const double centres[3] = {tau, tau - nu_lo * sigma * sigma, tau - nu_hi * sigma * sigma};
     const int per_side = static_cast<int>(GAUSSIAN_REACH / GAUSSIAN_PANEL);
-    for (double c : centres)
-        if (c + GAUSSIAN_REACH * sigma > 0 && c - GAUSSIAN_REACH * sigma < hi)
+    for (int i = 0; i < 3; ++i) {
+        const double c = centres[i];
+        // A peak within a panel of one already covered adds nothing.
+        bool covered = false;
+        for (int j = 0; j < i; ++j) covered = covered || std::fabs(c - centres[j]) < GAUSSIAN_PANEL * sigma;
+        if (!covered && c + GAUSSIAN_REACH * sigma > 0 && c - GAUSSIAN_REACH * sigma < hi)
             add_uniform(br, c - GAUSSIAN_REACH * sigma, c + GAUSSIAN_REACH * sigma, 2 * per_side);
+    }
     br = sorted_panels(br, hi);
     for (std::size_t k = 0; k + 1 < br.size(); ++k) {
         const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
