@@ -7,6 +7,7 @@
 // threads (wall-clock time). With --results their table follows the
 // operations' one in the results file (write_fit_results).
 #include "bench_results.h"
+#include "fit_fixtures.h"
 #include "model_fit.h"
 
 #include <benchmark/benchmark.h>
@@ -22,22 +23,7 @@ namespace {
 using qelfit::Parameters;
 using qelfit::Trials;
 
-Trials design(const std::vector<std::string>& displays, const std::vector<double>& exposures, int repeats,
-              bool unmasked, const std::string& participant) {
-    Trials t;
-    t.positions = static_cast<int>(displays.at(0).size());
-    for (int mask = 1; mask >= (unmasked ? 0 : 1); --mask)
-        for (const std::string& d : displays)
-            for (double e : exposures)
-                for (int r = 0; r < repeats; ++r) {
-                    t.participant.push_back(participant);
-                    t.exposure.push_back(e);
-                    t.masked.push_back(static_cast<char>(mask));
-                    t.display.push_back(d);
-                    t.reported.push_back(0);
-                }
-    return t;
-}
+using fittest::design;
 
 Parameters truth(int kmax) {
     Parameters p;

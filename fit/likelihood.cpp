@@ -268,6 +268,8 @@ void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::ve
     out.P_k.assign(kmax + 1, 0.0);
 
     // Capacities above `top` store whatever finishes: they give P_top.
+    // The derivatives too are taken per capacity and weighted here: one call
+    // with the cumulative K would lose masses below the rounding of 1 - K[m].
     const int top = std::min(nR + nD + 1, n);
     double K[kMaxElements + 2];
     double g[kMaxElements];
