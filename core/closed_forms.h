@@ -68,6 +68,12 @@ struct tKernelPair {
 };
 
 namespace qel_closed_forms {
+
+// A Gaussian onset whose spread is too small for its cube (sigma below about
+// 1e-103, where the density terms come out as 0/0): every term then takes
+// the onset as fixed at 0.
+inline bool onset_too_narrow(double sigma, double tau) { return sigma * sigma * sigma == 0 && tau != 0; }
+
 namespace detail {
 
 // Below |nu tau| of this the fixed-onset K1 and its nu-derivatives are taken
@@ -218,7 +224,11 @@ struct tOnsetConstants {
         tau_psi_s3 = tau == 0 ? 0.0 : tau * psi / (sigma * sigma * sigma);
         // An onset spread too small for its cube (sigma below about 1e-103,
         // where the density terms come out as 0/0).
-        narrow = sigma * sigma * sigma == 0 && tau != 0;
+        narrow = qel_closed_forms::onset_too_narrow(sigma, tau);
+        // Every other term then takes the onset at 0, so processing has
+        // started by tau exactly when tau > 0 (also where tau is within a few
+        // deviations of 0, since nothing can finish in so short a time).
+        if (narrow) p0 = tau > 0 ? 1.0 : 0.0;
         // Small rate sums: nu times the scale of the processing time on
         // u > 0, about tau + sigma for tau >= 0 and sigma^2 / (sigma + |tau|)
         // for the onsets that mostly fall after tau. Far out on that side the

@@ -3,6 +3,7 @@
 #ifndef QEL_CORE_LATE_ONSET_H
 #define QEL_CORE_LATE_ONSET_H
 
+#include "closed_forms.h"
 #include "constants.h"
 #include "tqel.h"
 
@@ -22,7 +23,10 @@ enum tDensityRounding { DENSITY_AS_WHOLE_REPORT, DENSITY_AS_PARTIAL_REPORT };
 // `derivatives`, adds its derivatives in a shift of the onset to q.d_t0 and
 // q.dd_t0_t0.
 inline double late_onset_term(tQEL& q, double w, bool derivatives, tDensityRounding rounding) {
-    if (q.t0_mode != 2) return w * 0;  // not a number for a weight that is not one
+    // Under the fixed onset, and an onset too narrow for its density (taken
+    // as fixed there as everywhere else), processing never starts late.
+    if (q.t0_mode != 2 || qel_closed_forms::onset_too_narrow(q.sigma_t0, q.tau))
+        return w * 0;  // not a number for a weight that is not one
     const double s = q.sigma_t0;
     const double u = -q.tau / (s * QEL_SQRT2);
     if (derivatives) {

@@ -248,6 +248,12 @@ double per_probability(double n, double x, double p) {
     return std::isfinite(f) ? f * x : n * (x / p);
 }
 
+// Onset spreads below this (ms) are evaluated as the fixed onset: the
+// probabilities agree to every digit away from a processing time of 0, and
+// there the density of so narrow an onset overflows the onset derivatives.
+constexpr double NARROWEST_ONSET_SPREAD = 1e-100;
+double onset_spread_for_the_core(double sigma) { return sigma < NARROWEST_ONSET_SPREAD ? 0.0 : sigma; }
+
 // Evaluates outcome `o` of display `d` at processing time `s` on `model`,
 // whose rates are linked to `v`.
 void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::vector<double>& pi, int kmax,
@@ -357,7 +363,7 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
             continue;
         }
         if (di != current_display) {
-            model = std::make_unique<tQEL>(n, 1, 1, p.sigma);
+            model = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
             current_display = di;
         }
