@@ -299,11 +299,11 @@ struct tGaussianForms {
 // The partial-moment series around nu = 0, for a rate sum small against the
 // processing times that carry the mass of the onset. Returns false if the
 // series has not converged (the caller then takes the closed forms).
-inline bool gaussian_series(double nu, const tOnsetConstants& k, tGaussianForms& out) {
-    const tMoments& m = k.moments();
+inline bool gaussian_series(double nu, const tOnsetConstants& onset, tGaussianForms& out) {
+    const tMoments& m = onset.moments();
     const double* c = m.c;
     const double s = m.s;
-    const double sigma = k.sigma;
+    const double sigma = onset.sigma;
 
     // q^n c_(n+k) = qs^n (s^n c_(n+k)) / s^k with qs = q / s, q = -nu sigma sqrt 2.
     const double beta = sigma * QEL_SQRT2;
@@ -343,8 +343,8 @@ inline bool gaussian_series(double nu, const tOnsetConstants& k, tGaussianForms&
     out.finished = nu * out.k1;
     // The onset derivatives of E do not cancel here: nu E is small against
     // the onset density term.
-    v.e_t = nu * v.e - k.psi_s;
-    v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
+    v.e_t = nu * v.e - onset.psi_s;
+    v.e_tt = nu * nu * v.e - nu * onset.psi_s - onset.tau_psi_s3;
     v.e_nut = v.e + nu * v.e_nu;
     return true;
 }
@@ -365,16 +365,18 @@ inline void integral_from_survival(double nu, tGaussianForms& out) {
 // ratios r_k (scaled) or directly. The three tests below are the only ones.
 enum tGaussianRegime { GAUSSIAN_NARROW, GAUSSIAN_SERIES, GAUSSIAN_SCALED, GAUSSIAN_DIRECT };
 
-inline bool in_series_range(double nu, const tOnsetConstants& k) { return std::fabs(nu) * k.scale < k.series_limit; }
+inline bool in_series_range(double nu, const tOnsetConstants& onset) {
+    return std::fabs(nu) * onset.scale < onset.series_limit;
+}
 inline tGaussianRegime closed_regime(double z) { return z > SCALED_Z ? GAUSSIAN_SCALED : GAUSSIAN_DIRECT; }
-inline tGaussianRegime gaussian_regime(double nu, const tOnsetConstants& k, double z) {
-    if (k.narrow) return GAUSSIAN_NARROW;
-    if (in_series_range(nu, k)) return GAUSSIAN_SERIES;
+inline tGaussianRegime gaussian_regime(double nu, const tOnsetConstants& onset, double z) {
+    if (onset.narrow) return GAUSSIAN_NARROW;
+    if (in_series_range(nu, onset)) return GAUSSIAN_SERIES;
     return closed_regime(z);
 }
 // Whether the direct E takes its exponent split (see gaussian_direct_e).
-inline bool split_exponent(const tOnsetConstants& k, double z) {
-    return (z >= 0) | ((z >= SPLIT_Z) & (k.exp_g2 >= SPLIT_EXP_G2));
+inline bool split_exponent(const tOnsetConstants& onset, double z) {
+    return (z >= 0) | ((z >= SPLIT_Z) & (onset.exp_g2 >= SPLIT_EXP_G2));
 }
 
 // E by its direct form, z <= 2. The exponent is split as z^2 - g^2,
@@ -383,37 +385,39 @@ inline bool split_exponent(const tOnsetConstants& k, double z) {
 // polynomial a rate sum, and the differences of E and psi terms carry no
 // independent rounding of exponents near g^2. For z below SPLIT_Z, or where
 // exp(-g^2) is too small to carry E, E is taken from its exponent unsplit.
-inline double gaussian_direct_e(double nu, const tOnsetConstants& k, double z) {
-    if (split_exponent(k, z)) return 0.5 * k.exp_g2 * scaled_erfc(z);
-    const double sigma = k.sigma;
-    return 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - k.tau * nu) * std::erfc(z);
+inline double gaussian_direct_e(double nu, const tOnsetConstants& onset, double z) {
+    if (split_exponent(onset, z)) return 0.5 * onset.exp_g2 * scaled_erfc(z);
+    const double sigma = onset.sigma;
+    return 0.5 * std::exp(nu * 0.5 * nu * sigma * sigma - onset.tau * nu) * std::erfc(z);
 }
 
 // E through the ratios r_k, z > 2: exp(-g^2) r0(z) / sqrt(pi) =
 // exp(-g^2) erfcx(z) / 2.
-inline double gaussian_scaled_e(const tOnsetConstants& k, double z) { return 0.5 * k.exp_g2_split() * scaled_erfc(z); }
+inline double gaussian_scaled_e(const tOnsetConstants& onset, double z) {
+    return 0.5 * onset.exp_g2_split() * scaled_erfc(z);
+}
 
 // The derivatives of E by the direct forms, from E = v.e.
-inline void direct_derivatives(double nu, const tOnsetConstants& k, tSurvival& v) {
-    const double tau = k.tau, sigma = k.sigma;
-    v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * k.psi;
+inline void direct_derivatives(double nu, const tOnsetConstants& onset, tSurvival& v) {
+    const double tau = onset.tau, sigma = onset.sigma;
+    v.e_nu = (nu * sigma * sigma - tau) * v.e - sigma * onset.psi;
     v.e_nunu = sigma * sigma * v.e + (nu * sigma * sigma - tau) * v.e_nu;
-    v.e_t = nu * v.e - k.psi_s;
-    v.e_tt = nu * nu * v.e - nu * k.psi_s - k.tau_psi_s3;
+    v.e_t = nu * v.e - onset.psi_s;
+    v.e_tt = nu * nu * v.e - nu * onset.psi_s - onset.tau_psi_s3;
     v.e_nut = v.e + nu * v.e_nu;
 }
 
-inline double gaussian_z(double nu, const tOnsetConstants& k) { return -(k.g - nu * k.sigma_r2); }
+inline double gaussian_z(double nu, const tOnsetConstants& onset) { return -(onset.g - nu * onset.sigma_r2); }
 
-inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
+inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& onset) {
     tGaussianForms out;
     tSurvival& v = out.s;
-    const double tau = k.tau, sigma = k.sigma, g = k.g;
-    const double h = nu * k.sigma_r2;
+    const double tau = onset.tau, sigma = onset.sigma, g = onset.g;
+    const double h = nu * onset.sigma_r2;
     const double z = -(g - h);
-    v.p0 = k.p0;
+    v.p0 = onset.p0;
 
-    const tGaussianRegime regime = gaussian_regime(nu, k, z);
+    const tGaussianRegime regime = gaussian_regime(nu, onset, z);
     if (regime == GAUSSIAN_NARROW) {
         // The onset is fixed at 0, and for tau < 0 it never passes before tau.
         if (tau < 0) {
@@ -426,13 +430,13 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
         }
         return out;
     }
-    if (regime == GAUSSIAN_SERIES && gaussian_series(nu, k, out)) return out;
+    if (regime == GAUSSIAN_SERIES && gaussian_series(nu, onset, out)) return out;
 
     if (closed_regime(z) == GAUSSIAN_SCALED) {
         // E and its derivatives through the ratios r_k.
         double r[3];
         erfc_ratios(z, 2, r);
-        const double e = gaussian_scaled_e(k, z);
+        const double e = gaussian_scaled_e(onset, z);
         v.e = e;
         v.e_nu = -e * (sigma * QEL_SQRT2) * r[1];
         // sigma r_k stays finite where sigma^2 alone would overflow.
@@ -441,8 +445,8 @@ inline tGaussianForms gaussian_forms(double nu, const tOnsetConstants& k) {
         v.e_tt = 2 * e / (sigma * sigma) * (g * g - r[1] * (g + h));
         v.e_nut = 2 * r[1] * e * (2 * r[2] - g);
     } else {
-        v.e = gaussian_direct_e(nu, k, z);
-        direct_derivatives(nu, k, v);
+        v.e = gaussian_direct_e(nu, onset, z);
+        direct_derivatives(nu, onset, v);
     }
     integral_from_survival(nu, out);
     return out;
@@ -494,26 +498,26 @@ inline tKernelPair fixed_kernel_pair(double nu, double tau, double e) {
 }
 
 // Both kernels under the Gaussian onset.
-inline tKernelPair gaussian_kernel_pair(double nu, const tOnsetConstants& k) {
-    return detail::kernel_pair_of(detail::gaussian_forms(nu, k));
+inline tKernelPair gaussian_kernel_pair(double nu, const tOnsetConstants& onset) {
+    return detail::kernel_pair_of(detail::gaussian_forms(nu, onset));
 }
 
 // The values of K1 and K2 = E alone under the Gaussian onset, as
 // gaussian_kernel_pair gives them, without the derivatives.
-inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, double& e) {
-    const double z = detail::gaussian_z(nu, k);
-    const detail::tGaussianRegime regime = detail::gaussian_regime(nu, k, z);
+inline void gaussian_values(double nu, const tOnsetConstants& onset, double& k1, double& e) {
+    const double z = detail::gaussian_z(nu, onset);
+    const detail::tGaussianRegime regime = detail::gaussian_regime(nu, onset, z);
     if (regime == detail::GAUSSIAN_DIRECT) {
-        e = detail::gaussian_direct_e(nu, k, z);
+        e = detail::gaussian_direct_e(nu, onset, z);
     } else if (regime == detail::GAUSSIAN_SCALED) {
-        e = detail::gaussian_scaled_e(k, z);
+        e = detail::gaussian_scaled_e(onset, z);
     } else {
-        const detail::tGaussianForms f = detail::gaussian_forms(nu, k);
+        const detail::tGaussianForms f = detail::gaussian_forms(nu, onset);
         k1 = f.k1;
         e = f.s.e;
         return;
     }
-    k1 = (k.p0 - e) * (1 / nu);
+    k1 = (onset.p0 - e) * (1 / nu);
 }
 
 // The common case of gaussian_values: outside the narrow and series regimes,
@@ -523,19 +527,19 @@ inline void gaussian_values(double nu, const tOnsetConstants& k, double& k1, dou
 // side by side (the test has no branch).
 static_assert(scaled_erfc_table::XLO <= detail::SPLIT_Z && scaled_erfc_table::XHI > detail::SCALED_Z,
               "the common case lies on the central table");
-inline bool gaussian_common_case(double nu, const tOnsetConstants& k, double z) {
-    return !k.narrow & !detail::in_series_range(nu, k) & (detail::closed_regime(z) == detail::GAUSSIAN_DIRECT) &
-           detail::split_exponent(k, z);
+inline bool gaussian_common_case(double nu, const tOnsetConstants& onset, double z) {
+    return !onset.narrow & !detail::in_series_range(nu, onset) & (detail::closed_regime(z) == detail::GAUSSIAN_DIRECT) &
+           detail::split_exponent(onset, z);
 }
-inline double gaussian_common_e(const tOnsetConstants& k, double z) {
-    return 0.5 * k.exp_g2 * detail::erfcx_central(z);
+inline double gaussian_common_e(const tOnsetConstants& onset, double z) {
+    return 0.5 * onset.exp_g2 * detail::erfcx_central(z);
 }
 // gaussian_kernel_pair in the common case.
-inline tKernelPair gaussian_common_kernel_pair(double nu, const tOnsetConstants& k, double z) {
+inline tKernelPair gaussian_common_kernel_pair(double nu, const tOnsetConstants& onset, double z) {
     detail::tGaussianForms out;
-    out.s.p0 = k.p0;
-    out.s.e = gaussian_common_e(k, z);
-    detail::direct_derivatives(nu, k, out.s);
+    out.s.p0 = onset.p0;
+    out.s.e = gaussian_common_e(onset, z);
+    detail::direct_derivatives(nu, onset, out.s);
     detail::integral_from_survival(nu, out);
     return detail::kernel_pair_of(out);
 }
@@ -550,47 +554,48 @@ inline tKernelPair gaussian_common_kernel_pair(double nu, const tOnsetConstants&
 // processing time), and K2(nu) = E(nu), the probability that processing has
 // started by tau and no member of the pool has finished by then; both with
 // every derivative, from one evaluation of the closed forms.
-inline tKernelPair kernel_pair(const tOnsetConstants& k, double nu) {
-    return k.mode == 1 ? qel_closed_forms::fixed_kernel_pair(nu, k.tau, std::exp(-k.tau * nu))
-                       : qel_closed_forms::gaussian_kernel_pair(nu, k);
+inline tKernelPair kernel_pair(const tOnsetConstants& onset, double nu) {
+    return onset.mode == 1 ? qel_closed_forms::fixed_kernel_pair(nu, onset.tau, std::exp(-onset.tau * nu))
+                           : qel_closed_forms::gaussian_kernel_pair(nu, onset);
 }
 
 // The survival term E(nu) with its derivatives, and P0. Under the fixed
 // onset E = exp(-tau nu), for every tau; under the Gaussian onset
 // E = exp(nu^2 sigma^2 / 2 - tau nu) * Phi((tau - nu sigma^2) / sigma).
-inline tSurvival survival(const tOnsetConstants& k, double nu) {
-    return k.mode == 1 ? qel_closed_forms::detail::fixed_survival(nu, k.tau)
-                       : qel_closed_forms::detail::gaussian_forms(nu, k).s;
+inline tSurvival survival(const tOnsetConstants& onset, double nu) {
+    return onset.mode == 1 ? qel_closed_forms::detail::fixed_survival(nu, onset.tau)
+                           : qel_closed_forms::detail::gaussian_forms(nu, onset).s;
 }
 
 // P0 - E(nu), for every tau (the kernel forms): the probability that
 // processing has started and a race of rate nu has finished by tau (nu times
 // K1, exact also for small nu).
-inline double finished_by_tau(const tOnsetConstants& k, double nu) {
-    return k.mode == 1 ? -std::expm1(-k.tau * nu) : qel_closed_forms::detail::gaussian_forms(nu, k).finished;
+inline double finished_by_tau(const tOnsetConstants& onset, double nu) {
+    return onset.mode == 1 ? -std::expm1(-onset.tau * nu)
+                           : qel_closed_forms::detail::gaussian_forms(nu, onset).finished;
 }
 
 // The single-element onset functions of a race of rate nu: it has finished
 // by tau (yes), or processing has started and it has not (no); a fixed onset
 // at or after tau processes nothing (a tau that is not a number fails the
 // test too).
-inline double F_yes(const tOnsetConstants& k, double nu) {
-    if (k.mode == 1 && !(k.tau > 0)) return 0;
-    return finished_by_tau(k, nu);
+inline double F_yes(const tOnsetConstants& onset, double nu) {
+    if (onset.mode == 1 && !(onset.tau > 0)) return 0;
+    return finished_by_tau(onset, nu);
 }
-inline double F_no(const tOnsetConstants& k, double nu) {
-    if (k.mode == 1) return k.tau > 0 ? std::exp(nu * (-k.tau)) : 1;
+inline double F_no(const tOnsetConstants& onset, double nu) {
+    if (onset.mode == 1) return onset.tau > 0 ? std::exp(nu * (-onset.tau)) : 1;
     double k1, e;
-    qel_closed_forms::gaussian_values(nu, k, k1, e);
+    qel_closed_forms::gaussian_values(nu, onset, k1, e);
     return e;
 }
 // Both from one evaluation of the closed forms (one transcendental under the
 // fixed onset: the complement of the smaller of the two is taken by
 // subtraction, which keeps its relative precision).
-inline void F_yes_no(const tOnsetConstants& k, double nu, double& yes, double& no) {
-    if (k.mode == 1) {
-        if (k.tau > 0) {
-            const double x = nu * k.tau;
+inline void F_yes_no(const tOnsetConstants& onset, double nu, double& yes, double& no) {
+    if (onset.mode == 1) {
+        if (onset.tau > 0) {
+            const double x = nu * onset.tau;
             if (x < qel_closed_forms::detail::YES_NO_CROSSING) {
                 const double m = std::expm1(-x);
                 yes = -m;
@@ -605,17 +610,18 @@ inline void F_yes_no(const tOnsetConstants& k, double nu, double& yes, double& n
         }
         return;
     }
-    const qel_closed_forms::detail::tGaussianForms f = qel_closed_forms::detail::gaussian_forms(nu, k);
+    const qel_closed_forms::detail::tGaussianForms f = qel_closed_forms::detail::gaussian_forms(nu, onset);
     yes = f.finished;
     no = f.s.e;
 }
 // Fyes(nu) / nu for a rate sum nu, the full-store term of the inference
 // operations: K1's value, but 0 under a fixed onset when tau <= 0 (nothing
 // is processed), and finite at nu = 0 (the expected processing time).
-inline double F_yes_over_nu(const tOnsetConstants& k, double nu) {
-    if (k.mode == 1) return k.tau > 0 ? qel_closed_forms::fixed_integral_value(nu, k.tau, std::exp(-k.tau * nu)) : 0;
+inline double F_yes_over_nu(const tOnsetConstants& onset, double nu) {
+    if (onset.mode == 1)
+        return onset.tau > 0 ? qel_closed_forms::fixed_integral_value(nu, onset.tau, std::exp(-onset.tau * nu)) : 0;
     double k1, e;
-    qel_closed_forms::gaussian_values(nu, k, k1, e);
+    qel_closed_forms::gaussian_values(nu, onset, k1, e);
     return k1;
 }
 

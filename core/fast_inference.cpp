@@ -67,12 +67,12 @@ bool disjoint_and_distinct(int n_x, const int* R, int nR, const int* D, int nD, 
 // those of the previous one; the sum of the terms' magnitudes goes to
 // `magnitude`.
 template <int MODE, class Count, class Rest>
-QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U,
+QEL_FLATTEN double full_store_sum(const tOnsetConstants& onset, int nR, int nD, int nDenc, double nu_U,
                                   const tSubsetSums& X, const tSubsetSums& Y, std::size_t fixed_bit, Count count_of,
                                   Rest rest_of, double& magnitude) {
     const std::size_t WR = std::size_t(1) << nR, WD = std::size_t(1) << nD;
     const bool products = MODE == 1 && X.products && Y.products;
-    const double decay_U = products ? std::exp(-k.tau * nu_U) : 0;
+    const double decay_U = products ? std::exp(-onset.tau * nu_U) : 0;
     double B[4] = {0, 0, 0, 0}, M[4] = {0, 0, 0, 0};
     for (std::size_t sb = 0; sb < WD; ++sb) {
         // sb: the distractors left in the pool, D \ A.
@@ -95,11 +95,11 @@ QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int 
             const double d = (nu_U + nu_x) + nu_b;
             double f;
             if constexpr (MODE == 1)
-                f = k.tau > 0 ? qel_closed_forms::fixed_integral_value(
-                                    d, k.tau, products ? decay_b * X.decay[sr] : std::exp(-k.tau * d))
+                f = onset.tau > 0 ? qel_closed_forms::fixed_integral_value(
+                                    d, onset.tau, products ? decay_b * X.decay[sr] : std::exp(-onset.tau * d))
                               : 0;
             else
-                f = F_yes_over_nu(k, d);
+                f = F_yes_over_nu(onset, d);
             B[sr & 3] += term * f;
             M[sr & 3] += std::fabs(term * f);
         }
@@ -108,10 +108,11 @@ QEL_FLATTEN double full_store_sum(const tOnsetConstants& k, int nR, int nD, int 
     return (B[0] + B[1]) + (B[2] + B[3]);
 }
 template <class Count, class Rest>
-double full_store_sum(const tOnsetConstants& k, int nR, int nD, int nDenc, double nu_U, const tSubsetSums& X,
+double full_store_sum(const tOnsetConstants& onset, int nR, int nD, int nDenc, double nu_U, const tSubsetSums& X,
                       const tSubsetSums& Y, std::size_t fixed_bit, Count count_of, Rest rest_of, double& magnitude) {
-    if (k.mode == 1) return full_store_sum<1>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of, magnitude);
-    return full_store_sum<2>(k, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of, magnitude);
+    if (onset.mode == 1)
+        return full_store_sum<1>(onset, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of, magnitude);
+    return full_store_sum<2>(onset, nR, nD, nDenc, nu_U, X, Y, fixed_bit, count_of, rest_of, magnitude);
 }
 
 // The elements in neither R nor D.
@@ -136,7 +137,7 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
         return infer_XR_ddist(R, nR, T, nT, D, nD, tau_, K, nDenc, p_notfull, p_full);
 
     tau = tau_;
-    const tOnsetConstants k(t0_mode, tau, sigma_t0);
+    const tOnsetConstants onset(t0_mode, tau, sigma_t0);
     // Not filled: exactly nDenc of D have finished, exactly R among the
     // targets.
     tScratch<double, SCRATCH_STACK_ELEMENTS> e(static_cast<std::size_t>(nDenc) + 1);
@@ -145,14 +146,14 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     for (int j = 0; j < nD; ++j) {
         const double v = *v_x_i[D[j]];
         double yes, no;
-        F_yes_no(k, v, yes, no);
+        F_yes_no(onset, v, yes, no);
         for (int i = (j + 1 < nDenc ? j + 1 : nDenc); i >= 1; --i) e[i] = e[i] * no + e[i - 1] * yes;
         e[0] *= no;
     }
     double A = e[nDenc];
     for (int j = 0; j < nT; ++j) {
         const double v = *v_x_i[T[j]];
-        A *= in_R[T[j]] ? F_yes(k, v) : F_no(k, v);
+        A *= in_R[T[j]] ? F_yes(onset, v) : F_no(onset, v);
     }
 
     // Filled exactly.
@@ -167,7 +168,7 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     const tSubsetSums X(*this, R, nR, decay_tau), Y(*this, D, nD, decay_tau);
     double magnitude;
     double B = full_store_sum(
-        k, nR, nD, nDenc, nu_U, X, Y, 0,
+        onset, nR, nD, nDenc, nu_U, X, Y, 0,
         [&](int a, bool) { return binomial(nD - a, nDenc - a); },
         [&](int a, bool, double nu_pool, double) { return binomial(nD - a - 1, nDenc - a - 1) * nu_pool; },
         magnitude);
@@ -208,7 +209,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
         return infer_XR_dpenc_xd(R, nR, T, nT, D, nD, tau_, K, nDenc, xd, p_notfull, p_full);
 
     tau = tau_;
-    const tOnsetConstants k(t0_mode, tau, sigma_t0);
+    const tOnsetConstants onset(t0_mode, tau, sigma_t0);
     const double decay_tau = t0_mode == 1 ? tau : 0;
     const tSubsetSums X(*this, R, nR, decay_tau), Y(*this, D, nD, decay_tau);
     const std::size_t WD = std::size_t(1) << nD;
@@ -221,7 +222,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     for (int j = 0; j < nD; ++j) nu_e += *v_x_i[D[j]];
     double E = 0;
     if (nDenc == 0) {
-        E = F_no(k, nu_e);
+        E = F_no(onset, nu_e);
     } else {
         double magnitude = 0;
         for (std::size_t sb = 0; sb < WD; ++sb) {
@@ -229,7 +230,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
             if (a > nDenc) continue;
             const double nM = (sb & fixed_bit) ? binomial(nD - 1 - a, nDenc - 1 - a) : binomial(nD - a, nDenc - a);
             if (nM == 0) continue;
-            const double f = nM * (Y.products ? Y.decay[sb] : F_no(k, Y.nu[sb]));
+            const double f = nM * (Y.products ? Y.decay[sb] : F_no(onset, Y.nu[sb]));
             E += ((nDenc - a) & 1) ? -f : f;
             magnitude += std::fabs(f);
         }
@@ -280,13 +281,13 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
         // L = R alone: no distractor is finished, the pool keeps all of D.
         const tSubsetSums none(*this, nullptr, 0, decay_tau);
         B = full_store_sum(
-            k, nR, 0, 0, nu_U + nu_e, X, none, 0,
+            onset, nR, 0, 0, nu_U + nu_e, X, none, 0,
             [](int, bool) { return 1.0; }, [](int, bool, double, double) { return 0.0; }, magnitude);
     } else {
         // Every M holds dfix: with dfix finished (in A) the other members of
         // M \ A come from D \ A; with dfix in Q it is one of them for every M.
         B = full_store_sum(
-            k, nR, nD, nDenc, nu_U, X, Y, fixed_bit,
+            onset, nR, nD, nDenc, nu_U, X, Y, fixed_bit,
             [&](int a, bool fixed_in_A) {
                 return fixed_in_A ? binomial(nD - a, nDenc - a) : binomial(nD - a - 1, nDenc - a - 1);
             },
@@ -305,7 +306,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     double P_T = 1;
     for (int j = 0; j < nT; ++j) {
         const double v = *v_x_i[T[j]];
-        P_T *= in_R[T[j]] ? F_yes(k, v) : F_no(k, v);
+        P_T *= in_R[T[j]] ? F_yes(onset, v) : F_no(onset, v);
     }
     const tStoreWeights w = store_weights(K, nR + nDenc);
     *p_notfull = E * (w.not_filled * P_T);

@@ -173,7 +173,7 @@ struct tPoolItem {
 // pool of any other group and of the last, incomplete one (j its place in
 // the group); skip(s) for the pools the operations do not reach.
 template <class Group, class One, class Skip>
-inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& k, Group group, One one, Skip skip) {
+inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& onset, Group group, One one, Skip skip) {
     tPoolItem held4[4];
     int held = 0;
     for_each_pool<2>(
@@ -185,8 +185,8 @@ inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& k, G
             double z[4];
             bool common = true;
             for (int j = 0; j < 4; ++j) {
-                z[j] = -(k.g - held4[j].nu * k.sigma_r2);
-                common = common & qel_closed_forms::gaussian_common_case(held4[j].nu, k, z[j]);
+                z[j] = -(onset.g - held4[j].nu * onset.sigma_r2);
+                common = common & qel_closed_forms::gaussian_common_case(held4[j].nu, onset, z[j]);
             }
             if (common) {
                 group(held4, z);
@@ -203,14 +203,14 @@ inline void for_each_gaussian_group(const tPools& P, const tOnsetConstants& k, G
 // wait for those of the previous one; under the Gaussian onset the pools go
 // in groups of four.
 template <int MODE, bool HAS2>
-QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k, double& magnitude) {
+QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& onset, double& magnitude) {
     double p[4] = {0, 0, 0, 0}, m[4] = {0, 0, 0, 0};
-    auto one = [&k](double nu, double L, double w2, double e) {
+    auto one = [&onset](double nu, double L, double w2, double e) {
         double k1, k2;
         if constexpr (MODE == 1)
-            qel_closed_forms::fixed_values(nu, k.tau, e, k1, k2);
+            qel_closed_forms::fixed_values(nu, onset.tau, e, k1, k2);
         else
-            qel_closed_forms::gaussian_values(nu, k, k1, k2);
+            qel_closed_forms::gaussian_values(nu, onset, k1, k2);
         double t = L * k1, a = std::fabs(t);
         if constexpr (HAS2) {
             t += w2 * k2;
@@ -229,12 +229,12 @@ QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& k, double& 
             [](std::size_t) {});
     } else {
         for_each_gaussian_group(
-            P, k,
+            P, onset,
             [&](const tPoolItem* it, const double* z) {
                 QEL_UNROLL4
                 for (int j = 0; j < 4; ++j) {
-                    const double e = qel_closed_forms::gaussian_common_e(k, z[j]);
-                    double t = it[j].L * ((k.p0 - e) * (1 / it[j].nu));
+                    const double e = qel_closed_forms::gaussian_common_e(onset, z[j]);
+                    double t = it[j].L * ((onset.p0 - e) * (1 / it[j].nu));
                     m[j] += std::fabs(t);
                     if constexpr (HAS2) {
                         t += it[j].w2 * e;
@@ -308,7 +308,7 @@ void pair_superset_sums(tTerms<W>* terms, int b) {
 // for s of at most two bits, holds the sum over every pool whose reported
 // and distractor members include those of s.
 template <int MODE, int W>
-QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTerms<W>* terms, tTotals& tot) {
+QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& onset, tTerms<W>* terms, tTotals& tot) {
     auto add = [&](std::size_t s, const tPoolClass& c, double L, double w2, const tKernelPair& both) {
         const tKernelTerm& k1 = both.k1;
         const double lr = c.k1_r, ld = c.k1_d;
@@ -340,20 +340,21 @@ QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& k, tTer
         for_each_pool<MODE>(
             P,
             [&](std::size_t s, const tPoolClass& c, double nu, double L, double w2, double e) {
-                add(s, c, L, w2, qel_closed_forms::fixed_kernel_pair(nu, k.tau, e));
+                add(s, c, L, w2, qel_closed_forms::fixed_kernel_pair(nu, onset.tau, e));
             },
             skip);
     } else {
         for_each_gaussian_group(
-            P, k,
+            P, onset,
             [&](const tPoolItem* it, const double* z) {
                 tKernelPair both[4];
                 QEL_UNROLL4
-                for (int j = 0; j < 4; ++j) both[j] = qel_closed_forms::gaussian_common_kernel_pair(it[j].nu, k, z[j]);
+                for (int j = 0; j < 4; ++j)
+                    both[j] = qel_closed_forms::gaussian_common_kernel_pair(it[j].nu, onset, z[j]);
                 for (int j = 0; j < 4; ++j) add(it[j].s, *it[j].c, it[j].L, it[j].w2, both[j]);
             },
             [&](const tPoolItem& it, int) {
-                add(it.s, *it.c, it.L, it.w2, qel_closed_forms::gaussian_kernel_pair(it.nu, k));
+                add(it.s, *it.c, it.L, it.w2, qel_closed_forms::gaussian_kernel_pair(it.nu, onset));
             },
             skip);
     }
@@ -415,11 +416,11 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
     const std::size_t size = std::size_t(1) << b;
     tScratch<tTerms<W>, SCRATCH_STACK_SUBSETS> terms(size);
     tTotals tot;
-    const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
+    const tOnsetConstants onset(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
-        derivative_sums<1>(P, k, terms.data(), tot);
+        derivative_sums<1>(P, onset, terms.data(), tot);
     else
-        derivative_sums<2>(P, k, terms.data(), tot);
+        derivative_sums<2>(P, onset, terms.data(), tot);
 
     const int n = q.n_x;
     tScratch<std::size_t, SCRATCH_STACK_ELEMENTS> idx(static_cast<std::size_t>(n));
@@ -456,10 +457,10 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
 // The sum of every pool, value only, and the sum of the magnitudes of its
 // terms; with_survival = false when no pool carries a K2 term.
 double pools_value(tQEL& q, const tPools& P, bool with_survival, double& magnitude) {
-    const tOnsetConstants k(q.t0_mode, q.tau, q.sigma_t0);
+    const tOnsetConstants onset(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
-        return with_survival ? value_sum<1, true>(P, k, magnitude) : value_sum<1, false>(P, k, magnitude);
-    return with_survival ? value_sum<2, true>(P, k, magnitude) : value_sum<2, false>(P, k, magnitude);
+        return with_survival ? value_sum<1, true>(P, onset, magnitude) : value_sum<1, false>(P, onset, magnitude);
+    return with_survival ? value_sum<2, true>(P, onset, magnitude) : value_sum<2, false>(P, onset, magnitude);
 }
 
 // Every entry a distinct index on the display.
