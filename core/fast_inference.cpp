@@ -26,6 +26,7 @@
 #include "constants.h"
 #include "fast_path_binomials.h"
 #include "fast_path_inlining.h"
+#include "fast_path_lists.h"
 #include "fast_path_scratch.h"
 #include "fast_path_subset_sums.h"
 #include "inference_shared.h"
@@ -37,21 +38,6 @@
 #include <vector>
 
 namespace {
-
-// R and D name distinct elements, none in both; in_R and in_D (n_x entries,
-// cleared here) flag their members.
-bool disjoint_and_distinct(int n_x, const int* R, int nR, const int* D, int nD, int* in_R, int* in_D) {
-    for (int x = 0; x < n_x; ++x) in_R[x] = in_D[x] = 0;
-    for (int j = 0; j < nR; ++j) {
-        if (in_R[R[j]]) return false;
-        in_R[R[j]] = 1;
-    }
-    for (int j = 0; j < nD; ++j) {
-        if (in_R[D[j]] || in_D[D[j]]) return false;
-        in_D[D[j]] = 1;
-    }
-    return true;
-}
 
 // The full-store term B over every (Q_R, A); `count_of(a, fixed_in_A)` and
 // `rest_of(a, fixed_in_A, nu_pool, nu_pool_without_fixed)` give, for the
@@ -116,11 +102,19 @@ double full_store_sum(const tOnsetConstants& onset, int nR, int nD, int nDenc, d
 }
 
 // The elements in neither R nor D.
-std::vector<int> outside(int n_x, const int* in_R, const int* in_D) {
+std::vector<int> outside(int n_x, const int* listed) {
     std::vector<int> u;
     for (int x = 0; x < n_x; ++x)
-        if (!in_R[x] && !in_D[x]) u.push_back(x);
+        if (listed[x] == LIST_NONE) u.push_back(x);
     return u;
+}
+
+// Flags the members of R and D in `listed` (n_x entries, the model object's
+// scratch); false when they are not distinct or share an element.
+bool flag_lists(int n_x, const int* R, int nR, const int* D, int nD, int* listed) {
+    for (int x = 0; x < n_x; ++x) listed[x] = LIST_NONE;
+    return assign_roles(n_x, R, nR, LIST_NONE, LIST_REPORTED, listed) &&
+           assign_roles(n_x, D, nD, LIST_NONE, LIST_DISTRACTOR, listed);
 }
 
 }  // namespace
@@ -130,10 +124,9 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     double early;
     if (ddist_ends_early(n_x, t0_mode, R, nR, T, nT, D, nD, tau_, nDenc, p_notfull, p_full, early))
         return early;
-    // subset_a and subset_b flag the members of R and of D.
-    int* in_R = subset_a;
-    int* in_D = subset_b;
-    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > MOST_SET_ELEMENTS)
+    // subset_a flags the members of R and of D.
+    int* listed = subset_a;
+    if (!flag_lists(n_x, R, nR, D, nD, listed) || nR + nD > MOST_SET_ELEMENTS)
         return infer_XR_ddist(R, nR, T, nT, D, nD, tau_, K, nDenc, p_notfull, p_full);
 
     tau = tau_;
@@ -153,16 +146,16 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
     double A = e[nDenc];
     for (int j = 0; j < nT; ++j) {
         const double v = *v_x_i[T[j]];
-        A *= in_R[T[j]] ? F_yes(onset, v) : F_no(onset, v);
+        A *= listed[T[j]] == LIST_REPORTED ? F_yes(onset, v) : F_no(onset, v);
     }
 
     // Filled exactly.
     nu_c = 0;
     double nu_U = 0;
     for (int x = 0; x < n_x; ++x) {
-        if (in_R[x]) continue;
+        if (listed[x] == LIST_REPORTED) continue;
         nu_c += *v_x_i[x];
-        if (!in_D[x]) nu_U += *v_x_i[x];
+        if (listed[x] == LIST_NONE) nu_U += *v_x_i[x];
     }
     const double decay_tau = t0_mode == 1 ? tau : 0;
     const tSubsetSums X(*this, R, nR, decay_tau), Y(*this, D, nD, decay_tau);
@@ -176,7 +169,7 @@ double tQEL::infer_XR_ddist_fast(int* R, int nR, int* T, int nT, int* D, int nD,
         // The store filled at the time the last of R and nDenc of D finishes,
         // that one a member of R or of D.
         tRaceSum r;
-        r.unfinished = outside(n_x, in_R, in_D);
+        r.unfinished = outside(n_x, listed);
         r.finished.assign(R, R + nR);
         r.counted.assign(D, D + nD);
         r.w_filled_finished.assign(static_cast<std::size_t>(nD) + 1, 0.0);
@@ -202,10 +195,9 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     double early;
     if (dpenc_ends_early(n_x, t0_mode, R, nR, T, nT, D, nD, tau_, nDenc, xd, p_notfull, p_full, early))
         return early;
-    // subset_a and subset_b flag the members of R and of D.
-    int* in_R = subset_a;
-    int* in_D = subset_b;
-    if (!disjoint_and_distinct(n_x, R, nR, D, nD, in_R, in_D) || nR + nD > MOST_SET_ELEMENTS)
+    // subset_a flags the members of R and of D.
+    int* listed = subset_a;
+    if (!flag_lists(n_x, R, nR, D, nD, listed) || nR + nD > MOST_SET_ELEMENTS)
         return infer_XR_dpenc_xd(R, nR, T, nT, D, nD, tau_, K, nDenc, xd, p_notfull, p_full);
 
     tau = tau_;
@@ -251,15 +243,15 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     nu_c = 0;
     double nu_U = 0;
     for (int x = 0; x < n_x; ++x) {
-        if (in_R[x]) continue;
+        if (listed[x] == LIST_REPORTED) continue;
         nu_c += *v_x_i[x];
-        if (!in_D[x]) nu_U += *v_x_i[x];
+        if (listed[x] == LIST_NONE) nu_U += *v_x_i[x];
     }
     double B, magnitude;
     // The same sum where it cancels (see infer_XR_ddist_fast).
     auto race = [&]() {
         tRaceSum r;
-        r.unfinished = outside(n_x, in_R, in_D);
+        r.unfinished = outside(n_x, listed);
         if (nDenc == 0) {
             r.unfinished.insert(r.unfinished.end(), D, D + nD);
             r.finished.assign(R, R + nR);
@@ -306,7 +298,7 @@ double tQEL::infer_XR_dpenc_xd_fast(int* R, int nR, int* T, int nT, int* D, int 
     double P_T = 1;
     for (int j = 0; j < nT; ++j) {
         const double v = *v_x_i[T[j]];
-        P_T *= in_R[T[j]] ? F_yes(onset, v) : F_no(onset, v);
+        P_T *= listed[T[j]] == LIST_REPORTED ? F_yes(onset, v) : F_no(onset, v);
     }
     const tStoreWeights w = store_weights(K, nR + nDenc);
     *p_notfull = E * (w.not_filled * P_T);

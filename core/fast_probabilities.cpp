@@ -33,6 +33,7 @@
 #include "constants.h"
 #include "fast_path_binomials.h"
 #include "fast_path_inlining.h"
+#include "fast_path_lists.h"
 #include "fast_path_scratch.h"
 #include "fast_path_subset_sums.h"
 #include "late_onset.h"
@@ -463,15 +464,6 @@ double pools_value(tQEL& q, const tPools& P, bool with_survival, double& magnitu
     return with_survival ? value_sum<2, true>(P, onset, magnitude) : value_sum<2, false>(P, onset, magnitude);
 }
 
-// Every entry a distinct index on the display.
-bool distinct_on_display(int n_x, const int* L, int n, int* seen) {
-    for (int j = 0; j < n; ++j) {
-        if (L[j] < 0 || L[j] >= n_x || seen[L[j]]) return false;
-        seen[L[j]] = 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) {
@@ -590,8 +582,8 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
 double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool derivatives) {
     const int n = n_x;
     if (nR > n) return -1.0;
-    tFilled<int> reported(static_cast<std::size_t>(n), 0);
-    if (nR < 0 || !distinct_on_display(n, R, nR, reported.data()) || (t0_mode != 1 && t0_mode != 2) ||
+    tFilled<int> listed(static_cast<std::size_t>(n), LIST_NONE);
+    if (!assign_roles(n, R, nR, LIST_NONE, LIST_REPORTED, listed.data()) || (t0_mode != 1 && t0_mode != 2) ||
         nR > most_set_elements(derivatives))
         return prob_WR_tau_I(R, nR, tau_, K);
 
@@ -604,7 +596,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     tau = tau_;
     nu_c = 0;
     for (int y = 0; y < n; ++y)
-        if (!reported[y]) nu_c += *v_x_i[y];
+        if (listed[y] != LIST_REPORTED) nu_c += *v_x_i[y];
 
     // The pool is the unreported elements with a subset X of R. Spare
     // capacity: X = S, the members of R that must not have finished, with
@@ -632,7 +624,7 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     auto race = [&]() {
         tRaceSum r;
         for (int y = 0; y < n; ++y)
-            if (!reported[y]) r.unfinished.push_back(y);
+            if (listed[y] != LIST_REPORTED) r.unfinished.push_back(y);
         r.finished.assign(R, R + nR);
         r.w_not_filled = {spare ? w_spare : 0};
         r.w_filled_finished = {full ? w_full : 0};
@@ -668,14 +660,10 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     const int n = n_x;
     // Only lists that partition the display: T and D together name every
     // element once, R names targets, each once.
-    tFilled<int> reported(static_cast<std::size_t>(n), 0), listed(static_cast<std::size_t>(n), 0);
-    bool partition = nR >= 0 && nT >= 0 && nD >= 0 && distinct_on_display(n, T, nT, listed.data()) &&
-                     distinct_on_display(n, D, nD, listed.data()) && distinct_on_display(n, R, nR, reported.data());
-    if (partition) {
-        tFilled<int> in_T(static_cast<std::size_t>(n), 0);
-        for (int j = 0; j < nT; ++j) in_T[T[j]] = 1;
-        for (int j = 0; j < nR; ++j) partition = partition && in_T[R[j]];
-    }
+    tFilled<int> listed(static_cast<std::size_t>(n), LIST_NONE);
+    const bool partition = assign_roles(n, T, nT, LIST_NONE, LIST_TARGET, listed.data()) &&
+                           assign_roles(n, D, nD, LIST_NONE, LIST_DISTRACTOR, listed.data()) &&
+                           assign_roles(n, R, nR, LIST_TARGET, LIST_REPORTED, listed.data());
     if (!partition || (t0_mode != 1 && t0_mode != 2) || nR + nD > most_set_elements(derivatives))
         return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
 
@@ -688,7 +676,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     tau = tau_;
     nu_a = 0;
     for (int j = 0; j < nT; ++j)
-        if (!reported[T[j]]) nu_a += *v_x_i[T[j]];
+        if (listed[T[j]] == LIST_TARGET) nu_a += *v_x_i[T[j]];
     nu_d = 0;
     for (int j = 0; j < nD; ++j) nu_d += *v_x_i[D[j]];
 
@@ -735,7 +723,7 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     auto race = [&]() {
         tRaceSum r;
         for (int j = 0; j < nT; ++j)
-            if (!reported[T[j]]) r.unfinished.push_back(T[j]);
+            if (listed[T[j]] == LIST_TARGET) r.unfinished.push_back(T[j]);
         r.finished.assign(R, R + nR);
         r.counted.assign(D, D + nD);
         r.w_not_filled.assign(sizes, 0.0);
