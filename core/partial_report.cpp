@@ -15,6 +15,7 @@
 // this keeps N exact under a Gaussian onset. The empty report adds a store of
 // capacity 0 and, under a Gaussian onset, the onset falling after the
 // exposure while the capacity is at least 1.
+#include "kernel_pool.h"
 #include "late_onset.h"
 #include "partial_report_terms.h"
 
@@ -29,46 +30,29 @@ namespace {
 void pr_open_encoded_set(tQEL& q, int* values, int count) {
     const int p = static_cast<int>(values - q.subset_b);
     const int n = p + count;
-    q.nu_b = 0;
-    for (int k = 0; k < count; ++k) {
-        q.nu_b += *q.v_x_i[values[k]];
-        q.mask[values[k]] = 0;
-    }
+    q.nu_b = rate_sum_of(q, values, count);
+    mark_in_pool(q, values, count, 0);
     for (int j = 0; j <= n; ++j) {
         q.depth = 1;
         q.sweepcore(q.subset_b, n, q.others, j);
         q.depth = 0;
     }
-    for (int k = 0; k < count; ++k) q.mask[values[k]] = 1;
+    mark_in_pool(q, values, count, 1);
 }
 
 // Depth 1: the inclusion-exclusion subset J joins the pool of rates that
 // must not have finished.
 void pr_pool_term(tQEL& q, int* values, int count, double base, void (tQEL::*kernel)(int, double)) {
-    double a = base;
-    for (int k = 0; k < count; ++k) {
-        a += *q.v_x_i[values[k]];
-        q.mask[values[k]] = 1;
-    }
-    (q.*kernel)(count, a);
-    for (int k = 0; k < count; ++k) q.mask[values[k]] = 0;
+    double nu = base;
+    for (int k = 0; k < count; ++k) nu += *q.v_x_i[values[k]];
+    add_kernel_term(q, values, count, kernel, nu);
 }
 
-}  // namespace
-
-void pr_prepare(tQEL& q, const int* R, int nR, const int* T, int nT, const int* D, int nD,
-                std::vector<int>& reported) {
-    for (int y = 0; y < q.n_x; ++y) reported[y] = 0;
-    for (int j = 0; j < nR; ++j) reported[R[j]] = 1;
-    q.nu_a = 0;
-    for (int j = 0; j < nT; ++j)
-        if (!reported[T[j]]) q.nu_a += *q.v_x_i[T[j]];
-    q.nu_d = 0;
-    for (int j = 0; j < nD; ++j) q.nu_d += *q.v_x_i[D[j]];
-}
-
-double pr_target_filled(tQEL& q, int* R, int nR, const int* T, int nT, int* D, int nD,
-                        const std::vector<int>& reported, const double* K) {
+// F_R: the store fills, at capacity nR + |S|, with a reported target r
+// finishing last after the rest of R and a distractor subset S. Leaves
+// callback_mode at 17 and R as the prefix of subset_b.
+double target_filled(tQEL& q, int* R, int nR, const int* T, int nT, int* D, int nD,
+                     const std::vector<int>& reported, const double* K) {
     if (nR < 1) {
         q.callback_mode = 17;
         return 0;
@@ -102,8 +86,10 @@ double pr_target_filled(tQEL& q, int* R, int nR, const int* T, int nT, int* D, i
     return F;
 }
 
-double pr_distractor_filled(tQEL& q, int nR, int* D, int nD, const std::vector<int>& reported,
-                            const double* K) {
+// F_D: the store fills, at capacity nR + |S| + 1, with a distractor d
+// finishing last after all of R and a subset S of the other distractors.
+// Expects callback_mode 17 and R as the prefix of subset_b.
+double distractor_filled(tQEL& q, int nR, int* D, int nD, const std::vector<int>& reported, const double* K) {
     for (int y = 0; y < q.n_x; ++y) q.mask[y] = 1 - reported[y];
     double F = 0;
     std::vector<int> rest(static_cast<std::size_t>(q.n_x));
@@ -124,40 +110,62 @@ double pr_distractor_filled(tQEL& q, int nR, int* D, int nD, const std::vector<i
     return F;
 }
 
+// N, the store never filling: R and the distractor subset S are encoded,
+// the capacity exceeds nR + |S|, and everything else is still unfinished.
+double joint_not_filled(tQEL& q, int* R, int nR, int* D, int nD, const std::vector<int>& reported,
+                        const double* K) {
+    q.zero_greek();
+    for (int y = 0; y < q.n_x; ++y) q.mask[y] = 1 - reported[y];
+    for (int j = 0; j < nR; ++j) q.subset_b[j] = R[j];
+    q.callback_mode = 18;
+    for (int i = 0; i <= nD; ++i) {
+        q.weight = 1 - K[nR + i];
+        if (q.weight != 0) q.sweepcore(D, nD, q.subset_b + nR, i);
+    }
+    for (int y = 0; y < q.n_x; ++y) q.mask[y] = 1;
+    return q.outer_accu();
+}
+
+}  // namespace
+
+std::optional<double> pr_prepare(tQEL& q, const int* R, int nR, const int* T, int nT, const int* D, int nD,
+                                 double tau, std::vector<int>& reported) {
+    if (nR > nT) return -1;
+    if (nT + nD != q.n_x) return -2;
+    q.zero_d_dd();
+    // Nothing is processed before a fixed onset at 0.
+    if (tau <= 0 && q.t0_mode == 1) return nR == 0 ? 1 : 0;
+    q.tau = tau;
+    reported.assign(static_cast<std::size_t>(q.n_x), 0);
+    for (int j = 0; j < nR; ++j) reported[R[j]] = 1;
+    q.nu_a = 0;
+    for (int j = 0; j < nT; ++j)
+        if (!reported[T[j]]) q.nu_a += *q.v_x_i[T[j]];
+    q.nu_d = rate_sum_of(q, D, nD);
+    return std::nullopt;
+}
+
+tFilledTerms pr_filled(tQEL& q, int* R, int nR, const int* T, int nT, int* D, int nD,
+                       const std::vector<int>& reported, const double* K) {
+    const double by_target = target_filled(q, R, nR, T, nT, D, nD, reported, K);
+    const double by_distractor = distractor_filled(q, nR, D, nD, reported, K);
+    return {by_target, by_distractor};
+}
+
 double tQEL::prob_PR_tau_I_f1xf2(int* R, int nR, int* T, int nT, int* D, int nD, double tau_,
                                  double* K) {
-    if (nR > nT) return -1;
-    if (nT + nD != n_x) return -2;
-    zero_d_dd();
-    // Nothing is processed before a fixed onset at 0.
-    if (tau_ <= 0 && t0_mode == 1) return nR == 0 ? 1 : 0;
-    tau = tau_;
-    std::vector<int> reported(static_cast<std::size_t>(n_x));
-    pr_prepare(*this, R, nR, T, nT, D, nD, reported);
+    std::vector<int> reported;
+    if (const std::optional<double> early = pr_prepare(*this, R, nR, T, nT, D, nD, tau_, reported)) return *early;
 
-    // Not-filled term: R and the distractor subset S are encoded, the
-    // capacity exceeds nR + |S|, and everything else is still unfinished.
-    double N = 0;
-    if (K[nR] < 1) {
-        zero_greek();
-        for (int y = 0; y < n_x; ++y) mask[y] = 1 - reported[y];
-        for (int j = 0; j < nR; ++j) subset_b[j] = R[j];
-        callback_mode = 18;
-        for (int i = 0; i <= nD; ++i) {
-            weight = 1 - K[nR + i];
-            if (weight != 0) sweepcore(D, nD, subset_b + nR, i);
-        }
-        for (int y = 0; y < n_x; ++y) mask[y] = 1;
-        N = outer_accu();
-    }
-
-    const double F_R = pr_target_filled(*this, R, nR, T, nT, D, nD, reported, K);
-    const double F_D = pr_distractor_filled(*this, nR, D, nD, reported, K);
-    if (nR != 0) return N + F_R + F_D;
+    // Not-filled term, when a capacity above nR has any probability.
+    const double N = K[nR] < 1 ? joint_not_filled(*this, R, nR, D, nD, reported, K) : 0;
+    const tFilledTerms F = pr_filled(*this, R, nR, T, nT, D, nD, reported, K);
+    if (nR != 0) return N + F.by_target + F.by_distractor;
 
     // Empty report: a store of capacity 0, and the late onset.
     const double K0 = K[0];
-    return late_onset_term(*this, 1 - K0, true, DENSITY_AS_PARTIAL_REPORT) + (N + F_R + F_D) + K0;
+    return late_onset_term(*this, 1 - K0, true, DENSITY_AS_PARTIAL_REPORT) + (N + F.by_target + F.by_distractor) +
+           K0;
 }
 
 void tQEL::callback_prob_PRf1xf2(int* values, int count) {

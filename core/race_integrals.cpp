@@ -291,51 +291,52 @@ void decay_rates(const tQEL& q, const tRaceSum& r, double& lo, double& hi) {
     for (int y : r.counted) hi += *q.v_x_i[y];
 }
 
+// The panels of the fixed onset on [0, 1], for b * nu = scale: graded towards
+// 0, and across the upper half no wider than UPPER_PANEL_SPAN / nu.
+std::vector<double> fixed_onset_panels(double scale) {
+    std::vector<double> br = graded_breaks(1, scale);
+    const double upper = std::ceil(0.5 * scale / UPPER_PANEL_SPAN);
+    add_uniform(br, 0.5, 1, upper < UPPER_PANELS ? std::max(1, static_cast<int>(upper)) : UPPER_PANELS);
+    return sorted_panels(br, 1);
+}
+
+// Under the fixed onset (and one too narrow to tell from it): N(tau) +
+// integral over [0, b] of F, s = b x. tau is the last variable; the range is
+// cut where the integrand has decayed (its end then does not move with tau).
 template <class S>
-S integrate(const tElements& e, const tRaceSum& r, double tau) {
+S integrate_fixed_onset(const tElements& e, const tRaceSum& r, double tau, double nu_lo) {
     const tQEL& q = e.q;
     const tRule& gl = rule();
     const int d = e.d;
     const int n = q.n_x;
-    S total = constant_of<S>(d, 0.0);
-    double nu_lo, nu_hi;
-    decay_rates(q, r, nu_lo, nu_hi);
-    if (q.t0_mode == 1 || (tau > 0 && q.sigma_t0 < NARROW_ONSET * tau)) {
-        // N(tau) + integral over [0, b] of F, s = b x. tau is the last
-        // variable; the range is cut where the integrand has decayed (its
-        // end then does not move with tau).
-        S Nt, Ft;
-        integrands(e, r, tau, 1.0, Nt, Ft);
-        total = Nt;
-        const double cut = nu_lo > 0 ? (n + DECAY_REACH) / nu_lo : tau;
-        const bool cut_short = cut < tau;
-        // The end of the range b, and db/dtau.
-        const double b = cut_short ? cut : tau, b_t = cut_short ? 0.0 : 1.0;
-        S jacobian = constant_of<S>(d, b);
-        if constexpr (!std::is_same<S, double>::value) jacobian.g[n] = b_t;
-        const double scale = b * race_rate_sum(q, r);
-        std::vector<double> br = graded_breaks(1, scale);
-        // Panels across the upper half no wider than UPPER_PANEL_SPAN / nu.
-        const double upper = std::ceil(0.5 * scale / UPPER_PANEL_SPAN);
-        add_uniform(br, 0.5, 1, upper < UPPER_PANELS ? std::max(1, static_cast<int>(upper)) : UPPER_PANELS);
-        br = sorted_panels(br, 1);
-        for (std::size_t k = 0; k + 1 < br.size(); ++k) {
-            const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
-            for (int i = 0; i < GL_NODES; ++i) {
-                const double x = c + h * gl.x[i];
-                S Ns, Fs;
-                integrands(e, r, x * b, x * b_t, Ns, Fs);
-                total = total + (h * gl.w[i]) * (jacobian * Fs);
-            }
+    S Nt, Ft;
+    integrands(e, r, tau, 1.0, Nt, Ft);
+    S total = Nt;
+    const double cut = nu_lo > 0 ? (n + DECAY_REACH) / nu_lo : tau;
+    const bool cut_short = cut < tau;
+    // The end of the range b, and db/dtau.
+    const double b = cut_short ? cut : tau, b_t = cut_short ? 0.0 : 1.0;
+    S jacobian = constant_of<S>(d, b);
+    if constexpr (!std::is_same<S, double>::value) jacobian.g[n] = b_t;
+    const std::vector<double> br = fixed_onset_panels(b * race_rate_sum(q, r));
+    for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+        const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
+        for (int i = 0; i < GL_NODES; ++i) {
+            const double x = c + h * gl.x[i];
+            S Ns, Fs;
+            integrands(e, r, x * b, x * b_t, Ns, Fs);
+            total = total + (h * gl.w[i]) * (jacobian * Fs);
         }
-        return total;
     }
-    // Gaussian onset: s > 0 against the density of u and P(u > s), both
-    // functions of tau alone.
-    const double sigma = q.sigma_t0;
-    const double hi = std::max(tau, 0.0) + (GAUSSIAN_REACH + std::sqrt(double(n))) * sigma;
-    if (!(hi > 0)) return total;
-    std::vector<double> br = graded_breaks(hi, race_rate_sum(q, r));
+    return total;
+}
+
+// The panels of the Gaussian onset on [0, hi]: graded towards 0 for the rate
+// sum nu, and uniform across each place where the onset density or its tilt
+// by the unfinished elements (rate sums nu_lo to nu_hi) peaks.
+std::vector<double> gaussian_onset_panels(double hi, double nu, double tau, double sigma, double nu_lo,
+                                          double nu_hi) {
+    std::vector<double> br = graded_breaks(hi, nu);
     const double centres[3] = {tau, tau - nu_lo * sigma * sigma, tau - nu_hi * sigma * sigma};
     const int per_side = static_cast<int>(GAUSSIAN_REACH / GAUSSIAN_PANEL);
     for (int i = 0; i < 3; ++i) {
@@ -346,7 +347,44 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
         if (!covered && c + GAUSSIAN_REACH * sigma > 0 && c - GAUSSIAN_REACH * sigma < hi)
             add_uniform(br, c - GAUSSIAN_REACH * sigma, c + GAUSSIAN_REACH * sigma, 2 * per_side);
     }
-    br = sorted_panels(br, hi);
+    return sorted_panels(br, hi);
+}
+
+// The weights of N(s) and F(s) under the Gaussian onset at y = (s - tau) /
+// sigma: the density dens of u at s and the tail P(u > s), as functions of
+// tau (jet variable n).
+template <class S>
+void onset_weights(int d, int n, double y, double sigma, double dens, double tail, S& wd, S& wt) {
+    if constexpr (std::is_same<S, double>::value) {
+        (void)d;
+        (void)n;
+        (void)y;
+        (void)sigma;
+        wd = dens;
+        wt = tail;
+    } else {
+        wd = constant_of<S>(d, dens);
+        wd.g[n] = y / sigma * dens;
+        wd.h[n * d + n] = (y * y - 1) / (sigma * sigma) * dens;
+        wt = constant_of<S>(d, tail);
+        wt.g[n] = dens;
+        wt.h[n * d + n] = y / sigma * dens;
+    }
+}
+
+// Under the Gaussian onset: s > 0 against the density of u and P(u > s),
+// both functions of tau alone.
+template <class S>
+S integrate_gaussian_onset(const tElements& e, const tRaceSum& r, double tau, double nu_lo, double nu_hi) {
+    const tQEL& q = e.q;
+    const tRule& gl = rule();
+    const int d = e.d;
+    const int n = q.n_x;
+    S total = constant_of<S>(d, 0.0);
+    const double sigma = q.sigma_t0;
+    const double hi = std::max(tau, 0.0) + (GAUSSIAN_REACH + std::sqrt(double(n))) * sigma;
+    if (!(hi > 0)) return total;
+    const std::vector<double> br = gaussian_onset_panels(hi, race_rate_sum(q, r), tau, sigma, nu_lo, nu_hi);
     for (std::size_t k = 0; k + 1 < br.size(); ++k) {
         const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
         if (!(h > 0)) continue;
@@ -358,21 +396,21 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
             S Ns, Fs;
             integrands(e, r, s, 0.0, Ns, Fs);
             S wd, wt;
-            if constexpr (std::is_same<S, double>::value) {
-                wd = dens;
-                wt = tail;
-            } else {
-                wd = constant_of<S>(d, dens);
-                wd.g[n] = y / sigma * dens;
-                wd.h[n * d + n] = (y * y - 1) / (sigma * sigma) * dens;
-                wt = constant_of<S>(d, tail);
-                wt.g[n] = dens;
-                wt.h[n * d + n] = y / sigma * dens;
-            }
+            onset_weights(d, n, y, sigma, dens, tail, wd, wt);
             total = total + (h * gl.w[i]) * (Ns * wd + Fs * wt);
         }
     }
     return total;
+}
+
+template <class S>
+S integrate(const tElements& e, const tRaceSum& r, double tau) {
+    const tQEL& q = e.q;
+    double nu_lo, nu_hi;
+    decay_rates(q, r, nu_lo, nu_hi);
+    if (q.t0_mode == 1 || (tau > 0 && q.sigma_t0 < NARROW_ONSET * tau))
+        return integrate_fixed_onset<S>(e, r, tau, nu_lo);
+    return integrate_gaussian_onset<S>(e, r, tau, nu_lo, nu_hi);
 }
 
 }  // namespace

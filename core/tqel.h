@@ -58,6 +58,8 @@
 //   inference_shared.h     argument tests and capacity weights of the
 //                          inference operations (reference and fast)
 //   partial_report_terms.h the terms the two partial-report forms share
+//   kernel_pool.h          the pool of a kernel call: a subset's rates marked
+//                          in and out of it, and their sum (reference operations)
 //   fast_path_lists.h      the role of every display element in the report lists
 //   fast_path_subset_sums.h  rate sums over every subset of a list
 //   fast_path_scratch.h    call-local scratch, on the stack while small

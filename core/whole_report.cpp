@@ -13,12 +13,65 @@
 // Gaussian onset uses the Gaussian forms of the same kernels, and the empty
 // report gains the late-onset term: the onset falls after the exposure while
 // the capacity is at least 1.
+#include "kernel_pool.h"
 #include "late_onset.h"
 #include "tqel.h"
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
+
+namespace {
+
+// Spare-capacity slice, of weight W = 1 - K[c]: every member of R finishes in
+// time and nothing else does. The unreported rates stay in every pool, the
+// inclusion-exclusion subsets of R join them. The results were cleared by the
+// caller, so the slice folds into them as it stands; returns its probability.
+double wr_spare_capacity(tQEL& q, int* R, int nR, const std::vector<int>& reported, double W) {
+    const int n = q.n_x;
+    q.weight = W;
+    q.zero_greek();
+    for (int y = 0; y < n; ++y) q.mask[y] = 1 - reported[y];
+    q.callback_mode = 12;
+    for (int k = 0; k <= nR; ++k) q.sweepcore(R, nR, q.subset_a, k);
+    const double H = q.outer_accu();
+    for (int y = 0; y < n; ++y) q.mask[y] = 1;
+    return H;
+}
+
+// Full-store slice of x = R[j], of weight D = K[nR] - K[nR-1]: x, the member
+// of R that finishes last and fills a store of capacity nR, races the
+// unreported elements while the rest of R, listed in `reduced`, must have
+// finished before it. Returns its probability, v_x times the race.
+double wr_full_store_slice(tQEL& q, int* R, int nR, int j, double D, std::vector<int>& reduced) {
+    const int x = R[j];
+    const double v = *q.v_x_i[x];
+    q.zero_greek();
+    int m = 0;
+    for (int l = 0; l < nR; ++l)
+        if (l != j) reduced[m++] = R[l];
+    mark_in_pool(q, reduced.data(), m, 0);
+    q.weight = D;
+    q.nu_a = v;
+    for (int k = 0; k <= nR - 1; ++k) q.sweepcore(reduced.data(), nR - 1, q.subset_a, k);
+    mark_in_pool(q, reduced.data(), m, 1);
+    return q.outer_accu_x(x);
+}
+
+// The full-store slices, one per member of R; none when nothing or
+// everything is reported, or when no capacity is exactly nR.
+double wr_full_store(tQEL& q, int* R, int nR, const double* K) {
+    q.callback_mode = 13;
+    double sum = 0;
+    if (nR <= 0 || nR >= q.n_x) return sum;
+    const double D = K[nR] - K[nR - 1];
+    if (!(D > 0)) return sum;
+    std::vector<int> reduced(static_cast<std::size_t>(q.n_x));
+    for (int j = 0; j < nR; ++j) sum += wr_full_store_slice(q, R, nR, j, D, reduced);
+    return sum;
+}
+
+}  // namespace
 
 double tQEL::prob_WR_tau_I(int* R, int nR, double tau_, double* K) {
     const int n = n_x;
@@ -34,55 +87,12 @@ double tQEL::prob_WR_tau_I(int* R, int nR, double tau_, double* K) {
     for (int y = 0; y < n; ++y)
         if (!reported[y]) nu_c += *v_x_i[y];
 
-    // Spare-capacity slice: the unreported rates stay in every pool, the
-    // inclusion-exclusion subsets of R join them.
+    // The spare-capacity slice needs a capacity above c: above nR, or at
+    // least n when every element is reported.
     const int c = nR < n ? nR : n - 1;
     const double W = 1 - K[c];
-    double H;
-    if (W > 0) {
-        weight = W;
-        zero_greek();
-        for (int y = 0; y < n; ++y) mask[y] = 1 - reported[y];
-        callback_mode = 12;
-        for (int k = 0; k <= nR; ++k) sweepcore(R, nR, subset_a, k);
-        H = greek_p;
-        for (int i = 0; i < n; ++i) d_v[i] = greek_d_v[i];
-        d_t0 = greek_d_t0;
-        for (int i = 0; i < n; ++i)
-            for (int j = i; j < n; ++j) dd_v_v[i + j * n] = greek_dd_v_v[i + j * n];
-        dd_t0_t0 = greek_dd_t0_t0;
-        for (int i = 0; i < n; ++i) dd_v_t0[i] = greek_dd_v_t0[i];
-        for (int y = 0; y < n; ++y) mask[y] = 1;
-    } else {
-        zero_d_dd();
-        H = 0;
-    }
-
-    // Full-store slices: x, the member of R that finishes last, races the
-    // unreported elements while the rest of R must have finished before it.
-    callback_mode = 13;
-    double sum = 0;
-    if (nR > 0 && nR < n) {
-        const double D = K[nR] - K[nR - 1];
-        if (D > 0) {
-            std::vector<int> reduced(static_cast<std::size_t>(n));
-            for (int j = 0; j < nR; ++j) {
-                const int x = R[j];
-                const double v = *v_x_i[x];
-                zero_greek();
-                int m = 0;
-                for (int l = 0; l < nR; ++l)
-                    if (l != j) reduced[m++] = R[l];
-                for (int l = 0; l < m; ++l) mask[reduced[l]] = 0;
-                weight = D;
-                nu_a = v;
-                for (int k = 0; k <= nR - 1; ++k) sweepcore(reduced.data(), nR - 1, subset_a, k);
-                if (nR - 1 > 0)
-                    for (int l = 0; l < m; ++l) mask[reduced[l]] = 1;
-                sum += outer_accu_x(x);
-            }
-        }
-    }
+    const double H = W > 0 ? wr_spare_capacity(*this, R, nR, reported, W) : 0;
+    const double sum = wr_full_store(*this, R, nR, K);
     if (nR > 0) return H + sum;
 
     // Empty report: a store of capacity 0, and under a Gaussian onset the
@@ -94,31 +104,13 @@ double tQEL::prob_WR_tau_I(int* R, int nR, double tau_, double* K) {
 // Spare-capacity slice: J, a subset of R, joins the unreported elements in
 // the pool that must not have finished by tau.
 void tQEL::callback_prob_WRp1(int* subset, int size) {
-    nu_b = 0;
-    if (size <= 0) {
-        setsum_core2(size, nu_b + nu_c);
-        return;
-    }
-    for (int k = 0; k < size; ++k) {
-        nu_b += *v_x_i[subset[k]];
-        mask[subset[k]] = 1;
-    }
-    setsum_core2(size, nu_b + nu_c);
-    for (int k = 0; k < size; ++k) mask[subset[k]] = 0;
+    nu_b = rate_sum_of(*this, subset, size);
+    add_kernel_term(*this, subset, size, &tQEL::setsum_core2, nu_b + nu_c);
 }
 
 // Full-store slice of x: J, a subset of R without x, joins x and the
 // unreported elements in the pool that x must beat.
 void tQEL::callback_prob_WRp2(int* subset, int size) {
-    nu_b = 0;
-    if (size <= 0) {
-        setsum_core(size, (nu_a + nu_c) + nu_b);
-        return;
-    }
-    for (int k = 0; k < size; ++k) {
-        nu_b += *v_x_i[subset[k]];
-        mask[subset[k]] = 1;
-    }
-    setsum_core(size, (nu_a + nu_c) + nu_b);
-    for (int k = 0; k < size; ++k) mask[subset[k]] = 0;
+    nu_b = rate_sum_of(*this, subset, size);
+    add_kernel_term(*this, subset, size, &tQEL::setsum_core, (nu_a + nu_c) + nu_b);
 }
