@@ -23,27 +23,28 @@
 
 namespace {
 
-// Spare-capacity slice, of weight W = 1 - K[c]: every member of R finishes in
-// time and nothing else does. The unreported rates stay in every pool, the
-// inclusion-exclusion subsets of R join them. The results were cleared by the
-// caller, so the slice folds into them as it stands; returns its probability.
-double wr_spare_capacity(tQEL& q, int* R, int nR, const std::vector<int>& reported, double W) {
+// Spare-capacity slice, of weight w_spare = 1 - K[c]: every member of R
+// finishes in time and nothing else does. The unreported rates stay in every
+// pool, the inclusion-exclusion subsets of R join them. The results were
+// cleared by the caller, so the slice folds into them as it stands; returns
+// its probability.
+double wr_spare_capacity(tQEL& q, int* R, int nR, const std::vector<int>& reported, double w_spare) {
     const int n = q.n_x;
-    q.weight = W;
+    q.weight = w_spare;
     q.zero_greek();
     for (int y = 0; y < n; ++y) q.mask[y] = 1 - reported[y];
     q.callback_mode = 12;
     for (int k = 0; k <= nR; ++k) q.sweepcore(R, nR, q.subset_a, k);
-    const double H = q.outer_accu();
+    const double spare = q.outer_accu();
     for (int y = 0; y < n; ++y) q.mask[y] = 1;
-    return H;
+    return spare;
 }
 
-// Full-store slice of x = R[j], of weight D = K[nR] - K[nR-1]: x, the member
-// of R that finishes last and fills a store of capacity nR, races the
+// Full-store slice of x = R[j], of weight w_full = K[nR] - K[nR-1]: x, the
+// member of R that finishes last and fills a store of capacity nR, races the
 // unreported elements while the rest of R, listed in `reduced`, must have
 // finished before it. Returns its probability, v_x times the race.
-double wr_full_store_slice(tQEL& q, int* R, int nR, int j, double D, std::vector<int>& reduced) {
+double wr_full_store_slice(tQEL& q, int* R, int nR, int j, double w_full, std::vector<int>& reduced) {
     const int x = R[j];
     const double v = *q.v_x_i[x];
     q.zero_greek();
@@ -51,7 +52,7 @@ double wr_full_store_slice(tQEL& q, int* R, int nR, int j, double D, std::vector
     for (int l = 0; l < nR; ++l)
         if (l != j) reduced[m++] = R[l];
     mark_in_pool(q, reduced.data(), m, 0);
-    q.weight = D;
+    q.weight = w_full;
     q.nu_a = v;
     for (int k = 0; k <= nR - 1; ++k) q.sweepcore(reduced.data(), nR - 1, q.subset_a, k);
     mark_in_pool(q, reduced.data(), m, 1);
@@ -64,10 +65,10 @@ double wr_full_store(tQEL& q, int* R, int nR, const double* K) {
     q.callback_mode = 13;
     double sum = 0;
     if (nR <= 0 || nR >= q.n_x) return sum;
-    const double D = K[nR] - K[nR - 1];
-    if (!(D > 0)) return sum;
+    const double w_full = K[nR] - K[nR - 1];
+    if (!(w_full > 0)) return sum;
     std::vector<int> reduced(static_cast<std::size_t>(q.n_x));
-    for (int j = 0; j < nR; ++j) sum += wr_full_store_slice(q, R, nR, j, D, reduced);
+    for (int j = 0; j < nR; ++j) sum += wr_full_store_slice(q, R, nR, j, w_full, reduced);
     return sum;
 }
 
@@ -90,15 +91,15 @@ double tQEL::prob_WR_tau_I(int* R, int nR, double tau_, double* K) {
     // The spare-capacity slice needs a capacity above c: above nR, or at
     // least n when every element is reported.
     const int c = nR < n ? nR : n - 1;
-    const double W = 1 - K[c];
-    const double H = W > 0 ? wr_spare_capacity(*this, R, nR, reported, W) : 0;
+    const double w_spare = 1 - K[c];
+    const double spare = w_spare > 0 ? wr_spare_capacity(*this, R, nR, reported, w_spare) : 0;
     const double sum = wr_full_store(*this, R, nR, K);
-    if (nR > 0) return H + sum;
+    if (nR > 0) return spare + sum;
 
     // Empty report: a store of capacity 0, and under a Gaussian onset the
     // onset falling after the end of the exposure.
     const double K0 = K[0];
-    return (late_onset_term(*this, 1 - K0, true, DENSITY_AS_WHOLE_REPORT) + H) + K0;
+    return (late_onset_term(*this, 1 - K0, true, DENSITY_AS_WHOLE_REPORT) + spare) + K0;
 }
 
 // Spare-capacity slice: J, a subset of R, joins the unreported elements in
