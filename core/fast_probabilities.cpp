@@ -526,17 +526,6 @@ struct tMemberRoles {
     }
 };
 
-// The pools of one call, with the rate sums of the subsets of its reported
-// list R and distractor list D that they are built from; F has rate sum
-// nu_fixed, cls holds the pool classes.
-struct tCallPools {
-    const tSubsetSums X, B;
-    const tPools P;
-    tCallPools(const tQEL& q, const int* R, int nR, const int* D, int nD, double nu_fixed, const tPoolClass* cls)
-        : X(q, R, nR, q.t0_mode == 1 ? q.tau : 0), B(q, D, nD, q.t0_mode == 1 ? q.tau : 0),
-          P{nR, nD, nu_fixed, &X, &B, cls, q.t0_mode, q.tau} {}
-};
-
 // The sum of the pools of a report into `sum`, with every derivative in the
 // result buffers under `derivatives`; where the sum cancels, its integral
 // form race() (a tRaceSum) instead. False when the pools are too many to
@@ -744,9 +733,11 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(m) + 1);
     encoding_pool_classes(K, n, cls.data());
     const double v = *v_x_i[x];
-    const tCallPools pools(*this, others, m, nullptr, 0, v, cls.data());
-    if (!derivatives) return encoding_value(*this, pools.P, x, v, K);
-    if (!encoding_derivatives(*this, pools.P, x, v, K)) return prob_x_tau_I(x, tau_, K);
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, others, m, decay_tau), B(*this, nullptr, 0, decay_tau);
+    const tPools P{m, 0, v, &X, &B, cls.data(), t0_mode, tau};
+    if (!derivatives) return encoding_value(*this, P, x, v, K);
+    if (!encoding_derivatives(*this, P, x, v, K)) return prob_x_tau_I(x, tau_, K);
     return greek_p;
 }
 
@@ -772,10 +763,12 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     const tWholeReportWeights w(K, n, nR);
     tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR) + 1);
     whole_report_pool_classes(w, nR, cls.data());
-    const tCallPools pools(*this, R, nR, nullptr, 0, nu_c, cls.data());
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, R, nR, decay_tau), B(*this, nullptr, 0, decay_tau);
+    const tPools P{nR, 0, nu_c, &X, &B, cls.data(), t0_mode, tau};
     auto race = [&]() { return whole_report_race(n, listed.data(), R, nR, w); };
     double sum;
-    if (!report_sum<tWholeReportTerms>(*this, pools.P, R, nullptr, derivatives, race, sum))
+    if (!report_sum<tWholeReportTerms>(*this, P, R, nullptr, derivatives, race, sum))
         return prob_WR_tau_I(R, nR, tau_, K);
     callback_mode = 13;
     if (nR > 0) return sum;
@@ -815,10 +808,12 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
 
     tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR + 1) * (nD + 1));
     partial_report_pool_classes(K, nR, nD, cls.data());
-    const tCallPools pools(*this, R, nR, D, nD, nu_a, cls.data());
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, R, nR, decay_tau), B(*this, D, nD, decay_tau);
+    const tPools P{nR, nD, nu_a, &X, &B, cls.data(), t0_mode, tau};
     auto race = [&]() { return partial_report_race(listed.data(), T, nT, R, nR, D, nD, K); };
     double sum;
-    if (!report_sum<tPartialReportTerms>(*this, pools.P, R, D, derivatives, race, sum))
+    if (!report_sum<tPartialReportTerms>(*this, P, R, D, derivatives, race, sum))
         return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
     callback_mode = 17;
     if (nR != 0) return sum;
