@@ -110,9 +110,9 @@ struct tPools {
 enum tRole { ROLE_NONE, ROLE_FIXED, ROLE_REPORTED, ROLE_DISTRACTOR };
 
 // One pool's parts of the derivatives, from which its terms below are set:
-// the d2/dnu2 part of every pair of members, the gradient and the rate x
-// onset derivative of a member, all from the pool's own rate sum, with the
-// slopes of its K1 coefficient L in v(X) and v(B) and that K1, for the
+// of its terms L K1 + w2 K2, the d2/dnu2 part of every pair of members and
+// the gradient and rate x onset derivative of a member (alike for every
+// member), with the slopes of L in v(X) and v(B) and K1 itself, for the
 // product rule of L.
 struct tPoolParts {
     double pair, gradient, mixed;
@@ -132,9 +132,9 @@ struct tPoolParts {
 // product-rule part, gradient and rate x onset derivative of a member of a
 // given role (ROLE_FIXED: no product-rule part).
 
-// The encoding probability: L has no slope and no pool carries K2. (Its
-// slope, 0, is added all the same, so that a zero keeps its sign and a K1
-// that is not finite shows as in the operations.)
+// The encoding probability: L has no slope and no pool carries K2. The
+// gradient and the rate x onset derivative still take in 0 times K1: it can
+// make a gradient of -0 one of +0, and one where K1 is not finite a NaN.
 struct tEncodingTerms {
     static constexpr bool with_survival = false;
     double pair, gradient, mixed;
