@@ -4,10 +4,8 @@
 // P = v_x * sum_i (K[n-1] - K[i]) * sum_{S of i others} sum_{J in S} (-1)^|J| K1(nu(S, J))
 //     + (1 - K[n-1]) * (P0 - E(v_x)),
 // with nu(S, J) = (all rates) - (rates of S) + (rates of J).
-#include "closed_forms.h"
+#include "encoding_probability.h"
 #include "tqel.h"
-
-#include <cmath>
 
 double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
     callback_mode = 11;
@@ -33,50 +31,10 @@ double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
 
     // Product rule for P = v * G, G being the accumulated sum.
     const double v = *v_x_i[x];
-    for (int k = 0; k < n_x; ++k) d_v[k] = v * greek_d_v[k];
-    d_v[x] += greek_p;
-    if (t0_mode == 1 || t0_mode == 2) {
-        d_t0 = v * greek_d_t0;
-        dd_t0_t0 = v * greek_dd_t0_t0;
-        for (int i = 0; i < n_x; ++i) {
-            for (int j = i; j < n_x; ++j) {
-                const int c = i + j * n_x;
-                double cell = v * greek_dd_v_v[c];
-                if (j == x) cell += greek_d_v[i];
-                if (i == x) cell += greek_d_v[j];
-                dd_v_v[c] = cell;
-            }
-            dd_v_t0[i] = v * greek_dd_v_t0[i];
-        }
-        dd_v_t0[x] += greek_d_t0;
-    }
-    greek_p = v * greek_p;
+    encoding_product_rule(*this, x, v, t0_mode == 1 || t0_mode == 2);
 
     // Capacities of n_x or more: x is encoded whenever it finishes in time.
-    weight = K[n_x - 1];
-    if (K[n_x - 1] < 1) {
-        const double h = 1 - K[n_x - 1];
-        weight = h;
-        if (t0_mode == 1) {
-            const double e = std::exp(-v * tau);
-            greek_p += h * finished_by_tau(tOnsetConstants(1, tau, sigma_t0), v);
-            d_v[x] += h * tau * e;
-            dd_v_v[x + x * n_x] += -h * tau * tau * e;
-            d_t0 += -h * v * e;
-            dd_t0_t0 += -h * v * v * e;
-            dd_v_t0[x] += h * (v * tau - 1) * e;
-        } else if (t0_mode == 2) {
-            const tOnsetConstants onset(2, tau, sigma_t0);
-            const tSurvival s = survival(onset, v);
-            greek_p += h * finished_by_tau(onset, v);
-            d_v[x] += h * (-s.e_nu);
-            dd_v_v[x + x * n_x] += h * (-s.e_nunu);
-            d_t0 += h * (-v * s.e);
-            dd_t0_t0 += h * (-v * s.e_t);
-            dd_v_t0[x] += h * (-s.e_nut);
-        }
-    }
-    weight = 1;
+    add_capacities_of_n_or_more(*this, x, v, K[n_x - 1], FIXED_ONSET_WRITTEN_OUT);
     return greek_p;
 }
 

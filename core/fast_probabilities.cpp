@@ -31,6 +31,7 @@
 
 #include "closed_forms.h"
 #include "constants.h"
+#include "encoding_probability.h"
 #include "fast_path_binomials.h"
 #include "fast_path_inlining.h"
 #include "fast_path_lists.h"
@@ -103,17 +104,116 @@ struct tPools {
     double tau;
 };
 
-// What a pool carries for the derivatives, by the slopes of its K1
-// coefficient: 3 terms without slopes (the encoding probability: a, g, m),
-// 4 with a slope on the reported elements (the whole report: a, br, gr, mr),
-// 7 with both (the partial report: a, br, bd, gr, gd, mr, md). a is the
-// d2/dnu2 part of every pair of members, br and bd the product-rule part of
-// a reported or distractor member of a pair, g the gradient and m the rate x
-// onset derivative of a member.
-template <int W>
-struct tTerms {
-    double f[W];
-    tTerms() {}
+// What each display element is to the pools: always a member (F), a
+// reported or distractor element with its bit in the pool index, or never a
+// member.
+enum tRole { ROLE_NONE, ROLE_FIXED, ROLE_REPORTED, ROLE_DISTRACTOR };
+
+// One pool's parts of the derivatives, from which its terms below are set:
+// of its terms L K1 + w2 K2, the d2/dnu2 part of every pair of members and
+// the gradient and rate x onset derivative of a member (alike for every
+// member), with the slopes of L in v(X) and v(B) and K1 itself, for the
+// product rule of L.
+struct tPoolParts {
+    double pair, gradient, mixed;
+    double slope_r, slope_d;
+    const tKernelTerm* k1;
+    // A member whose rate enters L with `slope`: the product-rule part of a
+    // pair holding it, its gradient and its rate x onset derivative.
+    double product_rule(double slope) const { return slope * k1->f_nu; }
+    double member_gradient(double slope) const { return slope * k1->f + gradient; }
+    double member_mixed(double slope) const { return slope * k1->f_t + mixed; }
+};
+
+// What a pool carries for the derivatives, one kind for each report, by the
+// slopes of its K1 coefficient. After the superset sums an entry holds the
+// sum over every pool that includes the entry's members. Each kind says
+// whether its pools carry K2 (`with_survival`), and reads out the
+// product-rule part, gradient and rate x onset derivative of a member of a
+// given role (ROLE_FIXED: no product-rule part).
+
+// The encoding probability: L has no slope and no pool carries K2. The
+// gradient and the rate x onset derivative still take in 0 times K1: it can
+// make a gradient of -0 one of +0, and one where K1 is not finite a NaN.
+struct tEncodingTerms {
+    static constexpr bool with_survival = false;
+    double pair, gradient, mixed;
+    void set(const tPoolParts& p) {
+        pair = p.pair;
+        gradient = p.member_gradient(p.slope_r);
+        mixed = p.member_mixed(p.slope_r);
+    }
+    void clear() { pair = gradient = mixed = 0; }
+    void add(const tEncodingTerms& o) {
+        pair += o.pair;
+        gradient += o.gradient;
+        mixed += o.mixed;
+    }
+    double product_rule_of(int) const { return 0; }
+    double gradient_of(int) const { return gradient; }
+    double mixed_of(int) const { return mixed; }
+};
+
+// The whole report: L has a slope in the rates of the reported elements.
+struct tWholeReportTerms {
+    static constexpr bool with_survival = true;
+    double pair, reported_product_rule, gradient, mixed;
+    void set(const tPoolParts& p) {
+        pair = p.pair;
+        reported_product_rule = p.product_rule(p.slope_r);
+        gradient = p.member_gradient(p.slope_r);
+        mixed = p.member_mixed(p.slope_r);
+    }
+    void clear() { pair = reported_product_rule = gradient = mixed = 0; }
+    void add(const tWholeReportTerms& o) {
+        pair += o.pair;
+        reported_product_rule += o.reported_product_rule;
+        gradient += o.gradient;
+        mixed += o.mixed;
+    }
+    double product_rule_of(int role) const { return role == ROLE_REPORTED ? reported_product_rule : 0; }
+    double gradient_of(int) const { return gradient; }
+    double mixed_of(int) const { return mixed; }
+};
+
+// The partial report: L has a slope in the rates of the reported elements
+// and one in those of the distractors, so a member's parts depend on which
+// it is.
+struct tPartialReportTerms {
+    static constexpr bool with_survival = true;
+    double pair;
+    double reported_product_rule, distractor_product_rule;
+    double reported_gradient, distractor_gradient;
+    double reported_mixed, distractor_mixed;
+    void set(const tPoolParts& p) {
+        pair = p.pair;
+        reported_product_rule = p.product_rule(p.slope_r);
+        distractor_product_rule = p.product_rule(p.slope_d);
+        reported_gradient = p.member_gradient(p.slope_r);
+        distractor_gradient = p.member_gradient(p.slope_d);
+        reported_mixed = p.member_mixed(p.slope_r);
+        distractor_mixed = p.member_mixed(p.slope_d);
+    }
+    void clear() {
+        pair = reported_product_rule = distractor_product_rule = 0;
+        reported_gradient = distractor_gradient = reported_mixed = distractor_mixed = 0;
+    }
+    void add(const tPartialReportTerms& o) {
+        pair += o.pair;
+        reported_product_rule += o.reported_product_rule;
+        distractor_product_rule += o.distractor_product_rule;
+        reported_gradient += o.reported_gradient;
+        distractor_gradient += o.distractor_gradient;
+        reported_mixed += o.reported_mixed;
+        distractor_mixed += o.distractor_mixed;
+    }
+    double product_rule_of(int role) const {
+        if (role == ROLE_REPORTED) return reported_product_rule;
+        if (role == ROLE_DISTRACTOR) return distractor_product_rule;
+        return 0;
+    }
+    double gradient_of(int role) const { return role == ROLE_REPORTED ? reported_gradient : distractor_gradient; }
+    double mixed_of(int role) const { return role == ROLE_REPORTED ? reported_mixed : distractor_mixed; }
 };
 
 struct tTotals {
@@ -255,30 +355,6 @@ QEL_FLATTEN double value_sum(const tPools& P, const tOnsetConstants& onset, doub
     return (p[0] + p[1]) + (p[2] + p[3]);
 }
 
-template <int W>
-void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double gd, double mr, double md) {
-    if constexpr (W == 3) {
-        r.f[0] = a;
-        r.f[1] = gr;
-        r.f[2] = mr;
-        (void)br, (void)bd, (void)gd, (void)md;
-    } else if constexpr (W == 4) {
-        r.f[0] = a;
-        r.f[1] = br;
-        r.f[2] = gr;
-        r.f[3] = mr;
-        (void)bd, (void)gd, (void)md;
-    } else {
-        r.f[0] = a;
-        r.f[1] = br;
-        r.f[2] = bd;
-        r.f[3] = gr;
-        r.f[4] = gd;
-        r.f[5] = mr;
-        r.f[6] = md;
-    }
-}
-
 // The superset sums of the pool terms over b bits, where they are read: at
 // every index of at most two bits, terms[t] becomes the sum over all s that
 // include t. The bits go from the highest down; after bit j every index u
@@ -286,15 +362,14 @@ void put_terms(tTerms<W>& r, double a, double br, double bd, double gr, double g
 // include u and agree with it below bit j, so each stage need only update
 // those indices (about a third fewer additions than the whole transform at
 // nine bits). The other entries are left partial.
-template <int W>
-void pair_superset_sums(tTerms<W>* terms, int b) {
+template <class Terms>
+void pair_superset_sums(Terms* terms, int b) {
     for (int j = b - 1; j >= 0; --j) {
         const std::size_t h = std::size_t(1) << j;
         auto stage = [terms, h](std::size_t high) {
-            tTerms<W>* lo = terms + high;
-            const tTerms<W>* hi = terms + high + h;
-            for (std::size_t s = 0; s < h; ++s)
-                for (int k = 0; k < W; ++k) lo[s].f[k] += hi[s].f[k];
+            Terms* lo = terms + high;
+            const Terms* hi = terms + high + h;
+            for (std::size_t s = 0; s < h; ++s) lo[s].add(hi[s]);
         };
         stage(0);
         for (int a = j + 1; a < b; ++a) {
@@ -308,15 +383,14 @@ void pair_superset_sums(tTerms<W>* terms, int b) {
 // Every active pool's terms, then their superset sums: afterwards terms[s],
 // for s of at most two bits, holds the sum over every pool whose reported
 // and distractor members include those of s.
-template <int MODE, int W>
-QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& onset, tTerms<W>* terms, tTotals& tot) {
+template <int MODE, class Terms>
+QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& onset, Terms* terms, tTotals& tot) {
     auto add = [&](std::size_t s, const tPoolClass& c, double L, double w2, const tKernelPair& both) {
         const tKernelTerm& k1 = both.k1;
-        const double lr = c.k1_r, ld = c.k1_d;
         double g = L * k1.f_nu, m = L * k1.f_nut, a = L * k1.f_nunu;
         double p = L * k1.f, t = L * k1.f_t, tt = L * k1.f_tt;
         tot.magnitude += std::fabs(p);
-        if constexpr (W > 3) {
+        if constexpr (Terms::with_survival) {
             tot.magnitude += std::fabs(w2 * both.k2.f);
             const tKernelTerm& k2 = both.k2;
             g += w2 * k2.f_nu;
@@ -326,17 +400,14 @@ QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& onset, 
             t += w2 * k2.f_t;
             tt += w2 * k2.f_tt;
         }
-        put_terms(terms[s], a, lr * k1.f_nu, ld * k1.f_nu, lr * k1.f + g, ld * k1.f + g, lr * k1.f_t + m,
-                  ld * k1.f_t + m);
+        terms[s].set(tPoolParts{a, g, m, c.k1_r, c.k1_d, &k1});
         tot.p += p;
         tot.t += t;
         tot.tt += tt;
         tot.g += g;
         tot.m += m;
     };
-    auto skip = [&](std::size_t s) {
-        for (int j = 0; j < W; ++j) terms[s].f[j] = 0;
-    };
+    auto skip = [&](std::size_t s) { terms[s].clear(); };
     if constexpr (MODE == 1) {
         for_each_pool<MODE>(
             P,
@@ -362,33 +433,6 @@ QEL_FLATTEN void derivative_sums(const tPools& P, const tOnsetConstants& onset, 
     pair_superset_sums(terms, P.nr + P.nd);
 }
 
-// What each display element is to the pools: always a member (F), a
-// reported or distractor element with its bit in the pool index, or never a
-// member.
-enum tRole { ROLE_NONE, ROLE_FIXED, ROLE_REPORTED, ROLE_DISTRACTOR };
-
-// The product-rule part, gradient and rate x onset derivative of a member.
-template <int W>
-double beta_of(const tTerms<W>& r, int role) {
-    if constexpr (W == 3) return 0;
-    if (role == ROLE_REPORTED) return r.f[1];
-    if constexpr (W == 7)
-        if (role == ROLE_DISTRACTOR) return r.f[2];
-    return 0;
-}
-template <int W>
-double gradient_of(const tTerms<W>& r, int role) {
-    if constexpr (W == 3) return r.f[1];
-    if constexpr (W == 4) return r.f[2];
-    return role == ROLE_REPORTED ? r.f[3] : r.f[4];
-}
-template <int W>
-double mixed_of(const tTerms<W>& r, int role) {
-    if constexpr (W == 3) return r.f[2];
-    if constexpr (W == 4) return r.f[3];
-    return role == ROLE_REPORTED ? r.f[5] : r.f[6];
-}
-
 // Where the sum of the pools with its derivatives goes: the greek
 // accumulators or the result buffers.
 struct tSink {
@@ -410,12 +454,12 @@ struct tSink {
 // the sink (every entry, and every cell i <= j of the triangle), and the sum
 // of the magnitudes of the terms of the probability to `magnitude`. Returns
 // false when the pools are too many to hold their derivative terms.
-template <int W>
+template <class Terms>
 bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const tSink& out, double& magnitude) {
     const int b = P.nr + P.nd;
     if (b > MOST_SET_ELEMENTS_DERIVATIVES) return false;
     const std::size_t size = std::size_t(1) << b;
-    tScratch<tTerms<W>, SCRATCH_STACK_SUBSETS> terms(size);
+    tScratch<Terms, SCRATCH_STACK_SUBSETS> terms(size);
     tTotals tot;
     const tOnsetConstants onset(q.t0_mode, q.tau, q.sigma_t0);
     if (q.t0_mode == 1)
@@ -438,16 +482,16 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
             g = tot.g;
             m = tot.m;
         } else if (role[i] != ROLE_NONE) {
-            g = gradient_of(terms[idx[i]], role[i]);
-            m = mixed_of(terms[idx[i]], role[i]);
+            g = terms[idx[i]].gradient_of(role[i]);
+            m = terms[idx[i]].mixed_of(role[i]);
         }
         out.d_v[i] = g;
         out.dd_v_t0[i] = m;
         for (int j = i; j < n; ++j) {
             double h = 0;
             if (role[i] != ROLE_NONE && role[j] != ROLE_NONE) {
-                const tTerms<W>& r = terms[idx[i] | idx[j]];
-                h = r.f[0] + beta_of(r, role[i]) + beta_of(r, role[j]);
+                const Terms& r = terms[idx[i] | idx[j]];
+                h = r.pair + r.product_rule_of(role[i]) + r.product_rule_of(role[j]);
             }
             out.dd_v_v[i + j * n] = h;
         }
@@ -462,6 +506,207 @@ double pools_value(tQEL& q, const tPools& P, bool with_survival, double& magnitu
     if (q.t0_mode == 1)
         return with_survival ? value_sum<1, true>(P, onset, magnitude) : value_sum<1, false>(P, onset, magnitude);
     return with_survival ? value_sum<2, true>(P, onset, magnitude) : value_sum<2, false>(P, onset, magnitude);
+}
+
+// The roles of the display elements in the pools: the members of the
+// reported list with bits 0 .. nR - 1 of the pool index, those of the
+// distractor list with bits nR .., every other element always a member.
+struct tMemberRoles {
+    tFilled<int> role, bit;
+    tMemberRoles(int n, const int* R, int nR, const int* D, int nD)
+        : role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0) {
+        for (int j = 0; j < nR; ++j) {
+            role[R[j]] = ROLE_REPORTED;
+            bit[R[j]] = j;
+        }
+        for (int j = 0; j < nD; ++j) {
+            role[D[j]] = ROLE_DISTRACTOR;
+            bit[D[j]] = nR + j;
+        }
+    }
+};
+
+// The sum of the pools of a report into `sum`, with every derivative in the
+// result buffers under `derivatives`; where the sum cancels, its integral
+// form race() (a tRaceSum) instead. False when the pools are too many to
+// hold their derivative terms.
+template <class Terms, class Race>
+bool report_sum(tQEL& q, const tPools& P, const int* R, const int* D, bool derivatives, Race race, double& sum) {
+    double magnitude;
+    if (derivatives) {
+        const tMemberRoles roles(q.n_x, R, P.nr, D, P.nd);
+        if (!pools_into<Terms>(q, P, roles.role.data(), roles.bit.data(), tSink::results(q, &sum), magnitude))
+            return false;
+        if (take_race_integral(q, q.tau, sum, magnitude, true)) sum = race_integral_derivatives(q, race(), q.tau);
+    } else {
+        sum = pools_value(q, P, true, magnitude);
+        if (take_race_integral(q, q.tau, sum, magnitude, false)) sum = race_integral_value(q, race(), q.tau);
+    }
+    return true;
+}
+
+// The encoding probability of x. The pool is x with the others (q.others,
+// m = n - 1 of them) that have not finished, the members of X; the finished
+// ones, A, number m - |X|. Capacities under n leave room for x after i
+// earlier elements: w[i] = K[n-1] - K[i], i <= n - 2.
+void encoding_pool_classes(const double* K, int n, tPoolClass* cls) {
+    const int m = n - 1;
+    const std::size_t sizes = static_cast<std::size_t>(m) + 1;
+    tFilled<double> w(sizes, 0.0), c(sizes, 0.0);
+    tFilled<bool> reached(sizes, false);
+    for (int i = 0; i <= n - 2; ++i) w[i] = K[n - 1] - K[i];
+    weight_sums(w.data(), m, c.data(), reached.data());
+    for (int cr = 0; cr <= m; ++cr) cls[cr] = tPoolClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
+}
+
+// Where the pools cancel, the probability as the integral over the time x
+// finishes of its density times the chance that the store has room then.
+tRaceSum encoding_race(const tQEL& q, int x, const double* K) {
+    const int n = q.n_x, m = n - 1;
+    tRaceSum r;
+    r.finished = {x};
+    r.counted.assign(q.others, q.others + m);
+    r.w_filled_finished.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    for (int i = 0; i <= m; ++i)
+        r.w_filled_finished[i] = (i <= n - 2 ? K[n - 1] - K[i] : 0) + (K[n - 1] < 1 ? 1 - K[n - 1] : 0);
+    return r;
+}
+
+// The encoding probability v G + (1 - K[n-1]) (P0 - E(v)), G the sum of the
+// pools, value only (also in q.greek_p).
+double encoding_value(tQEL& q, const tPools& P, int x, double v, const double* K) {
+    const int n = q.n_x;
+    double magnitude;
+    const double G = pools_value(q, P, false, magnitude);
+    if (take_race_integral(q, q.tau, G, magnitude, false)) {
+        q.weight = 1;
+        return q.greek_p = race_integral_value(q, encoding_race(q, x, K), q.tau);
+    }
+    double p = v * G;
+    q.weight = K[n - 1];
+    if (K[n - 1] < 1) {
+        const double h = 1 - K[n - 1];
+        q.weight = h;
+        p += h * finished_by_tau(tOnsetConstants(q.t0_mode, q.tau, q.sigma_t0), v);
+    }
+    q.weight = 1;
+    q.greek_p = p;
+    return p;
+}
+
+// The same with every derivative in the result buffers, the probability in
+// q.greek_p; false when the pools are too many to hold their derivative
+// terms.
+bool encoding_derivatives(tQEL& q, const tPools& P, int x, double v, const double* K) {
+    const tMemberRoles roles(q.n_x, q.others, P.nr, nullptr, 0);
+    double magnitude;
+    if (!pools_into<tEncodingTerms>(q, P, roles.role.data(), roles.bit.data(), tSink::greek(q), magnitude))
+        return false;
+    if (take_race_integral(q, q.tau, q.greek_p, magnitude, true)) {
+        q.weight = 1;
+        q.greek_p = race_integral_derivatives(q, encoding_race(q, x, K), q.tau);
+        return true;
+    }
+    // Product rule for P = v * G, G being the sum of the pools.
+    encoding_product_rule(q, x, v, true);
+    // Capacities of n or more: x is encoded whenever it finishes in time.
+    add_capacities_of_n_or_more(q, x, v, K[q.n_x - 1], FIXED_ONSET_AS_SURVIVAL);
+    return true;
+}
+
+// The capacity weights of a whole report of nR elements: room to spare
+// (w_spare = 1 - K[c], c = min(nR, n - 1)) or the last reported element
+// filling the store (w_full = K[nR] - K[nR-1]), each where it is above 0.
+struct tWholeReportWeights {
+    double w_spare = 0, w_full = 0;
+    bool spare = false, full = false;
+    tWholeReportWeights(const double* K, int n, int nR) {
+        const int c = nR < n ? nR : n - 1;
+        w_spare = 1 - K[c];
+        spare = w_spare > 0;
+        full = nR > 0 && nR < n && (w_full = K[nR] - K[nR - 1]) > 0;
+    }
+};
+
+// The pool is the unreported elements with a subset X of R. Spare capacity:
+// X = S, the members of R that must not have finished, with sign (-1)^|S|.
+// Full store: X = {x} + S with x the member finishing last, sign
+// (-1)^(|X| - 1), and the sum over x in X of v_x is v(X).
+void whole_report_pool_classes(const tWholeReportWeights& w, int nR, tPoolClass* cls) {
+    for (int cr = 0; cr <= nR; ++cr) {
+        const double k2 = w.spare ? ((cr & 1) ? -w.w_spare : w.w_spare) : 0;
+        const double k1_r = w.full && cr >= 1 ? ((cr & 1) ? w.w_full : -w.w_full) : 0;
+        cls[cr] = tPoolClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
+    }
+}
+
+// Where the pools cancel: the unreported elements unfinished and every
+// reported one finished, with room to spare or the last of them filling the
+// store.
+tRaceSum whole_report_race(int n, const int* listed, const int* R, int nR, const tWholeReportWeights& w) {
+    tRaceSum r;
+    for (int y = 0; y < n; ++y)
+        if (listed[y] != LIST_REPORTED) r.unfinished.push_back(y);
+    r.finished.assign(R, R + nR);
+    r.w_not_filled = {w.spare ? w.w_spare : 0};
+    r.w_filled_finished = {w.full ? w.w_full : 0};
+    return r;
+}
+
+// The pool is the unreported targets U with a subset X of R and a subset B
+// of D. Not filled (K2): X = J_R, B = D \ A, sign (-1)^|X| c_N(|A|). Filled
+// by a target (K1): X = {r} + J_R, the sum over r giving v(X), sign
+// -(-1)^|X| c_R(|A|). Filled by a distractor (K1): X = J_R, the distractor d
+// and the unfinished ones in B, the sum over d giving v(B), sign
+// (-1)^|X| c_D(|A|).
+void partial_report_pool_classes(const double* K, int nR, int nD, tPoolClass* cls) {
+    const bool not_filled = K[nR] < 1;
+    const std::size_t sizes = static_cast<std::size_t>(nD) + 1;
+    tFilled<double> w(sizes, 0.0), cN(sizes, 0.0), cR(sizes, 0.0), cD(sizes, 0.0);
+    tFilled<bool> rN(sizes, false), rR(sizes, false), rD(sizes, false);
+    if (not_filled) {
+        for (int s = 0; s <= nD; ++s) w[s] = 1 - K[nR + s];
+        weight_sums(w.data(), nD, cN.data(), rN.data());
+    }
+    if (nR >= 1) {
+        for (int s = 0; s <= nD; ++s) w[s] = K[nR + s] - K[nR + s - 1];
+        weight_sums(w.data(), nD, cR.data(), rR.data());
+    }
+    if (nD >= 1) {
+        for (int s = 0; s <= nD - 1; ++s) w[s] = K[nR + s + 1] - K[nR + s];
+        weight_sums(w.data(), nD - 1, cD.data(), rD.data());
+    }
+    for (int cd = 0; cd <= nD; ++cd) {
+        const int a = nD - cd;
+        for (int cr = 0; cr <= nR; ++cr) {
+            const double sign = (cr & 1) ? -1 : 1;
+            const bool target = cr >= 1 && rR[a], distractor = cd >= 1 && rD[a];
+            cls[cr + (nR + 1) * cd] = tPoolClass{sign * cN[a], 0, target ? -sign * cR[a] : 0,
+                                                 distractor ? sign * cD[a] : 0, rN[a], target || distractor};
+        }
+    }
+}
+
+// Where the pools cancel: the unreported targets unfinished, the reported
+// ones finished, and i of the distractors, with room to spare or the store
+// filled by the last reported target or distractor.
+tRaceSum partial_report_race(const int* listed, const int* T, int nT, const int* R, int nR, const int* D, int nD,
+                             const double* K) {
+    const std::size_t sizes = static_cast<std::size_t>(nD) + 1;
+    tRaceSum r;
+    for (int j = 0; j < nT; ++j)
+        if (listed[T[j]] == LIST_TARGET) r.unfinished.push_back(T[j]);
+    r.finished.assign(R, R + nR);
+    r.counted.assign(D, D + nD);
+    r.w_not_filled.assign(sizes, 0.0);
+    r.w_filled_finished.assign(sizes, 0.0);
+    r.w_filled_counted.assign(sizes, 0.0);
+    for (int i = 0; i <= nD; ++i) {
+        if (K[nR] < 1) r.w_not_filled[i] = 1 - K[nR + i];
+        if (nR >= 1) r.w_filled_finished[i] = K[nR + i] - K[nR + i - 1];
+        if (i < nD) r.w_filled_counted[i] = K[nR + i + 1] - K[nR + i];
+    }
+    return r;
 }
 
 }  // namespace
@@ -485,97 +730,14 @@ double tQEL::prob_x_tau_I_fast(int x, double tau_, double* K, bool derivatives) 
     for (int i = 0; i < n; ++i)
         if (i != x) others[m++] = i;
 
-    // The pool is x with the others that have not finished, the members of
-    // P; the finished ones, A, number m - |P|. Capacities under n leave room
-    // for x after i earlier elements: w[i] = K[n-1] - K[i], i <= n - 2.
-    const std::size_t sizes = static_cast<std::size_t>(m) + 1;
-    tFilled<double> w(sizes, 0.0), c(sizes, 0.0);
-    tFilled<bool> reached(sizes, false);
-    for (int i = 0; i <= n - 2; ++i) w[i] = K[n - 1] - K[i];
-    weight_sums(w.data(), m, c.data(), reached.data());
-    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(sizes);
-    for (int cr = 0; cr <= m; ++cr) cls[cr] = tPoolClass{0, c[m - cr], 0, 0, false, reached[m - cr]};
-    const double decay_tau = t0_mode == 1 ? tau : 0;
-    const tSubsetSums X(*this, others, m, decay_tau);
-    const tSubsetSums B(*this, nullptr, 0, decay_tau);
-    const tPools P{m, 0, *v_x_i[x], &X, &B, cls.data(), t0_mode, tau};
+    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(m) + 1);
+    encoding_pool_classes(K, n, cls.data());
     const double v = *v_x_i[x];
-
-    // Where the pools cancel, the probability as the integral over the time x
-    // finishes of its density times the chance that the store has room then.
-    auto race = [&]() {
-        tRaceSum r;
-        r.finished = {x};
-        r.counted.assign(others, others + m);
-        r.w_filled_finished.assign(sizes, 0.0);
-        for (int i = 0; i <= m; ++i)
-            r.w_filled_finished[i] = (i <= n - 2 ? K[n - 1] - K[i] : 0) + (K[n - 1] < 1 ? 1 - K[n - 1] : 0);
-        return r;
-    };
-
-    if (!derivatives) {
-        double magnitude;
-        const double G = pools_value(*this, P, false, magnitude);
-        if (take_race_integral(*this, tau, G, magnitude, false)) {
-            weight = 1;
-            return greek_p = race_integral_value(*this, race(), tau);
-        }
-        double p = v * G;
-        weight = K[n - 1];
-        if (K[n - 1] < 1) {
-            const double h = 1 - K[n - 1];
-            weight = h;
-            p += h * finished_by_tau(tOnsetConstants(t0_mode, tau, sigma_t0), v);
-        }
-        weight = 1;
-        greek_p = p;
-        return p;
-    }
-
-    tFilled<int> role(static_cast<std::size_t>(n), ROLE_REPORTED), bit(static_cast<std::size_t>(n), 0);
-    role[x] = ROLE_FIXED;
-    for (int j = 0; j < m; ++j) bit[others[j]] = j;
-    double magnitude;
-    if (!pools_into<3>(*this, P, role.data(), bit.data(), tSink::greek(*this), magnitude))
-        return prob_x_tau_I(x, tau_, K);
-    if (take_race_integral(*this, tau, greek_p, magnitude, true)) {
-        weight = 1;
-        return greek_p = race_integral_derivatives(*this, race(), tau);
-    }
-
-    // Product rule for P = v * G, G being the sum of the pools.
-    for (int k = 0; k < n; ++k) d_v[k] = v * greek_d_v[k];
-    d_v[x] += greek_p;
-    d_t0 = v * greek_d_t0;
-    dd_t0_t0 = v * greek_dd_t0_t0;
-    for (int i = 0; i < n; ++i) {
-        for (int j = i; j < n; ++j) {
-            const int cell = i + j * n;
-            double h = v * greek_dd_v_v[cell];
-            if (j == x) h += greek_d_v[i];
-            if (i == x) h += greek_d_v[j];
-            dd_v_v[cell] = h;
-        }
-        dd_v_t0[i] = v * greek_dd_v_t0[i];
-    }
-    dd_v_t0[x] += greek_d_t0;
-    greek_p = v * greek_p;
-
-    // Capacities of n or more: x is encoded whenever it finishes in time.
-    weight = K[n - 1];
-    if (K[n - 1] < 1) {
-        const double h = 1 - K[n - 1];
-        weight = h;
-        const tOnsetConstants onset(t0_mode, tau, sigma_t0);
-        const tSurvival s = survival(onset, v);
-        greek_p += h * finished_by_tau(onset, v);
-        d_v[x] += h * (-s.e_nu);
-        dd_v_v[x + x * n] += h * (-s.e_nunu);
-        d_t0 += h * (-v * s.e);
-        dd_t0_t0 += h * (-v * s.e_t);
-        dd_v_t0[x] += h * (-s.e_nut);
-    }
-    weight = 1;
+    const double decay_tau = t0_mode == 1 ? tau : 0;
+    const tSubsetSums X(*this, others, m, decay_tau), B(*this, nullptr, 0, decay_tau);
+    const tPools P{m, 0, v, &X, &B, cls.data(), t0_mode, tau};
+    if (!derivatives) return encoding_value(*this, P, x, v, K);
+    if (!encoding_derivatives(*this, P, x, v, K)) return prob_x_tau_I(x, tau_, K);
     return greek_p;
 }
 
@@ -598,52 +760,16 @@ double tQEL::prob_WR_tau_I_fast(int* R, int nR, double tau_, double* K, bool der
     for (int y = 0; y < n; ++y)
         if (listed[y] != LIST_REPORTED) nu_c += *v_x_i[y];
 
-    // The pool is the unreported elements with a subset X of R. Spare
-    // capacity: X = S, the members of R that must not have finished, with
-    // sign (-1)^|S|. Full store: X = {x} + S with x the member finishing
-    // last, sign (-1)^(|X| - 1), and the sum over x in X of v_x is v(X).
-    const int c = nR < n ? nR : n - 1;
-    const double w_spare = 1 - K[c];
-    const bool spare = w_spare > 0;
-    double w_full = 0;
-    const bool full = nR > 0 && nR < n && (w_full = K[nR] - K[nR - 1]) > 0;
+    const tWholeReportWeights w(K, n, nR);
     tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR) + 1);
-    for (int cr = 0; cr <= nR; ++cr) {
-        const double k2 = spare ? ((cr & 1) ? -w_spare : w_spare) : 0;
-        const double k1_r = full && cr >= 1 ? ((cr & 1) ? w_full : -w_full) : 0;
-        cls[cr] = tPoolClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
-    }
+    whole_report_pool_classes(w, nR, cls.data());
     const double decay_tau = t0_mode == 1 ? tau : 0;
-    const tSubsetSums X(*this, R, nR, decay_tau);
-    const tSubsetSums B(*this, nullptr, 0, decay_tau);
+    const tSubsetSums X(*this, R, nR, decay_tau), B(*this, nullptr, 0, decay_tau);
     const tPools P{nR, 0, nu_c, &X, &B, cls.data(), t0_mode, tau};
-
-    // Where the pools cancel: the unreported elements unfinished and every
-    // reported one finished, with room to spare or the last of them filling
-    // the store.
-    auto race = [&]() {
-        tRaceSum r;
-        for (int y = 0; y < n; ++y)
-            if (listed[y] != LIST_REPORTED) r.unfinished.push_back(y);
-        r.finished.assign(R, R + nR);
-        r.w_not_filled = {spare ? w_spare : 0};
-        r.w_filled_finished = {full ? w_full : 0};
-        return r;
-    };
-    double sum, magnitude;
-    if (derivatives) {
-        tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
-        for (int j = 0; j < nR; ++j) {
-            role[R[j]] = ROLE_REPORTED;
-            bit[R[j]] = j;
-        }
-        if (!pools_into<4>(*this, P, role.data(), bit.data(), tSink::results(*this, &sum), magnitude))
-            return prob_WR_tau_I(R, nR, tau_, K);
-        if (take_race_integral(*this, tau, sum, magnitude, true)) sum = race_integral_derivatives(*this, race(), tau);
-    } else {
-        sum = pools_value(*this, P, true, magnitude);
-        if (take_race_integral(*this, tau, sum, magnitude, false)) sum = race_integral_value(*this, race(), tau);
-    }
+    auto race = [&]() { return whole_report_race(n, listed.data(), R, nR, w); };
+    double sum;
+    if (!report_sum<tWholeReportTerms>(*this, P, R, nullptr, derivatives, race, sum))
+        return prob_WR_tau_I(R, nR, tau_, K);
     callback_mode = 13;
     if (nR > 0) return sum;
 
@@ -680,80 +806,15 @@ double tQEL::prob_PR_tau_I_f1xf2_fast(int* R, int nR, int* T, int nT, int* D, in
     nu_d = 0;
     for (int j = 0; j < nD; ++j) nu_d += *v_x_i[D[j]];
 
-    // The pool is the unreported targets U with a subset X of R and a subset
-    // B of D. Not filled (K2): X = J_R, B = D \ A, sign (-1)^|X| c_N(|A|).
-    // Filled by a target (K1): X = {r} + J_R, the sum over r giving v(X),
-    // sign -(-1)^|X| c_R(|A|). Filled by a distractor (K1): X = J_R, the
-    // distractor d and the unfinished ones in B, the sum over d giving v(B),
-    // sign (-1)^|X| c_D(|A|).
-    const bool not_filled = K[nR] < 1;
-    const std::size_t sizes = static_cast<std::size_t>(nD) + 1;
-    tFilled<double> w(sizes, 0.0), cN(sizes, 0.0), cR(sizes, 0.0), cD(sizes, 0.0);
-    tFilled<bool> rN(sizes, false), rR(sizes, false), rD(sizes, false);
-    if (not_filled) {
-        for (int s = 0; s <= nD; ++s) w[s] = 1 - K[nR + s];
-        weight_sums(w.data(), nD, cN.data(), rN.data());
-    }
-    if (nR >= 1) {
-        for (int s = 0; s <= nD; ++s) w[s] = K[nR + s] - K[nR + s - 1];
-        weight_sums(w.data(), nD, cR.data(), rR.data());
-    }
-    if (nD >= 1) {
-        for (int s = 0; s <= nD - 1; ++s) w[s] = K[nR + s + 1] - K[nR + s];
-        weight_sums(w.data(), nD - 1, cD.data(), rD.data());
-    }
-    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR + 1) * sizes);
-    for (int cd = 0; cd <= nD; ++cd) {
-        const int a = nD - cd;
-        for (int cr = 0; cr <= nR; ++cr) {
-            const double sign = (cr & 1) ? -1 : 1;
-            const bool target = cr >= 1 && rR[a], distractor = cd >= 1 && rD[a];
-            cls[cr + (nR + 1) * cd] = tPoolClass{sign * cN[a], 0, target ? -sign * cR[a] : 0,
-                                             distractor ? sign * cD[a] : 0, rN[a], target || distractor};
-        }
-    }
+    tScratch<tPoolClass, SCRATCH_STACK_ELEMENTS> cls(static_cast<std::size_t>(nR + 1) * (nD + 1));
+    partial_report_pool_classes(K, nR, nD, cls.data());
     const double decay_tau = t0_mode == 1 ? tau : 0;
-    const tSubsetSums X(*this, R, nR, decay_tau);
-    const tSubsetSums B(*this, D, nD, decay_tau);
+    const tSubsetSums X(*this, R, nR, decay_tau), B(*this, D, nD, decay_tau);
     const tPools P{nR, nD, nu_a, &X, &B, cls.data(), t0_mode, tau};
-
-    // Where the pools cancel: the unreported targets unfinished, the
-    // reported ones finished, and i of the distractors, with room to spare
-    // or the store filled by the last reported target or distractor.
-    auto race = [&]() {
-        tRaceSum r;
-        for (int j = 0; j < nT; ++j)
-            if (listed[T[j]] == LIST_TARGET) r.unfinished.push_back(T[j]);
-        r.finished.assign(R, R + nR);
-        r.counted.assign(D, D + nD);
-        r.w_not_filled.assign(sizes, 0.0);
-        r.w_filled_finished.assign(sizes, 0.0);
-        r.w_filled_counted.assign(sizes, 0.0);
-        for (int i = 0; i <= nD; ++i) {
-            if (not_filled) r.w_not_filled[i] = 1 - K[nR + i];
-            if (nR >= 1) r.w_filled_finished[i] = K[nR + i] - K[nR + i - 1];
-            if (i < nD) r.w_filled_counted[i] = K[nR + i + 1] - K[nR + i];
-        }
-        return r;
-    };
-    double sum, magnitude;
-    if (derivatives) {
-        tFilled<int> role(static_cast<std::size_t>(n), ROLE_FIXED), bit(static_cast<std::size_t>(n), 0);
-        for (int j = 0; j < nR; ++j) {
-            role[R[j]] = ROLE_REPORTED;
-            bit[R[j]] = j;
-        }
-        for (int j = 0; j < nD; ++j) {
-            role[D[j]] = ROLE_DISTRACTOR;
-            bit[D[j]] = nR + j;
-        }
-        if (!pools_into<7>(*this, P, role.data(), bit.data(), tSink::results(*this, &sum), magnitude))
-            return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
-        if (take_race_integral(*this, tau, sum, magnitude, true)) sum = race_integral_derivatives(*this, race(), tau);
-    } else {
-        sum = pools_value(*this, P, true, magnitude);
-        if (take_race_integral(*this, tau, sum, magnitude, false)) sum = race_integral_value(*this, race(), tau);
-    }
+    auto race = [&]() { return partial_report_race(listed.data(), T, nT, R, nR, D, nD, K); };
+    double sum;
+    if (!report_sum<tPartialReportTerms>(*this, P, R, D, derivatives, race, sum))
+        return prob_PR_tau_I_f1xf2(R, nR, T, nT, D, nD, tau_, K);
     callback_mode = 17;
     if (nR != 0) return sum;
 

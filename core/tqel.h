@@ -55,6 +55,8 @@
 // Helpers
 //   late_onset.h           the empty report's late-onset term (reference
 //                          operations and fast paths)
+//   encoding_probability.h the encoding probability's product rule and its
+//                          capacities of n or more (reference and fast)
 //   inference_shared.h     argument tests and capacity weights of the
 //                          inference operations (reference and fast)
 //   partial_report_terms.h the terms the two partial-report forms share
