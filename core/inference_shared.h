@@ -128,7 +128,12 @@ inline void all_but(const int* L, int n, int skip, int* out) {
 // element of rate nu_e finishes last, after the inclusion-exclusion subset S
 // of the others (`count` entries), with nu_c the rates outside R and nu_b
 // those of M. The rate sum is d = rates outside R u M, plus nu_e, plus v(S),
-// and the term (-1)^|S| nu_e Fyes(d) / d.
+// and the term (-1)^|S| nu_e Fyes(d) / d. Inlined into the callbacks that
+// add it, whatever the size of the closed form: a call a term would slow the
+// reference operations by a few per cent.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline double full_store_term(const tQEL& q, const int* S, int count) {
     double d = (q.nu_c + q.nu_e) - q.nu_b;
     for (int j = 0; j < count; ++j) d += *q.v_x_i[S[j]];
