@@ -39,9 +39,7 @@ double tQEL::infer_XR_dpenc_xd(int* R, int nR, int* T, int nT, int* D, int nD, d
     const int dfix = D[xd];
     subset_b[0] = dfix;
     std::vector<int> d_rest(static_cast<std::size_t>(std::max(n_x, nD)), 0);
-    int m = 0;
-    for (int j = 0; j < nD; ++j)
-        if (j != xd) d_rest[m++] = D[j];
+    all_but(D, nD, xd, d_rest.data());
     sweepcore(d_rest.data(), nD - 1, subset_b + 1, nDenc - 1);
     const double E = greek_p;
 
@@ -59,16 +57,11 @@ double tQEL::infer_XR_dpenc_xd(int* R, int nR, int* T, int nT, int* D, int nD, d
     const double B = greek_p;
 
     // Exactly R among the targets has finished.
-    double P_T = 1;
-    for (int j = 0; j < nT; ++j) {
-        const double v = *v_x_i[T[j]];
-        P_T *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
-    }
+    const double P_T = times_target_factor(
+        1.0, v_x_i, T, nT, [&](int x) { return in_R[x] != 0; }, [&](double v) { return F_yes_nu_tau(v, tau); },
+        [&](double v) { return F_no_nu_tau(v, tau); });
 
-    const tStoreWeights w = store_weights(K, nR + nDenc);
-    *p_notfull = E * (w.not_filled * P_T);
-    *p_full = B * w.filled;
-    return *p_full + *p_notfull;
+    return dpenc_result(K, nR + nDenc, E, P_T, B, p_notfull, p_full);
 }
 
 // Depth 0: M = subset_b[0 .. nM-1] is dfix and M' (empty for nDenc = 0, where
@@ -106,17 +99,12 @@ void tQEL::callback_infer_XR_dpencp1(int* subset, int count) {
         const int N = count + static_cast<int>(subset - subset_b);
         for (int i = 0; i < N; ++i) {
             nu_e = *v_x_i[subset_b[i]];
-            int m = 0;
-            for (int k = 0; k < N; ++k)
-                if (k != i) others[m++] = subset_b[k];
+            all_but(subset_b, N, i, others);
             depth += 1;
             for (int l = 0; l < N; ++l) sweepcore(others, N - 1, subset_a, l);
             depth -= 1;
         }
     } else if (depth == 1) {
-        double d = (nu_c + nu_e) - nu_b;
-        for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
-        // Fyes(d) / d, finite also where the rate sum d vanishes.
-        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(tOnsetConstants(t0_mode, tau, sigma_t0), d) + greek_p;
+        greek_p = full_store_term(*this, subset, count) + greek_p;
     }
 }

@@ -32,14 +32,13 @@ double tQEL::infer_XR_ddist(int* R, int nR, int* T, int nT, int* D, int nD, doub
     for (int j = 0; j < nD; ++j) subset_b[D[j]] = 1;
     callback_mode = 19;
     sweepcore(D, nD, subset_a, nDenc);
-    double A = greek_p;
 
+    // Exactly R among the targets has finished.
     std::vector<int> in_R(static_cast<std::size_t>(n_x), 0);
     for (int j = 0; j < nR; ++j) in_R[R[j]] = 1;
-    for (int j = 0; j < nT; ++j) {
-        const double v = *v_x_i[T[j]];
-        A *= in_R[T[j]] ? F_yes_nu_tau(v, tau) : F_no_nu_tau(v, tau);
-    }
+    const double A = times_target_factor(
+        greek_p, v_x_i, T, nT, [&](int x) { return in_R[x] != 0; }, [&](double v) { return F_yes_nu_tau(v, tau); },
+        [&](double v) { return F_no_nu_tau(v, tau); });
 
     // Full term: subset_b holds R followed by M.
     greek_p = 0;
@@ -51,12 +50,7 @@ double tQEL::infer_XR_ddist(int* R, int nR, int* T, int nT, int* D, int nD, doub
     sweepcore(D, nD, subset_b + nR, nDenc);
     const double B = greek_p;
 
-    const tStoreWeights w = store_weights(K, nR + nDenc);
-    p_notfull[0] = w.not_filled;
-    p_notfull[1] = A;
-    p_full[0] = w.filled;
-    p_full[1] = B;
-    return B * w.filled + w.not_filled * A;
+    return ddist_result(K, nR + nDenc, A, B, p_notfull, p_full);
 }
 
 // M has finished by tau, the rest of D has not.
@@ -84,16 +78,11 @@ void tQEL::callback_infer_XR_ddistp2(int* subset, int count) {
         }
         for (int i = 0; i < N; ++i) {
             nu_e = *v_x_i[subset_b[i]];
-            int m = 0;
-            for (int k = 0; k < N; ++k)
-                if (k != i) others[m++] = subset_b[k];
+            all_but(subset_b, N, i, others);
             for (int l = 0; l < N; ++l) sweepcore(others, N - 1, subset_a, l);
         }
         depth -= 1;
     } else if (depth == 1) {
-        double d = (nu_c + nu_e) - nu_b;
-        for (int j = 0; j < count; ++j) d += *v_x_i[subset[j]];
-        // Fyes(d) / d, finite also where the rate sum d vanishes.
-        greek_p = ((count & 1) ? -nu_e : nu_e) * F_yes_over_nu(tOnsetConstants(t0_mode, tau, sigma_t0), d) + greek_p;
+        greek_p = full_store_term(*this, subset, count) + greek_p;
     }
 }
