@@ -38,7 +38,7 @@
 #include "fast_path_scratch.h"
 #include "fast_path_subset_sums.h"
 #include "late_onset.h"
-#include "race_integrals.h"
+#include "fast_path_race_integrals.h"
 
 #include <cmath>
 #include <cstddef>

@@ -48,7 +48,7 @@
 // distinct rate sum evaluated once (see the end of tQEL)
 //   fast_probabilities.cpp the encoding probability, whole and partial report
 //   fast_inference.cpp     the two inference operations
-//   race_integrals.h, race_integrals.cpp
+//   fast_path_race_integrals.h, fast_path_race_integrals.cpp
 //                          their sums that cancel, taken as integrals over the
 //                          processing time of products of single-element terms
 //
@@ -57,8 +57,9 @@
 //                          operations and fast paths)
 //   encoding_probability.h the encoding probability's product rule and its
 //                          capacities of n or more (reference and fast)
-//   inference_shared.h     argument tests and capacity weights of the
-//                          inference operations (reference and fast)
+//   inference_shared.h     argument tests, capacity weights, target factor and
+//                          full-store term of the inference operations
+//                          (reference and fast)
 //   partial_report_terms.h the terms the two partial-report forms share
 //   kernel_pool.h          the pool of a kernel call: a subset's rates marked
 //                          in and out of it, and their sum (reference operations)
@@ -230,7 +231,7 @@ public:
     // display) are handed to the reference operations unchanged.
     //
     // Where their sums cancel (tiny probabilities), they take them as integrals over the
-    // processing time of products of single-element terms instead (race_integrals.h).
+    // processing time of products of single-element terms instead (fast_path_race_integrals.h).
     //
     // With derivatives = false only the probability is computed and returned: no derivative
     // is accumulated and the result buffers (d_v, dd_v_v, d_t0, dd_t0_t0, dd_v_t0) are not

@@ -1,5 +1,5 @@
-// The race sums as integrals over the processing time (race_integrals.h).
-#include "race_integrals.h"
+// The race sums as integrals over the processing time (fast_path_race_integrals.h).
+#include "fast_path_race_integrals.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -221,7 +221,7 @@ void add_product(tJet& r, const tJet& a, const tFactor& x, int y, int t) {
 }
 void add_product(double& r, double a, const tFactor& x, int, int) { r += a * x.v; }
 
-// N(s) and F(s) at one processing time s (see race_integrals.h); c = ds/dtau.
+// N(s) and F(s) at one processing time s (see fast_path_race_integrals.h); c = ds/dtau.
 template <class S>
 void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N, S& F) {
     const int d = e.d;

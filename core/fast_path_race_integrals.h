@@ -27,8 +27,8 @@
 //
 // The derivatives come from the same evaluation in second-order forward
 // differentiation over the rates of the display and tau.
-#ifndef QEL_CORE_RACE_INTEGRALS_H
-#define QEL_CORE_RACE_INTEGRALS_H
+#ifndef QEL_CORE_FAST_PATH_RACE_INTEGRALS_H
+#define QEL_CORE_FAST_PATH_RACE_INTEGRALS_H
 
 #include "tqel.h"
 
