@@ -5,6 +5,7 @@
 //     + (1 - K[n-1]) * (P0 - E(v_x)),
 // with nu(S, J) = (all rates) - (rates of S) + (rates of J).
 #include "encoding_probability.h"
+#include "kernel_pool.h"
 #include "tqel.h"
 
 double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
@@ -42,11 +43,8 @@ double tQEL::prob_x_tau_I(int x, double tau_, double* K) {
 // rates; depth 1: J, the inclusion-exclusion subset of S, joins it again.
 void tQEL::callback_prob_x(int* subset, int size) {
     if (depth == 0) {
-        nu_b = 0;
-        for (int k = 0; k < size; ++k) {
-            mask[subset[k]] = 0;
-            nu_b += *v_x_i[subset[k]];
-        }
+        mark_in_pool(*this, subset, size, 0);
+        nu_b = rate_sum_of(*this, subset, size);
         depth += 1;
         if (size < 0) {
             depth -= 1;
@@ -54,14 +52,9 @@ void tQEL::callback_prob_x(int* subset, int size) {
         }
         for (int j = 0; j <= size; ++j) sweepcore(subset, size, subset_b, j);
         depth -= 1;
-        for (int k = 0; k < size; ++k) mask[subset[k]] = 1;
+        mark_in_pool(*this, subset, size, 1);
     } else if (depth == 1) {
-        nu_c = 0;
-        for (int k = 0; k < size; ++k) {
-            mask[subset[k]] = 1;
-            nu_c += *v_x_i[subset[k]];
-        }
-        setsum_core(size, (nu_a - nu_b) + nu_c);
-        for (int k = 0; k < size; ++k) mask[subset[k]] = 0;
+        nu_c = rate_sum_of(*this, subset, size);
+        add_kernel_term(*this, subset, size, &tQEL::setsum_core, (nu_a - nu_b) + nu_c);
     }
 }
