@@ -102,8 +102,11 @@ def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) ->
     t0 = fit.parameters.t0
     ax.axvline(t0, color="0.4", linestyle=":", linewidth=1)
     ax.plot([t0], [0], marker="^", color="0.3", markersize=7, clip_on=False, transform=ax.get_xaxis_transform())
-    ax.annotate(f"t0 = {t0:.1f} ms", xy=(t0, 0), xycoords=("data", "axes fraction"), xytext=(5, 8),
-                textcoords="offset points", fontsize=8, color="0.2")
+    # The label at the top of the line, where the curves have not yet risen
+    # and no observation sits.
+    ax.annotate(f"t0 = {t0:.1f} ms", xy=(t0, 1), xycoords=("data", "axes fraction"), xytext=(4, -12),
+                textcoords="offset points", fontsize=8, color="0.2",
+                bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.8))
     ax.legend(handles=handles, fontsize=7, loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2,
               title="points: observed mean ±1 SE; lines: model", title_fontsize=7, frameon=False)
     ax.set_xlabel("Exposure duration (ms)")
@@ -175,8 +178,9 @@ def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> 
 
 
 def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "matplotlib.axes.Axes":
-    """The fitted capacity distribution P(K = k) with +-1 standard error;
-    estimates held at a bound are marked, since they have none.
+    """The fitted capacity distribution P(K = k) with +-1 standard error
+    (the bars end at 0 and 1, the range of a probability); estimates held at
+    a bound are marked, since they have none.
 
     Parameters
     ----------
@@ -193,8 +197,9 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "
     k = np.arange(len(names))
     p = fit.estimates[names].to_numpy()
     se = fit.standard_errors[names].to_numpy()
-    ax.bar(k, p, yerr=np.where(np.isnan(se), 0, se), capsize=3, color="C0", alpha=0.8,
-           label="estimate (±1 SE)")
+    se = np.where(np.isnan(se), 0, se)
+    error = np.vstack([np.minimum(se, p), np.minimum(se, np.maximum(1 - p, 0))])
+    ax.bar(k, p, yerr=error, capsize=3, color="C0", alpha=0.8, label="estimate (±1 SE)")
     for i, name in enumerate(names):
         if fit.at_bound[name]:
             ax.annotate("at bound", xy=(i, p[i]), xytext=(0, 3), textcoords="offset points", ha="center",
@@ -206,7 +211,7 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "
     ax.set_xticks(k)
     ax.set_xlabel("Capacity K (elements)")
     ax.set_ylabel("Probability P(K = k)")
-    ax.set_ylim(0, min(1.0, max(1e-3, float(np.nanmax(p + np.nan_to_num(se)))) * 1.15))
+    ax.set_ylim(0, min(1.05, max(1e-3, float(np.nanmax(p + error[1]))) * 1.15))
     ax.set_title(f"Participant {fit.participant}: capacity (mean {mean:.2f})", fontsize=10)
     ax.legend(fontsize=7, loc="upper left")
     return ax
