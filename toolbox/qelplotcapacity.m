@@ -2,10 +2,11 @@ function handles = qelplotcapacity(varargin)
 %QELPLOTCAPACITY  The fitted capacity distribution with its standard errors.
 %   QELPLOTCAPACITY(CAPACITY, SE) draws into the current axes the
 %   probability of each capacity k = 0..kmax of the short-term store as a
-%   bar, with an error bar of one standard error. An entry whose standard
-%   error is NaN (held fixed, or on its bound at 0) draws no error bar; an
-%   entry below 1e-4, where a fit leaves a probability that ran to its
-%   bound, is labelled "at 0".
+%   bar, with an error bar of one standard error (ending at 0 and 1, the
+%   range of a probability). An entry whose standard error is NaN (held
+%   fixed, or on its bound at 0) draws no error bar; an entry below 1e-4,
+%   where a fit leaves a probability that ran to its bound, is labelled
+%   "at 0".
 %
 %   QELPLOTCAPACITY(AX, CAPACITY, SE) draws into the axes AX.
 %   HANDLES = QELPLOTCAPACITY(...) returns the bars.
