@@ -104,10 +104,10 @@ struct tPools {
     double tau;
 };
 
-// What each display element is to the pools: always a member (F), a
-// reported or distractor element with its bit in the pool index, or never a
-// member.
-enum tRole { ROLE_NONE, ROLE_FIXED, ROLE_REPORTED, ROLE_DISTRACTOR };
+// What each display element is to the pools: always a member (F), or a
+// reported or distractor element with its bit in the pool index. Every
+// element is one of these in each of the three reports.
+enum tRole { ROLE_FIXED, ROLE_REPORTED, ROLE_DISTRACTOR };
 
 // One pool's parts of the derivatives, from which its terms below are set:
 // of its terms L K1 + w2 K2, the d2/dnu2 part of every pair of members and
@@ -470,30 +470,19 @@ bool pools_into(tQEL& q, const tPools& P, const int* role, const int* bit, const
     const int n = q.n_x;
     tScratch<std::size_t, SCRATCH_STACK_ELEMENTS> idx(static_cast<std::size_t>(n));
     for (int y = 0; y < n; ++y)
-        idx[y] = role[y] == ROLE_REPORTED || role[y] == ROLE_DISTRACTOR ? std::size_t(1) << bit[y] : 0;
+        idx[y] = role[y] == ROLE_FIXED ? 0 : std::size_t(1) << bit[y];
 
     *out.p = tot.p;
     magnitude = tot.magnitude;
     *out.d_t0 = tot.t;
     *out.dd_t0_t0 = tot.tt;
     for (int i = 0; i < n; ++i) {
-        double g = 0, m = 0;
-        if (role[i] == ROLE_FIXED) {
-            g = tot.g;
-            m = tot.m;
-        } else if (role[i] != ROLE_NONE) {
-            g = terms[idx[i]].gradient_of(role[i]);
-            m = terms[idx[i]].mixed_of(role[i]);
-        }
-        out.d_v[i] = g;
-        out.dd_v_t0[i] = m;
+        const bool fixed = role[i] == ROLE_FIXED;
+        out.d_v[i] = fixed ? tot.g : terms[idx[i]].gradient_of(role[i]);
+        out.dd_v_t0[i] = fixed ? tot.m : terms[idx[i]].mixed_of(role[i]);
         for (int j = i; j < n; ++j) {
-            double h = 0;
-            if (role[i] != ROLE_NONE && role[j] != ROLE_NONE) {
-                const Terms& r = terms[idx[i] | idx[j]];
-                h = r.pair + r.product_rule_of(role[i]) + r.product_rule_of(role[j]);
-            }
-            out.dd_v_v[i + j * n] = h;
+            const Terms& r = terms[idx[i] | idx[j]];
+            out.dd_v_v[i + j * n] = r.pair + r.product_rule_of(role[i]) + r.product_rule_of(role[j]);
         }
     }
     return true;
