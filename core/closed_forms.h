@@ -233,9 +233,13 @@ struct tOnsetConstants {
         // u > 0, about tau + sigma for tau >= 0 and sigma^2 / (sigma + |tau|)
         // for the onsets that mostly fall after tau. Far out on that side the
         // moments decay only geometrically, so the series is kept to smaller
-        // nu.
+        // nu. Where sigma^2 overflows, the scale is formed without it, so
+        // that a rate sum of 0 still takes the series (not 0 times infinity).
         const double a = std::fabs(sigma);
-        scale = tau >= 0 ? tau + a : a * a / (a - tau);
+        if (tau >= 0)
+            scale = tau + a;
+        else
+            scale = a * a < HUGE_VAL ? a * a / (a - tau) : a * (a / (a - tau));
         series_limit = -g <= 1 ? 0.5 : 0.3;
     }
 
