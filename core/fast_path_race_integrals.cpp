@@ -108,8 +108,11 @@ const tRule& rule() {
 
 // Panels graded towards 0 by halving, down to 2^-GRADED_LEVELS of the
 // range: the products start as powers of s and a fast element rises on the
-// scale 1 / v, so each panel spans at most its distance from 0.
-constexpr int GRADED_LEVELS = 48;
+// scale 1 / v, so each panel spans at most its distance from 0. The limit
+// lets the grading reach the scale of the fastest rate sum for any range and
+// rates a double holds (their product below 2^1024), so that no first panel
+// spans many rise times of a fast element (which costs up to five digits).
+constexpr int GRADED_LEVELS = 1024 + 8;
 // Uniform panels of this many onset deviations across each place where the
 // onset density or its tilt by the unfinished elements peaks, over
 // GAUSSIAN_REACH deviations either side (the density falls below 1e-40 of
@@ -142,7 +145,7 @@ constexpr int GRADED_MARGIN = 3;
 std::vector<double> graded_breaks(double hi, double nu) {
     int levels = GRADED_MARGIN;
     const double scale = hi * nu;
-    if (scale > 1) levels += std::min(GRADED_LEVELS, static_cast<int>(std::ceil(std::log2(scale))));
+    if (scale > 1) levels += static_cast<int>(std::min<double>(GRADED_LEVELS, std::ceil(std::log2(scale))));
     levels = std::min(levels, GRADED_LEVELS);
     std::vector<double> b;
     b.push_back(0);

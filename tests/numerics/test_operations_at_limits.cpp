@@ -638,3 +638,50 @@ TEST(OperationsAtLimits, FiniteDerivativesAtExtremeScales) {
         }
     }
 }
+
+// Once every element has surely finished, neither a longer exposure nor a
+// change of time scale (every rate times c, tau and sigma over c) changes a
+// probability: against tau = 1e6 ms at ordinary rates (the slowest element
+// unfinished with probability 2e-22), products of the fastest rate and tau
+// from 1e5 to 1e300, where the races of fast against slow elements span
+// that many rise times of the fast ones and the fast paths take many of
+// their sums in the integral forms.
+TEST(OperationsAtLimits, OnceEverythingHasFinishedOnlyTheRaceMatters) {
+    const Doubles v = {0.3, 0.3, 0.25, 5e-5, 0.0024, 0.16};  // the distractors 0, 1, 2, 5 mostly first
+    const Ints T = {3, 4}, D = {0, 1, 2, 5};
+    // Capacity 3, 4 or 5, where the slow targets must win a place against
+    // the fast distractors.
+    const Doubles Ks[] = {{0, 0, 0, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 1, 1, 1}};
+    struct Scale {
+        double c, tau;  // rates times c, exposure tau
+    };
+    const Scale scales[] = {{1, 1e16}, {1, 1e300}, {1e14, 1e3}, {1e-12, 1e18}, {1e150, 1e-140}, {1e-150, 1e160}};
+    for (const Doubles& K : Ks)
+        for (double sigma : {0.0, 20.0})
+            for (const Scale& s : scales) {
+                Doubles vc = v;
+                for (double& r : vc) r *= s.c;
+                const double sigma_c = sigma / s.c;
+                // (A spread whose cube underflows is taken as the fixed onset.)
+                if (sigma > 0 && sigma_c < 1e-100) continue;
+                auto expect_same = [&](const Derivatives& got, const Derivatives& limit, const std::string& what) {
+                    EXPECT_NEAR(got.p, limit.p, 1e-13 + 1e-11 * limit.p)
+                        << what << ", rates x " << s.c << ", tau " << s.tau << ", sigma " << sigma_c << name_of(g_path);
+                };
+                for (Path path : kPaths) {
+                    g_path = path;
+                    for (int x : {0, 3})
+                        expect_same(encode(vc, s.tau, sigma_c, K, x), encode(v, 1e6, sigma, K, x),
+                                    "encoding of " + std::to_string(x));
+                    for (const Ints& R : {Ints{}, Ints{3}, Ints{4}, Ints{3, 4}}) {
+                        const std::string what = "reports of " + std::to_string(R.size());
+                        expect_same(partial(vc, s.tau, sigma_c, K, R, T, D), partial(v, 1e6, sigma, K, R, T, D),
+                                    "partial " + what);
+                        Ints R_whole = R;
+                        R_whole.push_back(0);
+                        expect_same(whole(vc, s.tau, sigma_c, K, R_whole), whole(v, 1e6, sigma, K, R_whole),
+                                    "whole " + what);
+                    }
+                }
+            }
+}
