@@ -593,14 +593,14 @@ TEST(OperationsAtLimits, FiniteDerivativesAtExtremeScales) {
         const char* label;
         Doubles v;
         double tau, sigma;
-        bool second_order = true;  // false: the second derivatives pass the double range
+        bool second_order = true;  // false: the rate x rate and rate x onset ones pass the double range
     };
     const Extreme cases[] = {
         {"tau 1e155, fixed onset", {0.03, 0.05, 0.02, 0.04}, 1e155, 0},
         {"tau 1e300, fixed onset", {0.03, 0.05, 0.02, 0.04}, 1e300, 0},
         {"sigma 1e300", {0.03, 0.05, 0.02, 0.04}, 40, 1e300},
         {"sigma 1e300, tau < 0", {0.03, 0.05, 0.02, 0.04}, -12, 1e300},
-        // The second derivatives in the rate of 0 are of order sigma^2.
+        // The second derivatives in the rate of 0 are of order sigma^2 (dd_t0_t0 is not).
         {"sigma 1e161, tau < 0, a rate 0", {0.03, 0, 0.02, 0.04}, -12, 1.3e161, false},
         {"rates 1e300, fixed onset", {1e300, 2e300, 1e300, 3e300}, 40, 0},
         {"rates 1e300, Gaussian onset", {1e300, 2e300, 1e300, 3e300}, 40, 10},
@@ -611,9 +611,9 @@ TEST(OperationsAtLimits, FiniteDerivativesAtExtremeScales) {
             const std::string label = std::string(c.label) + ", " + what;
             EXPECT_TRUE(std::isfinite(d.p)) << label << " p";
             EXPECT_TRUE(std::isfinite(d.d_t0)) << label << " d_t0";
+            EXPECT_TRUE(std::isfinite(d.dd_t0_t0)) << label << " dd_t0_t0";  // dP/dsigma = sigma dd_t0_t0
             for (double x : d.d_v) EXPECT_TRUE(std::isfinite(x)) << label << " d_v";
             if (!c.second_order) return;
-            EXPECT_TRUE(std::isfinite(d.dd_t0_t0)) << label << " dd_t0_t0";
             for (double x : d.dd_v_v) EXPECT_TRUE(std::isfinite(x)) << label << " dd_v_v";
             for (double x : d.dd_v_t0) EXPECT_TRUE(std::isfinite(x)) << label << " dd_v_t0";
         };
