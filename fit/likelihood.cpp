@@ -125,8 +125,8 @@ Cells make_cells(const Trials& t) {
             throw DataError(trial_label(i) + ": the display has " + std::to_string(s.size()) +
                             " positions, expected " + std::to_string(t.positions));
         const double tau = t.exposure[i];
-        if (!std::isfinite(tau) || tau < 0)
-            throw DataError(trial_label(i) + ": the exposure must be a finite number >= 0 ms");
+        if (!(tau >= 0 && tau <= kMaxTimeMs))
+            throw DataError(trial_label(i) + ": the exposure must be a number from 0 to 1e100 ms");
         if (t.masked[i] != 0 && t.masked[i] != 1)
             throw DataError(trial_label(i) + ": masked must be 0 or 1");
         auto found = display_index.find(s);
@@ -207,9 +207,9 @@ void check_parameters(const Parameters& p, int positions, int kmax) {
              std::to_string(p.capacity.size()));
     for (double q : p.capacity)
         if (!(std::isfinite(q) && q >= 0)) fail("every capacity probability must be a finite number >= 0");
-    if (!std::isfinite(p.t0)) fail("t0 must be finite");
-    if (!(std::isfinite(p.sigma) && p.sigma >= 0)) fail("sigma must be a finite number >= 0");
-    if (!(std::isfinite(p.mu) && p.mu >= 0)) fail("mu must be a finite number >= 0");
+    if (!(std::fabs(p.t0) <= kMaxTimeMs)) fail("t0 must be a number from -1e100 to 1e100 ms");
+    if (!(p.sigma >= 0 && p.sigma <= kMaxTimeMs)) fail("sigma must be a number from 0 to 1e100 ms");
+    if (!(p.mu >= 0 && p.mu <= kMaxTimeMs)) fail("mu must be a number from 0 to 1e100 ms");
 }
 
 std::vector<double> rates(const Display& d, const Parameters& p) {

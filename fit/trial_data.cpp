@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -60,11 +61,17 @@ std::string character(char c) {
     return std::string("'") + c + "'";
 }
 
+// The shortest of 15, 16 and 17 digits that reads back as x.
 std::string number(double x) {
-    std::ostringstream s;
-    s.precision(17);
-    s << x;
-    return s.str();
+    std::string text;
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::ostringstream s;
+        s.precision(digits);
+        s << x;
+        text = s.str();
+        if (std::strtod(text.c_str(), nullptr) == x) break;
+    }
+    return text;
 }
 
 // ---- column checkers -------------------------------------------------------
@@ -72,6 +79,7 @@ std::string number(double x) {
 void check_exposure(double tau, std::string_view text) {
     if (!std::isfinite(tau)) problem("exposure " + quoted(text) + " is not a finite number");
     if (tau < 0) problem("exposure " + std::string(text) + " is negative; it is a duration in ms");
+    if (tau > kMaxTimeMs) problem("exposure " + std::string(text) + " ms is beyond the model's longest time, 1e100 ms");
 }
 
 double parse_exposure(std::string_view text) {

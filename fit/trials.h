@@ -6,7 +6,7 @@
 // CSV format: one trial a line after a header naming the columns, in any
 // order (names in any letter case):
 //   participant  optional; any non-empty text (default "1")
-//   exposure     exposure duration in ms, a finite number >= 0
+//   exposure     exposure duration in ms, a number from 0 to 1e100
 //   masked       optional; 1 masked (default), 0 unmasked
 //   display      one character per position: T target, D distractor, . empty;
 //                1 to 32 positions, at least one element shown
@@ -30,6 +30,12 @@
 #include <vector>
 
 namespace qelfit {
+
+// The longest time the model takes, in ms: exposures, the onset's mean
+// (either way), its spread and the extra time of unmasked trials are at
+// most this, far beyond any experiment, so that the onset's closed forms
+// can square and cube them.
+constexpr double kMaxTimeMs = 1e100;
 
 // Bad trial data. The message names the line and column of a file
 // ("trials.csv:12:3: ...") or the trial of an array.

@@ -80,6 +80,13 @@ double bounded_scalar(const mxArray* a, const std::string& label, Sign sign) {
     return x;
 }
 
+// A time of the model in ms: at most the model's longest time either way.
+double time_scalar(const mxArray* a, const std::string& label, Sign sign) {
+    const double x = bounded_scalar(a, label, sign);
+    if (std::fabs(x) > qelfit::kMaxTimeMs) fail(label + " is beyond the model's longest time, 1e100 ms.");
+    return x;
+}
+
 bool truth_value(const mxArray* a, const std::string& label) {
     if (a && mxGetNumberOfElements(a) == 1 && mxIsLogical(a)) return mxGetLogicals(a)[0] != 0;
     if (a && is_real_double(a) && mxGetNumberOfElements(a) == 1) {
@@ -422,9 +429,9 @@ qelfit::Parameters read_parameters(const mxArray* a, int positions, int& kmax) {
     p.w = weights(mxGetField(a, 0, "w"), "params.w", positions);
     if (const mxArray* x = mxGetField(a, 0, "alpha")) p.alpha = bounded_scalar(x, "params.alpha", Sign::NON_NEGATIVE);
     p.capacity = capacity(mxGetField(a, 0, "capacity"), "params.capacity", positions);
-    if (const mxArray* x = mxGetField(a, 0, "t0")) p.t0 = bounded_scalar(x, "params.t0", Sign::ANY);
-    if (const mxArray* x = mxGetField(a, 0, "sigma")) p.sigma = bounded_scalar(x, "params.sigma", Sign::NON_NEGATIVE);
-    if (const mxArray* x = mxGetField(a, 0, "mu")) p.mu = bounded_scalar(x, "params.mu", Sign::NON_NEGATIVE);
+    if (const mxArray* x = mxGetField(a, 0, "t0")) p.t0 = time_scalar(x, "params.t0", Sign::ANY);
+    if (const mxArray* x = mxGetField(a, 0, "sigma")) p.sigma = time_scalar(x, "params.sigma", Sign::NON_NEGATIVE);
+    if (const mxArray* x = mxGetField(a, 0, "mu")) p.mu = time_scalar(x, "params.mu", Sign::NON_NEGATIVE);
     kmax = static_cast<int>(p.capacity.size()) - 1;
     return p;
 }
@@ -484,9 +491,9 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         else if (name == "equal_weights") o.equal_weights = truth_value(value, label);
         else if (name == "alpha") o.alpha = bounded_scalar(value, label, Sign::NON_NEGATIVE);
         else if (name == "capacity") o.capacity = capacity(value, label, positions);
-        else if (name == "t0") o.t0 = bounded_scalar(value, label, Sign::ANY);
-        else if (name == "sigma") o.sigma = bounded_scalar(value, label, Sign::NON_NEGATIVE);
-        else if (name == "mu") o.mu = bounded_scalar(value, label, Sign::NON_NEGATIVE);
+        else if (name == "t0") o.t0 = time_scalar(value, label, Sign::ANY);
+        else if (name == "sigma") o.sigma = time_scalar(value, label, Sign::NON_NEGATIVE);
+        else if (name == "mu") o.mu = time_scalar(value, label, Sign::NON_NEGATIVE);
         else if (name == "kmax") o.kmax = static_cast<int>(read_whole_number(value, label, 0, positions));
         else if (name == "starts") o.starts = static_cast<int>(read_whole_number(value, label, 1, 1000));
         else if (name == "seed") o.seed = static_cast<unsigned>(read_whole_number(value, label, 0, 4294967295.0));

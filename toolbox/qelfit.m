@@ -126,6 +126,8 @@
 %     Option C must be positive.
 %     Option C must be a finite real scalar.
 %     Option sigma must not be negative.   (likewise alpha, mu)
+%     Option t0 is beyond the model's longest time, 1e100 ms.
+%                                          (likewise sigma, mu)
 %     Option w has 2 entries; it needs 3, one weight per position.
 %     Option w adds up to 1.5; its values must add up to 1.
 %     Option capacity has 5 entries; it holds P(K = 0) .. P(K = kmax) with

@@ -61,6 +61,8 @@
 %     params has no field "C"; it needs C, w and capacity.
 %     params.C must be a finite real scalar.
 %     params.C must not be negative.      (likewise alpha, sigma, mu)
+%     params.t0 is beyond the model's longest time, 1e100 ms.
+%                                         (likewise sigma, mu)
 %     params.w has 2 entries; it needs 3, one weight per position.
 %     params.w must hold finite non-negative values adding up to 1.
 %     params.w adds up to 3; its values must add up to 1.

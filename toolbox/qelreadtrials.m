@@ -10,7 +10,7 @@
 %   The file. A header line names the columns, in any order and letter
 %   case; then one line per trial:
 %     participant  optional; any non-empty text (default '1')
-%     exposure     exposure duration in ms, a finite number >= 0
+%     exposure     exposure duration in ms, a number from 0 to 1e100
 %     masked       optional; 1 masked (default), 0 unmasked
 %     display      one character per position: T target, D distractor,
 %                  . empty; 1 to 32 positions, the same number on every

@@ -3,7 +3,7 @@
 A DataFrame of trials has the columns of the CSV format, one trial a row:
 
 participant  optional; any non-empty text (default "1")
-exposure     exposure duration in ms, a finite number >= 0
+exposure     exposure duration in ms, a number from 0 to 1e100
 masked       optional; True (1) masked, the default, or False (0) unmasked
 display      one character per position: T target, D distractor, . empty
 reported     the correctly reported positions, 1-based, as the text "1 4 6"

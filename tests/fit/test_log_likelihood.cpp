@@ -216,11 +216,24 @@ TEST(LogLikelihood, BadParametersAndTrialsAreRefused) {
         {"infinite t0", [](Parameters& p) { p.t0 = INFINITY; }, 4},
         {"negative sigma", [](Parameters& p) { p.sigma = -1; }, 4},
         {"negative mu", [](Parameters& p) { p.mu = -2; }, 4},
+        // Beyond the longest time of the model, where the onset's closed
+        // forms would overflow.
+        {"t0 beyond the model's times", [](Parameters& p) { p.t0 = -1.0021693090828687e+308; }, 4},
+        {"sigma beyond the model's times", [](Parameters& p) { p.sigma = 1.3e161; }, 4},
+        {"mu beyond the model's times", [](Parameters& p) { p.mu = 2e100; }, 4},
     };
     for (const Case& c : cases) {
         Parameters p = fittest::parameters(4, 4);
         c.change(p);
         EXPECT_THROW(qelfit::log_likelihood(t, p, c.kmax, false), std::invalid_argument) << c.what;
+    }
+    Parameters wide = fittest::parameters(4, 4);
+    wide.sigma = 1e101;
+    try {
+        qelfit::log_likelihood(t, wide, 4, false);
+        ADD_FAILURE() << "an onset spread of 1e101 ms was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "parameters: sigma must be a number from 0 to 1e100 ms");
     }
     Trials bad = t;
     bad.display[3] = "TTXT";

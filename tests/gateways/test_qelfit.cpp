@@ -237,6 +237,8 @@ TEST(Qelfit, OptionMessages) {
         {"t0 infinite", 1, option("t0", [] { return host::scalar(INFINITY); }), "Option t0 must be a finite real scalar."},
         {"sigma negative", 1, option("sigma", [] { return host::scalar(-1); }), "Option sigma must not be negative."},
         {"mu negative", 1, option("mu", [] { return host::scalar(-5); }), "Option mu must not be negative."},
+        {"mu beyond the model's times", 1, option("mu", [] { return host::scalar(2e100); }),
+         "Option mu is beyond the model's longest time, 1e100 ms."},
         {"w of the wrong length", 1, option("w", [] { return host::row({0.5, 0.5}); }),
          "Option w has 2 entries; it needs 3, one weight per position."},
         {"w not adding up", 1, option("w", [] { return host::row({0.5, 0.5, 0.5}); }),

@@ -155,6 +155,10 @@ TEST(Qelloglik, Messages) {
         {"sigma negative", 1, with([](Fields& f) { f.set("sigma", host::scalar(-2)); }),
          "params.sigma must not be negative."},
         {"mu negative", 1, with([](Fields& f) { f.set("mu", host::scalar(-2)); }), "params.mu must not be negative."},
+        {"t0 beyond the model's times", 1, with([](Fields& f) { f.set("t0", host::scalar(-1e101)); }),
+         "params.t0 is beyond the model's longest time, 1e100 ms."},
+        {"sigma beyond the model's times", 1, with([](Fields& f) { f.set("sigma", host::scalar(1.3e161)); }),
+         "params.sigma is beyond the model's longest time, 1e100 ms."},
         {"mu logical", 1, with([](Fields& f) { f.set("mu", host::logicals(1, 1, {1})); }),
          "params.mu must be a finite real scalar."},
     };
