@@ -53,6 +53,9 @@ class Parameters:
         Spread (standard deviation) of the onset, ms; 0 fixes it at t0.
     mu : float, default 0
         Extra processing time of unmasked trials, ms.
+
+    The times t0, sigma and mu are at most 1e100 ms in size, the model's
+    longest time (as are the exposures of the trials).
     """
 
     C: float
