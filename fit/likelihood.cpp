@@ -223,7 +223,12 @@ std::vector<double> rates(const Display& d, const Parameters& p) {
                                         " are all 0, so its rates are undefined");
         return v;
     }
-    for (int e = 0; e < n; ++e) v[e] = (p.C / 1000) * (d.is_target[e] ? 1.0 : p.alpha) * p.w[d.position[e]] / S;
+    for (int e = 0; e < n; ++e) {
+        const double a = d.is_target[e] ? 1.0 : p.alpha, w = p.w[d.position[e]];
+        v[e] = (p.C / 1000) * a * w / S;
+        // Where C times alpha overflows, the share a w / S (at most 1) first.
+        if (!std::isfinite(v[e])) v[e] = (p.C / 1000) * (a * w / S);
+    }
     return v;
 }
 

@@ -250,3 +250,25 @@ TEST(LogLikelihood, BadParametersAndTrialsAreRefused) {
 }
 
 }  // namespace
+
+// Rates at the edge of the doubles: C times alpha overflows while each rate
+// does not. Every condition's scores still add up to 1, and the
+// log-likelihood and its gradient are numbers (with C this large the
+// exposure no longer matters, so each condition is a race of fast
+// distractors against slow targets for the places in the store).
+TEST(LogLikelihood, RatesNearTheLargestDouble) {
+    const Trials t = small_data();
+    Parameters p = fittest::parameters(4, 4);
+    p.C = 6.2e144;
+    p.alpha = 6e233;
+    p.sigma = 28.75;
+    for (const qelfit::ConditionPrediction& c : qelfit::predict(t, p, 4)) {
+        double sum = 0;
+        for (double s : c.score) sum += s;
+        EXPECT_NEAR(sum, 1, 1e-12) << c.display << " at " << c.exposure << " ms";
+    }
+    const qelfit::LogLikelihood ll = qelfit::log_likelihood(t, p, 4, true);
+    EXPECT_FALSE(std::isnan(ll.value));
+    EXPECT_LE(ll.value, 0);
+    for (std::size_t i = 0; i < ll.gradient.size(); ++i) EXPECT_FALSE(std::isnan(ll.gradient[i])) << "entry " << i;
+}
