@@ -244,14 +244,45 @@ struct OutcomeTerms {
     std::vector<double> P_k;   // k = 0..kmax
 };
 
-// n x / p, the weight of one outcome's derivative x. n / p is taken first;
-// where it overflows (p near the smallest double) x / p is, and a derivative
-// of 0 adds 0, never infinity times 0.
-double per_probability(double n, double x, double p) {
-    if (x == 0) return 0;
-    const double f = n / p;
-    return std::isfinite(f) ? f * x : n * (x / p);
-}
+// Sums over outcomes of terms (c / p) x: the gradient (c the outcome's
+// count, x a derivative of its probability p) and the information (c the
+// condition's trials, x a product of two derivatives). They are held as
+// a 2^scale, so that where c / p or a term passes the doubles (p near the
+// smallest double) each outcome's terms keep their size and sign: a sum
+// then overflows to an infinity of the right sign, never to infinity minus
+// infinity, and a derivative of 0 adds 0, never infinity times 0.
+class ScaledSums {
+public:
+    explicit ScaledSums(std::vector<double>& sums) : sums_(sums) {}
+    // The factor of the next outcome's terms: c / p, or it times 2^-E where
+    // it or terms of up to 2^reach times it would pass 2^kTop; add() scales
+    // them.
+    double factor(double c, double p, int reach) {
+        const double f = c / p;
+        int E = 0;
+        if (!(f <= std::numeric_limits<double>::max() && (f == 0 || std::ilogb(f) + reach < kTop)))
+            E = std::max(1, std::ilogb(c) - std::ilogb(p) + std::max(reach, 0) - kTop);  // the factor too below 2^kTop
+        if (E > scale_) {
+            for (double& a : sums_) a = std::ldexp(a, scale_ - E);
+            scale_ = E;
+        }
+        shift_ = E - scale_;
+        if (E == 0) return f;
+        int e;
+        const double m = std::frexp(p, &e);  // p = m 2^e
+        return std::ldexp(c / m, -e - E);
+    }
+    void add(std::size_t k, double term) { sums_[k] += shift_ == 0 ? term : std::ldexp(term, shift_); }
+    void finish() {
+        if (scale_ != 0)
+            for (double& a : sums_) a = std::ldexp(a, scale_);
+    }
+
+private:
+    static constexpr int kTop = 1000;
+    std::vector<double>& sums_;
+    int scale_ = 0, shift_ = 0;
+};
 
 // Onset spreads below this (ms) are evaluated as the fixed onset: the
 // probabilities agree to every digit away from a processing time of 0, and
@@ -351,6 +382,7 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
         }
     }
 
+    ScaledSums gradient_sums(ev.gradient), information_sums(ev.information);
     std::vector<double> g(N, 0.0);
     OutcomeTerms terms;
     std::vector<OutcomeTerms> per_outcome;
@@ -431,20 +463,28 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
                 g[L.sigma()] = p.sigma * t.dd_t0_t0;
                 g[L.mu()] = cond.masked ? 0.0 : -t.d_t0;
 
-                if (count > 0)
-                    for (int i = 0; i < N; ++i) ev.gradient[i] += per_probability(count, g[i], t.p);
+                double largest = 0;
+                for (double x : g) largest = std::max(largest, std::fabs(x));
+                if (largest == 0) continue;
+                const int reach = std::min(std::ilogb(largest), 1100);  // an infinite derivative stays infinite
+                if (count > 0) {
+                    const double f = gradient_sums.factor(count, t.p, reach);
+                    for (int i = 0; i < N; ++i) gradient_sums.add(i, f * g[i]);
+                }
                 if (want_information) {
+                    const double f = information_sums.factor(cond.n, t.p, 2 * reach);
                     for (int i = 0; i < N; ++i) {
                         if (g[i] == 0) continue;
-                        const double fi = per_probability(cond.n, g[i], t.p);
-                        double* row = &ev.information[static_cast<std::size_t>(i) * N];
+                        const double fi = f * g[i];
                         for (int j = i; j < N; ++j)
-                            if (g[j] != 0) row[j] += fi * g[j];
+                            if (g[j] != 0) information_sums.add(static_cast<std::size_t>(i) * N + j, fi * g[j]);
                     }
                 }
             }
         }
     }
+    gradient_sums.finish();
+    information_sums.finish();
     if (want_information)
         for (int i = 0; i < N; ++i)
             for (int j = 0; j < i; ++j)

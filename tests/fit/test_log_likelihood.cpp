@@ -272,3 +272,27 @@ TEST(LogLikelihood, RatesNearTheLargestDouble) {
     EXPECT_LE(ll.value, 0);
     for (std::size_t i = 0; i < ll.gradient.size(); ++i) EXPECT_FALSE(std::isnan(ll.gradient[i])) << "entry " << i;
 }
+
+// A report carried by a capacity probability below the normal doubles, with
+// small derivatives: n / p passes the doubles while the information's terms
+// need not. The gradient and the information are numbers or infinities of
+// a sign, never NaN.
+TEST(LogLikelihood, AProbabilityBelowTheNormalDoubles) {
+    Trials t;
+    t.positions = 3;
+    t.exposure = {0, 0, 300};
+    t.masked = {0, 0, 0};
+    t.display = {"DTT", "TTT", "TTD"};
+    t.reported = {0u, 1u, 0u};  // position 1 of TTT, which needs a capacity of at least 1
+    Parameters p;
+    p.C = 0.03;
+    p.w = {1.0 / 6, 1.0 / 3, 0.5};
+    p.capacity = {1, 1.8047649317845122e-311, 0};
+    p.alpha = 12.5;
+    p.t0 = -10;
+    p.sigma = 25;
+    const qelfit::LogLikelihood ll = qelfit::log_likelihood(t, p, 2, true);
+    EXPECT_TRUE(std::isfinite(ll.value));
+    for (double x : ll.gradient) EXPECT_FALSE(std::isnan(x));
+    for (double x : ll.information) EXPECT_FALSE(std::isnan(x));
+}

@@ -189,18 +189,26 @@ TEST(Qelloglik, AReportCarriedByACapacityNearTheSmallestDouble) {
         EXPECT_TRUE(r.ok) << r.error;
         return r;
     };
-    host::CallResult tiny = gradient(1e-307), usual = gradient(1e-9);
-    ASSERT_TRUE(tiny.ok && usual.ok);
-    EXPECT_TRUE(std::isfinite(host::values(tiny.outputs[0].get())[0]));
-    const std::vector<std::string> names = host::texts_of(tiny.outputs[3].get());
-    const std::vector<double> a = host::values(tiny.outputs[1].get()), b = host::values(usual.outputs[1].get());
-    ASSERT_EQ(a.size(), names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_FALSE(std::isnan(a[i])) << names[i];
-        if (names[i].rfind("pK", 0) == 0) continue;
-        EXPECT_NEAR(a[i], b[i], 1e-6 * std::fabs(b[i]) + 1e-8) << names[i];
+    host::CallResult usual = gradient(1e-9);
+    ASSERT_TRUE(usual.ok);
+    // The last two are subnormal doubles, where n / p and the information
+    // pass the doubles: they overflow to infinities, never to NaN. (The
+    // probabilities there keep only a few digits, so the gradient is
+    // compared at the first alone.)
+    for (double pk3 : {1e-307, 1.8e-311, 1e-320}) {
+        host::CallResult tiny = gradient(pk3);
+        ASSERT_TRUE(tiny.ok);
+        EXPECT_TRUE(std::isfinite(host::values(tiny.outputs[0].get())[0]));
+        const std::vector<std::string> names = host::texts_of(tiny.outputs[3].get());
+        const std::vector<double> a = host::values(tiny.outputs[1].get()), b = host::values(usual.outputs[1].get());
+        ASSERT_EQ(a.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_FALSE(std::isnan(a[i])) << names[i] << " at P(K = 3) = " << pk3;
+            if (names[i].rfind("pK", 0) == 0 || pk3 < 1e-307) continue;
+            EXPECT_NEAR(a[i], b[i], 1e-6 * std::fabs(b[i]) + 1e-8) << names[i] << " at P(K = 3) = " << pk3;
+        }
+        for (double x : host::values(tiny.outputs[2].get())) EXPECT_FALSE(std::isnan(x)) << "at P(K = 3) = " << pk3;
     }
-    for (double x : host::values(tiny.outputs[2].get())) EXPECT_FALSE(std::isnan(x));
 }
 
 TEST(Qelloglik, FailedCreationsLeaveNothingBehind) {
