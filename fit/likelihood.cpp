@@ -254,25 +254,26 @@ struct OutcomeTerms {
 class ScaledSums {
 public:
     explicit ScaledSums(std::vector<double>& sums) : sums_(sums) {}
-    // The factor of the next outcome's terms: c / p, or it times 2^-E where
-    // it or terms of up to 2^reach times it would pass 2^kTop; add() scales
-    // them.
-    double factor(double c, double p, int reach) {
+    // The factor by which the next outcome's terms (x up to `largest`) add
+    // to the sums: c / p, or where it or its terms would pass 2^kTop, c / p
+    // times 2^-E with the sums rescaled to 2^E. c > 0, p > 0.
+    double factor(double c, double p, double largest) {
         const double f = c / p;
+        if (f * std::max(largest, 1.0) <= kPlain && scale_ == 0) return f;
         int E = 0;
-        if (!(f <= std::numeric_limits<double>::max() && (f == 0 || std::ilogb(f) + reach < kTop)))
-            E = std::max(1, std::ilogb(c) - std::ilogb(p) + std::max(reach, 0) - kTop);  // the factor too below 2^kTop
+        if (!(f * std::max(largest, 1.0) <= kPlain)) {
+            const int reach = largest > 1 ? std::min(std::ilogb(largest), 2 * kTop) : 0;
+            E = std::max(1, std::ilogb(c) - std::ilogb(p) + reach - kTop);
+        }
         if (E > scale_) {
             for (double& a : sums_) a = std::ldexp(a, scale_ - E);
             scale_ = E;
         }
-        shift_ = E - scale_;
-        if (E == 0) return f;
+        if (E == 0) return std::ldexp(f, -scale_);
         int e;
         const double m = std::frexp(p, &e);  // p = m 2^e
-        return std::ldexp(c / m, -e - E);
+        return std::ldexp(c / m, -e - scale_);
     }
-    void add(std::size_t k, double term) { sums_[k] += shift_ == 0 ? term : std::ldexp(term, shift_); }
     void finish() {
         if (scale_ != 0)
             for (double& a : sums_) a = std::ldexp(a, scale_);
@@ -280,8 +281,9 @@ public:
 
 private:
     static constexpr int kTop = 1000;
+    static constexpr double kPlain = 1e300;  // below 2^kTop
     std::vector<double>& sums_;
-    int scale_ = 0, shift_ = 0;
+    int scale_ = 0;
 };
 
 // Onset spreads below this (ms) are evaluated as the fixed onset: the
@@ -466,18 +468,18 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
                 double largest = 0;
                 for (double x : g) largest = std::max(largest, std::fabs(x));
                 if (largest == 0) continue;
-                const int reach = std::min(std::ilogb(largest), 1100);  // an infinite derivative stays infinite
                 if (count > 0) {
-                    const double f = gradient_sums.factor(count, t.p, reach);
-                    for (int i = 0; i < N; ++i) gradient_sums.add(i, f * g[i]);
+                    const double f = gradient_sums.factor(count, t.p, largest);
+                    for (int i = 0; i < N; ++i) ev.gradient[i] += f * g[i];
                 }
-                if (want_information) {
-                    const double f = information_sums.factor(cond.n, t.p, 2 * reach);
+                if (want_information && cond.n > 0) {
+                    const double f = information_sums.factor(cond.n, t.p, largest * largest);
                     for (int i = 0; i < N; ++i) {
                         if (g[i] == 0) continue;
                         const double fi = f * g[i];
+                        double* row = &ev.information[static_cast<std::size_t>(i) * N];
                         for (int j = i; j < N; ++j)
-                            if (g[j] != 0) information_sums.add(static_cast<std::size_t>(i) * N + j, fi * g[j]);
+                            if (g[j] != 0) row[j] += fi * g[j];
                     }
                 }
             }
