@@ -259,9 +259,10 @@ public:
     // times 2^-E with the sums rescaled to 2^E. c > 0, p > 0.
     double factor(double c, double p, double largest) {
         const double f = c / p;
-        if (f * std::max(largest, 1.0) <= kPlain && scale_ == 0) return f;
+        const bool plain = f * std::max(largest, 1.0) <= kPlain;
+        if (plain && scale_ == 0) return f;
         int E = 0;
-        if (!(f * std::max(largest, 1.0) <= kPlain)) {
+        if (!plain) {
             const int reach = largest > 1 ? std::min(std::ilogb(largest), 2 * kTop) : 0;
             E = std::max(1, std::ilogb(c) - std::ilogb(p) + reach - kTop);
         }
