@@ -9,6 +9,10 @@
 // tau is processed for tau - t0, plus mu when unmasked. Its outcome is the
 // set of targets reported correctly.
 //
+// Experimental conditions (the trials' condition column): each runs under
+// its own parameters. A fit names the parameters that take one value per
+// condition; the others are shared across the participant's conditions.
+//
 // (Contract between the fitting library and its users; extend it, keep the
 // names.)
 #ifndef QEL_FIT_MODEL_FIT_H
@@ -16,6 +20,7 @@
 
 #include "trials.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +43,26 @@ std::vector<std::string> parameter_names(int positions, int kmax);
 std::vector<double> to_vector(const Parameters& p);
 Parameters from_vector(const std::vector<double>& x, int positions, int kmax);
 
+// The parameters that may take one value per experimental condition, by
+// the names of the options: "C", "w", "alpha", "capacity", "t0", "sigma",
+// "mu" ("capacity" stands for pK0..pKkmax, "w" for w1..wP).
+const std::vector<std::string>& condition_parameter_kinds();
+// Names of a model whose `per_condition` parameters take one value per
+// condition: parameter_names with each of those expanded in place, over
+// the conditions in order, as name[label] ("C[cue]", "C[none]", "w1[cue]",
+// .., "wP[cue]", "w1[none]", ..). Throws std::invalid_argument for an
+// unknown kind.
+std::vector<std::string> parameter_names(int positions, int kmax, const std::vector<std::string>& conditions,
+                                         const std::vector<std::string>& per_condition);
+
+// The parameters of each experimental condition: trials of condition
+// labels[i] run under values[i]. One set labelled "" stands for trials
+// without a condition column (and its derivatives take the plain names).
+struct ConditionParameters {
+    std::vector<std::string> labels;
+    std::vector<Parameters> values;
+};
+
 // What to hold fixed, and how to search. An unset optional is free
 // (where the data can inform it: alpha only with distractors, mu only with
 // unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Fixed
@@ -50,11 +75,23 @@ Parameters from_vector(const std::vector<double>& x, int positions, int kmax);
 // log mu; start values from the data. It has converged when the gain the
 // next undamped step predicts is below `tolerance`. Further starts jitter
 // the first by a factor of about e^0.3 (t0 by 5 ms); the best is kept.
+//
+// Experimental conditions: the parameters named in `per_condition` take one
+// value per condition of the trials (at least two); a fixed value above
+// holds in every condition, and `fixed_by_condition` fixes a per-condition
+// parameter in one condition (the others stay free). Weights, the capacity
+// distribution and their fixed values are per condition as blocks.
+struct FixedValues {
+    std::optional<double> C, alpha, t0, sigma, mu;
+    std::optional<std::vector<double>> w, capacity;
+};
 struct FitOptions {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w;         // fixed weights
     bool equal_weights = false;                   // w = 1/P each
     std::optional<std::vector<double>> capacity;  // fixed capacity distribution
+    std::vector<std::string> per_condition;       // any of condition_parameter_kinds()
+    std::map<std::string, FixedValues> fixed_by_condition;  // by condition label
     int kmax = -1;              // -1: the largest number of elements on any display
     int starts = 1;             // >1: further starts jittered around the first, seeded
     unsigned seed = 1;
@@ -87,6 +124,12 @@ struct LogLikelihood {
 };
 LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax,
                              bool derivatives);
+// Each condition under its own parameters (every condition of the trials
+// must have them; every set with the same kmax): derivatives by
+// parameter_names(positions, kmax, p.labels, condition_parameter_kinds()),
+// each condition's parameters as independent coordinates.
+LogLikelihood log_likelihood(const Trials& trials, const ConditionParameters& p, int kmax,
+                             bool derivatives);
 
 // The fit in natural units. Free parameters are estimated; each weight or
 // capacity probability counts as free when its block is, though the block
@@ -101,17 +144,24 @@ LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax
 // left out of the information before it is inverted, and has a NaN
 // standard error. n_free counts the free parameters, those at a bound
 // included; AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
+// The mean capacity E K = sum k P(K = k), with its standard error by the
+// delta method, is given once, or per condition when the capacity is.
 struct FitResult {
     std::string participant;
     bool ok = false;            // false: `message` says why; nothing else is set
     std::string message;        // when ok, a warning or empty
-    std::vector<std::string> names;
-    Parameters estimates;
+    std::vector<std::string> conditions;     // the experimental conditions (none: no condition column)
+    std::vector<std::string> per_condition;  // the kinds fitted per condition
+    std::vector<std::string> names;          // parameter_names(P, kmax, conditions, per_condition)
+    Parameters estimates;                    // the first condition's (every condition's when none is per condition)
+    ConditionParameters by_condition;        // each condition's (labels = conditions; empty without conditions)
     std::vector<double> estimate;        // by name
     std::vector<double> standard_error;  // NaN when fixed or at a bound
     std::vector<char> is_free;
     std::vector<char> at_bound;          // ran to a bound (a probability, weight, alpha, sigma or mu at 0; see above)
     std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
+    std::vector<std::string> mean_capacity_names;  // "meanK", or "meanK[label]" per condition
+    std::vector<double> mean_capacity, mean_capacity_se;
     double log_likelihood = 0;
     int n_free = 0;
     std::size_t n_trials = 0;
@@ -127,6 +177,9 @@ FitResult fit(const Trials& trials, const FitOptions& options);
 // appearance, independent of the thread count. A participant whose fit
 // throws gets ok = false and the message; the others go on.
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options);
+// The parameters of every condition of a fit (by_condition, or `estimates`
+// for every trial when the fit has no conditions, as one set labelled "").
+ConditionParameters condition_parameters(const FitResult& fit);
 
 // Predictions for the distinct conditions (display, masked, exposure) of
 // `trials`, in order of first appearance, with the observed values beside
@@ -136,6 +189,7 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
 // position the proportion reported with sqrt(p (1 - p) / n); NaN at
 // positions without a target.
 struct ConditionPrediction {
+    std::string condition;                 // the experimental condition ("" without a condition column)
     std::string display;
     bool masked = true;
     double exposure = 0;
@@ -148,6 +202,10 @@ struct ConditionPrediction {
     std::vector<double> observed_position, observed_position_se;
 };
 std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters& p, int kmax);
+// Each experimental condition under its own parameters: predictions per
+// condition, display, mask and exposure. A set labelled "" alone applies to
+// trials without a condition column.
+std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionParameters& p, int kmax);
 
 // Deviance against the saturated model (a free outcome distribution in every
 // condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
@@ -176,6 +234,8 @@ LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const Fit
 // the best and Akaike weights, in the order given.
 struct ModelComparison {
     std::string label;
+    std::vector<std::string> mean_capacity_names;  // "meanK", or "meanK[label]" per condition
+    std::vector<double> mean_capacity, mean_capacity_se;
     double log_likelihood = 0;
     int n_free = 0;
     double aic = 0, bic = 0;
@@ -202,6 +262,8 @@ double chi_square_upper_tail(double x, double df);
 // targets among them are reported. Seeded, from std::mt19937_64 with
 // distributions of our own, so the same on every standard library.
 Trials simulate(const Trials& design, const Parameters& p, unsigned long long seed);
+// Each experimental condition of the design under its own parameters.
+Trials simulate(const Trials& design, const ConditionParameters& p, unsigned long long seed);
 
 }  // namespace qelfit
 

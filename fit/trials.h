@@ -6,6 +6,8 @@
 // CSV format: one trial a line after a header naming the columns, in any
 // order (names in any letter case):
 //   participant  optional; any non-empty text (default "1")
+//   condition    optional; the experimental condition (cue, no cue), any
+//                non-empty text; absent: every trial is of one condition
 //   exposure     exposure duration in ms, a number from 0 to 1e100
 //   masked       optional; 1 masked (default), 0 unmasked
 //   display      one character per position: T target, D distractor, . empty;
@@ -46,6 +48,7 @@ struct DataError : std::runtime_error {
 struct Trials {
     int positions = 0;                     // P, the same on every trial
     std::vector<std::string> participant;  // one per trial, or none: all one participant's
+    std::vector<std::string> condition;    // one per trial, or none: all one experimental condition's
     std::vector<double> exposure;          // ms
     std::vector<char> masked;              // 1 masked, 0 unmasked
     std::vector<std::string> display;      // P characters of T, D, .
@@ -64,6 +67,10 @@ void check_trials(const Trials& trials);
 // The trials of each participant, in order of first appearance.
 std::vector<std::string> participants(const Trials& trials);
 Trials trials_of(const Trials& trials, const std::string& participant);
+// The labels of the experimental conditions, in order of first appearance
+// (none without a condition column), and the trials of one of them.
+std::vector<std::string> condition_labels(const Trials& trials);
+Trials trials_in_condition(const Trials& trials, const std::string& condition);
 
 }  // namespace qelfit
 
