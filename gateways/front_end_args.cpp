@@ -128,8 +128,8 @@ std::vector<double> capacity(const mxArray* a, const std::string& label, int pos
 
 // ---- trials ------------------------------------------------------------------
 
-const char* const kTrialFields[] = {"participant", "exposure", "masked", "display", "reported"};
-const char* const kTrialFieldList = "participant, exposure, masked, display, reported";
+const char* const kTrialFields[] = {"participant", "condition", "exposure", "masked", "display", "reported"};
+const char* const kTrialFieldList = "participant, condition, exposure, masked, display, reported";
 
 std::string trial_label(std::size_t t) { return "trial " + std::to_string(t + 1) + ": "; }
 
@@ -168,16 +168,19 @@ std::vector<std::string> per_trial_texts(const mxArray* a, const std::string& la
     return out;
 }
 
-std::vector<std::string> participants(const mxArray* a, const std::string& label, std::size_t n) {
-    const char* what = "one participant per trial";
-    if (mxIsCell(a) || mxIsChar(a)) return per_trial_texts(a, label, n, true, what);
+// Labels, one per trial (participants, experimental conditions): texts,
+// or numbers written as labels ("7", "12.5"). `noun` names one in messages.
+std::vector<std::string> trial_labels(const mxArray* a, const std::string& label, std::size_t n,
+                                      const std::string& noun) {
+    const std::string what = "one " + noun + " per trial";
+    if (mxIsCell(a) || mxIsChar(a)) return per_trial_texts(a, label, n, true, what.c_str());
     if (!is_real_double(a)) fail(label + " must be a cell array of strings, a char matrix or a numeric vector, " +
-                                 std::string(what) + ".");
-    check_length(a, label, n, what);
+                                 what + ".");
+    check_length(a, label, n, what.c_str());
     std::vector<std::string> out;
     const double* x = mxGetPr(a);
     for (std::size_t t = 0; t < n; ++t) {
-        if (!std::isfinite(x[t])) fail(trial_label(t) + "participant " + format_number(x[t]) + " is not a label.");
+        if (!std::isfinite(x[t])) fail(trial_label(t) + noun + " " + format_number(x[t]) + " is not a label.");
         out.push_back(format_number(x[t]));
     }
     return out;
@@ -291,11 +294,147 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
     // Displays first: the reported positions are read against them.
     qelfit::check_trials(trials);
 
-    if (const mxArray* p = get("participant")) trials.participant = participants(p, label + "participant", n);
+    if (const mxArray* p = get("participant")) trials.participant = trial_labels(p, label + "participant", n, "participant");
+    if (const mxArray* c = get("condition")) trials.condition = trial_labels(c, label + "condition", n, "condition");
     if (const mxArray* m = get("masked")) trials.masked = masked_flags(m, label + "masked", n);
     if (reported) trials.reported = reported_sets(reported, label + "reported", n, trials.positions);
     qelfit::check_trials(trials);
     return trials;
+}
+
+// ---- experimental conditions -------------------------------------------------
+
+// The kinds of parameter fitted per condition: one string or a cell array of
+// strings (the library knows the kinds).
+std::vector<std::string> condition_kinds(const mxArray* a, const std::string& label) {
+    const std::string rule = label + " must be a string or a cell array of strings, each one of C, w, alpha, "
+                                     "capacity, t0, sigma, mu.";
+    if (is_text(a)) return {text_of(a)};
+    if (!mxIsCell(a) || (!mxIsEmpty(a) && !is_vector(a))) fail(rule);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+        const mxArray* s = mxGetCell(a, i);
+        if (!is_text(s) || mxIsEmpty(s)) fail(rule);
+        out.push_back(text_of(s));
+    }
+    return out;
+}
+
+// A condition's label as a struct gives it: a non-empty string, or a number
+// written as the trials' numeric labels are.
+std::string condition_label_of(const mxArray* a, const std::string& label) {
+    if (is_text(a) && !mxIsEmpty(a)) return text_of(a);
+    if (a && is_real_double(a) && mxGetNumberOfElements(a) == 1 && std::isfinite(mxGetScalar(a)))
+        return format_number(mxGetScalar(a));
+    fail(label + " must be a non-empty string or a number, the label of a condition.");
+}
+
+const std::vector<const char*> kParameterFields = {"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
+const char* const kConditionFields = "condition, C, w, alpha, capacity, t0, sigma, mu";
+
+bool known_condition_field(const std::string& field) {
+    for (const char* k : {"condition", "C", "w", "alpha", "capacity", "t0", "sigma", "mu"})
+        if (field == k) return true;
+    return false;
+}
+
+// Values fixed in single conditions: a struct array, each element a
+// condition (field condition) with any of C, w, alpha, capacity, t0,
+// sigma, mu; an empty field fixes nothing.
+std::map<std::string, qelfit::FixedValues> fixed_by_condition(const mxArray* a, const std::string& label,
+                                                              int positions) {
+    const std::string form = label + " must be a struct array, one element per condition, with the field "
+                                     "condition and any of C, w, alpha, capacity, t0, sigma, mu.";
+    if (!mxIsStruct(a)) fail(form);
+    for (int f = 0; f < mxGetNumberOfFields(a); ++f) {
+        const std::string field = mxGetFieldNameByNumber(a, f);
+        if (!known_condition_field(field))
+            fail(label + " has an unknown field \"" + field + "\"; its fields are " + kConditionFields + ".");
+    }
+    if (mxGetFieldNumber(a, "condition") < 0)
+        fail(label + " has no field \"condition\"; each element names the condition it fixes values in.");
+    std::map<std::string, qelfit::FixedValues> out;
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+        const std::string at = label + "(" + std::to_string(i + 1) + ")";
+        const std::string condition = condition_label_of(mxGetField(a, i, "condition"), at + ".condition");
+        for (std::size_t j = 0; j < order.size(); ++j)
+            if (order[j] == condition)
+                fail(label + " fixes condition \"" + condition + "\" in elements " + std::to_string(j + 1) +
+                     " and " + std::to_string(i + 1) + "; give each condition once.");
+        order.push_back(condition);
+        qelfit::FixedValues v;
+        auto given = [&](const char* field) {
+            const mxArray* x = mxGetField(a, i, field);
+            return x && !mxIsEmpty(x) ? x : nullptr;
+        };
+        if (const mxArray* x = given("C")) v.C = bounded_scalar(x, at + ".C", Sign::POSITIVE);
+        if (const mxArray* x = given("w")) v.w = weights(x, at + ".w", positions);
+        if (const mxArray* x = given("alpha")) v.alpha = bounded_scalar(x, at + ".alpha", Sign::NON_NEGATIVE);
+        if (const mxArray* x = given("capacity")) v.capacity = capacity(x, at + ".capacity", positions);
+        if (const mxArray* x = given("t0")) v.t0 = time_scalar(x, at + ".t0", Sign::ANY);
+        if (const mxArray* x = given("sigma")) v.sigma = time_scalar(x, at + ".sigma", Sign::NON_NEGATIVE);
+        if (const mxArray* x = given("mu")) v.mu = time_scalar(x, at + ".mu", Sign::NON_NEGATIVE);
+        out[condition] = v;
+    }
+    return out;
+}
+
+// One set of parameters, element i of a struct: fields C, w, capacity
+// (required) and alpha, t0, sigma, mu (defaults 1, 0, 0, 0); `label` names
+// the element in messages ("params", "params(2)"). With `only_parameters`
+// no other field is allowed (but condition, when the struct has it).
+qelfit::Parameters parameters_of(const mxArray* a, std::size_t i, const std::string& label, int positions,
+                                 bool only_parameters) {
+    const bool labelled = mxGetFieldNumber(a, "condition") >= 0;
+    if (only_parameters) {
+        for (int f = 0; f < mxGetNumberOfFields(a); ++f) {
+            std::string field = mxGetFieldNameByNumber(a, f);
+            bool known = labelled && field == "condition";
+            for (const char* k : kParameterFields) known = known || field == k;
+            if (!known)
+                fail("params has an unknown field \"" + field + "\"; its fields are " +
+                     (labelled ? "condition, " : "") + "C, w, alpha, capacity, t0, sigma, mu.");
+        }
+    }
+    for (const char* field : {"C", "w", "capacity"})
+        if (!mxGetField(a, i, field))
+            fail(std::string("params has no field \"") + field + "\"; it needs C, w and capacity.");
+    qelfit::Parameters p;
+    p.C = bounded_scalar(mxGetField(a, i, "C"), label + ".C", Sign::NON_NEGATIVE);
+    p.w = weights(mxGetField(a, i, "w"), label + ".w", positions);
+    if (const mxArray* x = mxGetField(a, i, "alpha")) p.alpha = bounded_scalar(x, label + ".alpha", Sign::NON_NEGATIVE);
+    p.capacity = capacity(mxGetField(a, i, "capacity"), label + ".capacity", positions);
+    if (const mxArray* x = mxGetField(a, i, "t0")) p.t0 = time_scalar(x, label + ".t0", Sign::ANY);
+    if (const mxArray* x = mxGetField(a, i, "sigma")) p.sigma = time_scalar(x, label + ".sigma", Sign::NON_NEGATIVE);
+    if (const mxArray* x = mxGetField(a, i, "mu")) p.mu = time_scalar(x, label + ".mu", Sign::NON_NEGATIVE);
+    return p;
+}
+
+// Parameters by condition: element i of the struct array `a` runs the
+// trials of condition a(i).condition. Every condition once, every
+// capacity distribution of one length.
+void read_condition_sets(const mxArray* a, const std::string& name, int positions, bool only_parameters,
+                         ParameterSets& sets) {
+    sets.by_condition = true;
+    qelfit::ConditionParameters& c = sets.conditions;
+    for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+        const std::string at = name + "(" + std::to_string(i + 1) + ")";
+        const std::string label = condition_label_of(mxGetField(a, i, "condition"), at + ".condition");
+        for (std::size_t j = 0; j < c.labels.size(); ++j)
+            if (c.labels[j] == label)
+                fail(name + " gives condition \"" + label + "\" in elements " + std::to_string(j + 1) + " and " +
+                     std::to_string(i + 1) + "; give each condition once.");
+        c.labels.push_back(label);
+        c.values.push_back(parameters_of(a, i, mxGetNumberOfElements(a) == 1 ? name : at, positions,
+                                         only_parameters));
+        const std::size_t length = c.values.back().capacity.size();
+        if (length != c.values.front().capacity.size())
+            fail(at + ".capacity has " + std::to_string(length) + " entries, " + name + "(1).capacity " +
+                 std::to_string(c.values.front().capacity.size()) + "; every condition needs the same kmax.");
+    }
+    if (c.labels.empty()) fail(name + " is empty; it needs one element per condition.");
+    sets.kmax = static_cast<int>(c.values.front().capacity.size()) - 1;
 }
 
 // ---- outputs -----------------------------------------------------------------
@@ -334,8 +473,6 @@ private:
     Owned a_;
 };
 
-const std::vector<const char*> kParameterFields = {"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
-
 // Values by natural parameter, as a struct of the parameters' names.
 Owned parameter_struct(const std::vector<double>& by_name, int positions, int kmax, bool as_logical) {
     qelfit::Parameters p = qelfit::from_vector(by_name, positions, kmax);
@@ -358,6 +495,54 @@ Owned parameter_struct(const std::vector<double>& by_name, int positions, int km
 }
 
 Owned empty() { return Owned(mxCreateDoubleMatrix(0, 0, mxREAL)); }
+
+// Values by the fit's names (per-condition entries as "C[cue]") as the
+// natural parameters of condition `label`, in parameter_names order: its
+// own entry where the parameter is per condition, the shared one otherwise.
+std::vector<double> condition_values(const qelfit::FitResult& f, const std::vector<double>& by_name,
+                                     const std::string& label, int positions, int kmax) {
+    std::vector<double> out;
+    for (const std::string& plain : qelfit::parameter_names(positions, kmax)) {
+        std::size_t at = f.names.size();
+        for (std::size_t j = 0; j < f.names.size() && at == f.names.size(); ++j)
+            if (f.names[j] == plain + "[" + label + "]") at = j;
+        for (std::size_t j = 0; j < f.names.size() && at == f.names.size(); ++j)
+            if (f.names[j] == plain) at = j;
+        if (at == f.names.size() || at >= by_name.size())
+            throw std::logic_error("The fit names no value of " + plain + " in condition " + label + ".");
+        out.push_back(by_name[at]);
+    }
+    return out;
+}
+
+const std::vector<const char*> kByConditionFields = {"condition", "C", "w", "alpha", "capacity", "t0", "sigma",
+                                                     "mu", "se", "free", "at_bound"};
+
+// Each condition of a fit: its label, its parameters as fields, and their
+// standard errors and flags as structs of the parameters' names.
+Owned by_condition_struct(const qelfit::FitResult& f, const std::vector<double>& is_free,
+                          const std::vector<double>& at_bound, int positions, int kmax) {
+    const qelfit::ConditionParameters& c = f.by_condition;
+    StructArray s(c.labels.size(), 1, kByConditionFields);
+    for (std::size_t i = 0; i < c.labels.size(); ++i) {
+        const qelfit::Parameters& p = c.values.at(i);
+        s.set(i, "condition", text(c.labels[i]));
+        s.set(i, "C", number(p.C));
+        s.set(i, "w", row(p.w));
+        s.set(i, "alpha", number(p.alpha));
+        s.set(i, "capacity", row(p.capacity));
+        s.set(i, "t0", number(p.t0));
+        s.set(i, "sigma", number(p.sigma));
+        s.set(i, "mu", number(p.mu));
+        s.set(i, "se", parameter_struct(condition_values(f, f.standard_error, c.labels[i], positions, kmax),
+                                        positions, kmax, false));
+        s.set(i, "free", parameter_struct(condition_values(f, is_free, c.labels[i], positions, kmax), positions,
+                                          kmax, true));
+        s.set(i, "at_bound", parameter_struct(condition_values(f, at_bound, c.labels[i], positions, kmax),
+                                              positions, kmax, true));
+    }
+    return s.release();
+}
 
 }  // namespace
 
@@ -395,15 +580,18 @@ qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_req
          ").");
 }
 
-qelfit::Parameters read_parameters(const mxArray* a, int positions, int& kmax) {
-    const char* form = "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu, "
-                       "or one fit from qelfit.";
+ParameterSets read_parameter_sets(const mxArray* a, int positions) {
+    const char* form = "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu "
+                       "(a struct array with a field condition: one element per condition), or one fit from "
+                       "qelfit.";
     if (!mxIsStruct(a)) fail(form);
-    if (mxGetNumberOfElements(a) != 1)
-        fail("params must be one set of parameters (a 1-by-1 struct); of a struct array of fits pick one, "
-             "e.g. fits(2).");
-    // One fit of qelfit: its estimates.
+    ParameterSets sets;
+    // One fit of qelfit: each condition's parameters, or its estimates for
+    // every trial.
     if (mxGetField(a, 0, "estimates")) {
+        if (mxGetNumberOfElements(a) != 1)
+            fail("params must be one set of parameters (a 1-by-1 struct); of a struct array of fits pick one, "
+                 "e.g. fits(2).");
         const mxArray* ok = mxGetField(a, 0, "ok");
         if (ok && mxIsLogical(ok) && mxGetNumberOfElements(ok) == 1 && !mxGetLogicals(ok)[0]) {
             const mxArray* who = mxGetField(a, 0, "participant");
@@ -411,29 +599,27 @@ qelfit::Parameters read_parameters(const mxArray* a, int positions, int& kmax) {
             fail("params is a fit that failed (participant " + (is_text(who) ? text_of(who) : std::string("?")) +
                  ": " + (is_text(why) ? text_of(why) : std::string("?")) + ").");
         }
+        const mxArray* by_condition = mxGetField(a, 0, "by_condition");
+        if (by_condition && mxIsStruct(by_condition) && !mxIsEmpty(by_condition)) {
+            read_condition_sets(by_condition, "params.by_condition", positions, false, sets);
+            return sets;
+        }
         a = mxGetField(a, 0, "estimates");
         if (!mxIsStruct(a) || mxGetNumberOfElements(a) != 1) fail(form);
+        sets.plain = parameters_of(a, 0, "params", positions, true);
+        sets.kmax = static_cast<int>(sets.plain.capacity.size()) - 1;
+        return sets;
     }
-    const int n_fields = mxGetNumberOfFields(a);
-    for (int f = 0; f < n_fields; ++f) {
-        std::string field = mxGetFieldNameByNumber(a, f);
-        bool known = false;
-        for (const char* k : kParameterFields) known = known || field == k;
-        if (!known) fail("params has an unknown field \"" + field + "\"; its fields are C, w, alpha, capacity, t0, sigma, mu.");
+    if (mxGetFieldNumber(a, "condition") >= 0) {
+        read_condition_sets(a, "params", positions, true, sets);
+        return sets;
     }
-    for (const char* field : {"C", "w", "capacity"})
-        if (!mxGetField(a, 0, field))
-            fail(std::string("params has no field \"") + field + "\"; it needs C, w and capacity.");
-    qelfit::Parameters p;
-    p.C = bounded_scalar(mxGetField(a, 0, "C"), "params.C", Sign::NON_NEGATIVE);
-    p.w = weights(mxGetField(a, 0, "w"), "params.w", positions);
-    if (const mxArray* x = mxGetField(a, 0, "alpha")) p.alpha = bounded_scalar(x, "params.alpha", Sign::NON_NEGATIVE);
-    p.capacity = capacity(mxGetField(a, 0, "capacity"), "params.capacity", positions);
-    if (const mxArray* x = mxGetField(a, 0, "t0")) p.t0 = time_scalar(x, "params.t0", Sign::ANY);
-    if (const mxArray* x = mxGetField(a, 0, "sigma")) p.sigma = time_scalar(x, "params.sigma", Sign::NON_NEGATIVE);
-    if (const mxArray* x = mxGetField(a, 0, "mu")) p.mu = time_scalar(x, "params.mu", Sign::NON_NEGATIVE);
-    kmax = static_cast<int>(p.capacity.size()) - 1;
-    return p;
+    if (mxGetNumberOfElements(a) != 1)
+        fail("params must be one set of parameters (a 1-by-1 struct); of a struct array of fits pick one, "
+             "e.g. fits(2).");
+    sets.plain = parameters_of(a, 0, "params", positions, true);
+    sets.kmax = static_cast<int>(sets.plain.capacity.size()) - 1;
+    return sets;
 }
 
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {
@@ -464,8 +650,8 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
 
     qelfit::FitOptions o;
     static const char* const names[] = {"C",     "w",  "equal_weights", "alpha", "capacity", "t0",
-                                        "sigma", "mu", "kmax",          "starts", "seed",    "threads",
-                                        "max_iterations", "tolerance"};
+                                        "sigma", "mu", "per_condition", "fixed_by_condition", "kmax",
+                                        "starts", "seed", "threads", "max_iterations", "tolerance"};
     std::vector<std::string> seen;
     for (const auto& [given, value] : pairs) {
         std::string name;
@@ -479,7 +665,8 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
             }
         if (name.empty())
             fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, alpha, capacity, t0, "
-                 "sigma, mu, kmax, starts, seed, threads, max_iterations, tolerance.");
+                 "sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
+                 "tolerance.");
         for (const std::string& s : seen)
             if (s == name) fail("Option " + name + " is given twice.");
         seen.push_back(name);
@@ -494,6 +681,8 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         else if (name == "t0") o.t0 = time_scalar(value, label, Sign::ANY);
         else if (name == "sigma") o.sigma = time_scalar(value, label, Sign::NON_NEGATIVE);
         else if (name == "mu") o.mu = time_scalar(value, label, Sign::NON_NEGATIVE);
+        else if (name == "per_condition") o.per_condition = condition_kinds(value, label);
+        else if (name == "fixed_by_condition") o.fixed_by_condition = fixed_by_condition(value, label, positions);
         else if (name == "kmax") o.kmax = static_cast<int>(read_whole_number(value, label, 0, positions));
         else if (name == "starts") o.starts = static_cast<int>(read_whole_number(value, label, 1, 1000));
         else if (name == "seed") o.seed = static_cast<unsigned>(read_whole_number(value, label, 0, 4294967295.0));
@@ -528,9 +717,13 @@ Owned texts(const std::vector<std::string>& items) {
 }
 
 Owned trials_struct(const qelfit::Trials& trials) {
-    StructArray s(1, 1, {"participant", "exposure", "masked", "display", "reported"});
+    // The condition field only for trials with a condition column.
+    std::vector<const char*> fields = {"participant", "exposure", "masked", "display", "reported"};
+    if (!trials.condition.empty()) fields.insert(fields.begin() + 1, "condition");
+    StructArray s(1, 1, fields);
     const std::size_t n = trials.size(), P = static_cast<std::size_t>(trials.positions);
     s.set(0, "participant", texts(trials.participant));
+    if (!trials.condition.empty()) s.set(0, "condition", texts(trials.condition));
     s.set(0, "exposure", column(trials.exposure));
     s.set(0, "masked", logical_column(trials.masked));
     s.set(0, "display", texts(trials.display));
@@ -544,20 +737,24 @@ Owned trials_struct(const qelfit::Trials& trials) {
 
 Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
     StructArray s(fits.size(), 1,
-                  {"participant", "ok", "message", "estimates", "se", "free", "at_bound", "names", "estimate",
-                   "standard_error", "covariance", "loglik", "n_free", "n_trials", "aic", "bic", "iterations",
-                   "converged", "summary"});
+                  {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
+                   "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
+                   "meanK_se", "loglik", "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
         s.set(i, "ok", logical(f.ok));
         s.set(i, "message", text(f.message));
+        s.set(i, "conditions", texts(f.conditions));
+        s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
         if (!f.ok) {
             const double nan = std::nan("");
-            for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance"})
+            for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance",
+                                      "meanK", "meanK_se"})
                 s.set(i, field, empty());
+            s.set(i, "by_condition", StructArray(0, 1, kByConditionFields).release());
             s.set(i, "names", Owned(mxCreateCellMatrix(0, 1)));
             for (const char* field : {"loglik", "aic", "bic"}) s.set(i, field, number(nan));
             s.set(i, "n_free", number(0));
@@ -567,17 +764,26 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         }
         const int kmax = static_cast<int>(f.estimates.capacity.size()) - 1;
         const std::size_t k = f.names.size();
-        std::vector<double> is_free(f.is_free.begin(), f.is_free.end());
-        std::vector<double> at_bound(f.at_bound.begin(), f.at_bound.end());
-        s.set(i, "estimates", parameter_struct(f.estimate, positions, kmax, false));
-        s.set(i, "se", parameter_struct(f.standard_error, positions, kmax, false));
-        s.set(i, "free", parameter_struct(is_free, positions, kmax, true));
-        s.set(i, "at_bound", parameter_struct(at_bound, positions, kmax, true));
+        const std::vector<double> is_free(f.is_free.begin(), f.is_free.end());
+        const std::vector<double> at_bound(f.at_bound.begin(), f.at_bound.end());
+        // Without conditions the names are the plain ones; with them, the
+        // first condition's values stand for the fit's.
+        const std::string first = f.conditions.empty() ? std::string() : f.conditions.front();
+        auto of_first = [&](const std::vector<double>& by_name) {
+            return f.conditions.empty() ? by_name : condition_values(f, by_name, first, positions, kmax);
+        };
+        s.set(i, "estimates", parameter_struct(qelfit::to_vector(f.estimates), positions, kmax, false));
+        s.set(i, "se", parameter_struct(of_first(f.standard_error), positions, kmax, false));
+        s.set(i, "free", parameter_struct(of_first(is_free), positions, kmax, true));
+        s.set(i, "at_bound", parameter_struct(of_first(at_bound), positions, kmax, true));
+        s.set(i, "by_condition", by_condition_struct(f, is_free, at_bound, positions, kmax));
         s.set(i, "names", texts(f.names));
         s.set(i, "estimate", column(f.estimate));
         s.set(i, "standard_error", column(f.standard_error));
         // Row-major and symmetric: the same numbers column-major.
         s.set(i, "covariance", matrix(k, k, f.covariance));
+        s.set(i, "meanK", column(f.mean_capacity));
+        s.set(i, "meanK_se", column(f.mean_capacity_se));
         s.set(i, "loglik", number(f.log_likelihood));
         s.set(i, "n_free", number(f.n_free));
         s.set(i, "aic", number(f.aic));
@@ -590,10 +796,11 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
 
 Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
     StructArray s(predictions.size(), 1,
-                  {"display", "masked", "exposure", "n", "score", "mean_score", "position", "observed_score",
+                  {"condition", "display", "masked", "exposure", "n", "score", "mean_score", "position", "observed_score",
                    "observed_mean", "observed_mean_se", "observed_position", "observed_position_se"});
     for (std::size_t i = 0; i < predictions.size(); ++i) {
         const qelfit::ConditionPrediction& c = predictions[i];
+        s.set(i, "condition", text(c.condition));
         s.set(i, "display", text(c.display));
         s.set(i, "masked", logical(c.masked));
         s.set(i, "exposure", number(c.exposure));

@@ -48,9 +48,18 @@ qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_req
                            bool* had_outcomes = nullptr);
 
 // Parameters from a struct with fields C, w, capacity (required) and alpha,
-// t0, sigma, mu (defaults 1, 0, 0, 0), or from one successful fit of qelfit
-// (its estimates). kmax is numel(capacity) - 1.
-qelfit::Parameters read_parameters(const mxArray* a, int positions, int& kmax);
+// t0, sigma, mu (defaults 1, 0, 0, 0): one set for every trial; from a
+// struct array of them with a field condition: one set per experimental
+// condition; or from one successful fit of qelfit: each condition's
+// parameters (by_condition) when it has conditions, its estimates
+// otherwise. kmax is numel(capacity) - 1.
+struct ParameterSets {
+    bool by_condition = false;               // true: `conditions`; false: `plain` for every trial
+    qelfit::Parameters plain;
+    qelfit::ConditionParameters conditions;
+    int kmax = 0;
+};
+ParameterSets read_parameter_sets(const mxArray* a, int positions);
 
 // Fit options from name/value pairs or one struct: args[0 .. count-1].
 qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int positions);

@@ -13,16 +13,24 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     check_counts(nrhs, N_INPUTS, N_INPUTS, "Two input arguments required: trials and params.", nlhs, N_OUTPUTS,
                  "Max 4 output arguments.");
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
-    int kmax = 0;
-    qelfit::Parameters p = read_parameters(prhs[IN_PARAMS], trials.positions, kmax);
+    const ParameterSets p = read_parameter_sets(prhs[IN_PARAMS], trials.positions);
     // A caller asking for the value alone gets no derivative work.
     const bool derivatives = nlhs > OUT_GRADIENT;
-    qelfit::LogLikelihood l = qelfit::log_likelihood(trials, p, kmax, derivatives);
-    const std::size_t k = qelfit::parameter_names(trials.positions, kmax).size();
+    const int P = trials.positions;
+    // Parameters by condition: derivatives by every parameter of each
+    // condition, as independent coordinates.
+    const qelfit::LogLikelihood l = p.by_condition
+                                        ? qelfit::log_likelihood(trials, p.conditions, p.kmax, derivatives)
+                                        : qelfit::log_likelihood(trials, p.plain, p.kmax, derivatives);
+    const std::vector<std::string> by_name =
+        p.by_condition
+            ? qelfit::parameter_names(P, p.kmax, p.conditions.labels, qelfit::condition_parameter_kinds())
+            : qelfit::parameter_names(P, p.kmax);
+    const std::size_t k = by_name.size();
     Owned value = number(l.value), gradient, information, names;
     if (nlhs > OUT_GRADIENT) gradient = column(l.gradient);
     if (nlhs > OUT_INFORMATION) information = matrix(k, k, l.information);
-    if (nlhs > OUT_NAMES) names = texts(qelfit::parameter_names(trials.positions, kmax));
+    if (nlhs > OUT_NAMES) names = texts(by_name);
     if (l.impossible_trials > 0) {
         std::string warning = std::to_string(l.impossible_trials) + " trial" + (l.impossible_trials == 1 ? "" : "s") +
                               " without probability under these parameters; the log-likelihood is -Inf (" +

@@ -12,11 +12,12 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                  "Max 1 output argument.");
     bool observed = true;
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials", false, &observed);
-    int kmax = 0;
-    qelfit::Parameters p = read_parameters(prhs[IN_PARAMS], trials.positions, kmax);
+    const ParameterSets p = read_parameter_sets(prhs[IN_PARAMS], trials.positions);
     // A design without outcomes: predictions alone, no observed values.
     if (!observed) trials.reported.clear();
-    plhs[OUT_PREDICTIONS] = prediction_struct(qelfit::predict(trials, p, kmax)).release();
+    plhs[OUT_PREDICTIONS] = prediction_struct(p.by_condition ? qelfit::predict(trials, p.conditions, p.kmax)
+                                                             : qelfit::predict(trials, p.plain, p.kmax))
+                                .release();
 }
 }  // namespace
 

@@ -14,10 +14,11 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     check_counts(nrhs, N_INPUTS, N_INPUTS, "Three input arguments required: design, params and seed.", nlhs,
                  N_OUTPUTS, "Max 1 output argument.");
     qelfit::Trials design = read_trials(prhs[IN_DESIGN], "design", false);
-    int kmax = 0;
-    qelfit::Parameters p = read_parameters(prhs[IN_PARAMS], design.positions, kmax);
+    const ParameterSets p = read_parameter_sets(prhs[IN_PARAMS], design.positions);
     auto seed = static_cast<unsigned long long>(read_whole_number(prhs[IN_SEED], "seed", 0, kLargestSeed));
-    plhs[OUT_TRIALS] = trials_struct(qelfit::simulate(design, p, seed)).release();
+    plhs[OUT_TRIALS] = trials_struct(p.by_condition ? qelfit::simulate(design, p.conditions, seed)
+                                                    : qelfit::simulate(design, p.plain, seed))
+                           .release();
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -43,6 +44,21 @@ struct Fields {
     }
     Array build() { return host::structure(std::move(items)); }
 };
+
+// A 1-by-N struct array, element i holding elements[i]'s fields (the
+// fields of all elements; one an element lacks is left empty).
+inline Array struct_array(std::vector<Fields> elements) {
+    std::vector<std::string> names;
+    for (const Fields& e : elements)
+        for (const auto& item : e.items)
+            if (std::find(names.begin(), names.end(), item.first) == names.end()) names.push_back(item.first);
+    std::vector<const char*> c_names;
+    for (const std::string& n : names) c_names.push_back(n.c_str());
+    Array a(mxCreateStructMatrix(1, elements.size(), static_cast<int>(c_names.size()), c_names.data()));
+    for (size_t i = 0; i < elements.size(); ++i)
+        for (auto& item : elements[i].items) mxSetField(a.get(), i, item.first.c_str(), item.second.release());
+    return a;
+}
 
 // Four trials over three positions: participants a, a, b, b; the second
 // unmasked; targets and a distractor; reports of targets only.

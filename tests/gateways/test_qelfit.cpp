@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 using fronttest::Call;
+using fronttest::Fields;
 using host::Array;
 
 namespace {
@@ -143,9 +145,10 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
     EXPECT_EQ(mxGetM(s), 2u);
     EXPECT_EQ(mxGetN(s), 1u);
     EXPECT_EQ(host::field_names(s),
-              (std::vector<std::string>{"participant", "ok", "message", "estimates", "se", "free", "at_bound", "names",
-                                        "estimate", "standard_error", "covariance", "loglik", "n_free", "n_trials",
-                                        "aic", "bic", "iterations", "converged", "summary"}));
+              (std::vector<std::string>{"participant", "ok", "message", "conditions", "per_condition", "estimates", "se",
+                                        "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
+                                        "covariance", "meanK", "meanK_se", "loglik", "n_free", "n_trials", "aic",
+                                        "bic", "iterations", "converged", "summary"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
         expect_fit(s, i, expected[i]);
@@ -209,12 +212,100 @@ TEST(Qelfit, AFailedParticipantBesideAGoodOne) {
     EXPECT_EQ(r.warnings[0], "The fit of participant first failed: " + message);
 }
 
+// One element of fixed_by_condition: its condition and one value.
+Fields element(Array condition, const char* name = nullptr, Array value = nullptr) {
+    Fields f;
+    f.set("condition", std::move(condition));
+    if (name) f.set(name, std::move(value));
+    return f;
+}
+
+// The trials of data() in two conditions, cue and none, C higher under the
+// cue; the rest shared.
+qelfit::Trials condition_data() {
+    qelfit::Trials design = data();
+    for (size_t i = 0; i < design.size(); ++i) design.condition.push_back(i % 6 < 3 ? "cue" : "none");
+    qelfit::ConditionParameters p{{"cue", "none"}, {truth(), truth()}};
+    p.values[0].C = 70;
+    return qelfit::simulate(design, p, 12);
+}
+
+TEST(Qelfit, PerConditionFitsByCondition) {
+    qelfit::FitOptions o;
+    o.per_condition = {"C", "t0"};
+    o.fixed_by_condition["none"].t0 = 10;
+    o.threads = 1;
+    const std::vector<qelfit::FitResult> expected = qelfit::fit_participants(condition_data(), o);
+    ASSERT_EQ(expected.size(), 2u);
+
+    Fields fixed;
+    fixed.set("condition", host::text("none")).set("t0", host::scalar(10)).set("C", host::doubles(0, 0, {}));
+    Call c;
+    c.in.push_back(fronttest::trials_array(condition_data()));
+    c.in.push_back(host::text("per_condition"));
+    std::vector<Array> kinds;
+    kinds.push_back(host::text("C"));
+    kinds.push_back(host::text("t0"));
+    c.in.push_back(host::cell(1, 2, std::move(kinds)));
+    c.in.push_back(host::text("fixed_by_condition"));
+    std::vector<Fields> elements;
+    elements.push_back(std::move(fixed));
+    c.in.push_back(fronttest::struct_array(std::move(elements)));
+    c.in.push_back(host::text("threads"));
+    c.in.push_back(host::scalar(1));
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    const mxArray* s = r.outputs[0].get();
+    for (size_t i = 0; i < 2; ++i) {
+        const qelfit::FitResult& f = expected[i];
+        ASSERT_TRUE(f.ok) << f.message;
+        EXPECT_EQ(host::texts_of(host::field(s, "conditions", i)), (std::vector<std::string>{"cue", "none"}));
+        EXPECT_EQ(host::texts_of(host::field(s, "per_condition", i)), (std::vector<std::string>{"C", "t0"}));
+        EXPECT_EQ(host::texts_of(host::field(s, "names", i)), f.names);
+        expect_same(host::values(host::field(s, "estimate", i)), f.estimate, "estimate");
+        expect_same(host::values(host::field(s, "meanK", i)), f.mean_capacity, "meanK");
+        expect_same(host::values(host::field(s, "meanK_se", i)), f.mean_capacity_se, "meanK_se");
+        // The plain struct is the first condition's, by_condition each one's.
+        EXPECT_EQ(vector_field(s, i, "estimates", "C"), std::vector<double>{f.by_condition.values[0].C});
+        const mxArray* by = host::field(s, "by_condition", i);
+        ASSERT_EQ(mxGetNumberOfElements(by), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            const qelfit::Parameters& p = f.by_condition.values[k];
+            EXPECT_EQ(host::text_of(host::field(by, "condition", k)), f.by_condition.labels[k]);
+            EXPECT_EQ(host::values(host::field(by, "C", k)), std::vector<double>{p.C});
+            EXPECT_EQ(host::values(host::field(by, "t0", k)), std::vector<double>{p.t0});
+            EXPECT_EQ(host::values(host::field(by, "w", k)), p.w);
+            EXPECT_EQ(host::values(host::field(by, "capacity", k)), p.capacity);
+        }
+        // The fixed onset of "none": free under the cue only; C's standard
+        // errors are those of C[cue] and C[none].
+        EXPECT_EQ(vector_field(by, 0, "free", "t0"), std::vector<double>{1});
+        EXPECT_EQ(vector_field(by, 1, "free", "t0"), std::vector<double>{0});
+        for (size_t k = 0; k < 2; ++k) {
+            const std::string name = "C[" + f.by_condition.labels[k] + "]";
+            const size_t at = std::find(f.names.begin(), f.names.end(), name) - f.names.begin();
+            ASSERT_LT(at, f.names.size()) << name;
+            expect_same(vector_field(by, k, "se", "C"), {f.standard_error[at]}, name);
+        }
+    }
+}
+
 TEST(Qelfit, OptionMessages) {
     auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
-    const std::string names = "C, w, equal_weights, alpha, capacity, t0, sigma, mu, kmax, starts, seed, threads, "
-                              "max_iterations, tolerance";
+    const std::string names = "C, w, equal_weights, alpha, capacity, t0, sigma, mu, per_condition, "
+                              "fixed_by_condition, kmax, starts, seed, threads, max_iterations, tolerance";
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
+    };
+    const std::string kinds_rule = "Option per_condition must be a string or a cell array of strings, each one of C, "
+                                   "w, alpha, capacity, t0, sigma, mu.";
+    // fixed_by_condition as a struct array of the given elements.
+    auto fixed = [](std::vector<std::function<Fields()>> elements) {
+        return [elements] {
+            std::vector<Fields> built;
+            for (const auto& e : elements) built.push_back(e());
+            return fit_call(list(host::text("fixed_by_condition"), fronttest::struct_array(std::move(built))));
+        };
     };
     const std::vector<fronttest::MessageCase> cases = {
         {"no inputs", 1, [] { return Call{}; },
@@ -261,6 +352,36 @@ TEST(Qelfit, OptionMessages) {
         {"max_iterations 0", 1, option("max_iterations", [] { return host::scalar(0); }),
          "Option max_iterations must be a whole number from 1 to 1000000."},
         {"tolerance 0", 1, option("tolerance", [] { return host::scalar(0); }), "Option tolerance must be positive."},
+        {"per_condition a number", 1, option("per_condition", [] { return host::scalar(1); }), kinds_rule},
+        {"per_condition a cell holding a number", 1,
+         option("per_condition", [] { return host::cell(1, 2, list(host::text("C"), host::scalar(2))); }), kinds_rule},
+        {"per_condition a cell holding ''", 1,
+         option("per_condition", [] { return host::cell(1, 1, list(host::text(""))); }), kinds_rule},
+        {"fixed_by_condition a number", 1, option("fixed_by_condition", [] { return host::scalar(40); }),
+         "Option fixed_by_condition must be a struct array, one element per condition, with the field condition and "
+         "any of C, w, alpha, capacity, t0, sigma, mu."},
+        {"fixed_by_condition with an unknown field", 1,
+         fixed({[] { return element(host::text("cue"), "K", host::scalar(3)); }}),
+         "Option fixed_by_condition has an unknown field \"K\"; its fields are condition, C, w, alpha, capacity, t0, "
+         "sigma, mu."},
+        {"fixed_by_condition without condition", 1, fixed({[] { Fields f; f.set("C", host::scalar(40)); return f; }}),
+         "Option fixed_by_condition has no field \"condition\"; each element names the condition it fixes values "
+         "in."},
+        {"fixed_by_condition with an empty label", 1,
+         fixed({[] { return element(host::text(""), "C", host::scalar(40)); }}),
+         "Option fixed_by_condition(1).condition must be a non-empty string or a number, the label of a condition."},
+        {"fixed_by_condition naming a condition twice", 1,
+         fixed({[] { return element(host::text("cue"), "C", host::scalar(40)); },
+                [] { return element(host::text("none")); },
+                [] { return element(host::text("cue")); }}),
+         "Option fixed_by_condition fixes condition \"cue\" in elements 1 and 3; give each condition once."},
+        {"fixed_by_condition C 0", 1,
+         fixed({[] { return element(host::text("cue")); },
+                [] { return element(host::scalar(2), "C", host::scalar(0)); }}),
+         "Option fixed_by_condition(2).C must be positive."},
+        {"fixed_by_condition w of the wrong length", 1,
+         fixed({[] { return element(host::text("cue"), "w", host::row({0.5, 0.5})); }}),
+         "Option fixed_by_condition(1).w has 2 entries; it needs 3, one weight per position."},
         {"w and equal weights", 1,
          with([] { return list(host::text("w"), host::row({0.2, 0.3, 0.5}), host::text("equal_weights"), host::scalar(1)); }),
          "Options w and equal_weights both fix the weights; give one of them."},

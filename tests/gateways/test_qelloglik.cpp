@@ -82,8 +82,8 @@ TEST(Qelloglik, AFitStructGivesItsEstimates) {
 TEST(Qelloglik, Messages) {
     auto with = [](std::function<void(Fields&)> change) { return [change] { return call_with(change); }; };
     const std::string form =
-        "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu, or one fit from "
-        "qelfit.";
+        "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu (a struct array with "
+        "a field condition: one element per condition), or one fit from qelfit.";
     const std::vector<fronttest::MessageCase> cases = {
         {"one input", 1, [] { Call c; c.in.push_back(fronttest::small_trials().build()); return c; },
          "Two input arguments required: trials and params."},
@@ -95,8 +95,8 @@ TEST(Qelloglik, Messages) {
              c.in.push_back(host::scalar(1));
              return c;
          },
-         "trials must be the name of a CSV file or a struct of trials (fields participant, exposure, masked, "
-         "display, reported)."},
+         "trials must be the name of a CSV file or a struct of trials (fields participant, condition, exposure, "
+         "masked, display, reported)."},
         {"params not a struct", 1,
          [] {
              Call c;

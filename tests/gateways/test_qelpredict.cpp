@@ -37,12 +37,13 @@ void expect_same(const std::vector<double>& a, const std::vector<double>& b, con
 void expect_predictions(const mxArray* s, const std::vector<qelfit::ConditionPrediction>& expected) {
     ASSERT_EQ(mxGetNumberOfElements(s), expected.size());
     EXPECT_EQ(host::field_names(s),
-              (std::vector<std::string>{"display", "masked", "exposure", "n", "score", "mean_score", "position",
+              (std::vector<std::string>{"condition", "display", "masked", "exposure", "n", "score", "mean_score", "position",
                                         "observed_score", "observed_mean", "observed_mean_se", "observed_position",
                                         "observed_position_se"}));
     for (size_t i = 0; i < expected.size(); ++i) {
         const qelfit::ConditionPrediction& c = expected[i];
         auto v = [&](const char* name) { return host::values(host::field(s, name, i)); };
+        EXPECT_EQ(host::text_of(host::field(s, "condition", i)), c.condition);
         EXPECT_EQ(host::text_of(host::field(s, "display", i)), c.display);
         EXPECT_EQ(host::logical_values(host::field(s, "masked", i)), std::vector<int>{c.masked ? 1 : 0});
         EXPECT_EQ(v("exposure"), std::vector<double>{c.exposure});

@@ -117,8 +117,36 @@ TEST(Qelreadtrials, EveryFormOfAStructGivesTheSameTrials) {
     EXPECT_EQ(numbered.participant, (std::vector<std::string>{"7", "7", "12.5", "3"}));
 }
 
+TEST(Qelreadtrials, ConditionsReadAsParticipantsAre) {
+    // Texts, padded char rows and numbers give the same labels, written
+    // back as a cell after the participants; trials without them get no
+    // condition field.
+    const std::vector<std::pair<const char*, std::function<Array()>>> forms = {
+        {"a cell", [] { return host::texts({"cue", "cue", "7", "none"}); }},
+        {"char rows", [] { return host::chars({"cue ", "cue ", "7   ", "none"}); }},
+    };
+    for (const auto& form : forms) {
+        Call c = trials_with([&](Fields& f) { f.set("condition", form.second()); });
+        host::CallResult r = host::call(mexFunction, 1, c.list());
+        ASSERT_TRUE(r.ok) << r.error;
+        const mxArray* t = r.outputs[0].get();
+        EXPECT_EQ(host::field_names(t), (std::vector<std::string>{"participant", "condition", "exposure", "masked",
+                                                                  "display", "reported"}))
+            << form.first;
+        EXPECT_EQ(host::texts_of(host::field(t, "condition")), (std::vector<std::string>{"cue", "cue", "7", "none"}))
+            << form.first;
+    }
+    Call numbered = trials_with([](Fields& f) { f.set("condition", host::column({1, 1, 2.5, 2})); });
+    host::CallResult r = host::call(mexFunction, 1, numbered.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(host::texts_of(host::field(r.outputs[0].get(), "condition")),
+              (std::vector<std::string>{"1", "1", "2.5", "2"}));
+    EXPECT_EQ(contents_of(one(fronttest::small_trials().build())).names,
+              (std::vector<std::string>{"participant", "exposure", "masked", "display", "reported"}));
+}
+
 TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
-    const std::string fields = "participant, exposure, masked, display, reported";
+    const std::string fields = "participant, condition, exposure, masked, display, reported";
     auto with = [](std::function<void(Fields&)> change) { return [change] { return trials_with(change); }; };
     auto cells = [](std::vector<Array> items) {
         const size_t n = items.size();
@@ -192,6 +220,13 @@ TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
          "trial 3: participant NaN is not a label."},
         {"participants as logicals", 1, with([](Fields& f) { f.set("participant", host::logicals(4, 1, {1, 1, 0, 0})); }),
          "trials.participant must be a cell array of strings, a char matrix or a numeric vector, one participant per "
+         "trial."},
+        {"conditions of the wrong number", 1, with([](Fields& f) { f.set("condition", host::texts({"cue"})); }),
+         "trials.condition must have 4 entries, one condition per trial (it is 1-by-1)."},
+        {"a NaN condition", 1, with([](Fields& f) { f.set("condition", host::column({1, NAN, 2, 2})); }),
+         "trial 2: condition NaN is not a label."},
+        {"conditions as logicals", 1, with([](Fields& f) { f.set("condition", host::logicals(4, 1, {1, 1, 0, 0})); }),
+         "trials.condition must be a cell array of strings, a char matrix or a numeric vector, one condition per "
          "trial."},
         {"masked 2", 1, with([](Fields& f) { f.set("masked", host::column({1, 2, 1, 1})); }),
          "trial 2: masked 2 must be 1 (masked) or 0 (unmasked)"},
