@@ -419,15 +419,14 @@ void read_condition_sets(const mxArray* a, const std::string& name, int position
     sets.by_condition = true;
     qelfit::ConditionParameters& c = sets.conditions;
     for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
-        const std::string at = name + "(" + std::to_string(i + 1) + ")";
+        const std::string at = mxGetNumberOfElements(a) == 1 ? name : name + "(" + std::to_string(i + 1) + ")";
         const std::string label = condition_label_of(mxGetField(a, i, "condition"), at + ".condition");
         for (std::size_t j = 0; j < c.labels.size(); ++j)
             if (c.labels[j] == label)
                 fail(name + " gives condition \"" + label + "\" in elements " + std::to_string(j + 1) + " and " +
                      std::to_string(i + 1) + "; give each condition once.");
         c.labels.push_back(label);
-        c.values.push_back(parameters_of(a, i, mxGetNumberOfElements(a) == 1 ? name : at, positions,
-                                         only_parameters));
+        c.values.push_back(parameters_of(a, i, at, positions, only_parameters));
         const std::size_t length = c.values.back().capacity.size();
         if (length != c.values.front().capacity.size())
             fail(at + ".capacity has " + std::to_string(length) + " entries, " + name + "(1).capacity " +

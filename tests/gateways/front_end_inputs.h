@@ -111,12 +111,37 @@ inline qelfit::Parameters small_library_parameters() {
     return p;
 }
 
+// small_trials() in two experimental conditions, cue (the first two trials)
+// and none, and parameters for them: small_parameters() under the cue, C 60
+// and t0 20 without.
+inline qelfit::Trials small_condition_trials() {
+    qelfit::Trials t = small_library_trials();
+    t.condition = {"cue", "cue", "none", "none"};
+    return t;
+}
+inline qelfit::ConditionParameters small_condition_parameters() {
+    qelfit::ConditionParameters p{{"cue", "none"}, {small_library_parameters(), small_library_parameters()}};
+    p.values[1].C = 60;
+    p.values[1].t0 = 20;
+    return p;
+}
+// The same as a struct array with a field condition.
+inline Array condition_parameters_array() {
+    std::vector<Fields> sets;
+    sets.push_back(small_parameters());
+    sets.back().set("condition", host::text("cue"));
+    sets.push_back(small_parameters());
+    sets.back().set("condition", host::text("none")).set("C", host::scalar(60)).set("t0", host::scalar(20));
+    return struct_array(std::move(sets));
+}
+
 // Library trials as a host struct: cells of strings, a logical matrix of
 // reported positions; `with_reported` false leaves that field out.
 inline Array trials_array(const qelfit::Trials& t, bool with_reported = true) {
     const size_t n = t.size(), P = static_cast<size_t>(t.positions);
     Fields f;
     f.set("participant", host::texts(t.participant));
+    if (!t.condition.empty()) f.set("condition", host::texts(t.condition));
     f.set("exposure", host::column(t.exposure));
     std::vector<int> masked(t.masked.begin(), t.masked.end());
     f.set("masked", host::logicals(n, 1, masked));

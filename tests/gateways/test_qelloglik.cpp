@@ -79,6 +79,38 @@ TEST(Qelloglik, AFitStructGivesItsEstimates) {
     EXPECT_EQ(host::values(r.outputs[0].get()), host::values(expected.outputs[0].get()));
 }
 
+// Parameters by condition, as a struct array or a fit's by_condition: the
+// library's value and derivatives, every parameter per condition.
+TEST(Qelloglik, ParametersByCondition) {
+    const qelfit::Trials trials = fronttest::small_condition_trials();
+    const qelfit::ConditionParameters p = fronttest::small_condition_parameters();
+    const qelfit::LogLikelihood expected = qelfit::log_likelihood(trials, p, 3, true);
+    const std::vector<std::string> names =
+        qelfit::parameter_names(3, 3, {"cue", "none"}, qelfit::condition_parameter_kinds());
+    ASSERT_EQ(names.size(), 24u);
+
+    Call c;
+    c.in.push_back(fronttest::trials_array(trials));
+    c.in.push_back(fronttest::condition_parameters_array());
+    host::CallResult r = host::call(mexFunction, 4, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(host::values(r.outputs[0].get()), std::vector<double>{expected.value});
+    EXPECT_EQ(host::values(r.outputs[1].get()), expected.gradient);
+    EXPECT_EQ(host::values(r.outputs[2].get()), expected.information);
+    EXPECT_EQ(host::texts_of(r.outputs[3].get()), names);
+
+    Fields fit;
+    fit.set("ok", host::logicals(1, 1, {1}));
+    fit.set("estimates", fronttest::small_parameters().build());
+    fit.set("by_condition", fronttest::condition_parameters_array());
+    Call of_fit;
+    of_fit.in.push_back(fronttest::trials_array(trials));
+    of_fit.in.push_back(fit.build());
+    host::CallResult f = host::call(mexFunction, 1, of_fit.list());
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(host::values(f.outputs[0].get()), std::vector<double>{expected.value});
+}
+
 TEST(Qelloglik, Messages) {
     auto with = [](std::function<void(Fields&)> change) { return [change] { return call_with(change); }; };
     const std::string form =
@@ -159,6 +191,38 @@ TEST(Qelloglik, Messages) {
          "params.t0 is beyond the model's longest time, 1e100 ms."},
         {"sigma beyond the model's times", 1, with([](Fields& f) { f.set("sigma", host::scalar(1.3e161)); }),
          "params.sigma is beyond the model's longest time, 1e100 ms."},
+        {"a condition twice", 1,
+         [] {
+             std::vector<Fields> sets;
+             for (const char* label : {"cue", "none", "cue"}) {
+                 sets.push_back(fronttest::small_parameters());
+                 sets.back().set("condition", host::text(label));
+             }
+             Call c;
+             c.in.push_back(fronttest::trials_array(fronttest::small_condition_trials()));
+             c.in.push_back(fronttest::struct_array(std::move(sets)));
+             return c;
+         },
+         "params gives condition \"cue\" in elements 1 and 3; give each condition once."},
+        {"conditions of two kmax", 1,
+         [] {
+             std::vector<Fields> sets;
+             sets.push_back(fronttest::small_parameters());
+             sets.back().set("condition", host::text("cue"));
+             sets.push_back(fronttest::small_parameters());
+             sets.back().set("condition", host::text("none")).set("capacity", host::row({0.5, 0.5}));
+             Call c;
+             c.in.push_back(fronttest::trials_array(fronttest::small_condition_trials()));
+             c.in.push_back(fronttest::struct_array(std::move(sets)));
+             return c;
+         },
+         "params(2).capacity has 2 entries, params(1).capacity 4; every condition needs the same kmax."},
+        {"a condition without a label", 1,
+         with([](Fields& f) { f.set("condition", host::doubles(0, 0, {})); }),
+         "params.condition must be a non-empty string or a number, the label of a condition."},
+        {"an unknown field beside condition", 1,
+         with([](Fields& f) { f.set("condition", host::text("cue")).set("K", host::scalar(3)); }),
+         "params has an unknown field \"K\"; its fields are condition, C, w, alpha, capacity, t0, sigma, mu."},
         {"mu logical", 1, with([](Fields& f) { f.set("mu", host::logicals(1, 1, {1})); }),
          "params.mu must be a finite real scalar."},
     };

@@ -70,6 +70,17 @@ TEST(Qelpredict, OneStructPerConditionAsTheLibraryPredicts) {
     EXPECT_EQ(host::values(host::field(r.outputs[0].get(), "n", 3)), std::vector<double>{1});
 }
 
+TEST(Qelpredict, EachConditionUnderItsOwnParameters) {
+    const auto expected = qelfit::predict(fronttest::small_condition_trials(), fronttest::small_condition_parameters(), 3);
+    Call c;
+    c.in.push_back(fronttest::trials_array(fronttest::small_condition_trials()));
+    c.in.push_back(fronttest::condition_parameters_array());
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    expect_predictions(r.outputs[0].get(), expected);
+    EXPECT_EQ(host::text_of(host::field(r.outputs[0].get(), "condition", 3)), "none");
+}
+
 TEST(Qelpredict, ADesignWithoutOutcomes) {
     qelfit::Trials design = fronttest::small_library_trials();
     design.reported.clear();
@@ -129,8 +140,8 @@ TEST(Qelpredict, Messages) {
 
 TEST(Qelpredict, FailedCreationsLeaveNothingBehind) {
     Call c = predict_call(true);
-    // The struct array and twelve fields for each of the four conditions.
-    EXPECT_EQ(fronttest::check_failed_creations(mexFunction, 1, c), 1 + 4 * 12);
+    // The struct array and thirteen fields for each of the four conditions.
+    EXPECT_EQ(fronttest::check_failed_creations(mexFunction, 1, c), 1 + 4 * 13);
 }
 
 }  // namespace

@@ -42,6 +42,23 @@ std::vector<int> reported_of(const host::CallResult& r) {
     return r.ok ? host::logical_values(host::field(r.outputs[0].get(), "reported")) : std::vector<int>{};
 }
 
+TEST(Qelsimulate, EachConditionUnderItsOwnParametersKeepingTheColumn) {
+    qelfit::Trials d = design();
+    for (size_t i = 0; i < d.size(); ++i) d.condition.push_back(i % 2 ? "none" : "cue");
+    const qelfit::Trials expected = qelfit::simulate(d, fronttest::small_condition_parameters(), 5);
+    Call c;
+    c.in.push_back(fronttest::trials_array(d, false));
+    c.in.push_back(fronttest::condition_parameters_array());
+    c.in.push_back(host::scalar(5));
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(host::texts_of(host::field(r.outputs[0].get(), "condition")), d.condition);
+    std::vector<int> reported;
+    for (size_t p = 0; p < 3; ++p)
+        for (size_t i = 0; i < d.size(); ++i) reported.push_back(expected.reported[i] >> p & 1u);
+    EXPECT_EQ(reported_of(r), reported);
+}
+
 TEST(Qelsimulate, TheLibrarysDrawsForTheSeed) {
     const qelfit::Trials expected = qelfit::simulate(design(), fronttest::small_library_parameters(), 123);
     Call c = simulate_call(false, host::scalar(123));
