@@ -2,10 +2,11 @@ function design = qeldesign(trials, exposures)
 %QELDESIGN  Every display condition of a set of trials at given exposure durations.
 %   DESIGN = QELDESIGN(TRIALS, EXPOSURES) returns a design, trials without
 %   outcomes, that holds every display condition of TRIALS (each distinct
-%   display with its mask, and participant) once at each exposure
-%   duration in EXPOSURES. QELPREDICT on it gives the model's curves over
-%   a fine grid of exposures, for example for QELPLOTSCORE; QELSIMULATE on
-%   a design with repeated rows gives a simulated experiment.
+%   display with its mask, participant and experimental condition) once
+%   at each exposure duration in EXPOSURES. QELPREDICT on it gives the
+%   model's curves over a fine grid of exposures, for example for
+%   QELPLOTSCORE; QELSIMULATE on a design with repeated rows gives a
+%   simulated experiment.
 %
 %   Inputs
 %     TRIALS     Trials as QELREADTRIALS returns them (a struct with one
@@ -33,7 +34,8 @@ if ~isnumeric(exposures) || isempty(exposures) || ~isvector(exposures) ...
 end
 t = trial_columns(trials);
 [~, participant] = ismember(t.participant, unique(t.participant));
-[~, first] = unique([participant double(t.display) double(t.masked)], 'rows', 'first');
+[~, condition] = ismember(t.condition, unique(t.condition));
+[~, first] = unique([participant condition double(t.display) double(t.masked)], 'rows', 'first');
 first = sort(first);
 rows = repmat(first(:)', numel(exposures), 1);
 design = trial_rows(trials, rows(:));

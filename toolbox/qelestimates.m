@@ -6,9 +6,13 @@ function qelestimates(fit)
 %   second, ms, probabilities) with its standard error in parentheses. A
 %   parameter held fixed shows "(fixed)"; one that ran to its bound, a
 %   capacity probability or weight at 0 or alpha at 0, shows "(at bound)"
-%   instead of a standard error. The last rows give the maximised
-%   log-likelihood, the number of free parameters, the number of trials
-%   and whether the fit converged.
+%   instead of a standard error. A fit with experimental conditions names
+%   a parameter fitted per condition once per condition ("C[cue]",
+%   "C[none]"). Then come the mean capacity E K = sum k P(K = k) with its
+%   standard error (delta method), "meanK", or one row per condition
+%   ("meanK[cue]") when the capacity is per condition. The last rows give
+%   the maximised log-likelihood, the number of free parameters, the
+%   number of trials and whether the fit converged.
 %
 %   Input
 %     FIT   A fit result as QELFIT returns it, or a struct array with one
@@ -28,16 +32,25 @@ if isempty(ok)
     error('qelestimates: no fit succeeded.');
 end
 names = fits(ok).names;
+mean_names = mean_capacity_names(fits(ok));
+width = max([11 cellfun(@numel, names(:)') cellfun(@numel, mean_names)]);
 column = 22;
-fprintf('  %-11s', 'parameter');
+fprintf('  %-*s', width, 'parameter');
 for f = fits
     fprintf('%*s', column, f.participant);
 end
 fprintf('\n');
 for j = 1:numel(names)
-    fprintf('  %-11s', names{j});
+    fprintf('  %-*s', width, names{j});
     for f = fits
         fprintf('%*s', column, estimate_text(f, j));
+    end
+    fprintf('\n');
+end
+for j = 1:numel(mean_names)
+    fprintf('  %-*s', width, mean_names{j});
+    for f = fits
+        fprintf('%*s', column, mean_text(f, j));
     end
     fprintf('\n');
 end
@@ -46,7 +59,7 @@ rows = {'log L', @(f) sprintf('%.2f', f.loglik)
         'trials', @(f) sprintf('%d', f.n_trials)
         'converged', @(f) yes_no(f.converged)};
 for r = 1:size(rows, 1)
-    fprintf('  %-11s', rows{r, 1});
+    fprintf('  %-*s', width, rows{r, 1});
     for f = fits
         if f.ok
             fprintf('%*s', column, rows{r, 2}(f));
@@ -71,8 +84,7 @@ if ~f.ok
     return;
 end
 value = f.estimate(j);
-free = flags(f.free);
-at_bound = flags(f.at_bound);
+[free, at_bound] = flags(f);
 if ~free(j)
     s = sprintf('%.4g (fixed)', value);
 elseif at_bound(j)
@@ -88,9 +100,61 @@ else
 end
 end
 
-function v = flags(p)
+function [free, at_bound] = flags(f)
+% Which estimates are free and which at a bound, in the order of the names:
+% a name of a condition ("w2[cue]") from that condition's flags in
+% by_condition, a shared one from the fit's.
+free = false(numel(f.names), 1);
+at_bound = false(numel(f.names), 1);
+plain = [{'C'}, arrayfun(@(p) sprintf('w%d', p), 1:numel(f.free.w), 'UniformOutput', false), ...
+         {'alpha'}, arrayfun(@(k) sprintf('pK%d', k), 0:numel(f.free.capacity) - 1, 'UniformOutput', false), ...
+         {'t0', 'sigma', 'mu'}];
+for j = 1:numel(f.names)
+    parts = regexp(f.names{j}, '^([^\[]+)(?:\[(.*)\])?$', 'tokens', 'once');
+    source = f;
+    if numel(parts) > 1 && ~isempty(parts{2})
+        source = f.by_condition(strcmp({f.by_condition.condition}, parts{2}));
+    end
+    i = find(strcmp(plain, parts{1}), 1);
+    a = vector(source.free);
+    b = vector(source.at_bound);
+    free(j) = a(i);
+    at_bound(j) = b(i);
+end
+end
+
+function v = vector(p)
 % A struct of per-parameter flags as a vector in the order of the names.
 v = logical([p.C; p.w(:); p.alpha; p.capacity(:); p.t0; p.sigma; p.mu]);
+end
+
+function names = mean_capacity_names(f)
+% "meanK", or "meanK[label]" per condition when the capacity is.
+names = {};
+if ~isfield(f, 'meanK')
+    return;
+end
+if numel(f.meanK) > 1
+    names = cellfun(@(c) sprintf('meanK[%s]', c), f.conditions(:)', 'UniformOutput', false);
+else
+    names = {'meanK'};
+end
+end
+
+function s = mean_text(f, j)
+if ~f.ok || ~isfield(f, 'meanK') || numel(f.meanK) < j
+    s = '-';
+    return;
+end
+value = f.meanK(j);
+se = f.meanK_se(j);
+decimals = 3;
+if isfinite(se) && se > 0
+    decimals = min(6, max(0, 1 - floor(log10(se))));
+    s = sprintf('%.*f (%.*f)', decimals, value, decimals, se);
+else
+    s = sprintf('%.3f', value);
+end
 end
 
 function s = yes_no(flag)

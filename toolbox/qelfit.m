@@ -20,6 +20,12 @@
 %   outcome is the set of targets stored, taken as the set reported
 %   correctly.
 %
+%   Experimental conditions. Trials with a condition field (a cue against
+%   none, see QELREADTRIALS) run each condition under its own parameters.
+%   The option per_condition names the parameters that take one value per
+%   condition; all others are shared across the participant's conditions.
+%   Without it every parameter is shared.
+%
 %   Inputs
 %     TRIALS    A trials struct (see QELREADTRIALS) or the name of a CSV
 %               file of trials. Trials of several participants are fitted
@@ -40,6 +46,19 @@
 %     'mu'             fix the extra processing time of unmasked trials, ms
 %                      (>= 0). Free only when some trial is unmasked;
 %                      otherwise 0.
+%     'per_condition'  the parameters that take one value per experimental
+%                      condition: a string or a cell array of strings of
+%                      'C', 'w' (the weights as a block), 'alpha',
+%                      'capacity' (the distribution as a block), 't0',
+%                      'sigma', 'mu' (default {}: all shared). The trials
+%                      need at least two conditions. A fixed value of the
+%                      options above holds in every condition.
+%     'fixed_by_condition'  fix a per-condition parameter in single
+%                      conditions (it stays free in the others): a struct
+%                      array, one element per condition, with the field
+%                      condition (the label) and any of C, w, alpha,
+%                      capacity, t0, sigma, mu ([]: not fixed there), e.g.
+%                      struct('condition', 'none', 't0', 10).
 %     'kmax'           the largest capacity, 0..P (default: the largest
 %                      number of elements on any display).
 %     'starts'         number of starts, the first from values computed
@@ -59,10 +78,17 @@
 %                    the estimates are empty, loglik, aic, bic NaN.
 %     message        why the fit failed, or a warning about a fit that went
 %                    through (for example no convergence); '' otherwise.
+%     conditions     the experimental conditions of the participant's
+%                    trials, a cell array of labels in order of first
+%                    appearance; {} without a condition field.
+%     per_condition  the parameters fitted per condition, a cell array
+%                    (the option's kinds); {} when none is.
 %     estimates      struct of the estimates in natural units: C (elements
 %                    per second), w (1-by-P), alpha, capacity (1-by-(kmax+1),
 %                    P(K = 0) first), t0, sigma, mu (ms). Fixed parameters
-%                    hold their fixed values.
+%                    hold their fixed values. With conditions: the first
+%                    condition's (by_condition has each one's); so are
+%                    se, free and at_bound.
 %     se             struct of standard errors with the same fields and
 %                    shapes; NaN for a fixed parameter and for one at a
 %                    bound.
@@ -71,13 +97,32 @@
 %     at_bound       struct of logicals, true where an estimate ran to its
 %                    bound (a weight or capacity probability at 0, alpha,
 %                    sigma or mu at 0) and was held there.
+%     by_condition   the parameters of each experimental condition, an
+%                    M-by-1 struct array in the order of conditions
+%                    (0-by-1 without conditions) with the fields
+%                      condition  its label,
+%                      C, w, alpha, capacity, t0, sigma, mu  its
+%                                 parameters, shaped as in estimates (a
+%                                 shared parameter is the same in each),
+%                      se, free, at_bound  structs as below, for this
+%                                 condition's parameters.
+%                    fit.by_condition(2).C is C in the second condition;
+%                    by = fit.by_condition(strcmp({fit.by_condition.condition},
+%                    'cue')) picks one by its label.
 %     names          K-by-1 cell array of the parameter names in a fixed
-%                    order: C, w1..wP, alpha, pK0..pKkmax, t0, sigma, mu.
+%                    order: C, w1..wP, alpha, pK0..pKkmax, t0, sigma, mu;
+%                    a parameter per condition is named once per
+%                    condition, in the order of conditions, in its place:
+%                    C[cue], C[none], w1[cue], .., wP[cue], w1[none], ...
 %     estimate       K-by-1, the estimates in the order of names.
 %     standard_error K-by-1, the standard errors in the order of names.
 %     covariance     K-by-K covariance of the estimates, from the expected
 %                    information at the estimates; NaN rows and columns for
 %                    fixed parameters and those at a bound.
+%     meanK          the mean capacity E K = sum k P(K = k) in elements:
+%                    one value, or one per condition (in the order of
+%                    conditions) when the capacity is per condition.
+%     meanK_se       its standard error (delta method), the same shape.
 %     loglik         the maximised log-likelihood.
 %     n_free         number of free parameters, those at a bound included.
 %     n_trials       number of trials of the participant.
@@ -110,6 +155,23 @@
 %             fit.estimates.C, fit.se.C, fit.estimates.alpha, fit.converged);
 %     % C = 41 (SE 8), alpha = 0.40, converged: 1
 %
+%   Example: does a cue change C? C per condition, the rest shared.
+%     design = struct('exposure', repmat([10; 20; 40; 80; 160], 80, 1), ...
+%                     'display', {repmat({'TTTT'}, 400, 1)}, ...
+%                     'condition', {repmat({'cue'; 'none'}, 200, 1)});
+%     truth = struct('condition', {'cue', 'none'}, 'C', {60, 35}, ...
+%                    'w', [0.3 0.3 0.2 0.2], 'capacity', [0 0.1 0.3 0.4 0.2], ...
+%                    't0', 10);
+%     trials = qelsimulate(design, truth, 1);
+%     fit = qelfit(trials, 'per_condition', 'C', 'sigma', 0);
+%     for c = fit.by_condition'
+%         fprintf('%s: C = %.0f (SE %.0f)\n', c.condition, c.C, c.se.C);
+%     end
+%     fprintf('mean capacity %.2f (SE %.2f)\n', fit.meanK, fit.meanK_se);
+%     shared = qelfit(trials, 'sigma', 0);
+%     qellrtest(shared, fit);
+%     % EXAMPLE OUTPUT PENDING
+%
 %   Errors (Octave puts "qelfit: " before the message), besides those of
 %   QELREADTRIALS for the trials:
 %     At least one input argument required: the trials (a struct or a CSV
@@ -119,8 +181,8 @@
 %       the last name has no value.
 %     Option names must be strings; input 2 is not one.
 %     Unknown option "sigma_t0"; the options are C, w, equal_weights,
-%       alpha, capacity, t0, sigma, mu, kmax, starts, seed, threads,
-%       max_iterations, tolerance.
+%       alpha, capacity, t0, sigma, mu, per_condition, fixed_by_condition,
+%       kmax, starts, seed, threads, max_iterations, tolerance.
 %     Option sigma is given twice.
 %     The options struct must be 1-by-1.
 %     Option C must be positive.
@@ -139,5 +201,23 @@
 %     Option threads must be a whole number from 0 to 1024.
 %     Options w and equal_weights both fix the weights; give one of them.
 %     Option capacity has 2 entries but kmax is 2; it needs kmax + 1.
+%     Option per_condition must be a string or a cell array of strings,
+%       each one of C, w, alpha, capacity, t0, sigma, mu.
+%     Option fixed_by_condition must be a struct array, one element per
+%       condition, with the field condition and any of C, w, alpha,
+%       capacity, t0, sigma, mu.
+%     Option fixed_by_condition has an unknown field "K"; its fields are
+%       condition, C, w, alpha, capacity, t0, sigma, mu.
+%     Option fixed_by_condition has no field "condition"; each element
+%       names the condition it fixes values in.
+%     Option fixed_by_condition(1).condition must be a non-empty string or
+%       a number, the label of a condition.
+%     Option fixed_by_condition fixes condition "cue" in elements 1 and 3;
+%       give each condition once.
+%     Option fixed_by_condition(2).C must be positive.
+%                                 (and as the options above for each value)
+%   and the fitting library's messages on the specification, passed on
+%   as they are (an unknown parameter kind, a condition without trials,
+%   per_condition with trials of one condition).
 %
 %   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE.

@@ -1,11 +1,13 @@
 function gof = qelgof(fit, trials, varargin)
 %QELGOF  Goodness of fit of each participant against the saturated model.
 %   GOF = QELGOF(FIT, TRIALS) compares every participant's fit with the
-%   saturated model, which gives every condition (display, mask, exposure)
-%   its own free distribution over the sets of targets reported, and prints
-%   one row per participant: trials, conditions, the deviance G2, its
-%   degrees of freedom and the p value of G2 under the chi-square
-%   distribution with those degrees of freedom.
+%   saturated model, which gives every condition (experimental condition,
+%   display, mask, exposure) its own free distribution over the sets of
+%   targets reported, and prints one row per participant: trials,
+%   conditions, the deviance G2, its degrees of freedom and the p value of
+%   G2 under the chi-square distribution with those degrees of freedom.
+%   Fits with parameters per experimental condition are compared the same
+%   way; their bootstrap refits fit the same parameters per condition.
 %
 %   GOF = QELGOF(FIT, TRIALS, 'bootstrap', B) adds a parametric bootstrap
 %   p value, which holds where the chi-square one does not: B data sets
@@ -115,7 +117,7 @@ if isfield(design, 'reported')
 end
 labels = arrayfun(@(r) sprintf('bootstrap %d', r), 1:replicates, 'UniformOutput', false);
 design.participant = reshape(repmat(labels, n, 1), [], 1);
-simulated = qelsimulate(design, fit.estimates, seed);
+simulated = qelsimulate(design, fit, seed);
 options = fixed_options(fit);
 % Refits that stop short say so in warnings; they are left out below.
 saved = warning();
@@ -133,20 +135,37 @@ end
 end
 
 function options = fixed_options(fit)
-% The options of QELFIT that hold fixed what FIT held fixed, at its values.
+% The options of QELFIT that fit the model of FIT again: its parameters
+% per condition, and what it held fixed, at its values (a parameter per
+% condition in each condition where it was fixed).
 free = fit.free;
 value = fit.estimates;
 options = {'kmax', numel(value.capacity) - 1};
-for name = {'C', 'alpha', 't0', 'sigma', 'mu'}
-    if ~free.(name{1})
+per = {};
+if isfield(fit, 'per_condition') && ~isempty(fit.per_condition)
+    per = cellstr(fit.per_condition);
+    options(end + 1:end + 2) = {'per_condition', per};
+end
+for name = {'C', 'alpha', 't0', 'sigma', 'mu', 'w', 'capacity'}
+    if ~any(strcmp(per, name{1})) && ~any(free.(name{1})(:))
         options(end + 1:end + 2) = {name{1}, value.(name{1})};
     end
 end
-if ~any(free.w(:))
-    options(end + 1:end + 2) = {'w', value.w};
+fixed = {};
+for c = 1:numel(fit.by_condition) * ~isempty(per)
+    element = struct('condition', fit.by_condition(c).condition);
+    for name = per
+        element.(name{1}) = [];
+        if ~any(fit.by_condition(c).free.(name{1})(:))
+            element.(name{1}) = fit.by_condition(c).(name{1});
+        end
+    end
+    if any(~structfun(@isempty, rmfield(element, 'condition')))
+        fixed{end + 1} = element;
+    end
 end
-if ~any(free.capacity(:))
-    options(end + 1:end + 2) = {'capacity', value.capacity};
+if ~isempty(fixed)
+    options(end + 1:end + 2) = {'fixed_by_condition', [fixed{:}]};
 end
 end
 

@@ -25,6 +25,12 @@
 %                mu        extra processing time of unmasked trials, ms
 %                          (default 0)
 %              or one element of the output of QELFIT (its estimates).
+%              Experimental conditions, each under its own parameters: a
+%              struct array of such parameters with a field condition,
+%              one element per condition of the trials (every capacity of
+%              one length), or one fit of QELFIT with conditions (its
+%              by_condition). A trial whose condition has no parameters
+%              is an error that names it.
 %
 %   Outputs
 %     L        The log-likelihood, a double scalar; -Inf when a trial's
@@ -36,6 +42,13 @@
 %              grad p grad p' / p over the trial's possible outcomes.
 %     NAMES    K-by-1 cell array of the parameter names: C, w1..wP, alpha,
 %              pK0..pKkmax, t0, sigma, mu.
+%   With parameters by condition every parameter of every condition is a
+%   coordinate of its own: NAMES are C[cue], C[none], w1[cue], ..,
+%   wP[cue], w1[none], .., alpha[cue], .., mu[none] (each parameter over
+%   the conditions in their order, the blocks w and pK condition by
+%   condition), and G and I follow them. This is not the layout of a fit's
+%   names when some parameters are shared: the derivative by a shared
+%   parameter is the sum of its entries over the conditions.
 %
 %   Example
 %     trials = struct('exposure', [20; 50; 100], ...
@@ -52,7 +65,8 @@
 %     Two input arguments required: trials and params.
 %     Max 4 output arguments.
 %     params must be a struct with fields C, w, capacity and optionally
-%       alpha, t0, sigma, mu, or one fit from qelfit.
+%       alpha, t0, sigma, mu (a struct array with a field condition: one
+%       element per condition), or one fit from qelfit.
 %     params must be one set of parameters (a 1-by-1 struct); of a struct
 %       array of fits pick one, e.g. fits(2).
 %     params is a fit that failed (participant p02: <why>).
@@ -68,5 +82,12 @@
 %     params.w adds up to 3; its values must add up to 1.
 %     params.capacity has 5 entries; it holds P(K = 0) .. P(K = kmax) with
 %       kmax at most 3, the number of positions.
+%     params(2).C must not be negative.   (a struct array by condition)
+%     params gives condition "cue" in elements 1 and 3; give each
+%       condition once.
+%     params(2).capacity has 2 entries, params(1).capacity 4; every
+%       condition needs the same kmax.
+%     params(2).condition must be a non-empty string or a number, the
+%       label of a condition.
 %
 %   See also QELFIT, QELREADTRIALS, QELPREDICT, QELSIMULATE.

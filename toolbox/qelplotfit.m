@@ -17,6 +17,16 @@ function qelplotfit(fit, trials, file, varargin)
 %   ("whole report, 6 targets, masked", "partial report, 3 targets +
 %   3 distractors, unmasked").
 %
+%   Experimental conditions (a fit with conditions, see the per_condition
+%   option of QELFIT): their curves, points and bars share the panels. Each
+%   display type keeps its colour; each experimental condition has its own
+%   line style, point marker and bar shade (the first solid, the next
+%   lighter and outlined), and the key names it after a comma
+%   ("whole report, 6 targets, masked, cue"). A parameter fitted per
+%   condition is given for each condition in the header, as one onset
+%   mark each, one row of weights each (the first on top), or one capacity
+%   distribution each, side by side.
+%
 %   QELPLOTFIT(..., 'participants', NAMES) draws only the participants
 %   named in the cell array NAMES, in that order.
 %   QELPLOTFIT(..., 'exposures', GRID) draws the predicted lines at the
@@ -68,8 +78,8 @@ if isempty(chosen)
     chosen = names;
 end
 t = trial_columns(trials);
-panels = struct('name', {}, 'pred', {}, 'curve', {}, 'par', {}, 'se', {}, 'has_mu', {}, ...
-                'has_alpha', {});
+panels = struct('name', {}, 'pred', {}, 'curve', {}, 'par', {}, 'se', {}, 'by', {}, 'per', {}, ...
+                'has_mu', {}, 'has_alpha', {});
 for i = 1:numel(chosen)
     f = find(strcmp(names, chosen{i}), 1);
     if isempty(f)
@@ -92,8 +102,9 @@ for i = 1:numel(chosen)
     pred = prediction_list(qelpredict(mine, fits(f)));
     design = qeldesign(mine, exposures(t.exposure(own), exposure_grid));
     curve = prediction_list(qelpredict(design, fits(f)));
+    [by, per] = condition_fields(fits(f));
     panels(end + 1) = struct('name', chosen{i}, 'pred', pred, 'curve', curve, 'par', par, ...
-                             'se', se, 'has_mu', any(~t.masked(own)), ...
+                             'se', se, 'by', by, 'per', {per}, 'has_mu', any(~t.masked(own)), ...
                              'has_alpha', any(any(t.display(own, :) == 'D')));
 end
 if isempty(panels)
@@ -110,5 +121,16 @@ function grid = exposures(observed, grid)
 % longest exposure observed.
 if isempty(grid)
     grid = linspace(0, max(observed), 81);
+end
+end
+
+function [by, per] = condition_fields(fit)
+% The fit's parameters by experimental condition and the kinds fitted per
+% condition (none for a fit without conditions).
+by = struct('condition', {}, 'se', {});
+per = {};
+if isfield(fit, 'by_condition') && ~isempty(fit.by_condition)
+    by = fit.by_condition(:)';
+    per = cellstr(fit.per_condition);
 end
 end

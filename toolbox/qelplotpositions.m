@@ -6,7 +6,10 @@ function handles = qelplotpositions(varargin)
 %   durations of that condition, as bars with error bars of one standard
 %   error, and the predicted proportion as a marker on each bar. The
 %   attentional weights W are written above the positions, so the
-%   spatial profile they give can be read against the data.
+%   spatial profile they give can be read against the data. With
+%   experimental conditions (the predictions' condition field) each display
+%   type keeps its colour and the bars of the second and further
+%   experimental conditions are lighter shades of it, outlined.
 %
 %   QELPLOTPOSITIONS(AX, PRED, W) draws into the axes AX. The legend stands
 %   above the axes; with weights, the title says what the numbers are.
@@ -19,7 +22,8 @@ function handles = qelplotpositions(varargin)
 %            and the fields display, masked, exposure, n, position,
 %            observed_position and observed_position_se.
 %     W      Attentional weight of each position (they sum to 1); [] writes
-%            none.
+%            none; a matrix, one row per experimental condition, writes
+%            them one row above the other, the first on top.
 %
 %   Over the exposures of a condition with n(c) trials at exposure c the
 %   observed accuracy is sum n(c) acc(c) / sum n(c), its standard error
@@ -44,7 +48,7 @@ end
 pred = prediction_list(pred);
 [groups, keys] = condition_groups(pred);
 labels = condition_legend(pred, groups);
-handles = draw_positions(ax, pred, w, keys, condition_colors(numel(keys)));
+handles = draw_positions(ax, pred, w, keys, condition_styles(keys));
 % The filled markers lose their symbol in some toolkits' legends: the key
 % shows an open one.
 hold(ax, 'on');

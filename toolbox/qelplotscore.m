@@ -4,7 +4,11 @@ function handles = qelplotscore(varargin)
 %   display condition (display and mask), the observed mean number of
 %   targets reported as points with error bars of one standard error, and
 %   the predicted mean score as a line, against the exposure duration in
-%   ms. The mean onset of processing T0 is marked on the time axis.
+%   ms. The mean onset of processing T0 is marked on the time axis. With
+%   experimental conditions (the predictions' condition field) each display
+%   type keeps its colour and each experimental condition has its own line
+%   style and marker, named in the legend after a comma ("whole report,
+%   6 targets, masked, cue").
 %
 %   QELPLOTSCORE(AX, PRED, CURVE, T0) draws into the axes AX.
 %   HANDLES = QELPLOTSCORE(...) returns the line of each condition, in the
@@ -47,7 +51,7 @@ pred = prediction_list(pred);
 curve = prediction_list(curve);
 [groups, keys] = condition_groups(pred);
 labels = condition_legend(pred, groups);
-handles = draw_score(ax, pred, curve, t0, keys, condition_colors(numel(keys)));
+handles = draw_score(ax, pred, curve, t0, keys, condition_styles(keys));
 legend(ax, handles, labels, 'location', 'northoutside');
 legend(ax, 'boxoff');
 end

@@ -1,6 +1,6 @@
 %QELPREDICT  Predicted report probabilities per condition, beside the observed.
 %   PRED = QELPREDICT(TRIALS, PARAMS) returns, for every distinct condition
-%   (display, masked, exposure) of TRIALS in order of first appearance, the
+%   (experimental condition, display, masked, exposure) of TRIALS in order of first appearance, the
 %   probabilities the race model with parameters PARAMS gives to each
 %   score and to each position being reported, and the observed
 %   frequencies of the trials in that condition beside them.
@@ -9,11 +9,15 @@
 %     TRIALS   A trials struct (see QELREADTRIALS) or CSV file name. Without
 %              a reported field it is a design: predictions only.
 %     PARAMS   The parameters, as for QELLOGLIK: a struct with C, w,
-%              capacity and optionally alpha, t0, sigma, mu, or one fit of
-%              QELFIT.
+%              capacity and optionally alpha, t0, sigma, mu, a struct
+%              array of them by experimental condition (field condition),
+%              or one fit of QELFIT (with conditions: each condition under
+%              its own parameters).
 %
 %   Output: PRED, a struct array with one element per condition and the
 %   fields
+%     condition             the experimental condition ('' for trials
+%                           without a condition field).
 %     display               the display, a string of T, D and .
 %     masked                true for masked trials.
 %     exposure              exposure duration, ms.

@@ -10,6 +10,9 @@
 %   The file. A header line names the columns, in any order and letter
 %   case; then one line per trial:
 %     participant  optional; any non-empty text (default '1')
+%     condition    optional; the experimental condition of the trial (a
+%                  cue, no cue), any non-empty text; absent: all trials
+%                  are of one condition
 %     exposure     exposure duration in ms, a number from 0 to 1e100
 %     masked       optional; 1 masked (default), 0 unmasked
 %     display      one character per position: T target, D distractor,
@@ -29,6 +32,8 @@
 %   Output (and the standard form of a trials struct; N trials, P
 %   positions)
 %     TRIALS.participant  N-by-1 cell array of strings.
+%     TRIALS.condition    N-by-1 cell array of strings; only for trials
+%                         with a condition column or field.
 %     TRIALS.exposure     N-by-1 double, ms.
 %     TRIALS.masked       N-by-1 logical, true for a masked trial.
 %     TRIALS.display      N-by-1 cell array of strings of P characters.
@@ -38,10 +43,11 @@
 %
 %   Other accepted forms of a struct S: exposure a row; participant a char
 %   matrix (one row per trial, padding blanks dropped) or a numeric vector
-%   (labels '7', '12.5', ...); masked a numeric vector of 0 and 1; display
+%   (labels '7', '12.5', ...); condition likewise; masked a numeric vector of 0 and 1; display
 %   an N-by-P char matrix; reported an N-by-P numeric matrix of 0 and 1, or
 %   a cell array of N vectors of reported positions ([] for none).
-%   participant and masked may be left out. No other fields are allowed.
+%   participant, condition and masked may be left out. No other fields are
+%   allowed.
 %
 %   Example
 %     file = [tempname() '.csv'];
@@ -87,7 +93,10 @@
 %     file, fields separated by ';' or tabs.
 %   A struct's messages name the field or the trial:
 %     trials has an unknown field "rt"; its fields are participant,
-%       exposure, masked, display, reported.
+%       condition, exposure, masked, display, reported.
+%     trials.condition must have 4 entries, one condition per trial (it
+%       is 1-by-1).                       (likewise participant)
+%     trial 2: condition NaN is not a label.
 %     trials has no field "reported"; it needs exposure, display and
 %       reported.
 %     trials.display must have 4 entries, one display per trial (it is

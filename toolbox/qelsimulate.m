@@ -8,16 +8,19 @@
 %   Inputs
 %     DESIGN   A trials struct (see QELREADTRIALS) or CSV file name giving
 %              the conditions: exposure, display and optionally
-%              participant and masked. A reported field may be left out;
-%              it is replaced in any case.
+%              participant, condition and masked. A reported field may be
+%              left out; it is replaced in any case.
 %     PARAMS   The parameters, as for QELLOGLIK: a struct with C, w,
-%              capacity and optionally alpha, t0, sigma, mu, or one fit of
-%              QELFIT.
+%              capacity and optionally alpha, t0, sigma, mu, a struct
+%              array of them by experimental condition (field condition),
+%              or one fit of QELFIT (with conditions: each condition under
+%              its own parameters).
 %     SEED     A whole number from 0 to 2^53.
 %
 %   Output
 %     TRIALS   The design's trials with their drawn reports, in the
-%              standard form of QELREADTRIALS (reported an N-by-P logical).
+%              standard form of QELREADTRIALS (reported an N-by-P logical),
+%              with the design's condition field when it has one.
 %
 %   Conventions
 %     - Simulating a design many times with different seeds and fitting

@@ -4,7 +4,9 @@ function draw_fit_figure(file, panels, keys, labels)
 % participant's estimates, a shared key of the display conditions KEYS
 % (named LABELS) at the bottom, written to the PNG FILE. PANELS(i) holds
 % name, pred, curve, par (C, w, alpha, capacity, t0, sigma, mu) and se
-% (the same fields; NaN where not available).
+% (the same fields; NaN where not available), and by (the fit's
+% by_condition) and per (its per_condition): a parameter per condition is
+% drawn and named for each condition.
 rows = numel(panels);
 row_height = 400;
 header_height = 34;
@@ -13,7 +15,7 @@ width = 1500;
 height = rows * (row_height + header_height) + key_height;
 [handle, restore] = headless_figure(width, height);
 cleanup = onCleanup(@() restore());
-colors = condition_colors(numel(keys));
+styles = condition_styles(keys);
 px = @(x, y, w, h) [x / width, 1 - (y + h) / height, w / width, h / height];
 for r = 1:rows
     top = (r - 1) * (row_height + header_height);
@@ -26,36 +28,77 @@ for r = 1:rows
     y = top + header_height + 28;
     h = row_height - 28 - 62;
     score_axes = axes('parent', handle, 'position', px(75, y, 400, h));
-    draw_score(score_axes, panels(r).pred, panels(r).curve, panels(r).par.t0, keys, colors);
+    [t0, t0_names] = per_condition(panels(r), 't0');
+    draw_score(score_axes, panels(r).pred, panels(r).curve, t0, keys, styles, t0_names);
     title(score_axes, 'Mean score by exposure duration', 'fontsize', 11);
     position_axes = axes('parent', handle, 'position', px(575, y, 400, h));
-    draw_positions(position_axes, panels(r).pred, panels(r).par.w, keys, colors);
-    title(position_axes, 'Accuracy by position, all exposures (numbers: weights w)', ...
+    [w, w_names] = per_condition(panels(r), 'w');
+    draw_positions(position_axes, panels(r).pred, w, keys, styles);
+    weights = 'numbers: weights w';
+    if numel(w_names) > 1
+        weights = sprintf('weights w: %s, from the top', strjoin(w_names, ', '));
+    end
+    title(position_axes, sprintf('Accuracy by position, all exposures (%s)', weights), ...
           'fontsize', 11);
     capacity_axes = axes('parent', handle, 'position', px(1075, y, 400, h));
-    draw_capacity(capacity_axes, panels(r).par.capacity, panels(r).se.capacity);
-    k = 0:numel(panels(r).par.capacity) - 1;
-    title(capacity_axes, sprintf('Capacity distribution (mean %.2f elements)', ...
-                                 k * panels(r).par.capacity(:)), 'fontsize', 11);
+    [capacity, names, se] = per_condition(panels(r), 'capacity');
+    bars = draw_capacity(capacity_axes, capacity, se);
+    k = 0:size(capacity, 2) - 1;
+    means = arrayfun(@(i) sprintf('%.2f', capacity(i, :) * k(:)), 1:size(capacity, 1), ...
+                     'UniformOutput', false);
+    if numel(names) > 1
+        means = strcat(means, {' '}, names);
+        legend(capacity_axes, bars, names, 'location', 'northeast');
+        legend(capacity_axes, 'boxoff');
+    end
+    title(capacity_axes, sprintf('Capacity distribution (mean %s elements)', strjoin(means, ', ')), ...
+          'fontsize', 11);
 end
 key_axes = axes('parent', handle, 'position', px(0, height - key_height, width, key_height));
-draw_key(key_axes, labels, colors);
+draw_key(key_axes, labels, styles);
 write_png(handle, file);
 close(handle);
 end
 
+function [value, names, se] = per_condition(panel, name)
+% The parameter NAME of every experimental condition (one row each, named
+% by NAMES) when the fit has it per condition; the fit's one value
+% otherwise (NAMES empty).
+names = {};
+value = panel.par.(name);
+se = panel.se.(name);
+if isfield(panel, 'per') && any(strcmp(panel.per, name)) && numel(panel.by) > 1
+    names = {panel.by.condition};
+    value = vertcat(panel.by.(name));
+    errors = [panel.by.se];
+    se = vertcat(errors.(name));
+end
+end
+
 function line = estimate_line(panel)
-% The participant's name and main estimates with standard errors.
-parts = {sprintf('C = %s elements/s', with_se(panel.par.C, panel.se.C)), ...
-         sprintf('t_0 = %s ms', with_se(panel.par.t0, panel.se.t0)), ...
-         sprintf('\\sigma = %s ms', with_se(panel.par.sigma, panel.se.sigma))};
+% The participant's name and main estimates with standard errors; a
+% parameter per condition with each condition's value.
+parts = {sprintf('C = %s elements/s', estimate_text(panel, 'C')), ...
+         sprintf('t_0 = %s ms', estimate_text(panel, 't0')), ...
+         sprintf('\\sigma = %s ms', estimate_text(panel, 'sigma'))};
 if isfield(panel, 'has_mu') && panel.has_mu
-    parts{end + 1} = sprintf('\\mu = %s ms', with_se(panel.par.mu, panel.se.mu));
+    parts{end + 1} = sprintf('\\mu = %s ms', estimate_text(panel, 'mu'));
 end
 if isfield(panel, 'has_alpha') && panel.has_alpha
-    parts{end + 1} = sprintf('\\alpha = %s', with_se(panel.par.alpha, panel.se.alpha));
+    parts{end + 1} = sprintf('\\alpha = %s', estimate_text(panel, 'alpha'));
 end
 line = sprintf('Participant %s:   %s', panel.name, strjoin(parts, ',   '));
+end
+
+function s = estimate_text(panel, name)
+[value, names, se] = per_condition(panel, name);
+if isempty(names)
+    s = with_se(value, se);
+    return;
+end
+parts = arrayfun(@(i) sprintf('%s (%s)', with_se(value(i), se(i)), names{i}), 1:numel(names), ...
+                 'UniformOutput', false);
+s = strjoin(parts, ', ');
 end
 
 function s = with_se(value, se)

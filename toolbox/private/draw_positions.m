@@ -1,8 +1,10 @@
-function handles = draw_positions(ax, pred, w, keys, colors)
+function handles = draw_positions(ax, pred, w, keys, styles)
 % The accuracy-by-position panel: for the display condition KEYS{i}, in
-% colour COLORS(i,:), the observed accuracy at each position over its
-% exposures as bars with one-standard-error bars and the predicted
-% accuracy as markers; the weights W written above the positions.
+% the colour and fill of STYLES(i) (CONDITION_STYLES), the observed
+% accuracy at each position over its exposures as bars with
+% one-standard-error bars and the predicted accuracy as markers; the
+% weights W written above the positions (a matrix: one row per
+% experimental condition, the first row on top).
 % HANDLES(i) is the bar patch of KEYS{i} (NaN where PRED lacks it);
 % HANDLES(end) one predicted marker.
 [groups, pred_keys] = condition_groups(pred);
@@ -29,20 +31,28 @@ handles = NaN(1, numel(keys) + 1);
 for i = present
     keep = shown(i, :);
     s = summaries{i};
-    handles(i) = draw_bars(ax, x(i, keep), s.observed(keep), 0.92 * width, colors(i, :), 'none');
+    edge = 'none';
+    if any(styles(i).face ~= styles(i).color)
+        edge = styles(i).color;
+    end
+    handles(i) = draw_bars(ax, x(i, keep), s.observed(keep), 0.92 * width, styles(i).face, edge);
     draw_error_bars(ax, x(i, keep), s.observed(keep), s.se(keep), [0 0 0], 0);
     handles(end) = plot(ax, x(i, keep), s.predicted(keep), 'kd', 'markerfacecolor', 'w', ...
                         'markersize', 7, 'linewidth', 1.5);
 end
 hold(ax, 'off');
 xlim(ax, [0.5, positions + 0.5]);
-ylim(ax, [0 1.12]);
-set(ax, 'xtick', 1:positions, 'ytick', 0:0.2:1);
-if ~isempty(w)
+rows = max(1, size(w, 1));
+if isvector(w)
     w = w(:)';
+    rows = 1;
+end
+ylim(ax, [0 1.12 + 0.06 * (rows - 1)]);
+set(ax, 'xtick', 1:positions, 'ytick', 0:0.2:1);
+for r = 1:size(w, 1)
     for p = 1:positions
-        text(ax, p, 1.06, sprintf('%.2f', w(p)), 'horizontalalignment', 'center', ...
-             'fontsize', 9);
+        text(ax, p, 1.06 + 0.06 * (size(w, 1) - r), sprintf('%.2f', w(r, p)), ...
+             'horizontalalignment', 'center', 'fontsize', 9);
     end
 end
 grid(ax, 'on');

@@ -1,8 +1,9 @@
-function handles = draw_score(ax, pred, curve, t0, keys, colors)
-% The mean-score panel: for the display condition KEYS{i}, in colour
-% COLORS(i,:), the predicted mean score of CURVE (or of PRED where CURVE
+function handles = draw_score(ax, pred, curve, t0, keys, styles, t0_names)
+% The mean-score panel: for the display condition KEYS{i}, in the colour,
+% line style and marker of STYLES(i) (CONDITION_STYLES), the predicted mean score of CURVE (or of PRED where CURVE
 % lacks the condition) as a line and the observed means of PRED as points
-% with one-standard-error bars; T0 marked on the time axis. HANDLES(i) is
+% with one-standard-error bars; T0 marked on the time axis (several onsets,
+% one per experimental condition, named by T0_NAMES). HANDLES(i) is
 % the line of KEYS{i}, NaN where PRED lacks it.
 [groups, pred_keys] = condition_groups(pred);
 [curve_groups, curve_keys] = condition_groups(curve);
@@ -19,8 +20,9 @@ for i = 1:numel(keys)
     if ~isempty(j)
         line_source = curve(curve_groups{j});
     end
-    handles(i) = plot(ax, [line_source.exposure], [line_source.mean_score], '-', ...
-                      'color', colors(i, :), 'linewidth', 2);
+    s = styles(i);
+    handles(i) = plot(ax, [line_source.exposure], [line_source.mean_score], s.line, ...
+                      'color', s.color, 'linewidth', 2, 'marker', 'none');
     top = max([top line_source.mean_score]);
     seen = pred(groups{g});
     seen = seen([seen.n] > 0);
@@ -28,9 +30,9 @@ for i = 1:numel(keys)
         x = [seen.exposure];
         y = [seen.observed_mean];
         e = [seen.observed_mean_se];
-        draw_error_bars(ax, x, y, e, colors(i, :), 0);
-        plot(ax, x, y, 'o', 'color', colors(i, :), 'markerfacecolor', colors(i, :), ...
-             'markersize', 6);
+        draw_error_bars(ax, x, y, e, s.color, 0);
+        plot(ax, x, y, s.marker, 'color', s.color, 'markerfacecolor', s.face, ...
+             'markersize', 6, 'linestyle', 'none');
         top = max([top y + max(e, 0)]);
     end
 end
@@ -39,9 +41,13 @@ if ~isempty(curve)
     exposures = [exposures curve.exposure];
 end
 left = min([0 exposures]);
-has_t0 = ~isempty(t0) && isfinite(t0);
+if nargin < 7
+    t0_names = {};
+end
+t0 = t0(isfinite(t0));
+has_t0 = ~isempty(t0);
 if has_t0
-    left = min(left, t0);
+    left = min([left t0(:)']);
 end
 right = max(exposures);
 margin = 0.03 * (right - left);
@@ -51,10 +57,16 @@ ylim(ax, [0, ymax]);
 if has_t0
     % The onset as a dotted line over the whole panel, named at the top
     % left, where the curves of short exposures leave room.
-    plot(ax, [t0 t0], [0 ymax], 'k:', 'linewidth', 1.5);
-    plot(ax, t0, 0, 'k^', 'markerfacecolor', 'k', 'markersize', 8);
-    text(ax, t0 + 0.015 * (right - left), 0.94 * ymax, sprintf('t_0 = %.1f ms', t0), ...
-         'horizontalalignment', 'left', 'fontsize', 10);
+    for i = 1:numel(t0)
+        plot(ax, [t0(i) t0(i)], [0 ymax], 'k:', 'linewidth', 1.5);
+        plot(ax, t0(i), 0, 'k^', 'markerfacecolor', 'k', 'markersize', 8);
+        name = sprintf('t_0 = %.1f ms', t0(i));
+        if numel(t0_names) >= i
+            name = sprintf('%s (%s)', name, t0_names{i});
+        end
+        text(ax, t0(i) + 0.015 * (right - left), (0.94 - 0.07 * (i - 1)) * ymax, name, ...
+             'horizontalalignment', 'left', 'fontsize', 10);
+    end
 end
 hold(ax, 'off');
 grid(ax, 'on');

@@ -1,10 +1,11 @@
 function [loglik, df_saturated, conditions] = saturated_fit(t)
 % The saturated model of the trial columns T (from TRIAL_COLUMNS): a free
 % distribution over the sets of targets reported in every condition
-% (display, mask, exposure). LOGLIK is its maximised log-likelihood,
+% (experimental condition, display, mask, exposure). LOGLIK is its maximised log-likelihood,
 % sum n log(n / N) over the outcomes seen; DF_SATURATED its number of
 % free probabilities, sum over conditions of (2^targets - 1).
-[~, ~, condition] = unique([double(t.display), double(t.masked), t.exposure], 'rows');
+[~, ~, experimental] = unique(t.condition);
+[~, ~, condition] = unique([experimental(:), double(t.display), double(t.masked), t.exposure], 'rows');
 conditions = max([0; condition]);
 loglik = 0;
 df_saturated = 0;

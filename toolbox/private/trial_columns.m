@@ -1,6 +1,7 @@
 function t = trial_columns(trials)
 % The trials as plain columns, whatever form the caller gave them in:
-% participant (cell of text), exposure (ms), masked (logical), display
+% participant and condition (cells of text; condition '' on every trial
+% without a condition field), exposure (ms), masked (logical), display
 % (a character matrix, one row per trial) and reported (the correctly
 % reported positions of each trial as a bit mask, bit p-1 for position p).
 if ~isstruct(trials) || ~isscalar(trials)
@@ -27,17 +28,8 @@ if isfield(trials, 'masked') && ~isempty(trials.masked)
 else
     t.masked = true(n, 1);
 end
-if isfield(trials, 'participant') && ~isempty(trials.participant)
-    participant = trials.participant;
-    if isnumeric(participant) || islogical(participant)
-        participant = arrayfun(@(x) sprintf('%g', x), participant(:), 'UniformOutput', false);
-    elseif ischar(participant)
-        participant = cellstr(participant);
-    end
-    t.participant = participant(:);
-else
-    t.participant = repmat({'1'}, n, 1);
-end
+t.participant = labels(trials, 'participant', n, '1');
+t.condition = labels(trials, 'condition', n, '');
 reported = trials.reported;
 if iscell(reported)
     mask = zeros(n, 1);
@@ -50,4 +42,28 @@ else
     mask = double(reported(:));
 end
 t.reported = mask;
+end
+
+function out = labels(trials, name, n, default)
+% A column of labels (participants, conditions) as text, numbers written
+% as the plug-ins write them (whole numbers in full, others to 15 digits).
+if ~isfield(trials, name) || isempty(trials.(name))
+    out = repmat({default}, n, 1);
+    return;
+end
+out = trials.(name);
+if isnumeric(out) || islogical(out)
+    out = arrayfun(@number_label, double(out(:)), 'UniformOutput', false);
+elseif ischar(out)
+    out = cellstr(out);
+end
+out = out(:);
+end
+
+function s = number_label(x)
+if x == fix(x) && abs(x) < 1e17
+    s = sprintf('%.0f', x);
+else
+    s = sprintf('%.15g', x);
+end
 end
