@@ -18,12 +18,14 @@ for i = present
         position_summary(pred(groups{g}));
     shown(i, :) = isfinite(summaries{i}.predicted);
 end
-% At each position, side by side, the conditions with a target there.
+% At each position, side by side, the conditions with a target there, the
+% experimental conditions of a display type next to each other.
 slots = sum(shown, 1);
 width = 0.8 / max([slots 1]);
 x = NaN(numel(keys), positions);
+[~, order] = sortrows([type_rank(styles(:)), (1:numel(keys))']);
 for p = 1:positions
-    here = find(shown(:, p));
+    here = order(shown(order, p))';
     x(here, p) = p + width * ((1:numel(here)) - (numel(here) + 1) / 2);
 end
 hold(ax, 'on');
@@ -81,4 +83,14 @@ if any(seen)
     observed(~is_target) = NaN;
     se(~is_target) = NaN;
 end
+end
+
+function rank = type_rank(styles)
+% The display type of each style, numbered by first appearance (its colour).
+colors = vertcat(styles.color);
+[~, first, rank] = unique(colors, 'rows', 'first');
+[~, by_first] = sort(first);
+renumber(by_first) = 1:numel(first);
+rank = renumber(rank(:))';
+rank = rank(:);
 end
