@@ -29,6 +29,14 @@ py::array_t<double> matrix(const std::vector<double>& row_major, std::size_t n) 
     return out;
 }
 
+// Each condition's parameters as the tuples that pickle them.
+py::list by_condition_tuples(const qelfit::FitResult& f) {
+    py::list out;
+    for (const qelfit::Parameters& p : f.by_condition.values)
+        out.append(py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu));
+    return out;
+}
+
 qelfit::Parameters parameters_of(const py::tuple& s) {
     qelfit::Parameters p;
     p.C = s[0].cast<double>();
@@ -97,7 +105,8 @@ void bind_fit(py::module_& m) {
     }, py::arg("trials"));
     m.def("participants", &qelfit::participants, py::arg("trials"));
     m.def("trials_of", &qelfit::trials_of, py::arg("trials"), py::arg("participant"));
-    m.def("parameter_names", &qelfit::parameter_names, py::arg("positions"), py::arg("kmax"));
+    m.def("parameter_names", py::overload_cast<int, int>(&qelfit::parameter_names), py::arg("positions"),
+          py::arg("kmax"));
 
     py::class_<qelfit::Parameters>(m, "Parameters")
         .def(py::init<>())
@@ -179,7 +188,9 @@ void bind_fit(py::module_& m) {
                     py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu), f.estimate,
                     f.standard_error, std::vector<int>(f.is_free.begin(), f.is_free.end()),
                     std::vector<int>(f.at_bound.begin(), f.at_bound.end()), f.covariance, f.log_likelihood,
-                    f.n_free, f.n_trials, py::make_tuple(f.aic, f.bic), f.iterations, f.converged);
+                    f.n_free, f.n_trials, py::make_tuple(f.aic, f.bic), f.iterations, f.converged,
+                    py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se),
+                    py::make_tuple(f.conditions, f.per_condition, f.by_condition.labels, by_condition_tuples(f)));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -203,6 +214,16 @@ void bind_fit(py::module_& m) {
                 f.bic = criteria[1].cast<double>();
                 f.iterations = s[14].cast<int>();
                 f.converged = s[15].cast<bool>();
+                py::tuple mean = s[16].cast<py::tuple>();
+                f.mean_capacity_names = mean[0].cast<std::vector<std::string>>();
+                f.mean_capacity = mean[1].cast<std::vector<double>>();
+                f.mean_capacity_se = mean[2].cast<std::vector<double>>();
+                py::tuple conditions = s[17].cast<py::tuple>();
+                f.conditions = conditions[0].cast<std::vector<std::string>>();
+                f.per_condition = conditions[1].cast<std::vector<std::string>>();
+                f.by_condition.labels = conditions[2].cast<std::vector<std::string>>();
+                for (const py::handle& v : conditions[3].cast<py::list>())
+                    f.by_condition.values.push_back(parameters_of(v.cast<py::tuple>()));
                 return f;
             }));
 
@@ -224,7 +245,8 @@ void bind_fit(py::module_& m) {
         .def_readonly("observed_mean_se", &qelfit::ConditionPrediction::observed_mean_se)
         .def_readonly("observed_position", &qelfit::ConditionPrediction::observed_position)
         .def_readonly("observed_position_se", &qelfit::ConditionPrediction::observed_position_se);
-    m.def("predict", &qelfit::predict, py::arg("trials"), py::arg("parameters"), py::arg("kmax"),
+    m.def("predict", py::overload_cast<const qelfit::Trials&, const qelfit::Parameters&, int>(&qelfit::predict),
+          py::arg("trials"), py::arg("parameters"), py::arg("kmax"),
           py::call_guard<py::gil_scoped_release>());
 
     m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
@@ -259,6 +281,8 @@ void bind_fit(py::module_& m) {
         return qelfit::comparison_table(qelfit::compare_models(fits, labels));
     }, py::arg("fits"), py::arg("labels"));
 
-    m.def("simulate", &qelfit::simulate, py::arg("design"), py::arg("parameters"), py::arg("seed"),
+    m.def("simulate",
+          py::overload_cast<const qelfit::Trials&, const qelfit::Parameters&, unsigned long long>(&qelfit::simulate),
+          py::arg("design"), py::arg("parameters"), py::arg("seed"),
           py::call_guard<py::gil_scoped_release>());
 }
