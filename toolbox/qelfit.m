@@ -170,7 +170,12 @@
 %     fprintf('mean capacity %.2f (SE %.2f)\n', fit.meanK, fit.meanK_se);
 %     shared = qelfit(trials, 'sigma', 0);
 %     qellrtest(shared, fit);
-%     % EXAMPLE OUTPUT PENDING
+%     % cue: C = 55 (SE 8)
+%     % none: C = 34 (SE 4)
+%     % mean capacity 2.82 (SE 0.16)
+%     % Likelihood-ratio test, restricted against general model
+%     % participant   log L restr.  log L general          G   df        p
+%     % 1                  -708.18        -700.38      15.60    1  < 0.001
 %
 %   Errors (Octave puts "qelfit: " before the message), besides those of
 %   QELREADTRIALS for the trials:

@@ -22,8 +22,8 @@ function handles = qelplotcapacity(varargin)
 %     SE        Standard errors of the entries of CAPACITY, the same size;
 %               [] draws no error bars.
 %
-%   The title gives the mean capacity, sum k P(K = k), in elements (of
-%   each condition).
+%   The title gives the mean capacity, sum k P(K = k), in elements; with
+%   several conditions the legend gives each one's.
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
@@ -65,10 +65,10 @@ means = capacity * k(:);
 if isempty(conditions)
     title(ax, sprintf('Capacity distribution, mean %.2f elements', means));
 else
-    parts = arrayfun(@(m, c) sprintf('%.2f (%s)', m, c{1}), means(:)', conditions(:)', ...
-                     'UniformOutput', false);
-    title(ax, sprintf('Capacity distribution, mean %s elements', strjoin(parts, ', ')));
-    legend(ax, handles, conditions, 'location', 'northeast');
+    keys = arrayfun(@(m, c) sprintf('%s, mean %.2f', c{1}, m), means(:)', conditions(:)', ...
+                    'UniformOutput', false);
+    title(ax, 'Capacity distribution of each condition');
+    legend(ax, handles, keys, 'location', 'northeast');
     legend(ax, 'boxoff');
 end
 end

@@ -36,7 +36,7 @@ for r = 1:rows
     draw_positions(position_axes, panels(r).pred, w, keys, styles);
     weights = 'numbers: weights w';
     if numel(w_names) > 1
-        weights = sprintf('weights w: %s, from the top', strjoin(w_names, ', '));
+        weights = sprintf('weights w: %s, top down', strjoin(w_names, ' / '));
     end
     title(position_axes, sprintf('Accuracy by position, all exposures (%s)', weights), ...
           'fontsize', 11);
@@ -47,12 +47,14 @@ for r = 1:rows
     means = arrayfun(@(i) sprintf('%.2f', capacity(i, :) * k(:)), 1:size(capacity, 1), ...
                      'UniformOutput', false);
     if numel(names) > 1
-        means = strcat(means, {' '}, names);
-        legend(capacity_axes, bars, names, 'location', 'northeast');
+        % One distribution per condition: the key names each with its mean.
+        legend(capacity_axes, bars, strcat(names, {', mean '}, means), 'location', 'northeast');
         legend(capacity_axes, 'boxoff');
+        title(capacity_axes, 'Capacity distribution of each condition', 'fontsize', 11);
+    else
+        title(capacity_axes, sprintf('Capacity distribution (mean %s elements)', means{1}), ...
+              'fontsize', 11);
     end
-    title(capacity_axes, sprintf('Capacity distribution (mean %s elements)', strjoin(means, ', ')), ...
-          'fontsize', 11);
 end
 key_axes = axes('parent', handle, 'position', px(0, height - key_height, width, key_height));
 draw_key(key_axes, labels, styles);
