@@ -10,6 +10,9 @@ namespace {
 enum Input { IN_TRIALS, IN_OPTIONS };
 enum Output { OUT_FITS, N_OUTPUTS };
 
+// How the fitting library's messages on invalid options begin.
+constexpr const char* kRefusedOptions = "fit options:";
+
 void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     using namespace front_end;
     check_counts(nrhs, 1, std::numeric_limits<int>::max(),
@@ -18,6 +21,13 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
     qelfit::FitOptions options = read_fit_options(nrhs - IN_OPTIONS, prhs + IN_OPTIONS, trials.positions);
     std::vector<qelfit::FitResult> fits = qelfit::fit_participants(trials, options);
+    // Options the library refuses for every participant alike (an unknown
+    // kind, a condition without trials) are the caller's error, raised once.
+    bool refused = !fits.empty();
+    for (const qelfit::FitResult& f : fits)
+        refused = refused && !f.ok && f.message == fits.front().message &&
+                  f.message.rfind(kRefusedOptions, 0) == 0;
+    if (refused) throw ArgumentError(fits.front().message);
     // A failed fit still says how many trials it had.
     for (qelfit::FitResult& f : fits)
         if (!f.ok && f.n_trials == 0)

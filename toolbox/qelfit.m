@@ -221,8 +221,13 @@
 %       give each condition once.
 %     Option fixed_by_condition(2).C must be positive.
 %                                 (and as the options above for each value)
-%   and the fitting library's messages on the specification, passed on
-%   as they are (an unknown parameter kind, a condition without trials,
-%   per_condition with trials of one condition).
+%   and the fitting library's messages on options it refuses for every
+%   participant alike, passed on as they are, for example
+%     fit options: unknown per-condition parameter "K"; the parameters are
+%       C, w, alpha, capacity, t0, sigma, mu
+%     fit options: per_condition needs trials of two or more conditions;
+%       these are all of condition "cue"
+%     fit options: fixed_by_condition names condition "x", which has no
+%       trials (the conditions are cue, none)
 %
 %   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE.

@@ -382,6 +382,31 @@ TEST(Qelfit, OptionMessages) {
         {"fixed_by_condition w of the wrong length", 1,
          fixed({[] { return element(host::text("cue"), "w", host::row({0.5, 0.5})); }}),
          "Option fixed_by_condition(1).w has 2 entries; it needs 3, one weight per position."},
+        {"per_condition of an unknown kind", 1,
+         [] {
+             Call c;
+             c.in.push_back(fronttest::trials_array(condition_data()));
+             c.in.push_back(host::text("per_condition"));
+             c.in.push_back(host::text("K"));
+             return c;
+         },
+         "fit options: unknown per-condition parameter \"K\"; the parameters are C, w, alpha, capacity, t0, sigma, "
+         "mu"},
+        {"per_condition without a condition column", 1, option("per_condition", [] { return host::text("C"); }),
+         "fit options: per_condition needs a condition column in the trials; these have none"},
+        {"fixed_by_condition of a condition without trials", 1,
+         [] {
+             std::vector<Fields> elements;
+             elements.push_back(element(host::text("cue "), "C", host::scalar(40)));
+             Call c;
+             c.in.push_back(fronttest::trials_array(condition_data()));
+             for (Array& a : list(host::text("per_condition"), host::text("C"), host::text("fixed_by_condition"),
+                                  fronttest::struct_array(std::move(elements))))
+                 c.in.push_back(std::move(a));
+             return c;
+         },
+         "fit options: fixed_by_condition names condition \"cue \", which has no trials (the conditions are cue, "
+         "none)"},
         {"w and equal weights", 1,
          with([] { return list(host::text("w"), host::row({0.2, 0.3, 0.5}), host::text("equal_weights"), host::scalar(1)); }),
          "Options w and equal_weights both fix the weights; give one of them."},

@@ -83,13 +83,9 @@ table = evalc('qelestimates(fit)');
 failures{end + 1} = expect(~isempty(regexp(table, '(?m)^\s*C\[none\]\s', 'once')) && ~isempty(regexp(table, '(?m)^\s*meanK\s', 'once')), ...
        'qelestimates lists no C[none] or meanK row:\n%s', table);
 
-% A specification the library refuses fails the participant's fit with a
-% message naming the problem.
-saved = warning('off', 'all');
-bad = qelfit(trials, 'per_condition', 'K');
-warning(saved);
-failures{end + 1} = expect(~bad.ok && ~isempty(strfind(bad.message, '"K"')), ...
-       'per_condition K: ok %d, message "%s"', bad.ok, bad.message);
+% A specification the library refuses is an error naming the problem.
+message = error_message_of(@() qelfit(trials, 'per_condition', 'K'));
+failures{end + 1} = expect(~isempty(strfind(message, '"K"')), 'per_condition K: "%s"', message);
 
 % The figures: both conditions' curves and the per-condition capacity.
 folder = tempname();
