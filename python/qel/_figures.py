@@ -82,13 +82,14 @@ def _onset_marks(fit: FitResult, ax: "matplotlib.axes.Axes") -> None:
                  for i, label in enumerate(fit.conditions)]
     else:
         marks = [("t0", fit.parameters.t0, ":")]
+    latest = max(t0 for _, t0, _ in marks)
     for i, (name, t0, line) in enumerate(marks):
         ax.axvline(t0, color="0.4", linestyle=line, linewidth=1)
         ax.plot([t0], [0], marker="^", color="0.3", markersize=7, clip_on=False,
                 transform=ax.get_xaxis_transform())
-        # The label at the top of the line, where the curves have not yet
-        # risen and no observation sits.
-        ax.annotate(f"{name} = {t0:.1f} ms", xy=(t0, 1), xycoords=("data", "axes fraction"),
+        # The labels at the top, right of the latest onset, where the curves
+        # have not yet risen and no observation sits.
+        ax.annotate(f"{name} = {t0:.1f} ms", xy=(latest, 1), xycoords=("data", "axes fraction"),
                     xytext=(4, -12 - 11 * i), textcoords="offset points", fontsize=8, color="0.2",
                     bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.8))
 
@@ -298,7 +299,8 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
         x = k + (i - (len(shown) - 1) / 2) * width
         mean, mean_se = fit.mean_capacity[mean_name], fit.mean_capacity_se[mean_name]
         what = "estimate (±1 SE)" if len(shown) == 1 else f"{label}: mean {mean:.2f} ± {mean_se:.2f}"
-        ax.bar(x, p, width=width * 0.95, yerr=error, capsize=3, color=f"C{i}", alpha=0.8, label=what)
+        colour = f"C{i if condition is None else fit.conditions.index(condition)}"
+        ax.bar(x, p, width=width * 0.95, yerr=error, capsize=3, color=colour, alpha=0.8, label=what)
         for j, name in enumerate(names):
             note = "at bound" if fit.at_bound[name] else "fixed" if not fit.free[name] else ""
             if note:
@@ -357,9 +359,11 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult],
         plot_positions(fit, figure.add_subplot(grid[r, 1]))
         if _varies_block(fit, "capacity"):
             # A capacity per condition: one panel each, stacked.
-            panels = grid[r, 2].subgridspec(len(fit.conditions), 1)
+            panels = grid[r, 2].subgridspec(len(fit.conditions), 1, hspace=0.55)
             for i, condition in enumerate(fit.conditions):
-                plot_capacity(fit, figure.add_subplot(panels[i, 0]), condition=condition)
+                ax = plot_capacity(fit, figure.add_subplot(panels[i, 0]), condition=condition)
+                if i < len(fit.conditions) - 1:
+                    ax.set_xlabel("")
         else:
             plot_capacity(fit, figure.add_subplot(grid[r, 2]))
     figure.tight_layout()

@@ -101,8 +101,8 @@ def test_the_log_likelihood_counts_each_condition_under_its_own_parameters(trial
     assert qel.log_likelihood(trials, TRUTH) == pytest.approx(separate, rel=1e-12)
     assert qel.log_likelihood(trials, fitted) == pytest.approx(fitted.log_likelihood, rel=1e-10)
     result = qel.log_likelihood(trials, fitted, derivatives=True)
-    assert result.gradient.index[:2].tolist() == ["C[cue]", "w1[cue]"]
-    assert "C[none]" in result.gradient.index and list(result.information.index) == list(result.gradient.index)
+    assert result.gradient.index[:3].tolist() == ["C[cue]", "C[none]", "w1[cue]"]
+    assert list(result.information.index) == list(result.gradient.index)
     # At the maximum the free per-condition C has no slope.
     scale = np.sqrt(np.diag(result.information.loc[["C[cue]", "C[none]"], ["C[cue]", "C[none]"]]))
     assert (np.abs(result.gradient[["C[cue]", "C[none]"]]) / scale < 1e-3).all()
@@ -185,7 +185,7 @@ def test_figures_tell_the_conditions_apart(tmp_path, trials, fitted):
     # A line and an observed series per condition, display and mask; the
     # conditions in their own line styles, each display in its colour.
     assert len(score.containers) == len(cells)
-    curves = [line for line in score.lines if len(line.get_xdata()) > 2]
+    curves = [line for line in score.lines if len(line.get_xdata()) > 20]
     assert {line.get_linestyle() for line in curves} == {"-", "--"}
     assert len({line.get_color() for line in curves}) == trials.display.nunique()
     accuracy = qel.position_accuracy(fitted)
