@@ -103,13 +103,16 @@ CONDITION_KINDS = ("C", "w", "alpha", "capacity", "t0", "sigma", "mu")
 
 
 def _label(value: Any, what: str) -> str:
-    """A condition label as the trials hold it: non-empty text, or a whole
-    number written as text."""
+    """A condition label as the trials hold it: non-empty text, or a number
+    written as a DataFrame's condition column writes it (1 as "1", 1.5 as
+    "1.5")."""
     if isinstance(value, str) and value:
         return value
     if isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_)):
         return str(int(value))
-    raise TypeError(f"{what} must be non-empty str or whole numbers, the labels of conditions; got {value!r}")
+    if isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_)) and np.isfinite(value):
+        return repr(float(value))
+    raise TypeError(f"{what} must be non-empty str or numbers, the labels of conditions; got {value!r}")
 
 
 def _is_per_condition(value: Any) -> bool:
@@ -156,7 +159,7 @@ KINDS_RULE = ("per_condition must be a str or a sequence of str, each one of "
 
 def _per_condition(value: Any) -> list[str]:
     """The per_condition option as a list of kinds."""
-    if value is None:
+    if value is None or (isinstance(value, str) and not value):
         return []
     if isinstance(value, str):
         return [value]
@@ -491,13 +494,15 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         ``"C"``, ``"w"`` (the weights as a block), ``"alpha"``,
         ``"capacity"`` (the capacity distribution as a block), ``"t0"``,
         ``"sigma"``, ``"mu"``. The others are shared across a participant's
-        conditions. A fixed value above holds in every condition.
+        conditions. A fixed value above holds in every condition. None,
+        ``""`` or ``[]``: every parameter shared.
     fixed_by_condition : dict, optional
         Values fixed in one condition only, by condition label: for example
         ``{"cue": {"C": 40}}`` fixes C in the cue condition (C per
         condition), the other conditions' C staying free. Each inner dict
         holds any of ``C``, ``w``, ``alpha``, ``capacity``, ``t0``,
-        ``sigma``, ``mu`` (None: not fixed).
+        ``sigma``, ``mu`` (None: not fixed). Labels are text, or numbers
+        as the trials' condition column gives them.
     kmax : int, optional
         Largest capacity; default the largest number of elements on any
         display.

@@ -11,8 +11,8 @@ display      one character per position: T target, D distractor, . empty
 reported     the correctly reported positions, 1-based, as the text "1 4 6"
              or a sequence of numbers; "" (or an empty sequence) for none
 
-Labels of participants and conditions may be text or whole numbers; they
-become text (1 becomes "1").
+Labels of participants and conditions may be text or numbers; they
+become text (1 becomes "1", 1.5 becomes "1.5").
 
 Every check of the values is the fitting library's, the same as for a file;
 for a DataFrame its messages name the row and the column.

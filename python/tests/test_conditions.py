@@ -50,8 +50,8 @@ def fitted(trials):
      "fixed_by_condition['cue']['C'] must be a number; got '40'"),
     (dict(per_condition="w", fixed_by_condition={"cue": {"w": [[0.25, 0.25], [0.25, 0.25]]}}), TypeError,
      "fixed_by_condition['cue']['w'] must be a sequence of numbers"),
-    (dict(per_condition="C", fixed_by_condition={1.5: {"C": 40}}), TypeError,
-     "the labels of fixed_by_condition must be non-empty str or whole numbers, the labels of conditions; got 1.5"),
+    (dict(per_condition="C", fixed_by_condition={"": {"C": 40}}), TypeError,
+     "the labels of fixed_by_condition must be non-empty str or numbers, the labels of conditions; got ''"),
     (dict(per_condition="C", fixed_by_condition={1: {"C": 40}, "1": {"C": 30}}), ValueError,
      "fixed_by_condition gives condition '1' twice; give each condition once"),
 ])
