@@ -195,3 +195,9 @@ def test_figures_tell_the_conditions_apart(tmp_path, trials, fitted):
     figure = qel.plot_fit(capacity, tmp_path / "capacity.png")
     titles = [ax.get_title() for ax in figure.axes[2:]]
     assert len(titles) == 2 and "cue" in titles[0] and "none" in titles[1]
+
+
+def test_a_value_fixed_in_one_condition_holds_there_only(trials):
+    f = qel.fit(trials, per_condition="C", sigma=0, fixed_by_condition={"cue": {"C": 70, "t0": None}})
+    assert f.estimates["C[cue]"] == 70 and not f.free["C[cue]"] and np.isnan(f.standard_errors["C[cue]"])
+    assert f.free["C[none]"] and f.free["t0"] and f.by_condition.loc["cue", "C"] == 70
