@@ -1,8 +1,17 @@
-// Inside the fitting library: trials grouped into cells (a condition and an
-// outcome, with a count), the layout of the natural parameter vector, and
-// the evaluation of the outcome probabilities of every condition with their
-// gradients in the natural parameters. The counts are doubles, so that the
-// same evaluation serves observed counts and expected ones (N p).
+// Inside the fitting library: trials grouped by display condition (an
+// experimental condition, a display, a mask and an exposure, with the
+// count of each outcome), the layout of the natural parameter vector, and
+// the evaluation of the outcome probabilities with their gradients.
+//
+// The seam between the fit's parameters and the evaluation: a cell is a
+// distinct (display, processing time, rates, capacity, onset spread),
+// evaluated once, whatever experimental conditions share it. Each
+// experimental condition runs under its own natural parameters, and a
+// condition map says which entry of the fit's parameter vector each of
+// them is (the Jacobian from the fit's parameters to a condition's is a
+// selection). Parameters per condition change only that map, never the
+// evaluation. The counts are doubles, so that the same evaluation serves
+// observed counts and expected ones (N p).
 #ifndef QEL_FIT_CELLS_H
 #define QEL_FIT_CELLS_H
 
@@ -42,9 +51,11 @@ struct Display {
     int outcomes() const { return 1 << targets.size(); }
 };
 
-// One condition: a display shown for an exposure, masked or not. Outcome o
-// is the set of targets whose bit is set, bit j for targets[j].
-struct Condition {
+// One display condition: a display shown for an exposure, masked or not,
+// in one experimental condition. Outcome o is the set of targets whose bit
+// is set, bit j for targets[j].
+struct DisplayCondition {
+    int condition = 0;             // experimental condition (index into Cells::condition_labels)
     int display = 0;
     bool masked = true;
     double exposure = 0;
@@ -60,8 +71,9 @@ struct Cells {
     bool any_unmasked = false;
     std::size_t n_trials = 0;
     std::vector<Display> displays;
-    std::vector<Condition> conditions;   // in order of first appearance
-    std::vector<int> trial_condition;    // per trial
+    std::vector<std::string> condition_labels;        // one, "", without a condition column
+    std::vector<DisplayCondition> display_conditions; // in order of first appearance
+    std::vector<int> trial_condition;    // per trial: its display condition
     std::vector<int> trial_outcome;      // per trial
 };
 
@@ -81,13 +93,25 @@ void check_parameters(const Parameters& p, int positions, int kmax);
 // probabilities each add up to 1.
 void check_sums(const Parameters& p);
 
+// Where each experimental condition's natural parameters sit in the fit's
+// parameter vector: index[c][i] is the entry of natural parameter i
+// (Layout order) of condition c, or -1 where no derivative is wanted.
+struct ConditionMap {
+    int size = 0;                            // of the fit's vector
+    std::vector<std::vector<int>> index;     // per experimental condition
+    // Every condition's parameters the same natural ones (0..N-1).
+    static ConditionMap shared(int conditions, int natural_size);
+    // Condition c's parameters at c N .. c N + N - 1.
+    static ConditionMap separate(int conditions, int natural_size);
+};
+
 struct Evaluation {
     double value = 0;                    // sum of count log p over the cells
-    std::vector<double> gradient;        // natural parameters
+    std::vector<double> gradient;        // the fit's parameters (ConditionMap::size)
     std::vector<double> information;     // expected information, row-major
     double impossible = 0;               // trials whose outcome has probability <= 0
     std::string problem;                 // the first such cell, in words
-    // Per condition, the probability of every outcome.
+    // Per display condition, the probability of every outcome.
     std::vector<std::vector<double>> probability;
 };
 
@@ -98,8 +122,25 @@ enum class Need { value, gradient, information };
 // information needs every outcome of a condition, so it is computed over
 // all of them, and the probabilities are then filled as well. With
 // `all_outcomes` the probabilities of every outcome are filled at any Need.
-Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need,
-                    bool all_outcomes = false);
+// `p` holds one parameter set per experimental condition of the cells.
+Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const ConditionMap& map, int kmax,
+                    Need need, bool all_outcomes = false);
+// One parameter set for every trial, derivatives in the natural layout.
+Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes = false);
+
+// The layout of a model whose `per_condition` kinds take one value per
+// condition of `labels`: its names (parameter_names order, those kinds
+// expanded in place) and the map of each label's natural parameters into
+// it. Throws std::invalid_argument for an unknown or repeated kind.
+ConditionMap condition_map(int positions, int kmax, const std::vector<std::string>& labels,
+                           const std::vector<std::string>& per_condition, std::vector<std::string>* names);
+// Where each of the cells' experimental conditions is among `labels`;
+// throws std::invalid_argument naming a condition that is not.
+std::vector<int> label_positions(const Cells& cells, const std::vector<std::string>& labels);
+
+// Each experimental condition's parameters from a ConditionParameters
+// (every label of the cells must have a set); throws std::invalid_argument.
+std::vector<Parameters> parameters_by_cell_condition(const Cells& cells, const ConditionParameters& p);
 
 // The rates of a display's elements, per ms.
 std::vector<double> rates(const Display& d, const Parameters& p);

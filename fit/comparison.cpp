@@ -135,13 +135,25 @@ std::string summary(const FitResult& f) {
         s << "fit failed: " << f.message << "\n";
         return s.str();
     }
+    // The name column as wide as the longest name ("C[no cue]"), 8 at least.
+    int width = 8;
+    for (const std::string& n : f.names) width = std::max(width, static_cast<int>(n.size()));
+    for (const std::string& n : f.mean_capacity_names) width = std::max(width, static_cast<int>(n.size()));
+    width = std::min(width, 40);
     char line[256];
-    std::snprintf(line, sizeof line, "%-8s %12s %12s\n", "", "estimate", "std.error");
+    std::snprintf(line, sizeof line, "%-*s %12s %12s\n", width, "", "estimate", "std.error");
     s << line;
     for (std::size_t i = 0; i < f.names.size(); ++i) {
         const char* note = !f.is_free[i] ? "fixed" : f.at_bound[i] ? "at bound" : "";
-        std::snprintf(line, sizeof line, "%-8s %12s %12s  %s\n", f.names[i].c_str(), number(f.estimate[i]).c_str(),
+        std::snprintf(line, sizeof line, "%-*s %12s %12s  %s\n", width, f.names[i].c_str(),
+                      number(f.estimate[i]).c_str(),
                       f.is_free[i] && !f.at_bound[i] ? number(f.standard_error[i]).c_str() : "", note);
+        s << line;
+    }
+    for (std::size_t i = 0; i < f.mean_capacity.size(); ++i) {
+        std::snprintf(line, sizeof line, "%-*s %12s %12s  %s\n", width, f.mean_capacity_names[i].c_str(),
+                      number(f.mean_capacity[i]).c_str(), number(f.mean_capacity_se[i]).c_str(),
+                      "mean capacity");
         s << line;
     }
     s << "log-likelihood " << number(f.log_likelihood, "%.2f") << ", " << f.n_free << " free parameters, "

@@ -70,94 +70,111 @@ constexpr int kReleaseRounds = 3;
 
 enum class Kind { C, weight, alpha, capacity, t0, sigma, mu };
 
-struct Coordinate {
+// One block of the fit's parameter vector: a parameter shared by every
+// experimental condition (condition -1) or one condition's, a scalar or the
+// members of a simplex (the weights, the capacity distribution).
+struct Block {
     Kind kind;
-    int index;  // position or capacity value
+    int condition = -1;
+    std::vector<int> at;      // entries of the fit's vector
+    std::vector<char> free;   // per member
+    bool simplex() const { return kind == Kind::weight || kind == Kind::capacity; }
 };
 
-// What is free, and the current point with the estimates held at 0.
+// What is free, where each condition's parameters sit in the fit's vector,
+// and the blocks of that vector.
 struct Problem {
     const Cells* cells = nullptr;
-    Layout L;
+    Layout L;                  // one condition's natural parameters
     int kmax = 0;
-    bool C = false, alpha = false, t0 = false, sigma = false, mu = false;
-    std::vector<char> weight;    // per position
-    std::vector<char> capacity;  // per capacity value
+    detail::ConditionMap map;  // per experimental condition of the cells
+    std::vector<std::string> names;
+    std::vector<Block> blocks;
+    int size() const { return map.size; }
     int n_free() const {
-        auto count = [](const std::vector<char>& v) {
-            int n = 0;
-            for (char c : v) n += c;
-            return n;
-        };
-        const int nw = count(weight), nk = count(capacity);
-        return C + alpha + t0 + sigma + mu + (nw > 0 ? nw - 1 : 0) + (nk > 0 ? nk - 1 : 0);
+        int n = 0;
+        for (const Block& b : blocks) {
+            int k = 0;
+            for (char f : b.free) k += f;
+            n += b.simplex() ? (k > 0 ? k - 1 : 0) : k;
+        }
+        return n;
     }
 };
 
-// Estimates held at a bound: at 0, or (the `high` flags, and C) run off
-// towards infinity.
+// Each experimental condition's natural parameters at the point x.
+std::vector<Parameters> unpack(const Problem& pr, const std::vector<double>& x) {
+    std::vector<Parameters> out;
+    std::vector<double> natural(pr.L.size());
+    for (const std::vector<int>& row : pr.map.index) {
+        for (int i = 0; i < pr.L.size(); ++i) natural[i] = x[row[i]];
+        out.push_back(from_vector(natural, pr.L.P, pr.kmax));
+    }
+    return out;
+}
+
+// Estimates held at a bound, per entry of the fit's vector: at 0, or (the
+// `high` flags, and C) run off towards infinity.
 struct Held {
-    std::vector<char> weight, capacity;
-    bool C = false, alpha = false, t0 = false, sigma = false, mu = false;
-    bool alpha_high = false, sigma_high = false, mu_high = false;
+    std::vector<char> at, high;
 };
 
 // The coordinates of the current step: free, not held, and not the
 // reference of its block (the largest member).
+struct Coordinate {
+    int block, member;
+};
 struct Chart {
     std::vector<Coordinate> coords;
-    int weight_ref = -1, capacity_ref = -1;
-    double weight_mass = 0, capacity_mass = 0;  // mass of the active members of the block
-    std::vector<double> J;                      // natural x coordinates, row-major
+    std::vector<int> ref;        // per block: the reference member of a simplex, or -1
+    std::vector<double> mass;    // per block: mass of its active members
+    std::vector<double> J;       // fit's vector x coordinates, row-major
 };
 
-Chart make_chart(const Problem& pr, const Held& held, const Parameters& p) {
+bool active(const Block& b, const Held& held, int m) { return b.free[m] && !held.at[b.at[m]]; }
+
+Chart make_chart(const Problem& pr, const Held& held, const std::vector<double>& x) {
     Chart ch;
-    const int N = pr.L.size();
-    if (pr.C && !held.C) ch.coords.push_back({Kind::C, 0});
-    auto block = [&](const std::vector<char>& free, const std::vector<char>& hold, const std::vector<double>& x,
-                     Kind kind, int& ref, double& mass) {
-        ref = -1;
-        mass = 0;
-        for (std::size_t j = 0; j < free.size(); ++j)
-            if (free[j] && !hold[j]) {
-                mass += x[j];
-                if (ref < 0 || x[j] > x[ref]) ref = static_cast<int>(j);
+    const int F = pr.size();
+    ch.ref.assign(pr.blocks.size(), -1);
+    ch.mass.assign(pr.blocks.size(), 0.0);
+    for (std::size_t bi = 0; bi < pr.blocks.size(); ++bi) {
+        const Block& b = pr.blocks[bi];
+        const int n = static_cast<int>(b.at.size());
+        if (!b.simplex()) {
+            if (active(b, held, 0)) ch.coords.push_back({static_cast<int>(bi), 0});
+            continue;
+        }
+        int& ref = ch.ref[bi];
+        for (int m = 0; m < n; ++m)
+            if (active(b, held, m)) {
+                ch.mass[bi] += x[b.at[m]];
+                if (ref < 0 || x[b.at[m]] > x[b.at[ref]]) ref = m;
             }
-        for (std::size_t j = 0; j < free.size(); ++j)
-            if (free[j] && !hold[j] && static_cast<int>(j) != ref) ch.coords.push_back({kind, static_cast<int>(j)});
-    };
-    block(pr.weight, held.weight, p.w, Kind::weight, ch.weight_ref, ch.weight_mass);
-    if (pr.alpha && !held.alpha) ch.coords.push_back({Kind::alpha, 0});
-    block(pr.capacity, held.capacity, p.capacity, Kind::capacity, ch.capacity_ref, ch.capacity_mass);
-    if (pr.t0 && !held.t0) ch.coords.push_back({Kind::t0, 0});
-    if (pr.sigma && !held.sigma) ch.coords.push_back({Kind::sigma, 0});
-    if (pr.mu && !held.mu) ch.coords.push_back({Kind::mu, 0});
+        for (int m = 0; m < n; ++m)
+            if (active(b, held, m) && m != ref) ch.coords.push_back({static_cast<int>(bi), m});
+    }
 
     const int M = static_cast<int>(ch.coords.size());
-    ch.J.assign(static_cast<std::size_t>(N) * M, 0.0);
+    ch.J.assign(static_cast<std::size_t>(F) * M, 0.0);
     auto J = [&](int i, int c) -> double& { return ch.J[static_cast<std::size_t>(i) * M + c]; };
     for (int c = 0; c < M; ++c) {
-        const Coordinate& co = ch.coords[c];
-        switch (co.kind) {
-            case Kind::C: J(pr.L.C(), c) = p.C; break;
-            case Kind::alpha: J(pr.L.alpha(), c) = p.alpha; break;
-            case Kind::t0: J(pr.L.t0(), c) = 1; break;
-            case Kind::sigma: J(pr.L.sigma(), c) = p.sigma; break;
-            case Kind::mu: J(pr.L.mu(), c) = p.mu; break;
+        const Block& b = pr.blocks[ch.coords[c].block];
+        const int j = ch.coords[c].member;
+        switch (b.kind) {
+            case Kind::t0: J(b.at[0], c) = 1; break;
+            case Kind::C:
+            case Kind::alpha:
+            case Kind::sigma:
+            case Kind::mu: J(b.at[0], c) = x[b.at[0]]; break;
             case Kind::weight:
             case Kind::capacity: {
-                const bool w = co.kind == Kind::weight;
-                const std::vector<double>& x = w ? p.w : p.capacity;
-                const std::vector<char>& free = w ? pr.weight : pr.capacity;
-                const std::vector<char>& hold = w ? held.weight : held.capacity;
-                const double mass = w ? ch.weight_mass : ch.capacity_mass;
-                const int j = co.index;
+                const double mass = ch.mass[ch.coords[c].block];
+                const double xj = x[b.at[j]];
                 // x_i = mass e_i / sum e: dx_i/dphi_j = x_i (delta_ij - x_j / mass)
-                for (std::size_t i = 0; i < x.size(); ++i) {
-                    if (!free[i] || hold[i]) continue;
-                    const int row = w ? pr.L.w(static_cast<int>(i)) : pr.L.pK(static_cast<int>(i));
-                    J(row, c) = x[i] * ((static_cast<int>(i) == j ? 1.0 : 0.0) - x[j] / mass);
+                for (std::size_t i = 0; i < b.at.size(); ++i) {
+                    if (!active(b, held, static_cast<int>(i))) continue;
+                    J(b.at[i], c) = x[b.at[i]] * ((static_cast<int>(i) == j ? 1.0 : 0.0) - xj / mass);
                 }
                 break;
             }
@@ -166,36 +183,41 @@ Chart make_chart(const Problem& pr, const Held& held, const Parameters& p) {
     return ch;
 }
 
-Parameters apply_step(const Problem& pr, const Held& held, const Chart& ch, const Parameters& p,
-                      const std::vector<double>& step) {
-    Parameters q = p;
-    std::vector<double> ew(p.w.size(), 0.0), ek(p.capacity.size(), 0.0);
-    for (std::size_t j = 0; j < p.w.size(); ++j)
-        if (pr.weight[j] && !held.weight[j]) ew[j] = p.w[j] / p.w[ch.weight_ref];
-    for (std::size_t j = 0; j < p.capacity.size(); ++j)
-        if (pr.capacity[j] && !held.capacity[j]) ek[j] = p.capacity[j] / p.capacity[ch.capacity_ref];
+std::vector<double> apply_step(const Problem& pr, const Held& held, const Chart& ch, const std::vector<double>& x,
+                               const std::vector<double>& step) {
+    std::vector<double> y = x;
+    // Simplex members as ratios to their reference, moved, then scaled back.
+    std::vector<std::vector<double>> e(pr.blocks.size());
+    for (std::size_t bi = 0; bi < pr.blocks.size(); ++bi) {
+        const Block& b = pr.blocks[bi];
+        if (!b.simplex() || ch.ref[bi] < 0) continue;
+        e[bi].assign(b.at.size(), 0.0);
+        for (std::size_t m = 0; m < b.at.size(); ++m)
+            if (active(b, held, static_cast<int>(m))) e[bi][m] = x[b.at[m]] / x[b.at[ch.ref[bi]]];
+    }
     for (std::size_t c = 0; c < ch.coords.size(); ++c) {
-        const Coordinate& co = ch.coords[c];
+        const Block& b = pr.blocks[ch.coords[c].block];
+        const int i = b.at[ch.coords[c].member];
         const double d = step[c];
-        switch (co.kind) {
-            case Kind::C: q.C = p.C * std::exp(d); break;
-            case Kind::alpha: q.alpha = p.alpha * std::exp(d); break;
-            case Kind::t0: q.t0 = p.t0 + d; break;
-            case Kind::sigma: q.sigma = p.sigma * std::exp(d); break;
-            case Kind::mu: q.mu = p.mu * std::exp(d); break;
-            case Kind::weight: ew[co.index] *= std::exp(d); break;
-            case Kind::capacity: ek[co.index] *= std::exp(d); break;
+        switch (b.kind) {
+            case Kind::t0: y[i] = x[i] + d; break;
+            case Kind::C:
+            case Kind::alpha:
+            case Kind::sigma:
+            case Kind::mu: y[i] = x[i] * std::exp(d); break;
+            case Kind::weight:
+            case Kind::capacity: e[ch.coords[c].block][ch.coords[c].member] *= std::exp(d); break;
         }
     }
-    auto renormalise = [](std::vector<double>& x, const std::vector<double>& e, double mass) {
+    for (std::size_t bi = 0; bi < pr.blocks.size(); ++bi) {
+        if (e[bi].empty()) continue;
         double s = 0;
-        for (double v : e) s += v;
-        for (std::size_t j = 0; j < x.size(); ++j)
-            if (e[j] > 0) x[j] = mass * e[j] / s;
-    };
-    if (ch.weight_ref >= 0) renormalise(q.w, ew, ch.weight_mass);
-    if (ch.capacity_ref >= 0) renormalise(q.capacity, ek, ch.capacity_mass);
-    return q;
+        for (double v : e[bi]) s += v;
+        const Block& b = pr.blocks[bi];
+        for (std::size_t m = 0; m < b.at.size(); ++m)
+            if (e[bi][m] > 0) y[b.at[m]] = ch.mass[bi] * e[bi][m] / s;
+    }
+    return y;
 }
 
 // ---- small dense linear algebra -------------------------------------------------------------
@@ -265,51 +287,81 @@ std::vector<double> normalised(std::vector<double> x, const char* what) {
     return x;
 }
 
-Problem make_problem(const Cells& cells, const FitOptions& o, Parameters& p) {
-    if (o.starts < 1) throw std::invalid_argument("fit options: starts must be at least 1");
-    if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
-    if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
-    if (o.threads < 0) throw std::invalid_argument("fit options: threads must be 0 (hardware) or more");
-    const int P = cells.positions;
-    int kmax = o.kmax < 0 ? cells.max_elements : o.kmax;
-    if (o.capacity) {
-        if (o.capacity->empty()) throw std::invalid_argument("fit options: the fixed capacity distribution is empty");
-        const int k = static_cast<int>(o.capacity->size()) - 1;
-        if (o.kmax >= 0 && o.kmax != k)
-            throw std::invalid_argument("fit options: kmax " + std::to_string(o.kmax) +
-                                        " does not match the fixed capacity distribution over 0.." + std::to_string(k));
-        kmax = k;
+// What the data of one experimental condition (or of all) can inform.
+struct Freedom {
+    bool C = false, alpha = false, t0 = false, sigma = false, mu = false;
+    std::vector<char> weight;    // per position
+    std::vector<char> capacity;  // per capacity value
+};
+
+bool names_kind(const std::vector<std::string>& kinds, const char* kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+std::string label_list(const std::vector<std::string>& labels) {
+    std::string out;
+    for (const std::string& l : labels) out += (out.empty() ? "" : ", ") + l;
+    return out;
+}
+
+// The values fixed in one condition: the options' own, and those of
+// fixed_by_condition for it.
+FixedValues fixed_in(const FitOptions& o, const std::string& label) {
+    FixedValues f{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity};
+    auto it = o.fixed_by_condition.find(label);
+    if (it == o.fixed_by_condition.end()) return f;
+    const FixedValues& c = it->second;
+    if (c.C) f.C = c.C;
+    if (c.alpha) f.alpha = c.alpha;
+    if (c.t0) f.t0 = c.t0;
+    if (c.sigma) f.sigma = c.sigma;
+    if (c.mu) f.mu = c.mu;
+    if (c.w) f.w = c.w;
+    if (c.capacity) f.capacity = c.capacity;
+    return f;
+}
+
+// The display conditions of one experimental condition (all: -1).
+Cells only_condition(const Cells& cells, int condition) {
+    Cells out = cells;
+    if (condition < 0) return out;
+    out.display_conditions.clear();
+    for (const detail::DisplayCondition& c : cells.display_conditions)
+        if (c.condition == condition) out.display_conditions.push_back(c);
+    out.any_distractor = out.any_unmasked = false;
+    for (const detail::DisplayCondition& c : out.display_conditions) {
+        if (!cells.displays[c.display].distractors.empty()) out.any_distractor = true;
+        if (!c.masked) out.any_unmasked = true;
     }
-    if (kmax > P)
-        throw std::invalid_argument("fit options: kmax " + std::to_string(kmax) + " exceeds the " +
-                                    std::to_string(P) + " positions");
-    Problem pr;
-    pr.cells = &cells;
-    pr.kmax = kmax;
-    pr.L = Layout(P, kmax);
+    return out;
+}
 
+// One condition's fixed values and what is free in it: `cells` are the
+// display conditions whose data inform it.
+Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o, int kmax, Parameters& p) {
+    const int P = cells.positions;
+    Freedom fr;
     std::vector<char> occupied(P, 0);
-    for (const detail::Display& d : cells.displays)
-        for (int pos : d.position) occupied[pos] = 1;
+    for (const detail::DisplayCondition& c : cells.display_conditions)
+        for (int pos : cells.displays[c.display].position) occupied[pos] = 1;
 
-    pr.C = !o.C;
-    p.C = o.C.value_or(0);
-    pr.alpha = !o.alpha && cells.any_distractor;
-    p.alpha = o.alpha.value_or(1);
-    pr.t0 = !o.t0;
-    p.t0 = o.t0.value_or(0);
-    pr.sigma = !o.sigma;
-    p.sigma = o.sigma.value_or(0);
-    pr.mu = !o.mu && cells.any_unmasked;
-    p.mu = o.mu.value_or(0);
-    pr.weight.assign(P, 0);
-    if (o.w && o.equal_weights)
-        throw std::invalid_argument("fit options: give fixed weights or equal weights, not both");
-    if (o.w) {
-        if (static_cast<int>(o.w->size()) != P)
+    fr.C = !f.C;
+    p.C = f.C.value_or(0);
+    if (f.C && !(std::isfinite(*f.C) && *f.C > 0)) throw std::invalid_argument("fit options: a fixed C must be positive");
+    fr.alpha = !f.alpha && cells.any_distractor;
+    p.alpha = f.alpha.value_or(1);
+    fr.t0 = !f.t0;
+    p.t0 = f.t0.value_or(0);
+    fr.sigma = !f.sigma;
+    p.sigma = f.sigma.value_or(0);
+    fr.mu = !f.mu && cells.any_unmasked;
+    p.mu = f.mu.value_or(0);
+    fr.weight.assign(P, 0);
+    if (f.w) {
+        if (static_cast<int>(f.w->size()) != P)
             throw std::invalid_argument("fit options: the fixed weights must have one value per position (" +
                                         std::to_string(P) + ")");
-        p.w = normalised(*o.w, "weight");
+        p.w = normalised(*f.w, "weight");
     } else if (o.equal_weights) {
         p.w.assign(P, 1.0 / P);
     } else {
@@ -319,33 +371,166 @@ Problem make_problem(const Cells& cells, const FitOptions& o, Parameters& p) {
         for (int j = 0; j < P; ++j)
             if (occupied[j]) {
                 p.w[j] = 1.0 / n_occ;
-                pr.weight[j] = 1;
+                fr.weight[j] = 1;
             }
     }
-    pr.capacity.assign(kmax + 1, 0);
-    if (o.capacity) {
-        p.capacity = normalised(*o.capacity, "capacity probability");
+    fr.capacity.assign(kmax + 1, 0);
+    if (f.capacity) {
+        if (static_cast<int>(f.capacity->size()) != kmax + 1)
+            throw std::invalid_argument("fit options: the fixed capacity distributions must all be over 0.." +
+                                        std::to_string(kmax));
+        p.capacity = normalised(*f.capacity, "capacity probability");
     } else {
         p.capacity.assign(kmax + 1, 1.0 / (kmax + 1));
-        if (kmax > 0) pr.capacity.assign(kmax + 1, 1);
+        if (kmax > 0) fr.capacity.assign(kmax + 1, 1);
     }
-    if (o.C && !(std::isfinite(*o.C) && *o.C > 0)) throw std::invalid_argument("fit options: a fixed C must be positive");
     detail::check_parameters(p, P, kmax);
+    return fr;
+}
+
+// The fit's problem: its layout, blocks and what is free, with the fixed
+// values (and defaults for the free ones) of every condition in `fixed`.
+Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parameters>& fixed,
+                     std::vector<Freedom>& freedom, Freedom& pooled) {
+    if (o.starts < 1) throw std::invalid_argument("fit options: starts must be at least 1");
+    if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
+    if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
+    if (o.threads < 0) throw std::invalid_argument("fit options: threads must be 0 (hardware) or more");
+    const std::vector<std::string>& labels = cells.condition_labels;
+    const bool has_column = !(labels.size() == 1 && labels[0].empty());
+    const int P = cells.positions;
+
+    // Parameters per condition.
+    detail::condition_map(P, 0, labels, o.per_condition, nullptr);  // the kinds, before anything else
+    if (!o.per_condition.empty()) {
+        if (!has_column)
+            throw std::invalid_argument("fit options: per_condition needs a condition column in the trials; these "
+                                        "have none");
+        if (labels.size() < 2)
+            throw std::invalid_argument("fit options: per_condition needs trials of two or more conditions; these "
+                                        "are all of condition \"" + labels[0] + "\"");
+    }
+    if (o.w && o.equal_weights)
+        throw std::invalid_argument("fit options: give fixed weights or equal weights, not both");
+    if (names_kind(o.per_condition, "w") && (o.equal_weights || o.w))
+        throw std::invalid_argument("fit options: w is per condition, but the weights are fixed for every condition");
+    if (!o.fixed_by_condition.empty() && !has_column)
+        throw std::invalid_argument("fit options: fixed_by_condition needs a condition column in the trials; these "
+                                    "have none");
+    for (const auto& [label, f] : o.fixed_by_condition) {
+        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+            throw std::invalid_argument("fit options: fixed_by_condition names condition \"" + label +
+                                        "\", which has no trials (the conditions are " + label_list(labels) + ")");
+        const std::pair<const char*, bool> given[] = {{"C", bool(f.C)},           {"w", bool(f.w)},
+                                                      {"alpha", bool(f.alpha)},   {"capacity", bool(f.capacity)},
+                                                      {"t0", bool(f.t0)},         {"sigma", bool(f.sigma)},
+                                                      {"mu", bool(f.mu)}};
+        for (const auto& [kind, is_given] : given)
+            if (is_given && !names_kind(o.per_condition, kind))
+                throw std::invalid_argument(std::string("fit options: fixed_by_condition fixes ") + kind +
+                                            " in condition \"" + label + "\", but " + kind +
+                                            " is shared by the conditions; name it in per_condition, or fix it "
+                                            "for every condition");
+    }
+
+    // The capacity's range: from a fixed distribution, else the option, else the largest display.
+    int kmax = o.kmax < 0 ? cells.max_elements : o.kmax;
+    int fixed_k = -1;
+    auto fixed_range = [&](const std::optional<std::vector<double>>& c) {
+        if (!c) return;
+        if (c->empty()) throw std::invalid_argument("fit options: the fixed capacity distribution is empty");
+        const int k = static_cast<int>(c->size()) - 1;
+        if (fixed_k >= 0 && k != fixed_k)
+            throw std::invalid_argument("fit options: the fixed capacity distributions must all be over 0.." +
+                                        std::to_string(fixed_k));
+        fixed_k = k;
+    };
+    fixed_range(o.capacity);
+    for (const auto& entry : o.fixed_by_condition) fixed_range(entry.second.capacity);
+    if (fixed_k >= 0) {
+        if (o.kmax >= 0 && o.kmax != fixed_k)
+            throw std::invalid_argument("fit options: kmax " + std::to_string(o.kmax) +
+                                        " does not match the fixed capacity distribution over 0.." +
+                                        std::to_string(fixed_k));
+        kmax = fixed_k;
+    }
+    if (kmax > P)
+        throw std::invalid_argument("fit options: kmax " + std::to_string(kmax) + " exceeds the " +
+                                    std::to_string(P) + " positions");
+
+    Problem pr;
+    pr.cells = &cells;
+    pr.kmax = kmax;
+    pr.L = Layout(P, kmax);
+    pr.map = detail::condition_map(P, kmax, labels, o.per_condition, &pr.names);
+
+    // What is free: from every condition's data for a shared parameter,
+    // from the condition's own for one of its own.
+    const int conditions = static_cast<int>(labels.size());
+    fixed.resize(conditions);
+    freedom.resize(conditions);
+    Parameters pooled_fixed;
+    pooled = freedom_of(cells, FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}, o, kmax, pooled_fixed);
+    for (int c = 0; c < conditions; ++c) {
+        freedom[c] = freedom_of(only_condition(cells, c), fixed_in(o, labels[c]), o, kmax, fixed[c]);
+        if (!has_column) continue;
+        // A shared parameter is free or fixed as in the pooled data.
+        Freedom& f = freedom[c];
+        if (!names_kind(o.per_condition, "C")) f.C = pooled.C;
+        if (!names_kind(o.per_condition, "alpha")) f.alpha = pooled.alpha;
+        if (!names_kind(o.per_condition, "t0")) f.t0 = pooled.t0;
+        if (!names_kind(o.per_condition, "sigma")) f.sigma = pooled.sigma;
+        if (!names_kind(o.per_condition, "mu")) f.mu = pooled.mu;
+        if (!names_kind(o.per_condition, "w")) {
+            f.weight = pooled.weight;
+            fixed[c].w = pooled_fixed.w;
+        }
+        if (!names_kind(o.per_condition, "capacity")) f.capacity = pooled.capacity;
+    }
+
+    // The blocks, in the order of the fit's vector.
+    auto add = [&](Kind kind, const char* name, int first, int count, auto free_of) {
+        const bool per = has_column && names_kind(o.per_condition, name);
+        for (int c = 0; c < (per ? conditions : 1); ++c) {
+            Block b;
+            b.kind = kind;
+            b.condition = per ? c : -1;
+            const Freedom& f = freedom[per ? c : 0];
+            for (int i = 0; i < count; ++i) {
+                b.at.push_back(pr.map.index[c][first + i]);
+                b.free.push_back(free_of(f, i));
+            }
+            pr.blocks.push_back(std::move(b));
+        }
+    };
+    const Layout& L = pr.L;
+    add(Kind::C, "C", L.C(), 1, [](const Freedom& f, int) { return char(f.C); });
+    add(Kind::weight, "w", L.w(0), P, [](const Freedom& f, int i) { return f.weight[i]; });
+    add(Kind::alpha, "alpha", L.alpha(), 1, [](const Freedom& f, int) { return char(f.alpha); });
+    add(Kind::capacity, "capacity", L.pK(0), kmax + 1, [](const Freedom& f, int i) { return f.capacity[i]; });
+    add(Kind::t0, "t0", L.t0(), 1, [](const Freedom& f, int) { return char(f.t0); });
+    add(Kind::sigma, "sigma", L.sigma(), 1, [](const Freedom& f, int) { return char(f.sigma); });
+    add(Kind::mu, "mu", L.mu(), 1, [](const Freedom& f, int) { return char(f.mu); });
     return pr;
 }
+
+// The point x with condition c's natural parameters set to p.
+void pack(const Problem& pr, int c, const Parameters& p, std::vector<double>& x) {
+    const std::vector<double> natural = to_vector(p);
+    for (int i = 0; i < pr.L.size(); ++i) x[pr.map.index[c][i]] = natural[i];
+}
+
 
 // Start values from the data: capacity from the scores at the longest
 // exposure of the display with most targets, weights from the accuracy at
 // each position, t0 a little before the shortest exposure with a report,
 // C from the mean scores of conditions well below their ceiling.
-Parameters start_values(const Problem& pr, Parameters p) {
-    const Cells& cells = *pr.cells;
+Parameters start_values(const Cells& cells, const Freedom& pr, int kmax, Parameters p) {
     const int P = cells.positions;
-    const int kmax = pr.kmax;
 
     if (pr.t0) {
         double first = HUGE_VAL;
-        for (const detail::Condition& c : cells.conditions)
+        for (const detail::DisplayCondition& c : cells.display_conditions)
             if (c.count[0] < c.n) first = std::min(first, c.exposure + (c.masked ? 0.0 : p.mu));
         p.t0 = std::isfinite(first) ? std::min(10.0, first - 5) : 10.0;
     }
@@ -355,7 +540,7 @@ Parameters start_values(const Problem& pr, Parameters p) {
 
     if (pr.weight.end() != std::find(pr.weight.begin(), pr.weight.end(), 1)) {
         std::vector<double> shown(P, 0.0), hit(P, 0.0);
-        for (const detail::Condition& c : cells.conditions) {
+        for (const detail::DisplayCondition& c : cells.display_conditions) {
             const detail::Display& d = cells.displays[c.display];
             for (std::size_t j = 0; j < d.targets.size(); ++j) {
                 const int pos = d.position[d.targets[j]];
@@ -390,11 +575,11 @@ Parameters start_values(const Problem& pr, Parameters p) {
         for (std::size_t d = 0; d < cells.displays.size(); ++d)
             if (best < 0 || cells.displays[d].targets.size() > cells.displays[best].targets.size()) best = static_cast<int>(d);
         double longest = -HUGE_VAL;
-        for (const detail::Condition& c : cells.conditions)
+        for (const detail::DisplayCondition& c : cells.display_conditions)
             if (c.display == best) longest = std::max(longest, c.exposure + (c.masked ? 0.0 : p.mu));
         const int nT = static_cast<int>(cells.displays[best].targets.size());
         std::vector<double> h(kmax + 1, 0.5);
-        for (const detail::Condition& c : cells.conditions) {
+        for (const detail::DisplayCondition& c : cells.display_conditions) {
             if (c.display != best || c.exposure + (c.masked ? 0.0 : p.mu) != longest) continue;
             for (std::size_t o = 0; o < c.count.size(); ++o) {
                 int score = 0;
@@ -419,7 +604,7 @@ Parameters start_values(const Problem& pr, Parameters p) {
         double sum_log = 0, sum_n = 0;
         double expected_capacity = 0;
         for (int k = 0; k <= kmax; ++k) expected_capacity += k * p.capacity[k];
-        for (const detail::Condition& c : cells.conditions) {
+        for (const detail::DisplayCondition& c : cells.display_conditions) {
             const detail::Display& d = cells.displays[c.display];
             const int nT = static_cast<int>(d.targets.size());
             if (nT == 0) continue;
@@ -451,29 +636,64 @@ Parameters start_values(const Problem& pr, Parameters p) {
     return p;
 }
 
-Parameters jitter(const Problem& pr, Parameters p, std::mt19937_64& g) {
+// The first start: the shared parameters from all the data, each
+// condition's own from its data (given the shared ones).
+std::vector<double> start_point(const Problem& pr, const FitOptions& o, const std::vector<Parameters>& fixed,
+                                const std::vector<Freedom>& freedom, const Freedom& pooled) {
+    const Cells& cells = *pr.cells;
+    std::vector<double> x(pr.size(), 0.0);
+    const Parameters all = start_values(cells, pooled, pr.kmax, fixed[0]);
+    const int conditions = static_cast<int>(pr.map.index.size());
+    if (o.per_condition.empty()) {
+        for (int c = 0; c < conditions; ++c) pack(pr, c, all, x);
+        return x;
+    }
+    const auto& per = o.per_condition;
+    for (int c = 0; c < conditions; ++c) {
+        Parameters base = all;
+        Freedom own;  // only the condition's own parameters are started again
+        const Freedom& f = freedom[c];
+        const Parameters& fx = fixed[c];
+        own.weight.assign(f.weight.size(), 0);
+        own.capacity.assign(f.capacity.size(), 0);
+        if (names_kind(per, "C")) { own.C = f.C; if (!f.C) base.C = fx.C; }
+        if (names_kind(per, "alpha")) { own.alpha = f.alpha; if (!f.alpha) base.alpha = fx.alpha; }
+        if (names_kind(per, "t0")) { own.t0 = f.t0; if (!f.t0) base.t0 = fx.t0; }
+        if (names_kind(per, "sigma")) { own.sigma = f.sigma; if (!f.sigma) base.sigma = fx.sigma; }
+        if (names_kind(per, "mu")) { own.mu = f.mu; if (!f.mu) base.mu = fx.mu; }
+        if (names_kind(per, "w")) { own.weight = f.weight; base.w = fx.w; }
+        if (names_kind(per, "capacity")) { own.capacity = f.capacity; base.capacity = fx.capacity; }
+        pack(pr, c, start_values(only_condition(cells, c), own, pr.kmax, base), x);
+    }
+    return x;
+}
+
+std::vector<double> jitter(const Problem& pr, std::vector<double> x, std::mt19937_64& g) {
     // Spread of the further starts: a factor of about e^0.3 on the
     // positive parameters, 5 ms on t0.
     constexpr double kLogSpread = 0.3, kT0Spread = 5;
-    if (pr.C) p.C *= std::exp(kLogSpread * detail::normal(g));
-    if (pr.alpha) p.alpha *= std::exp(kLogSpread * detail::normal(g));
-    if (pr.t0) p.t0 += kT0Spread * detail::normal(g);
-    if (pr.sigma) p.sigma *= std::exp(kLogSpread * detail::normal(g));
-    if (pr.mu) p.mu *= std::exp(kLogSpread * detail::normal(g));
-    auto block = [&](std::vector<double>& x, const std::vector<char>& free) {
-        double mass = 0, s = 0;
-        for (std::size_t j = 0; j < x.size(); ++j)
-            if (free[j]) {
-                mass += x[j];
-                x[j] *= std::exp(kLogSpread * detail::normal(g));
-                s += x[j];
-            }
-        for (std::size_t j = 0; j < x.size(); ++j)
-            if (free[j]) x[j] *= mass / s;
-    };
-    block(p.w, pr.weight);
-    block(p.capacity, pr.capacity);
-    return p;
+    for (Kind kind : {Kind::C, Kind::alpha, Kind::t0, Kind::sigma, Kind::mu})
+        for (const Block& b : pr.blocks) {
+            if (b.kind != kind || !b.free[0]) continue;
+            double& v = x[b.at[0]];
+            if (kind == Kind::t0) v += kT0Spread * detail::normal(g);
+            else v *= std::exp(kLogSpread * detail::normal(g));
+        }
+    for (Kind kind : {Kind::weight, Kind::capacity})
+        for (const Block& b : pr.blocks) {
+            if (b.kind != kind) continue;
+            double mass = 0, s = 0;
+            for (std::size_t m = 0; m < b.at.size(); ++m)
+                if (b.free[m]) {
+                    double& v = x[b.at[m]];
+                    mass += v;
+                    v *= std::exp(kLogSpread * detail::normal(g));
+                    s += v;
+                }
+            for (std::size_t m = 0; m < b.at.size(); ++m)
+                if (b.free[m]) x[b.at[m]] *= mass / s;
+        }
+    return x;
 }
 
 // ---- one run of the scoring iterations -------------------------------------------------------------
@@ -481,32 +701,50 @@ Parameters jitter(const Problem& pr, Parameters p, std::mt19937_64& g) {
 struct Run {
     bool ok = false;
     std::string message;
-    Parameters p;
+    std::vector<double> x;
     Held held;
     Evaluation ev;
     int iterations = 0;
     bool converged = false;
 };
 
-void hold_at_bounds(const Problem& pr, Held& held, const Parameters& p) {
-    if (pr.C && p.C > kCAtInfinity) held.C = true;
-    if (pr.alpha && p.alpha > kAlphaAtInfinity) held.alpha = held.alpha_high = true;
-    if (pr.sigma && p.sigma > kTimeAtInfinity) held.sigma = held.sigma_high = true;
-    if (pr.mu && p.mu > kTimeAtInfinity) held.mu = held.mu_high = true;
-    for (std::size_t j = 0; j < p.w.size(); ++j)
-        if (pr.weight[j] && p.w[j] < kProbabilityAtZero) held.weight[j] = 1;
-    for (std::size_t k = 0; k < p.capacity.size(); ++k)
-        if (pr.capacity[k] && p.capacity[k] < kProbabilityAtZero) held.capacity[k] = 1;
-    if (pr.alpha && p.alpha < kAlphaAtZero) held.alpha = true;
-    if (pr.sigma && p.sigma < kTimeAtZero) held.sigma = true;
-    if (pr.mu && p.mu < kTimeAtZero) held.mu = true;
+Evaluation evaluate_at(const Problem& pr, const std::vector<double>& x, Need need) {
+    return detail::evaluate(*pr.cells, unpack(pr, x), pr.map, pr.kmax, need);
+}
+
+void hold_at_bounds(const Problem& pr, Held& held, const std::vector<double>& x) {
+    for (const Block& b : pr.blocks)
+        for (std::size_t m = 0; m < b.at.size(); ++m) {
+            if (!b.free[m]) continue;
+            const int i = b.at[m];
+            const double v = x[i];
+            switch (b.kind) {
+                case Kind::C:
+                    if (v > kCAtInfinity) held.at[i] = 1;
+                    break;
+                case Kind::alpha:
+                    if (v > kAlphaAtInfinity) held.at[i] = held.high[i] = 1;
+                    if (v < kAlphaAtZero) held.at[i] = 1;
+                    break;
+                case Kind::sigma:
+                case Kind::mu:
+                    if (v > kTimeAtInfinity) held.at[i] = held.high[i] = 1;
+                    if (v < kTimeAtZero) held.at[i] = 1;
+                    break;
+                case Kind::weight:
+                case Kind::capacity:
+                    if (v < kProbabilityAtZero) held.at[i] = 1;
+                    break;
+                case Kind::t0: break;
+            }
+        }
 }
 
 // The log-likelihood, -infinity where an observed outcome has no
 // probability or the rates are undefined (every weight of a display at 0).
-double value_at(const Cells& cells, const Parameters& p, int kmax) {
+double value_at(const Problem& pr, const std::vector<double>& x) {
     try {
-        const Evaluation e = detail::evaluate(cells, p, kmax, Need::value);
+        const Evaluation e = evaluate_at(pr, x, Need::value);
         return e.impossible == 0 && std::isfinite(e.value) ? e.value : -HUGE_VAL;
     } catch (const std::invalid_argument&) {
         return -HUGE_VAL;
@@ -522,106 +760,111 @@ constexpr double kProbeTime = 0.5;  // ms
 
 // Sets one estimate to 0 (a weight or capacity probability with the rest
 // of its block scaled up to keep the sum).
-Parameters at_zero(Parameters p, Kind kind, int index) {
-    auto zero = [](std::vector<double>& x, int j) {
-        const double rest = 1 - x[j];
-        x[j] = 0;
+std::vector<double> at_zero(const Block& b, int member, std::vector<double> x) {
+    const int i = b.at[member];
+    if (b.simplex()) {
+        const double rest = 1 - x[i];
+        x[i] = 0;
         if (rest > 0)
-            for (double& v : x) v /= rest;
-    };
-    switch (kind) {
-        case Kind::weight: zero(p.w, index); break;
-        case Kind::capacity: zero(p.capacity, index); break;
-        case Kind::alpha: p.alpha = 0; break;
-        case Kind::sigma: p.sigma = 0; break;
-        case Kind::mu: p.mu = 0; break;
-        default: break;
+            for (int j : b.at) x[j] /= rest;
+    } else {
+        x[i] = 0;
     }
-    return p;
+    return x;
 }
 
 // Tries every estimate near 0 at 0 and holds it there when the
 // log-likelihood does not fall; true if any was moved.
-bool probe_zeros(const Problem& pr, Held& held, Parameters& p, double& value) {
-    struct Candidate {
-        Kind kind;
-        int index;
-    };
-    std::vector<Candidate> near;
-    for (std::size_t j = 0; j < p.w.size(); ++j)
-        if (pr.weight[j] && !held.weight[j] && p.w[j] < kProbeProbability) near.push_back({Kind::weight, static_cast<int>(j)});
-    for (std::size_t k = 0; k < p.capacity.size(); ++k)
-        if (pr.capacity[k] && !held.capacity[k] && p.capacity[k] < kProbeProbability)
-            near.push_back({Kind::capacity, static_cast<int>(k)});
-    if (pr.alpha && !held.alpha && p.alpha < kProbeAlpha) near.push_back({Kind::alpha, 0});
-    if (pr.sigma && !held.sigma && p.sigma < kProbeTime) near.push_back({Kind::sigma, 0});
-    if (pr.mu && !held.mu && p.mu < kProbeTime) near.push_back({Kind::mu, 0});
+bool probe_zeros(const Problem& pr, Held& held, std::vector<double>& x, double& value) {
     bool moved = false;
-    for (const Candidate& c : near) {
-        const Parameters q = at_zero(p, c.kind, c.index);
-        const double v = value_at(*pr.cells, q, pr.kmax);
-        if (!(v >= value)) continue;
-        p = q;
-        value = v;
-        moved = true;
-        switch (c.kind) {
-            case Kind::weight: held.weight[c.index] = 1; break;
-            case Kind::capacity: held.capacity[c.index] = 1; break;
-            case Kind::alpha: held.alpha = true; break;
-            case Kind::sigma: held.sigma = true; break;
-            case Kind::mu: held.mu = true; break;
-            default: break;
+    // In the order weights, capacity, alpha, sigma, mu.
+    for (Kind kind : {Kind::weight, Kind::capacity, Kind::alpha, Kind::sigma, Kind::mu})
+        for (const Block& b : pr.blocks) {
+            if (b.kind != kind) continue;
+            const double near = b.simplex() ? kProbeProbability : kind == Kind::alpha ? kProbeAlpha : kProbeTime;
+            for (std::size_t m = 0; m < b.at.size(); ++m) {
+                if (!active(b, held, static_cast<int>(m)) || !(x[b.at[m]] < near)) continue;
+                const std::vector<double> y = at_zero(b, static_cast<int>(m), x);
+                const double v = value_at(pr, y);
+                if (!(v >= value)) continue;
+                x = y;
+                value = v;
+                moved = true;
+                held.at[b.at[m]] = 1;
+            }
         }
-    }
     return moved;
 }
 
 // Releases held estimates whose score points back inside; true if any.
-bool release(const Problem& pr, Held& held, Parameters& p, const Evaluation& ev) {
+bool release(const Problem& pr, Held& held, std::vector<double>& x, const Evaluation& ev) {
     bool any = false;
-    const Layout& L = pr.L;
-    auto block = [&](std::vector<char>& hold, std::vector<double>& x, const std::vector<char>& free,
-                     auto index_of, double back) {
-        double mass = 0, mean = 0;
-        for (std::size_t j = 0; j < x.size(); ++j)
-            if (free[j] && !hold[j]) {
-                mass += x[j];
-                mean += x[j] * ev.gradient[index_of(static_cast<int>(j))];
+    for (const Block& b : pr.blocks) {
+        if (b.simplex()) {
+            double mass = 0, mean = 0;
+            for (std::size_t m = 0; m < b.at.size(); ++m)
+                if (active(b, held, static_cast<int>(m))) {
+                    mass += x[b.at[m]];
+                    mean += x[b.at[m]] * ev.gradient[b.at[m]];
+                }
+            if (!(mass > 0)) continue;
+            mean /= mass;
+            for (std::size_t m = 0; m < b.at.size(); ++m) {
+                const int i = b.at[m];
+                if (b.free[m] && held.at[i] && ev.gradient[i] > mean) {
+                    held.at[i] = 0;
+                    x[i] = 1e-3;
+                    any = true;
+                }
             }
-        if (!(mass > 0)) return;
-        mean /= mass;
-        for (std::size_t j = 0; j < x.size(); ++j)
-            if (hold[j] && ev.gradient[index_of(static_cast<int>(j))] > mean) {
-                hold[j] = 0;
-                x[j] = back;
-                any = true;
-            }
-        double s = 0;
-        for (double v : x) s += v;
-        for (double& v : x) v /= s;
-    };
-    block(held.weight, p.w, pr.weight, [&](int j) { return L.w(j); }, 1e-3);
-    block(held.capacity, p.capacity, pr.capacity, [&](int k) { return L.pK(k); }, 1e-3);
-    if (held.alpha && !held.alpha_high && ev.gradient[L.alpha()] > 0) { held.alpha = false; p.alpha = 0.01; any = true; }
-    if (held.sigma && !held.sigma_high && ev.gradient[L.sigma()] > 0) { held.sigma = false; p.sigma = 0.5; any = true; }
-    if (held.mu && !held.mu_high && ev.gradient[L.mu()] > 0) { held.mu = false; p.mu = 1; any = true; }
+            double s = 0;
+            for (int i : b.at) s += x[i];
+            for (int i : b.at) x[i] /= s;
+            continue;
+        }
+        const int i = b.at[0];
+        if (!b.free[0] || !held.at[i] || held.high[i] || !(ev.gradient[i] > 0)) continue;
+        double back;
+        switch (b.kind) {
+            case Kind::alpha: back = 0.01; break;
+            case Kind::sigma: back = 0.5; break;
+            case Kind::mu: back = 1; break;
+            default: continue;
+        }
+        held.at[i] = 0;
+        x[i] = back;
+        any = true;
+    }
     return any;
 }
 
-// Whether the onset t0 coincides with the end of processing of a condition.
-bool at_an_exposure(const Cells& cells, const Parameters& p) {
-    for (const detail::Condition& c : cells.conditions)
-        if (std::fabs(c.exposure + (c.masked ? 0.0 : p.mu) - p.t0) < kOnsetAtExposure) return true;
-    return false;
+// Holds every free onset t0 that sits, under a fixed onset, at the end of
+// processing of one of its conditions' display conditions; true if any.
+bool hold_onsets_at_an_exposure(const Problem& pr, Held& held, const std::vector<double>& x) {
+    bool any = false;
+    const std::vector<Parameters> p = unpack(pr, x);
+    for (const Block& b : pr.blocks) {
+        if (b.kind != Kind::t0 || !b.free[0] || held.at[b.at[0]]) continue;
+        bool at = false;
+        for (const detail::DisplayCondition& c : pr.cells->display_conditions) {
+            if (b.condition >= 0 && c.condition != b.condition) continue;
+            const Parameters& q = p[c.condition];
+            if (q.sigma == 0 && std::fabs(c.exposure + (c.masked ? 0.0 : q.mu) - q.t0) < kOnsetAtExposure) at = true;
+        }
+        if (at) {
+            held.at[b.at[0]] = 1;
+            any = true;
+        }
+    }
+    return any;
 }
 
-Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
+Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o) {
     Run run;
-    const Cells& cells = *pr.cells;
-    const int N = pr.L.size();
-    run.held.weight.assign(p.w.size(), 0);
-    run.held.capacity.assign(p.capacity.size(), 0);
-    Evaluation ev = detail::evaluate(cells, p, pr.kmax, Need::information);
+    const int N = pr.size();
+    run.held.at.assign(N, 0);
+    run.held.high.assign(N, 0);
+    Evaluation ev = evaluate_at(pr, p, Need::information);
     if (ev.impossible > 0) {
         run.message = "the start values give an observed outcome no probability (" + ev.problem + ")";
         return run;
@@ -655,12 +898,12 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             gain = 0;
             for (int c = 0; c < M; ++c) gain += 0.5 * g[c] * d[c];
             if (gain < o.tolerance) {
-                const Parameters kept = p;
+                const std::vector<double> kept = p;
                 const Held kept_held = run.held;
                 if (releases < kReleaseRounds && release(pr, run.held, p, ev)) {
                     ++releases;
                     lambda = kLambdaStart;
-                    Evaluation released = detail::evaluate(cells, p, pr.kmax, Need::information);
+                    Evaluation released = evaluate_at(pr, p, Need::information);
                     if (released.impossible == 0) {
                         ev = std::move(released);
                         continue;
@@ -685,12 +928,12 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             std::vector<double> d = cholesky_solve(B, M, g);
             double shrink = 1;
             for (int c = 0; c < M; ++c) {
-                const double cap = ch.coords[c].kind == Kind::t0 ? kMaxT0Step : kMaxLogStep;
+                const double cap = pr.blocks[ch.coords[c].block].kind == Kind::t0 ? kMaxT0Step : kMaxLogStep;
                 if (std::fabs(d[c]) * shrink > cap) shrink = cap / std::fabs(d[c]);
             }
             for (double& x : d) x *= shrink;
-            Parameters q = apply_step(pr, run.held, ch, p, d);
-            double value = value_at(cells, q, pr.kmax);
+            std::vector<double> q = apply_step(pr, run.held, ch, p, d);
+            double value = value_at(pr, q);
             // The parabola through the value and slope here and the value at
             // the full step: where the expected information misjudges the
             // curvature, steps overshoot or fall short along d, and one more
@@ -703,8 +946,8 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
                 if (t > kLineMin && std::fabs(t - 1) > kLineSkip) {
                     std::vector<double> dt = d;
                     for (double& x : dt) x *= t;
-                    const Parameters qt = apply_step(pr, run.held, ch, p, dt);
-                    const double vt = value_at(cells, qt, pr.kmax);
+                    const std::vector<double> qt = apply_step(pr, run.held, ch, p, dt);
+                    const double vt = value_at(pr, qt);
                     if (vt > value) {
                         q = qt;
                         value = vt;
@@ -720,11 +963,10 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
             }
             lambda *= kLambdaUp;
         }
-        if (!accepted && pr.t0 && !run.held.t0 && p.sigma == 0 && at_an_exposure(cells, p)) {
+        if (!accepted && hold_onsets_at_an_exposure(pr, run.held, p)) {
             // Under a fixed onset the log-likelihood has a kink where the
             // onset meets an exposure, and reports at that exposure forbid
             // any later onset: t0 stays at that bound, the rest goes on.
-            run.held.t0 = true;
             lambda = kLambdaStart;
             continue;
         }
@@ -745,7 +987,7 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
         hold_at_bounds(pr, run.held, p);
         double value = trial_value;
         probe_zeros(pr, run.held, p, value);
-        ev = detail::evaluate(cells, p, pr.kmax, Need::information);
+        ev = evaluate_at(pr, p, Need::information);
         // A log-likelihood flat to the tolerance where the predicted gain is
         // rounding too: nothing left to find (an estimate running off
         // along a ridge the data do not inform).
@@ -755,46 +997,47 @@ Run scoring(const Problem& pr, Parameters p, const FitOptions& o) {
         }
     }
     run.ok = true;
-    run.p = p;
+    run.x = p;
     run.ev = std::move(ev);
     return run;
 }
 
-FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
-    const Layout& L = pr.L;
-    const int N = L.size();
+FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, const FitOptions& o) {
+    const int N = pr.size();
+    const std::vector<std::string>& labels = pr.cells->condition_labels;
+    const bool has_column = !(labels.size() == 1 && labels[0].empty());
     FitResult r;
     r.ok = true;
-    r.names = parameter_names(L.P, pr.kmax);
-    r.estimates = run.p;
-    r.estimate = to_vector(run.p);
+    r.names = pr.names;
+    if (has_column) {
+        r.conditions = labels;
+        r.per_condition = o.per_condition;
+    }
+    const std::vector<Parameters> by = unpack(pr, run.x);
+    r.estimates = by[0];
+    if (has_column) {
+        r.by_condition.labels = labels;
+        r.by_condition.values = by;
+    }
+    r.estimate = run.x;
     r.is_free.assign(N, 0);
-    r.at_bound.assign(N, 0);
-    if (pr.C) r.is_free[L.C()] = 1;
-    for (int j = 0; j < L.P; ++j) r.is_free[L.w(j)] = pr.weight[j];
-    if (pr.alpha) r.is_free[L.alpha()] = 1;
-    for (int k = 0; k <= pr.kmax; ++k) r.is_free[L.pK(k)] = pr.capacity[k];
-    if (pr.t0) r.is_free[L.t0()] = 1;
-    if (pr.sigma) r.is_free[L.sigma()] = 1;
-    if (pr.mu) r.is_free[L.mu()] = 1;
+    for (const Block& b : pr.blocks)
+        for (std::size_t m = 0; m < b.at.size(); ++m) r.is_free[b.at[m]] = b.free[m];
     Held held = run.held;
-    hold_at_bounds(pr, held, run.p);
-    r.at_bound[L.C()] = held.C;
-    for (int j = 0; j < L.P; ++j) r.at_bound[L.w(j)] = held.weight[j];
-    for (int k = 0; k <= pr.kmax; ++k) r.at_bound[L.pK(k)] = held.capacity[k];
-    r.at_bound[L.alpha()] = held.alpha;
-    r.at_bound[L.t0()] = held.t0;
-    r.at_bound[L.sigma()] = held.sigma;
-    r.at_bound[L.mu()] = held.mu;
+    hold_at_bounds(pr, held, run.x);
+    r.at_bound = held.at;
 
     r.standard_error.assign(N, kNaN);
     r.covariance.assign(static_cast<std::size_t>(N) * N, kNaN);
-    const Chart ch = make_chart(pr, held, run.p);
+    const Chart ch = make_chart(pr, held, run.x);
     const int M = static_cast<int>(ch.coords.size());
+    std::vector<char> covered(N, 0);
+    bool have_covariance = false;
     if (M > 0) {
         std::vector<double> g, H;
         pull_back(ch, N, run.ev, g, H);
         if (cholesky(H, M)) {
+            have_covariance = true;
             // Covariance of the coordinates, then J C J' in natural units.
             std::vector<double> Cint(static_cast<std::size_t>(M) * M);
             for (int c = 0; c < M; ++c) {
@@ -803,7 +1046,6 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
                 const std::vector<double> col = cholesky_solve(H, M, e);
                 for (int d = 0; d < M; ++d) Cint[static_cast<std::size_t>(d) * M + c] = col[d];
             }
-            std::vector<char> covered(N, 0);
             for (int i = 0; i < N; ++i)
                 for (int c = 0; c < M; ++c)
                     if (ch.J[static_cast<std::size_t>(i) * M + c] != 0) covered[i] = 1;
@@ -827,6 +1069,26 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
                         "inform?): standard errors are not available";
         }
     }
+
+    // The mean capacity of each capacity block, with its delta-method
+    // error: members fixed or held at 0 vary by nothing.
+    for (const Block& b : pr.blocks) {
+        if (b.kind != Kind::capacity) continue;
+        r.mean_capacity_names.push_back(b.condition < 0 ? "meanK" : "meanK[" + labels[b.condition] + "]");
+        double mean = 0, var = 0;
+        bool any = false;
+        for (std::size_t k = 0; k < b.at.size(); ++k) {
+            mean += static_cast<double>(k) * run.x[b.at[k]];
+            if (!covered[b.at[k]]) continue;
+            any = true;
+            for (std::size_t l = 0; l < b.at.size(); ++l)
+                if (covered[b.at[l]])
+                    var += static_cast<double>(k * l) * r.covariance[static_cast<std::size_t>(b.at[k]) * N + b.at[l]];
+        }
+        r.mean_capacity.push_back(mean);
+        r.mean_capacity_se.push_back(have_covariance && any ? std::sqrt(std::max(0.0, var)) : kNaN);
+    }
+
     r.log_likelihood = run.ev.value;
     r.n_free = pr.n_free();
     r.n_trials = n_trials;
@@ -847,14 +1109,16 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials) {
 
 FitResult fit(const Trials& trials, const FitOptions& options) {
     const Cells cells = detail::make_cells(trials);
-    Parameters fixed;
-    const Problem pr = make_problem(cells, options, fixed);
-    const Parameters first = start_values(pr, fixed);
+    std::vector<Parameters> fixed;
+    std::vector<Freedom> freedom;
+    Freedom pooled;
+    const Problem pr = make_problem(cells, options, fixed, freedom, pooled);
+    const std::vector<double> first = start_point(pr, options, fixed, freedom, pooled);
     std::mt19937_64 g(options.seed);
     Run best;
     std::string failure;
     for (int s = 0; s < options.starts; ++s) {
-        const Parameters start = s == 0 ? first : jitter(pr, first, g);
+        const std::vector<double> start = s == 0 ? first : jitter(pr, first, g);
         Run run = scoring(pr, start, options);
         if (!run.ok) {
             if (failure.empty()) failure = run.message;
@@ -867,10 +1131,18 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
         r.ok = false;
         r.message = failure;
     } else {
-        r = result_of(pr, best, trials.size());
+        r = result_of(pr, best, trials.size(), options);
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     return r;
+}
+
+ConditionParameters condition_parameters(const FitResult& fit) {
+    if (!fit.by_condition.labels.empty()) return fit.by_condition;
+    ConditionParameters p;
+    p.labels.assign(1, "");
+    p.values.assign(1, fit.estimates);
+    return p;
 }
 
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options) {

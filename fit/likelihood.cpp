@@ -61,6 +61,18 @@ std::vector<std::string> parameter_names(int positions, int kmax) {
     return names;
 }
 
+const std::vector<std::string>& condition_parameter_kinds() {
+    static const std::vector<std::string> kinds{"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
+    return kinds;
+}
+
+std::vector<std::string> parameter_names(int positions, int kmax, const std::vector<std::string>& conditions,
+                                         const std::vector<std::string>& per_condition) {
+    std::vector<std::string> names;
+    detail::condition_map(positions, kmax, conditions, per_condition, &names);
+    return names;
+}
+
 std::vector<double> to_vector(const Parameters& p) {
     std::vector<double> x{p.C};
     x.insert(x.end(), p.w.begin(), p.w.end());
@@ -105,7 +117,7 @@ Cells make_cells(const Trials& t) {
     if (t.positions < 1 || t.positions > 31)
         throw DataError("trials: the number of positions must be 1 to 31, not " + std::to_string(t.positions));
     if (t.display.size() != n || t.masked.size() != n || t.reported.size() != n ||
-        (!t.participant.empty() && t.participant.size() != n))
+        (!t.participant.empty() && t.participant.size() != n) || (!t.condition.empty() && t.condition.size() != n))
         throw DataError("trials: the columns have different lengths (exposure " + std::to_string(n) +
                         ", masked " + std::to_string(t.masked.size()) + ", display " +
                         std::to_string(t.display.size()) + ", reported " + std::to_string(t.reported.size()) +
@@ -115,8 +127,9 @@ Cells make_cells(const Trials& t) {
     Cells c;
     c.positions = t.positions;
     c.n_trials = n;
-    std::map<std::string, int> display_index;
-    std::map<std::tuple<int, bool, double>, int> condition_index;
+    std::map<std::string, int> display_index, label_index;
+    std::map<std::tuple<int, int, bool, double>, int> condition_index;
+    if (t.condition.empty()) c.condition_labels.assign(1, "");
     c.trial_condition.resize(n);
     c.trial_outcome.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -167,25 +180,33 @@ Cells make_cells(const Trials& t) {
         }
         const bool masked = t.masked[i] == 1;
         if (!masked) c.any_unmasked = true;
-        auto key = std::make_tuple(di, masked, tau);
+        int label = 0;
+        if (!t.condition.empty()) {
+            if (t.condition[i].empty()) throw DataError(trial_label(i) + ": condition is empty");
+            auto found_label = label_index.emplace(t.condition[i], static_cast<int>(c.condition_labels.size()));
+            if (found_label.second) c.condition_labels.push_back(t.condition[i]);
+            label = found_label.first->second;
+        }
+        auto key = std::make_tuple(label, di, masked, tau);
         auto fc = condition_index.find(key);
         int ci;
         if (fc == condition_index.end()) {
-            Condition cond;
+            DisplayCondition cond;
+            cond.condition = label;
             cond.display = di;
             cond.masked = masked;
             cond.exposure = tau;
             cond.first_trial = i;
             cond.count.assign(d.outcomes(), 0.0);
-            ci = static_cast<int>(c.conditions.size());
+            ci = static_cast<int>(c.display_conditions.size());
             condition_index.emplace(key, ci);
-            c.conditions.push_back(std::move(cond));
+            c.display_conditions.push_back(std::move(cond));
         } else {
             ci = fc->second;
         }
         const int o = outcome_of(d, t.reported[i]);
-        c.conditions[ci].count[o] += 1;
-        c.conditions[ci].n += 1;
+        c.display_conditions[ci].count[o] += 1;
+        c.display_conditions[ci].n += 1;
         c.trial_condition[i] = ci;
         c.trial_outcome[i] = o;
     }
@@ -348,46 +369,141 @@ void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::ve
 
 }  // namespace
 
-Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes) {
-    check_parameters(p, cells.positions, kmax);
+ConditionMap ConditionMap::shared(int conditions, int natural_size) {
+    ConditionMap m;
+    m.size = natural_size;
+    std::vector<int> identity(natural_size);
+    for (int i = 0; i < natural_size; ++i) identity[i] = i;
+    m.index.assign(conditions, identity);
+    return m;
+}
+
+ConditionMap ConditionMap::separate(int conditions, int natural_size) {
+    ConditionMap m;
+    m.size = conditions * natural_size;
+    m.index.resize(conditions);
+    for (int c = 0; c < conditions; ++c)
+        for (int i = 0; i < natural_size; ++i) m.index[c].push_back(c * natural_size + i);
+    return m;
+}
+
+std::vector<int> label_positions(const Cells& cells, const std::vector<std::string>& labels) {
+    std::vector<int> out;
+    for (const std::string& label : cells.condition_labels) {
+        auto at = std::find(labels.begin(), labels.end(), label);
+        if (at == labels.end()) {
+            if (label.empty())
+                throw std::invalid_argument("parameters: the trials have no condition column, and no parameter set "
+                                            "is labelled \"\" for them");
+            throw std::invalid_argument("parameters: the trials' condition \"" + label + "\" has no parameters");
+        }
+        out.push_back(static_cast<int>(at - labels.begin()));
+    }
+    return out;
+}
+
+std::vector<Parameters> parameters_by_cell_condition(const Cells& cells, const ConditionParameters& p) {
+    if (p.labels.size() != p.values.size())
+        throw std::invalid_argument("parameters: " + std::to_string(p.labels.size()) + " condition labels but " +
+                                    std::to_string(p.values.size()) + " parameter sets");
+    std::vector<Parameters> out;
+    for (int at : label_positions(cells, p.labels)) out.push_back(p.values[static_cast<std::size_t>(at)]);
+    return out;
+}
+
+ConditionMap condition_map(int positions, int kmax, const std::vector<std::string>& labels,
+                           const std::vector<std::string>& per_condition, std::vector<std::string>* names) {
+    const std::vector<std::string>& kinds = condition_parameter_kinds();
+    for (std::size_t i = 0; i < per_condition.size(); ++i) {
+        if (std::find(kinds.begin(), kinds.end(), per_condition[i]) == kinds.end())
+            throw std::invalid_argument("fit options: unknown per-condition parameter \"" + per_condition[i] +
+                                        "\"; the parameters are C, w, alpha, capacity, t0, sigma, mu");
+        for (std::size_t j = 0; j < i; ++j)
+            if (per_condition[j] == per_condition[i])
+                throw std::invalid_argument("fit options: per-condition parameter " + per_condition[i] +
+                                            " is given twice");
+    }
+    const Layout L(positions, kmax);
+    const std::vector<std::string> plain = parameter_names(positions, kmax);
+    // Without labels to tell them apart, every condition is the one set.
+    const bool expand_any = !(labels.empty() || (labels.size() == 1 && labels[0].empty()));
+    ConditionMap m;
+    m.index.assign(std::max<std::size_t>(labels.size(), 1), std::vector<int>(L.size(), -1));
+    if (names) names->clear();
+    auto segment = [&](const char* kind, int first, int count) {
+        const bool expand =
+            expand_any && std::find(per_condition.begin(), per_condition.end(), kind) != per_condition.end();
+        if (expand) {
+            for (std::size_t c = 0; c < labels.size(); ++c)
+                for (int i = first; i < first + count; ++i) {
+                    m.index[c][i] = m.size++;
+                    if (names) names->push_back(plain[i] + "[" + labels[c] + "]");
+                }
+        } else {
+            for (int i = first; i < first + count; ++i) {
+                for (std::vector<int>& row : m.index) row[i] = m.size;
+                ++m.size;
+                if (names) names->push_back(plain[i]);
+            }
+        }
+    };
+    segment("C", L.C(), 1);
+    segment("w", L.w(0), positions);
+    segment("alpha", L.alpha(), 1);
+    segment("capacity", L.pK(0), kmax + 1);
+    segment("t0", L.t0(), 1);
+    segment("sigma", L.sigma(), 1);
+    segment("mu", L.mu(), 1);
+    return m;
+}
+
+namespace {
+
+bool same_parameters(const Parameters& a, const Parameters& b) {
+    return a.C == b.C && a.w == b.w && a.alpha == b.alpha && a.capacity == b.capacity && a.t0 == b.t0 &&
+           a.sigma == b.sigma && a.mu == b.mu;
+}
+
+// Evaluates the display conditions of one parameter group: experimental
+// conditions under the same parameters, whose derivatives go to the same
+// entries of the fit's vector (`map_row`).
+struct GroupEvaluation {
+    const Cells& cells;
+    const Parameters& p;
+    const std::vector<int>& map_row;
+    int kmax;
+    bool want_gradient, want_information, all_outcomes;
+    int M;  // size of the fit's vector
+    Evaluation& ev;
+    ScaledSums& gradient_sums;
+    ScaledSums& information_sums;
+
+    void run(const std::vector<int>& members) const;
+};
+
+void GroupEvaluation::run(const std::vector<int>& members) const {
     const Layout L(cells.positions, kmax);
     const int N = L.size();
-    const bool want_gradient = need != Need::value;
-    const bool want_information = need == Need::information;
-    if (want_information) all_outcomes = true;
+    const bool labelled = cells.condition_labels.size() > 1 || !cells.condition_labels[0].empty();
 
-    Evaluation ev;
-    if (want_gradient) ev.gradient.assign(N, 0.0);
-    if (want_information) ev.information.assign(static_cast<std::size_t>(N) * N, 0.0);
-    ev.probability.resize(cells.conditions.size());
-
-    // Conditions sharing a display and a processing time share one evaluation.
+    // Display conditions sharing a display and a processing time: one cell.
     std::map<std::pair<int, double>, std::vector<int>> groups;
-    for (std::size_t c = 0; c < cells.conditions.size(); ++c) {
-        const Condition& cond = cells.conditions[c];
+    for (int c : members) {
+        const DisplayCondition& cond = cells.display_conditions[c];
         const double s = cond.exposure + (cond.masked ? 0.0 : p.mu) - p.t0;
-        groups[{cond.display, s}].push_back(static_cast<int>(c));
+        groups[{cond.display, s}].push_back(c);
     }
 
-    // Per display: its model object, rates and rate derivatives.
+    // Per display: its rates and the sums of their weights.
     struct DisplayState {
         std::vector<double> v;
         double S = 0, WD = 0;
+        bool ready = false;
     };
     std::vector<DisplayState> state(cells.displays.size());
-    for (std::size_t di = 0; di < cells.displays.size(); ++di) {
-        const Display& d = cells.displays[di];
-        state[di].v = rates(d, p);
-        for (int e = 0; e < d.elements(); ++e) {
-            const double w = p.w[d.position[e]];
-            state[di].S += (d.is_target[e] ? 1.0 : p.alpha) * w;
-            if (!d.is_target[e]) state[di].WD += w;
-        }
-    }
 
-    ScaledSums gradient_sums(ev.gradient), information_sums(ev.information);
     std::vector<double> g(N, 0.0);
-    OutcomeTerms terms;
+    std::vector<int> nonzero;
     std::vector<OutcomeTerms> per_outcome;
     int current_display = -1;
     std::unique_ptr<tQEL> model;
@@ -402,6 +518,15 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
             for (int c : group.second) ev.probability[c].assign(1, 1.0);
             continue;
         }
+        if (!st.ready) {
+            st.v = rates(d, p);
+            for (int e = 0; e < n; ++e) {
+                const double w = p.w[d.position[e]];
+                st.S += (d.is_target[e] ? 1.0 : p.alpha) * w;
+                if (!d.is_target[e]) st.WD += w;
+            }
+            st.ready = true;
+        }
         if (di != current_display) {
             model = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
@@ -412,13 +537,13 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
         if (!all_outcomes)
             for (int c : group.second)
                 for (int o = 0; o < outcomes; ++o)
-                    if (cells.conditions[c].count[o] > 0) needed[o] = 1;
+                    if (cells.display_conditions[c].count[o] > 0) needed[o] = 1;
         per_outcome.resize(outcomes);
         for (int o = 0; o < outcomes; ++o)
             if (needed[o]) outcome_terms(*model, d, o, s, p.capacity, kmax, want_gradient, per_outcome[o]);
 
         for (int c : group.second) {
-            const Condition& cond = cells.conditions[c];
+            const DisplayCondition& cond = cells.display_conditions[c];
             std::vector<double>& prob = ev.probability[c];
             prob.assign(outcomes, std::numeric_limits<double>::quiet_NaN());
             for (int o = 0; o < outcomes; ++o) {
@@ -430,6 +555,7 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
                     if (count > 0) {
                         if (ev.impossible == 0) {
                             std::ostringstream m;
+                            if (labelled) m << "condition " << cells.condition_labels[cond.condition] << ", ";
                             m << "display " << d.pattern << ", exposure " << cond.exposure << " ms, "
                               << (cond.masked ? "masked" : "unmasked") << ": report " << reported_text(d, o)
                               << " (" << count << (count == 1 ? " trial" : " trials")
@@ -466,37 +592,101 @@ Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need
                 g[L.sigma()] = p.sigma * t.dd_t0_t0;
                 g[L.mu()] = cond.masked ? 0.0 : -t.d_t0;
 
+                // Only the entries the fit's vector has, through the map.
                 double largest = 0;
-                for (double x : g) largest = std::max(largest, std::fabs(x));
+                nonzero.clear();
+                for (int i = 0; i < N; ++i)
+                    if (g[i] != 0 && map_row[i] >= 0) {
+                        nonzero.push_back(i);
+                        largest = std::max(largest, std::fabs(g[i]));
+                    }
                 if (largest == 0) continue;
                 if (count > 0) {
                     const double f = gradient_sums.factor(count, t.p, largest);
-                    for (int i = 0; i < N; ++i) ev.gradient[i] += f * g[i];
+                    for (int i : nonzero) ev.gradient[map_row[i]] += f * g[i];
                 }
                 if (want_information && cond.n > 0) {
+                    // The upper triangle of the fit's information; mirrored at the end.
                     const double f = information_sums.factor(cond.n, t.p, largest * largest);
-                    for (int i = 0; i < N; ++i) {
-                        if (g[i] == 0) continue;
+                    for (std::size_t a = 0; a < nonzero.size(); ++a) {
+                        const int i = nonzero[a], mi = map_row[i];
                         const double fi = f * g[i];
-                        double* row = &ev.information[static_cast<std::size_t>(i) * N];
-                        for (int j = i; j < N; ++j)
-                            if (g[j] != 0) row[j] += fi * g[j];
+                        for (std::size_t b = a; b < nonzero.size(); ++b) {
+                            const int j = nonzero[b], mj = map_row[j];
+                            const std::size_t at = mi <= mj ? static_cast<std::size_t>(mi) * M + mj
+                                                            : static_cast<std::size_t>(mj) * M + mi;
+                            ev.information[at] += fi * g[j];
+                        }
                     }
                 }
             }
         }
     }
+}
+
+}  // namespace
+
+Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const ConditionMap& map, int kmax,
+                    Need need, bool all_outcomes) {
+    const std::size_t conditions = cells.condition_labels.size();
+    if (p.size() != conditions || map.index.size() != conditions)
+        throw std::logic_error("evaluate: one parameter set and map row per experimental condition");
+    const int N = Layout(cells.positions, kmax).size();
+    for (std::size_t c = 0; c < conditions; ++c) {
+        check_parameters(p[c], cells.positions, kmax);
+        if (static_cast<int>(map.index[c].size()) != N) throw std::logic_error("evaluate: a map row of the wrong size");
+    }
+    const int M = map.size;
+    const bool want_gradient = need != Need::value;
+    const bool want_information = need == Need::information;
+    if (want_information) all_outcomes = true;
+
+    Evaluation ev;
+    if (want_gradient) ev.gradient.assign(M, 0.0);
+    if (want_information) ev.information.assign(static_cast<std::size_t>(M) * M, 0.0);
+    ev.probability.resize(cells.display_conditions.size());
+
+    // Experimental conditions under the same parameters and map share their
+    // cells: a parameter group each.
+    std::vector<int> group_of(conditions);
+    std::vector<int> leaders;
+    for (std::size_t c = 0; c < conditions; ++c) {
+        int g = -1;
+        for (std::size_t k = 0; k < leaders.size() && g < 0; ++k)
+            if (map.index[leaders[k]] == map.index[c] && same_parameters(p[leaders[k]], p[c])) g = static_cast<int>(k);
+        if (g < 0) {
+            g = static_cast<int>(leaders.size());
+            leaders.push_back(static_cast<int>(c));
+        }
+        group_of[c] = g;
+    }
+    std::vector<std::vector<int>> members(leaders.size());
+    for (std::size_t dc = 0; dc < cells.display_conditions.size(); ++dc)
+        members[group_of[cells.display_conditions[dc].condition]].push_back(static_cast<int>(dc));
+
+    ScaledSums gradient_sums(ev.gradient), information_sums(ev.information);
+    for (std::size_t g = 0; g < leaders.size(); ++g) {
+        const GroupEvaluation group{cells,         p[leaders[g]],    map.index[leaders[g]], kmax, want_gradient,
+                                    want_information, all_outcomes, M, ev,   gradient_sums, information_sums};
+        group.run(members[g]);
+    }
     gradient_sums.finish();
     information_sums.finish();
     if (want_information)
-        for (int i = 0; i < N; ++i)
+        for (int i = 0; i < M; ++i)
             for (int j = 0; j < i; ++j)
-                ev.information[static_cast<std::size_t>(i) * N + j] = ev.information[static_cast<std::size_t>(j) * N + i];
+                ev.information[static_cast<std::size_t>(i) * M + j] = ev.information[static_cast<std::size_t>(j) * M + i];
     if (ev.impossible > 0) {
         ev.value = -std::numeric_limits<double>::infinity();
         for (double& x : ev.gradient) x = std::numeric_limits<double>::quiet_NaN();
     }
     return ev;
+}
+
+Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes) {
+    const int conditions = static_cast<int>(cells.condition_labels.size());
+    return evaluate(cells, std::vector<Parameters>(conditions, p),
+                    ConditionMap::shared(conditions, Layout(cells.positions, kmax).size()), kmax, need, all_outcomes);
 }
 
 }  // namespace detail
@@ -518,12 +708,9 @@ void check_sums(const Parameters& p) {
 
 }  // namespace detail
 
-LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax, bool derivatives) {
-    const detail::Cells cells = detail::make_cells(trials);
-    detail::check_parameters(p, cells.positions, kmax);
-    detail::check_sums(p);
-    detail::Evaluation ev =
-        detail::evaluate(cells, p, kmax, derivatives ? detail::Need::information : detail::Need::value);
+namespace {
+
+LogLikelihood log_likelihood_of(detail::Evaluation ev) {
     LogLikelihood ll;
     ll.value = ev.value;
     ll.gradient = std::move(ev.gradient);
@@ -531,6 +718,32 @@ LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax
     ll.impossible_trials = static_cast<std::size_t>(ev.impossible);
     ll.problem = std::move(ev.problem);
     return ll;
+}
+
+}  // namespace
+
+LogLikelihood log_likelihood(const Trials& trials, const Parameters& p, int kmax, bool derivatives) {
+    const detail::Cells cells = detail::make_cells(trials);
+    detail::check_parameters(p, cells.positions, kmax);
+    detail::check_sums(p);
+    return log_likelihood_of(
+        detail::evaluate(cells, p, kmax, derivatives ? detail::Need::information : detail::Need::value));
+}
+
+LogLikelihood log_likelihood(const Trials& trials, const ConditionParameters& p, int kmax, bool derivatives) {
+    const detail::Cells cells = detail::make_cells(trials);
+    const std::vector<Parameters> by_cell = detail::parameters_by_cell_condition(cells, p);
+    for (const Parameters& q : by_cell) {
+        detail::check_parameters(q, cells.positions, kmax);
+        detail::check_sums(q);
+    }
+    const detail::ConditionMap all =
+        detail::condition_map(cells.positions, kmax, p.labels, condition_parameter_kinds(), nullptr);
+    detail::ConditionMap map;
+    map.size = all.size;
+    for (int at : detail::label_positions(cells, p.labels)) map.index.push_back(all.index[at]);
+    return log_likelihood_of(detail::evaluate(cells, by_cell, map, kmax,
+                                              derivatives ? detail::Need::information : detail::Need::value));
 }
 
 }  // namespace qelfit

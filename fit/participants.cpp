@@ -1,4 +1,4 @@
-// Splitting trials by participant.
+// Splitting trials by participant and by experimental condition.
 #include "trials.h"
 
 #include <unordered_map>
@@ -22,22 +22,47 @@ std::vector<std::string> participants(const Trials& trials) {
     return out;
 }
 
-Trials trials_of(const Trials& trials, const std::string& participant) {
+namespace {
+
+// The trials for which keep(i) holds, every column kept.
+template <class Keep>
+Trials select(const Trials& trials, Keep keep) {
     Trials out;
     out.positions = trials.positions;
     const std::size_t n = trials.size();
     const bool complete = trials.masked.size() == n && trials.display.size() == n && trials.reported.size() == n &&
-                          (trials.participant.empty() || trials.participant.size() == n);
+                          (trials.participant.empty() || trials.participant.size() == n) &&
+                          (trials.condition.empty() || trials.condition.size() == n);
     if (!complete) throw DataError("trials: the columns have different lengths");
     for (std::size_t i = 0; i < n; ++i) {
-        if (participant_at(trials, i) != participant) continue;
-        out.participant.push_back(participant);
+        if (!keep(i)) continue;
+        out.participant.push_back(participant_at(trials, i));
+        if (!trials.condition.empty()) out.condition.push_back(trials.condition[i]);
         out.exposure.push_back(trials.exposure[i]);
         out.masked.push_back(trials.masked[i]);
         out.display.push_back(trials.display[i]);
         out.reported.push_back(trials.reported[i]);
     }
     return out;
+}
+
+}  // namespace
+
+Trials trials_of(const Trials& trials, const std::string& participant) {
+    return select(trials, [&](std::size_t i) { return participant_at(trials, i) == participant; });
+}
+
+std::vector<std::string> condition_labels(const Trials& trials) {
+    std::vector<std::string> out;
+    std::unordered_map<std::string, char> seen;
+    for (const std::string& c : trials.condition)
+        if (seen.emplace(c, 1).second) out.push_back(c);
+    return out;
+}
+
+Trials trials_in_condition(const Trials& trials, const std::string& condition) {
+    if (trials.condition.empty()) throw DataError("trials: there is no condition column");
+    return select(trials, [&](std::size_t i) { return trials.condition[i] == condition; });
 }
 
 }  // namespace qelfit

@@ -19,7 +19,12 @@ int popcount(int o) {
 }
 }  // namespace
 
-std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters& p, int kmax) {
+namespace {
+
+// Predictions under one parameter set per experimental condition of the
+// cells (`p` null: `one` for every trial).
+std::vector<ConditionPrediction> predictions(const Trials& trials, const ConditionParameters* p,
+                                             const Parameters& one, int kmax) {
     const bool observed = !(trials.reported.empty() && trials.size() > 0);
     Trials copy;
     const Trials* t = &trials;
@@ -29,17 +34,26 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters&
         t = &copy;
     }
     const detail::Cells cells = detail::make_cells(*t);
-    detail::check_parameters(p, cells.positions, kmax);
-    detail::check_sums(p);
-    const detail::Evaluation ev = detail::evaluate(cells, p, kmax, detail::Need::value, true);
+    const std::vector<Parameters> by_cell =
+        p ? detail::parameters_by_cell_condition(cells, *p)
+          : std::vector<Parameters>(cells.condition_labels.size(), one);
+    for (const Parameters& q : by_cell) {
+        detail::check_parameters(q, cells.positions, kmax);
+        detail::check_sums(q);
+    }
+    const int N = detail::Layout(cells.positions, kmax).size();
+    const detail::Evaluation ev =
+        detail::evaluate(cells, by_cell, detail::ConditionMap::shared(static_cast<int>(by_cell.size()), N), kmax,
+                         detail::Need::value, true);
 
     std::vector<ConditionPrediction> out;
-    for (std::size_t c = 0; c < cells.conditions.size(); ++c) {
-        const detail::Condition& cond = cells.conditions[c];
+    for (std::size_t c = 0; c < cells.display_conditions.size(); ++c) {
+        const detail::DisplayCondition& cond = cells.display_conditions[c];
         const detail::Display& d = cells.displays[cond.display];
         const int nT = static_cast<int>(d.targets.size());
         const int P = cells.positions;
         ConditionPrediction r;
+        r.condition = cells.condition_labels[cond.condition];
         r.display = d.pattern;
         r.masked = cond.masked;
         r.exposure = cond.exposure;
@@ -88,16 +102,30 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters&
     return out;
 }
 
+}  // namespace
+
+std::vector<ConditionPrediction> predict(const Trials& trials, const Parameters& p, int kmax) {
+    return predictions(trials, nullptr, p, kmax);
+}
+
+std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionParameters& p, int kmax) {
+    return predictions(trials, &p, Parameters(), kmax);
+}
+
 GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
     if (!fit.ok) throw std::invalid_argument("goodness_of_fit: the fit failed (" + fit.message + ")");
     const detail::Cells cells = detail::make_cells(trials);
     const int kmax = static_cast<int>(fit.estimates.capacity.size()) - 1;
-    const detail::Evaluation ev = detail::evaluate(cells, fit.estimates, kmax, detail::Need::value, true);
+    const std::vector<Parameters> by_cell = detail::parameters_by_cell_condition(cells, condition_parameters(fit));
+    const int N = detail::Layout(cells.positions, kmax).size();
+    const detail::Evaluation ev =
+        detail::evaluate(cells, by_cell, detail::ConditionMap::shared(static_cast<int>(by_cell.size()), N), kmax,
+                         detail::Need::value, true);
     if (ev.impossible > 0) throw std::invalid_argument("goodness_of_fit: " + ev.problem);
     GoodnessOfFit g;
     int cells_df = 0;
-    for (std::size_t c = 0; c < cells.conditions.size(); ++c) {
-        const detail::Condition& cond = cells.conditions[c];
+    for (std::size_t c = 0; c < cells.display_conditions.size(); ++c) {
+        const detail::DisplayCondition& cond = cells.display_conditions[c];
         cells_df += static_cast<int>(cond.count.size()) - 1;
         for (std::size_t o = 0; o < cond.count.size(); ++o) {
             const double n = cond.count[o];

@@ -182,9 +182,9 @@ void check_reported(std::uint32_t set, const std::string& display) {
 
 // ---- CSV lines ---------------------------------------------------------------
 
-enum Column { PARTICIPANT, EXPOSURE, MASKED, DISPLAY, REPORTED, N_COLUMNS };
-const char* const kColumnNames[N_COLUMNS] = {"participant", "exposure", "masked", "display", "reported"};
-const bool kRequired[N_COLUMNS] = {false, true, false, true, true};
+enum Column { PARTICIPANT, CONDITION, EXPOSURE, MASKED, DISPLAY, REPORTED, N_COLUMNS };
+const char* const kColumnNames[N_COLUMNS] = {"participant", "condition", "exposure", "masked", "display", "reported"};
+const bool kRequired[N_COLUMNS] = {false, false, true, false, true, true};
 
 struct Field {
     std::string text;
@@ -348,6 +348,12 @@ Trials parse_trials_csv(const std::string& text, const std::string& source) {
                 if (current->text.empty()) problem("participant is empty");
                 participant = current->text;
             }
+            std::string condition;
+            if (h.at[CONDITION] >= 0) {
+                current = &at(CONDITION);
+                if (current->text.empty()) problem("condition is empty");
+                condition = current->text;
+            }
             current = &at(EXPOSURE);
             double exposure = parse_exposure(current->text);
             char masked = 1;
@@ -372,6 +378,7 @@ Trials parse_trials_csv(const std::string& text, const std::string& source) {
                 first_trial_line = line;
             }
             trials.participant.push_back(std::move(participant));
+            if (h.at[CONDITION] >= 0) trials.condition.push_back(std::move(condition));
             trials.exposure.push_back(exposure);
             trials.masked.push_back(masked);
             trials.display.push_back(display);
@@ -398,9 +405,11 @@ Trials read_trials_csv(const std::string& path) {
 void check_trials(const Trials& trials) {
     const std::size_t n = trials.exposure.size();
     auto count = [](std::size_t k, const char* what) { return std::to_string(k) + " " + what; };
-    if ((!trials.participant.empty() && trials.participant.size() != n) || trials.masked.size() != n || trials.display.size() != n ||
-        trials.reported.size() != n)
+    if ((!trials.participant.empty() && trials.participant.size() != n) ||
+        (!trials.condition.empty() && trials.condition.size() != n) || trials.masked.size() != n ||
+        trials.display.size() != n || trials.reported.size() != n)
         throw DataError("trials: " + count(n, "exposures") + ", " + count(trials.participant.size(), "participants") +
+                        (trials.condition.empty() ? "" : ", " + count(trials.condition.size(), "conditions")) +
                         ", " + count(trials.masked.size(), "masked flags") + ", " +
                         count(trials.display.size(), "displays") + ", " +
                         count(trials.reported.size(), "reported sets") +
@@ -412,6 +421,7 @@ void check_trials(const Trials& trials) {
     for (std::size_t t = 0; t < n; ++t) {
         try {
             if (!trials.participant.empty() && trials.participant[t].empty()) problem("participant is empty");
+            if (!trials.condition.empty() && trials.condition[t].empty()) problem("condition is empty");
             check_exposure(trials.exposure[t], number(trials.exposure[t]));
             if (trials.masked[t] != 0 && trials.masked[t] != 1)
                 problem("masked " + std::to_string(static_cast<int>(trials.masked[t])) +

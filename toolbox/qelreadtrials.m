@@ -58,11 +58,11 @@
 %   Errors (Octave puts "qelreadtrials: " before the message). A file's
 %   messages name the file, the line and the field, counted from 1:
 %     trials.csv:1:1: the file is empty; it needs a header naming the
-%       columns (participant, exposure, masked, display, reported) and one
-%       line per trial
+%       columns (participant, condition, exposure, masked, display,
+%       reported) and one line per trial
 %     trials.csv:2:1: no trials after the header
 %     trials.csv:1:4: unknown column "rt"; the columns are participant,
-%       exposure, masked, display, reported
+%       condition, exposure, masked, display, reported
 %     trials.csv:1:3: column "display" appears twice (also column 2)
 %     trials.csv:1:1: the header has no column "reported"; it needs
 %       exposure, display and reported

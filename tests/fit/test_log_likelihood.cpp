@@ -130,9 +130,9 @@ TEST(LogLikelihood, InformationMatchesTheExpectedLogLikelihood) {
     detail::Cells cells = detail::make_cells(t);
     const Parameters p = fittest::parameters(4, 4);
     const detail::Evaluation at = detail::evaluate(cells, p, 4, detail::Need::information);
-    for (std::size_t c = 0; c < cells.conditions.size(); ++c)
-        for (std::size_t o = 0; o < cells.conditions[c].count.size(); ++o)
-            cells.conditions[c].count[o] = cells.conditions[c].n * at.probability[c][o];
+    for (std::size_t c = 0; c < cells.display_conditions.size(); ++c)
+        for (std::size_t o = 0; o < cells.display_conditions[c].count.size(); ++o)
+            cells.display_conditions[c].count[o] = cells.display_conditions[c].n * at.probability[c][o];
     const std::vector<double> x0 = qelfit::to_vector(p);
     const std::vector<std::string> names = qelfit::parameter_names(4, 4);
     const std::size_t N = x0.size();

@@ -35,10 +35,10 @@ TEST(Simulate, OutcomeFrequenciesMatchPredictedProbabilities) {
         p.sigma = c.sigma;
         const Trials data = qelfit::simulate(design, p, 2024);
         const qelfit::detail::Cells cells = qelfit::detail::make_cells(data);
-        ASSERT_EQ(cells.conditions.size(), 1u);
+        ASSERT_EQ(cells.display_conditions.size(), 1u);
         const qelfit::detail::Evaluation ev =
             qelfit::detail::evaluate(cells, p, 4, qelfit::detail::Need::value, true);
-        const std::vector<double>& observed = cells.conditions[0].count;
+        const std::vector<double>& observed = cells.display_conditions[0].count;
         // Outcomes expected fewer than 5 times are pooled; impossible ones
         // must not occur.
         double chi2 = 0, total = 0, pooled_o = 0, pooled_e = 0;

@@ -85,29 +85,29 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
     const std::string H = "participant,exposure,masked,display,reported\n";
     const std::vector<BadText> cases = {
         {"empty file", "", "trials.csv:1:1: the file is empty; it needs a header naming the columns "
-                           "(participant, exposure, masked, display, reported) and one line per trial"},
+                           "(participant, condition, exposure, masked, display, reported) and one line per trial"},
         {"blank lines only", "\n \r\n\n", "trials.csv:1:1: the file is empty; it needs a header naming the columns "
-                                          "(participant, exposure, masked, display, reported) and one line per trial"},
+                                          "(participant, condition, exposure, masked, display, reported) and one line per trial"},
         {"byte-order mark only", "\xEF\xBB\xBF", "trials.csv:1:1: the file is empty; it needs a header naming the "
-                                                 "columns (participant, exposure, masked, display, reported) and one "
+                                                 "columns (participant, condition, exposure, masked, display, reported) and one "
                                                  "line per trial"},
         {"blank first line", "\nexposure,display,reported\n5,T,1\n",
          "trials.csv:1:1: the first line is blank; it must be the header naming the columns "
-         "(participant, exposure, masked, display, reported)"},
+         "(participant, condition, exposure, masked, display, reported)"},
         {"header only", H, "trials.csv:2:1: no trials after the header"},
         {"header and blank lines", H + "\n\n", "trials.csv:2:1: no trials after the header"},
         {"unknown column", "exposure,display,reported,rt\n5,T,1,300\n",
-         "trials.csv:1:4: unknown column \"rt\"; the columns are participant, exposure, masked, display, reported"},
+         "trials.csv:1:4: unknown column \"rt\"; the columns are participant, condition, exposure, masked, display, reported"},
         {"semicolons for commas", "exposure;display;reported\n5;T;1\n",
-         "trials.csv:1:1: unknown column \"exposure;display;reported\"; the columns are participant, exposure, "
-         "masked, display, reported (fields are separated by commas, not ';')"},
+         "trials.csv:1:1: unknown column \"exposure;display;reported\"; the columns are participant, condition, "
+         "exposure, masked, display, reported (fields are separated by commas, not ';')"},
         {"tabs for commas", "exposure\tdisplay\treported\n5\tT\t1\n",
          "trials.csv:1:1: unknown column \"exposure\\x09display\\x09reported\"; the columns are participant, "
-         "exposure, masked, display, reported (fields are separated by commas, not tabs)"},
+         "condition, exposure, masked, display, reported (fields are separated by commas, not tabs)"},
         {"UTF-16 text", std::string("\xFF\xFE" "e\0x\0", 6),
          "trials.csv:1:1: the file is UTF-16 text; save it as UTF-8 or plain ASCII text"},
         {"misspelt column", "exposur,display,reported\n5,T,1\n",
-         "trials.csv:1:1: unknown column \"exposur\"; the columns are participant, exposure, masked, display, reported"},
+         "trials.csv:1:1: unknown column \"exposur\"; the columns are participant, condition, exposure, masked, display, reported"},
         {"duplicate column", "exposure,display,Display,reported\n5,T,T,1\n",
          "trials.csv:1:3: column \"display\" appears twice (also column 2)"},
         {"empty column name", "exposure,,display,reported\n5,x,T,1\n",

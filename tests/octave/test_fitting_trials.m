@@ -85,9 +85,9 @@ check(qelloglik(from_file, p) == qelloglik(small, p), 'a struct and its file giv
 % ---- bad data files: line and field, and the session goes on ------------------
 header = 'participant,exposure,masked,display,reported';
 cases = {
-    {}, '1:1: the file is empty; it needs a header naming the columns (participant, exposure, masked, display, reported) and one line per trial'
+    {}, '1:1: the file is empty; it needs a header naming the columns (participant, condition, exposure, masked, display, reported) and one line per trial'
     {header}, '2:1: no trials after the header'
-    {'exposure,display,reported,rt', '5,TT,1,300'}, '1:4: unknown column "rt"; the columns are participant, exposure, masked, display, reported'
+    {'exposure,display,reported,rt', '5,TT,1,300'}, '1:4: unknown column "rt"; the columns are participant, condition, exposure, masked, display, reported'
     {'exposure,display', '5,TT'}, '1:1: the header has no column "reported"; it needs exposure, display and reported'
     {header, 'a,5,1,TT,1', 'a,-5,1,TT,1'}, '3:2: exposure -5 is negative; it is a duration in ms'
     {header, 'a,5ms,1,TT,1'}, '2:2: exposure "5ms" is not a number'
