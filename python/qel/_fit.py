@@ -858,11 +858,12 @@ def compare_models(fits: Mapping[str, FitResult] | Sequence[FitResult],
         labels = list(labels) if labels is not None else [f"model {i + 1}" for i in range(len(fits))]
     library = [f._result for f in fits]
     rows = []
-    for row in _qel.compare_models(library, labels):
-        names = row.pop("mean_capacity_names")
-        means, errors = row.pop("mean_capacity"), row.pop("mean_capacity_se")
-        row.update(zip(names, means))
-        row.update(zip(["se_" + n for n in names], errors))
+    for row, f in zip(_qel.compare_models(library, labels), fits):
+        # Each model's mean capacity is its fit's.
+        for key in ("mean_capacity_names", "mean_capacity", "mean_capacity_se"):
+            row.pop(key)
+        row.update(f.mean_capacity.to_dict())
+        row.update(f.mean_capacity_se.add_prefix("se_").to_dict())
         rows.append(row)
     frame = pd.DataFrame(rows).set_index("model")
     frame.attrs["table"] = Text(_qel.comparison_table(library, labels))
