@@ -7,8 +7,10 @@
 // threads (wall-clock time). With --results their table follows the
 // operations' one in the results file (write_fit_results).
 #include "bench_results.h"
+#include "fast_path_race_integrals.h"
 #include "fit_fixtures.h"
 #include "model_fit.h"
+#include "trials.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +89,97 @@ void fit_participants(benchmark::State& st, int threads) {
     for (auto _ : st) benchmark::DoNotOptimize(qelfit::fit_participants(all, o));
 }
 
+// ---- display size and the shipped experiment ------------------------------------------------
+
+// The parameters of the display-size designs: equal weights over the
+// positions, capacities around 3 to 4 with some mass up to kmax.
+Parameters display_truth(int positions, int kmax) {
+    Parameters p;
+    p.C = 45;
+    p.w.assign(positions, 1.0 / positions);
+    p.alpha = 0.4;
+    const std::vector<double> shape{0.03, 0.07, 0.2, 0.35, 0.25, 0.07, 0.03};
+    double s = 0;
+    for (int k = 0; k <= kmax; ++k) {
+        p.capacity.push_back(k < 7 ? shape[k] : 0.01);
+        s += p.capacity.back();
+    }
+    for (double& q : p.capacity) q /= s;
+    p.t0 = 8;
+    p.sigma = 6;
+    p.mu = 50;
+    return p;
+}
+
+// One display of `targets` targets and `distractors` distractors
+// (alternating while both last) at exposures 10-200 ms, masked and
+// unmasked, 50 trials each: 500 trials.
+struct DisplayDesign {
+    Trials trials;
+    int kmax;
+};
+DisplayDesign display_design(int targets, int distractors) {
+    std::string d;
+    for (int t = 0, k = 0; t < targets || k < distractors;) {
+        if (t < targets) d += 'T', ++t;
+        if (k < distractors) d += 'D', ++k;
+    }
+    const int kmax = targets + distractors;
+    const Trials shown = design({d}, {10, 20, 50, 100, 200}, 50, true, "1");
+    return {qelfit::simulate(shown, display_truth(kmax, kmax), 5 + targets + 31 * distractors), kmax};
+}
+
+// The integral forms the core took during one iteration of a benchmark.
+struct IntegralCount {
+    unsigned long long start = race_integrals_taken();
+    void report(benchmark::State& st) const {
+        const double iterations = static_cast<double>(st.iterations() > 0 ? st.iterations() : 1);
+        st.counters["integrals"] = static_cast<double>(race_integrals_taken() - start) / iterations;
+    }
+};
+
+void fit_display_information(benchmark::State& st, int targets, int distractors) {
+    const DisplayDesign D = display_design(targets, distractors);
+    const Parameters p = display_truth(D.kmax, D.kmax);
+    const IntegralCount count;
+    for (auto _ : st) benchmark::DoNotOptimize(qelfit::log_likelihood(D.trials, p, D.kmax, true));
+    count.report(st);
+}
+
+void fit_display(benchmark::State& st, int targets, int distractors) {
+    const DisplayDesign D = display_design(targets, distractors);
+    int iterations = 0;
+    double ll = 0;
+    const IntegralCount count;
+    for (auto _ : st) {
+        const qelfit::FitResult f = qelfit::fit(D.trials, qelfit::FitOptions());
+        if (!f.ok || !f.converged) st.SkipWithError("the fit did not converge");
+        iterations = f.iterations;
+        ll = f.log_likelihood;
+    }
+    count.report(st);
+    st.counters["iterations"] = iterations;
+    st.counters["logL"] = ll;
+}
+
+// Each participant of examples/data/example_experiment.csv.
+void fit_experiment(benchmark::State& st, const std::string& participant) {
+    const Trials t = qelfit::trials_of(
+        qelfit::read_trials_csv(std::string(QEL_SOURCE_DIR) + "/examples/data/example_experiment.csv"), participant);
+    int iterations = 0;
+    double ll = 0;
+    const IntegralCount count;
+    for (auto _ : st) {
+        const qelfit::FitResult f = qelfit::fit(t, qelfit::FitOptions());
+        if (!f.ok || !f.converged) st.SkipWithError("the fit did not converge");
+        iterations = f.iterations;
+        ll = f.log_likelihood;
+    }
+    count.report(st);
+    st.counters["iterations"] = iterations;
+    st.counters["logL"] = ll;
+}
+
 // The fastest repetition, as for the operations: on a shared machine other
 // work only ever adds time.
 double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
@@ -109,6 +202,24 @@ BENCHMARK_CAPTURE(fit_whole, whole, kWhole)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(fit_participants, partial_8_on_1_thread, 1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(fit_participants, partial_8_on_8_threads, 8)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+
+#define QEL_DISPLAY_BENCHMARKS(name, targets, distractors)                                                  \
+    BENCHMARK_CAPTURE(fit_display_information, name, targets, distractors)->Unit(benchmark::kMillisecond)      \
+        ->ComputeStatistics("min", fastest);                                                                    \
+    BENCHMARK_CAPTURE(fit_display, name, targets, distractors)->Unit(benchmark::kMillisecond)                   \
+        ->ComputeStatistics("min", fastest)
+QEL_DISPLAY_BENCHMARKS(whole_6, 6, 0);
+QEL_DISPLAY_BENCHMARKS(whole_8, 8, 0);
+QEL_DISPLAY_BENCHMARKS(whole_10, 10, 0);
+QEL_DISPLAY_BENCHMARKS(whole_12, 12, 0);
+QEL_DISPLAY_BENCHMARKS(partial_4_4, 4, 4);
+QEL_DISPLAY_BENCHMARKS(partial_5_5, 5, 5);
+BENCHMARK_CAPTURE(fit_experiment, P1, std::string("P1"))->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_experiment, P2, std::string("P2"))->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(fit_experiment, P3, std::string("P3"))->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
 // A time in the unit that reads best, or a dash for a row not run.

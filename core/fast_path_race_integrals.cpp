@@ -2,6 +2,7 @@
 #include "fast_path_race_integrals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <type_traits>
 #include <cmath>
@@ -433,6 +434,18 @@ bool race_integral_applies(const tQEL& q, double tau, bool derivatives) {
         const double v = *q.v_x_i[y];
         if (!(v >= 0 && std::isfinite(v))) return false;
     }
+    return true;
+}
+
+namespace {
+std::atomic<unsigned long long> integrals_taken{0};
+}
+
+unsigned long long race_integrals_taken() { return integrals_taken.load(std::memory_order_relaxed); }
+
+bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude, bool derivatives) {
+    if (!cancels(sum, magnitude) || !race_integral_applies(q, tau, derivatives)) return false;
+    integrals_taken.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -74,8 +74,11 @@ inline bool cancels(double sum, double magnitude) {
 bool race_integral_applies(const tQEL& q, double tau, bool derivatives);
 
 // A fast-path sum that cancels, where the integral forms can take it.
-inline bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude, bool derivatives) {
-    return cancels(sum, magnitude) && race_integral_applies(q, tau, derivatives);
-}
+bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude, bool derivatives);
+
+// How many sums the fast paths have taken as integrals since the process
+// started, for the benchmarks (one relaxed atomic count per integral, next
+// to which it costs nothing).
+unsigned long long race_integrals_taken();
 
 #endif
