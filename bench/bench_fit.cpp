@@ -129,12 +129,18 @@ DisplayDesign display_design(int targets, int distractors) {
     return {qelfit::simulate(shown, display_truth(kmax, kmax), 5 + targets + 31 * distractors), kmax};
 }
 
-// The integral forms the core took during one iteration of a benchmark.
+// The integral forms the core took during one iteration of a benchmark: at
+// full accuracy (the observed outcomes, and every outcome of an evaluation
+// without the information) and at the looser accuracy of the outcomes that
+// enter the information alone.
 struct IntegralCount {
-    unsigned long long start = race_integrals_taken();
+    tRaceIntegralsTaken start = race_integrals_taken();
     void report(benchmark::State& st) const {
         const double iterations = static_cast<double>(st.iterations() > 0 ? st.iterations() : 1);
-        st.counters["integrals"] = static_cast<double>(race_integrals_taken() - start) / iterations;
+        const tRaceIntegralsTaken now = race_integrals_taken();
+        st.counters["integrals_observed"] = static_cast<double>(now.full_accuracy - start.full_accuracy) / iterations;
+        st.counters["integrals_unobserved"] =
+            static_cast<double>(now.looser_accuracy - start.looser_accuracy) / iterations;
     }
 };
 
