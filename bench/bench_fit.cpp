@@ -111,21 +111,24 @@ Parameters display_truth(int positions, int kmax) {
     return p;
 }
 
-// One display of `targets` targets and `distractors` distractors
-// (alternating while both last) at exposures 10-200 ms, masked and
-// unmasked, 50 trials each: 500 trials.
+// Whole report: one display of `targets` targets at exposures 10-200 ms,
+// masked and unmasked, 50 trials each (500 trials). Partial report: the
+// targets and distractors alternating, and the same display with their
+// places swapped (so that the weights of the positions and alpha are told
+// apart), 25 trials each.
 struct DisplayDesign {
     Trials trials;
     int kmax;
 };
 DisplayDesign display_design(int targets, int distractors) {
-    std::string d;
+    std::string d, swapped;
     for (int t = 0, k = 0; t < targets || k < distractors;) {
-        if (t < targets) d += 'T', ++t;
-        if (k < distractors) d += 'D', ++k;
+        if (t < targets) d += 'T', swapped += 'D', ++t;
+        if (k < distractors) d += 'D', swapped += 'T', ++k;
     }
     const int kmax = targets + distractors;
-    const Trials shown = design({d}, {10, 20, 50, 100, 200}, 50, true, "1");
+    const Trials shown = distractors ? design({d, swapped}, {10, 20, 50, 100, 200}, 25, true, "1")
+                                     : design({d}, {10, 20, 50, 100, 200}, 50, true, "1");
     return {qelfit::simulate(shown, display_truth(kmax, kmax), 5 + targets + 31 * distractors), kmax};
 }
 
@@ -254,9 +257,8 @@ std::string verdict(const BenchResult* r, bool wall_clock, double bound_ns) {
     return (wall_clock ? r->real_ns : r->ns) <= bound_ns ? "yes" : "**no**";
 }
 
-}  // namespace
-
-void write_fit_results(std::ostream& out, const BenchLookup& find) {
+// The table of the two benchmark data sets and the participants.
+void write_fitting_table(std::ostream& out, const BenchLookup& find) {
     const BenchResult* pv = find("fit_loglik/partial_value");
     const BenchResult* pi = find("fit_loglik/partial_information");
     const BenchResult* pf = find("fit_whole/partial");
@@ -302,4 +304,75 @@ void write_fit_results(std::ostream& out, const BenchLookup& find) {
     out << "\nThe goals: well under a second read as under half a second; little more than one "
            "participant's fit as at most twice its time. The machine is shared, so 8 threads need not "
            "find 8 free cores.\n";
+}
+
+// The integral forms a row took per iteration, at full accuracy and at the
+// information's looser one.
+std::string integrals(const BenchResult* r) {
+    const std::string observed = counter(r, "integrals_observed"), unobserved = counter(r, "integrals_unobserved");
+    if (observed.empty() && unobserved.empty()) return "";
+    return observed + ", " + unobserved;
+}
+
+// The display-size designs: one evaluation with gradient and information at
+// the true parameters, and a fit from the default start.
+void write_display_size_table(std::ostream& out, const BenchLookup& find) {
+    struct Row {
+        const char* name;
+        const char* label;
+        double goal_ns;  // of the fit; 0: none
+    };
+    const Row rows[] = {{"whole_6", "whole report 6", 0},        {"whole_8", "whole report 8", 0.2e9},
+                        {"whole_10", "whole report 10", 2e9},    {"whole_12", "whole report 12", 10e9},
+                        {"partial_4_4", "partial 4T+4D", 0},     {"partial_5_5", "partial 5T+5D", 0}};
+    bool any = false;
+    for (const Row& r : rows)
+        any = any || find(std::string("fit_display/") + r.name) ||
+              find(std::string("fit_display_information/") + r.name);
+    if (!any) return;
+    out << "\n## Fits by display size\n\n"
+           "500 trials of one display (whole report; partial report: targets and distractors alternating, "
+           "and the same with their places swapped, 250 trials each) at exposures of 10, 20, 50, 100 and "
+           "200 ms, masked and unmasked, simulated with C = 45, equal weights, alpha 0.4, capacities "
+           "around 3 to 4, t0 8 ms, sigma 6 ms, mu 50 ms. *Integral forms*: the sums the core took as "
+           "integrals, at full accuracy (observed outcomes, and evaluations without the information) and "
+           "at the information's accuracy (outcomes never observed), per evaluation or fit. CPU time of one "
+           "thread.\n\n";
+    out << "| display | evaluation with gradient and information | integral forms | fit | iterations | "
+           "integral forms | goal of the fit | met |\n"
+           "|---|---|---|---|---|---|---|---|\n";
+    for (const Row& r : rows) {
+        const BenchResult* e = find(std::string("fit_display_information/") + r.name);
+        const BenchResult* f = find(std::string("fit_display/") + r.name);
+        char goal[32] = "";
+        if (r.goal_ns > 0) std::snprintf(goal, sizeof goal, "under %g s", r.goal_ns / 1e9);
+        out << "| " << r.label << " | " << duration(e, false) << " | " << integrals(e) << " | " << duration(f, false)
+            << " | " << counter(f, "iterations") << " | " << integrals(f) << " | " << goal << " | "
+            << (r.goal_ns > 0 ? verdict(f, false, r.goal_ns) : "") << " |\n";
+    }
+}
+
+// The fits of the participants of examples/data/example_experiment.csv.
+void write_experiment_table(std::ostream& out, const BenchLookup& find) {
+    const char* ids[] = {"P1", "P2", "P3"};
+    bool any = false;
+    for (const char* id : ids) any = any || find(std::string("fit_experiment/") + id);
+    if (!any) return;
+    out << "\n## The example experiment\n\n"
+           "The fit of each participant of examples/data/example_experiment.csv (440 trials each) from the "
+           "default start; integral forms as above. CPU time of one thread.\n\n";
+    out << "| participant | fit | iterations | integral forms | goal | met |\n|---|---|---|---|---|---|\n";
+    for (const char* id : ids) {
+        const BenchResult* f = find(std::string("fit_experiment/") + id);
+        out << "| " << id << " | " << duration(f, false) << " | " << counter(f, "iterations") << " | " << integrals(f)
+            << " | 8-17 ms | " << verdict(f, false, 17e6) << " |\n";
+    }
+}
+
+}  // namespace
+
+void write_fit_results(std::ostream& out, const BenchLookup& find) {
+    write_fitting_table(out, find);
+    write_display_size_table(out, find);
+    write_experiment_table(out, find);
 }
