@@ -16,5 +16,6 @@ if(QEL_BENCH)
   target_link_libraries(qel_bench PRIVATE qelcore qelfit benchmark::benchmark)
   # Extra compiler flags of the build, for the table of results.
   set(QEL_BENCH_FLAGS "" CACHE STRING "Extra compiler flags of the benchmark build, recorded with the results")
-  target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\"")
+  target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\""
+                             "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 endif()
