@@ -549,7 +549,7 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
         std::vector<char> observed(outcomes, 0);
         for (int c : group.second)
             for (int o = 0; o < outcomes; ++o)
-                if (cells.conditions[c].count[o] > 0) observed[o] = 1;
+                if (cells.display_conditions[c].count[o] > 0) observed[o] = 1;
         for (int o = 0; o < outcomes; ++o)
             if (needed[o])
                 outcome_terms(*model, d, o, s, p.capacity, kmax, want_gradient, want_information && !observed[o],
