@@ -8,12 +8,14 @@ if(QEL_BENCH)
   find_package(benchmark REQUIRED)
   # The fitting library's evaluations and fits run in the same executable
   # (bench_fit.cpp); their table follows the operations' one in the results.
-  add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp ${CMAKE_SOURCE_DIR}/bench/bench_fit.cpp)
+  add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp ${CMAKE_SOURCE_DIR}/bench/bench_fit.cpp
+    ${CMAKE_SOURCE_DIR}/bench/bench_conditions.cpp)
   # The fitting rows build their designs with the fitting tests' fixtures.
   target_include_directories(qel_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/fit)
   target_compile_options(qel_bench PRIVATE ${QEL_WARNINGS})
   target_link_libraries(qel_bench PRIVATE qelcore qelfit benchmark::benchmark)
   # Extra compiler flags of the build, for the table of results.
   set(QEL_BENCH_FLAGS "" CACHE STRING "Extra compiler flags of the benchmark build, recorded with the results")
-  target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\"")
+  target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\""
+                             "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 endif()

@@ -17,3 +17,5 @@ using BenchLookup = std::function<const BenchResult*(const std::string& name)>;
 
 // The table of the fitting library's evaluations and fits, with its goals.
 void write_fit_results(std::ostream& out, const BenchLookup& find);
+// The table of the two-condition study (bench_conditions.cpp).
+void write_condition_results(std::ostream& out, const BenchLookup& find);

@@ -2,10 +2,12 @@
 #include "fast_path_race_integrals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <type_traits>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -61,15 +63,76 @@ tJet operator*(const tJet& a, const tJet& b) {
     return r;
 }
 
+// What a fit reads: value, gradient over the same d variables and the
+// second derivative in tau (the last variable) alone, tt. Each operation
+// does the arithmetic of the full jet's entries it keeps, in the same order,
+// so that these agree with them to the last bit where the compiler keeps the
+// order.
+struct tFitJet {
+    int d = 0;
+    double v = 0;
+    double g[JET_VARIABLES];
+    double tt = 0;
+};
+
+tFitJet fit_constant(int d, double c) {
+    tFitJet r;
+    r.d = d;
+    r.v = c;
+    for (int i = 0; i < d; ++i) r.g[i] = 0;
+    r.tt = 0;
+    return r;
+}
+tFitJet operator+(const tFitJet& a, const tFitJet& b) {
+    tFitJet r;
+    r.d = a.d;
+    r.v = a.v + b.v;
+    for (int i = 0; i < a.d; ++i) r.g[i] = a.g[i] + b.g[i];
+    r.tt = a.tt + b.tt;
+    return r;
+}
+tFitJet operator*(double c, const tFitJet& a) {
+    tFitJet r;
+    r.d = a.d;
+    r.v = c * a.v;
+    for (int i = 0; i < a.d; ++i) r.g[i] = c * a.g[i];
+    r.tt = c * a.tt;
+    return r;
+}
+tFitJet operator*(const tFitJet& a, const tFitJet& b) {
+    tFitJet r;
+    const int d = a.d, t = d - 1;
+    r.d = d;
+    r.v = a.v * b.v;
+    for (int i = 0; i < d; ++i) r.g[i] = a.v * b.g[i] + b.v * a.g[i];
+    r.tt = a.v * b.tt + b.v * a.tt + a.g[t] * b.g[t] + b.g[t] * a.g[t];
+    return r;
+}
+
+template <class S>
+constexpr bool is_value = std::is_same<S, double>::value;
+
 // A constant, as a jet or (for the value alone) a plain double.
 template <class S>
 S constant_of(int d, double c) {
-    if constexpr (std::is_same<S, double>::value) {
+    if constexpr (is_value<S>) {
         (void)d;
         return c;
+    } else if constexpr (std::is_same<S, tFitJet>::value) {
+        return fit_constant(d, c);
     } else {
         return constant(d, c);
     }
+}
+
+// The derivatives in tau (variable t) of a function of tau alone.
+void set_tau_derivatives(tJet& r, int t, double g, double h) {
+    r.g[t] = g;
+    r.h[t * r.d + t] = h;
+}
+void set_tau_derivatives(tFitJet& r, int t, double g, double h) {
+    r.g[t] = g;
+    r.tt = h;
 }
 
 // ---- quadrature ---------------------------------------------------------------------------------
@@ -222,6 +285,18 @@ void add_product(tJet& r, const tJet& a, const tFactor& x, int y, int t) {
     r.h[t * d + y] += a.v * x.h_vt;
     r.h[t * d + t] += a.v * x.h_tt;
 }
+void add_product(tFitJet& r, const tFitJet& a, const tFactor& x, int y, int t) {
+    const int d = a.d;
+    r.v += a.v * x.v;
+    for (int i = 0; i < d; ++i) r.g[i] += x.v * a.g[i];
+    r.tt += x.v * a.tt;
+    r.g[y] += a.v * x.g_v;
+    r.g[t] += a.v * x.g_t;
+    const double ct = a.g[t] * x.g_t;
+    r.tt += ct;
+    r.tt += ct;
+    r.tt += a.v * x.h_tt;
+}
 void add_product(double& r, double a, const tFactor& x, int, int) { r += a * x.v; }
 
 // N(s) and F(s) at one processing time s (see fast_path_race_integrals.h); c = ds/dtau.
@@ -231,7 +306,7 @@ void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N,
     const int t = e.q.n_x;  // the tau variable
     const int nc = static_cast<int>(r.counted.size());
     auto terms = [&](int y) {
-        if constexpr (std::is_same<S, double>::value)
+        if constexpr (is_value<S>)
             return values_of(*e.q.v_x_i[y], s);
         else
             return factors_of(*e.q.v_x_i[y], s, c);
@@ -320,7 +395,7 @@ S integrate_fixed_onset(const tElements& e, const tRaceSum& r, double tau, doubl
     // The end of the range b, and db/dtau.
     const double b = cut_short ? cut : tau, b_t = cut_short ? 0.0 : 1.0;
     S jacobian = constant_of<S>(d, b);
-    if constexpr (!std::is_same<S, double>::value) jacobian.g[n] = b_t;
+    if constexpr (!is_value<S>) jacobian.g[n] = b_t;
     const std::vector<double> br = fixed_onset_panels(b * race_rate_sum(q, r));
     for (std::size_t k = 0; k + 1 < br.size(); ++k) {
         const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
@@ -358,7 +433,7 @@ std::vector<double> gaussian_onset_panels(double hi, double nu, double tau, doub
 // tau (jet variable n).
 template <class S>
 void onset_weights(int d, int n, double y, double sigma, double dens, double tail, S& wd, S& wt) {
-    if constexpr (std::is_same<S, double>::value) {
+    if constexpr (is_value<S>) {
         (void)d;
         (void)n;
         (void)y;
@@ -367,11 +442,9 @@ void onset_weights(int d, int n, double y, double sigma, double dens, double tai
         wt = tail;
     } else {
         wd = constant_of<S>(d, dens);
-        wd.g[n] = y / sigma * dens;
-        wd.h[n * d + n] = (y * y - 1) / (sigma * sigma) * dens;
+        set_tau_derivatives(wd, n, y / sigma * dens, (y * y - 1) / (sigma * sigma) * dens);
         wt = constant_of<S>(d, tail);
-        wt.g[n] = dens;
-        wt.h[n * d + n] = y / sigma * dens;
+        set_tau_derivatives(wt, n, dens, y / sigma * dens);
     }
 }
 
@@ -436,6 +509,25 @@ bool race_integral_applies(const tQEL& q, double tau, bool derivatives) {
     return true;
 }
 
+namespace {
+std::atomic<unsigned long long> integrals_at_full_accuracy{0}, integrals_at_looser_accuracy{0};
+}
+
+tRaceIntegralsTaken race_integrals_taken() {
+    tRaceIntegralsTaken t;
+    t.full_accuracy = integrals_at_full_accuracy.load(std::memory_order_relaxed);
+    t.looser_accuracy = integrals_at_looser_accuracy.load(std::memory_order_relaxed);
+    return t;
+}
+
+bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude, bool derivatives) {
+    if (!cancels(sum, magnitude, q.cancellation_limit) || !race_integral_applies(q, tau, derivatives)) return false;
+    auto& count = q.cancellation_limit > FULL_ACCURACY_CANCELLATION ? integrals_at_looser_accuracy
+                                                                    : integrals_at_full_accuracy;
+    count.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 double race_integral_value(const tQEL& q, const tRaceSum& r, double tau) {
     return integrate<double>(tElements{q, 0}, r, tau);
 }
@@ -443,6 +535,18 @@ double race_integral_value(const tQEL& q, const tRaceSum& r, double tau) {
 double race_integral_derivatives(tQEL& q, const tRaceSum& r, double tau) {
     const int n = q.n_x;
     const int d = n + 1;
+    if (q.derivative_set == FIT_DERIVATIVES) {
+        const tFitJet t = integrate<tFitJet>(tElements{q, d}, r, tau);
+        const double unspecified = std::numeric_limits<double>::quiet_NaN();
+        for (int i = 0; i < n; ++i) {
+            q.d_v[i] = t.g[i];
+            q.dd_v_t0[i] = unspecified;
+            for (int j = i; j < n; ++j) q.dd_v_v[i + j * n] = unspecified;
+        }
+        q.d_t0 = -t.g[n];
+        q.dd_t0_t0 = t.tt;
+        return t.v;
+    }
     const tJet t = integrate<tJet>(tElements{q, d}, r, tau);
     for (int i = 0; i < n; ++i) {
         q.d_v[i] = t.g[i];

@@ -26,7 +26,8 @@
 // uniform across the onset density.
 //
 // The derivatives come from the same evaluation in second-order forward
-// differentiation over the rates of the display and tau.
+// differentiation over the rates of the display and tau; for a fit, first
+// order over all of them with the second derivative in tau alone.
 #ifndef QEL_CORE_FAST_PATH_RACE_INTEGRALS_H
 #define QEL_CORE_FAST_PATH_RACE_INTEGRALS_H
 
@@ -52,20 +53,18 @@ double race_integral_value(const tQEL& q, const tRaceSum& r, double tau);
 
 // The same with every derivative, written into the result buffers of q as
 // the fast paths write them (d_v, the triangle i <= j of dd_v_v, d_t0,
-// dd_t0_t0, dd_v_t0); returns the probability. Needs q.n_x <=
-// RACE_INTEGRAL_MAX_ELEMENTS.
+// dd_t0_t0, dd_v_t0); returns the probability. Under FIT_DERIVATIVES only
+// d_v, d_t0 and dd_t0_t0, carried as a gradient with the one second
+// derivative in tau, the rate Hessian and the rate x onset derivatives
+// left NaN. Needs q.n_x <= RACE_INTEGRAL_MAX_ELEMENTS.
 double race_integral_derivatives(tQEL& q, const tRaceSum& r, double tau);
 
-// A sum of terms whose magnitudes add up to `magnitude` has lost about
-// log10(magnitude / |sum|) digits to cancellation. Above this ratio the
-// fast paths take the integral forms. Their sums come out with a relative
-// error of 2e-18 to 2e-17 times the ratio (measured over the
-// small-probability tables), so a ratio of 1e6 leaves at most a few 1e-11,
-// inside the 1e-10 the results promise; ordinary displays of 12 elements
-// reach a few 1e4.
-constexpr double CANCELLATION_LIMIT = 1e6;
-inline bool cancels(double sum, double magnitude) {
-    return magnitude > 0 && !(magnitude <= CANCELLATION_LIMIT * sum);
+// A sum of terms whose magnitudes add up to `magnitude` cancels beyond the
+// call's limit (q.cancellation_limit; see FULL_ACCURACY_CANCELLATION in
+// tqel.h for the error this leaves). Ordinary displays of 12 elements reach
+// a few 1e4.
+inline bool cancels(double sum, double magnitude, double limit) {
+    return magnitude > 0 && !(magnitude <= limit * sum);
 }
 
 // The integral forms hold for the model's own inputs: finite rates of at
@@ -74,8 +73,15 @@ inline bool cancels(double sum, double magnitude) {
 bool race_integral_applies(const tQEL& q, double tau, bool derivatives);
 
 // A fast-path sum that cancels, where the integral forms can take it.
-inline bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude, bool derivatives) {
-    return cancels(sum, magnitude) && race_integral_applies(q, tau, derivatives);
-}
+bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude, bool derivatives);
+
+// How many sums the fast paths have taken as integrals since the process
+// started, for the benchmarks (one relaxed atomic count per integral, next
+// to which it costs nothing): at the full accuracy, and under a looser
+// cancellation limit.
+struct tRaceIntegralsTaken {
+    unsigned long long full_accuracy = 0, looser_accuracy = 0;
+};
+tRaceIntegralsTaken race_integrals_taken();
 
 #endif

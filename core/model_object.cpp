@@ -113,3 +113,7 @@ void tQEL::copy_hessian_v_t0(double* dst) {
 double tQEL::get_gradient_t0() { return d_t0; }
 
 double tQEL::get_hessian_t0_t0() { return dd_t0_t0; }
+
+void tQEL::set_derivative_set(tDerivativeSet set) { derivative_set = set; }
+
+void tQEL::set_cancellation_limit(double limit) { cancellation_limit = limit; }

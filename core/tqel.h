@@ -89,6 +89,48 @@ protected:
     ~tPowerSet() = default;
 };
 
+// What a call of the fast paths must deliver (see "what the fast paths must
+// deliver" in tQEL).
+//
+// The derivatives of a call with derivatives = true: every one (what the
+// plug-ins return), or those a fit of the model reads, the gradient in every
+// rate and the onset with the onset's second derivative (d_v, d_t0,
+// dd_t0_t0).
+enum tDerivativeSet { EVERY_DERIVATIVE = 0, FIT_DERIVATIVES = 1 };
+// A closed-form sum whose terms' magnitudes add up to `ratio` times its
+// result has lost about log10(ratio) digits to cancellation; where the
+// ratio passes the call's cancellation limit the fast paths take the
+// integral forms instead, accurate to about 1e-15 whatever the cancellation.
+// The closed forms' relative error grows in proportion to the ratio.
+// Measured over the small-probability tables (2e-18 to 2e-17 times the
+// ratio) and over 2500 cells of fits (6 to 12 elements, whole and partial
+// report, processing times of -2 to 5 ms, both onsets), against the
+// integral forms and MPFR: at most 1.6e-16 times the ratio for the
+// probability (the worst under the Gaussian onset), 8e-17 for d/dt0, 4e-17
+// for the rate gradient against its largest entry and 2e-17 for d2/dt0^2.
+// CLOSED_FORM_ERROR_PER_CANCELLATION bounds them all.
+constexpr double CLOSED_FORM_ERROR_PER_CANCELLATION = 2e-16;
+// Full accuracy, the default: 1e6 leaves a few 1e-11 on the
+// small-probability tables, up to about 1.6e-10 on the worst cells of fits
+// under the Gaussian onset.
+constexpr double FULL_ACCURACY_CANCELLATION = 1e6;
+// The accuracy of an outcome that enters a fit's expected information only
+// (one never observed): 1e9 leaves at most 2e-7 (at least 6.7 correct
+// digits) in the probability, its rate gradient and its onset derivatives.
+// Such an outcome adds N grad p grad p' / p to the information; errors of e
+// relative in p and grad p change that term by at most about 3e relative
+// (normwise) and the whole information by 3e times the term's share of it,
+// which for these outcomes (probabilities that cancel by 1e6 or more, so
+// far below those of the observed ones) is small. The fit's steps and
+// standard errors move by about the condition number of the information
+// times that: even with every term off by 6e-7 they keep their fourth
+// significant digit (5e-5 relative) up to a condition number of about 1e2,
+// and with the terms' shares they keep it far beyond (the fits of the
+// example experiment move by 3e-9 relative in their standard errors and 8e-9
+// in their estimates; their log-likelihood, of observed outcomes alone, by
+// rounding).
+constexpr double INFORMATION_ACCURACY_CANCELLATION = 1e9;
+
 class tQEL : private tPowerSet {
 public:
     // Every scalar starts at 0 so that no field is ever indeterminate; each
@@ -138,6 +180,10 @@ public:
     double* greek_dd_v_t0;    // n_x: accumulated d2/dv dt0
     double* dd_v_t0;          // n_x: result mixed derivatives rate x onset
 
+    // ---- what the fast paths must deliver (model_object.cpp) ----------------------------
+    tDerivativeSet derivative_set = EVERY_DERIVATIVE;           // derivatives a call produces
+    double cancellation_limit = FULL_ACCURACY_CANCELLATION;     // largest cancellation a closed form keeps
+
     // ---- construction and access (model_object.cpp) ------------------------------------
     tQEL(int n_x, int n_i, int n_j);
     tQEL(int n_x, int n_i, int n_j, double sigma_t0);
@@ -157,6 +203,20 @@ public:
     void copy_hessian_v_t0(double* dst);
     double get_gradient_t0();
     double get_hessian_t0_t0();
+    // The derivatives the next fast-path calls with derivatives produce. Under
+    // FIT_DERIVATIVES they write d_v, d_t0 and dd_t0_t0 as under
+    // EVERY_DERIVATIVE (to rounding), and dd_v_v and dd_v_t0 are unspecified
+    // (NaN where the sum was taken as an integral, whose cost then falls from
+    // about n^2 to about n operations per term).
+    void set_derivative_set(tDerivativeSet set);
+    // The cancellation the next fast-path calls keep in their closed forms:
+    // FULL_ACCURACY_CANCELLATION (the default), or a larger limit for a
+    // probability needed only to a looser relative accuracy, at most
+    // CLOSED_FORM_ERROR_PER_CANCELLATION times the limit
+    // (INFORMATION_ACCURACY_CANCELLATION for an outcome that enters a fit's
+    // information only). A limit of 0 takes every sum that cancels at all as
+    // an integral where the integral forms apply.
+    void set_cancellation_limit(double limit);
 
     // ---- enumeration and dispatch (power_set.cpp, callback_dispatch.cpp) -----------------
     using tPowerSet::sweepcore;

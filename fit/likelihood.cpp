@@ -315,10 +315,17 @@ constexpr double NARROWEST_ONSET_SPREAD = 1e-100;
 double onset_spread_for_the_core(double sigma) { return sigma < NARROWEST_ONSET_SPREAD ? 0.0 : sigma; }
 
 // Evaluates outcome `o` of display `d` at processing time `s` on `model`,
-// whose rates are linked to `v`.
+// whose rates are linked to `v`; `information_only`: the outcome enters the
+// expected information alone (no trial of the group reported it).
 void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::vector<double>& pi, int kmax,
-                   bool derivatives, OutcomeTerms& out) {
+                   bool derivatives, bool information_only, OutcomeTerms& out) {
     const int n = d.elements();
+    // The core need produce only the derivatives read below, and an outcome
+    // of the information alone only the accuracy that leaves the fit's
+    // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
+    // in tqel.h); an observed one keeps full relative accuracy.
+    model.set_derivative_set(FIT_DERIVATIVES);
+    model.set_cancellation_limit(information_only ? INFORMATION_ACCURACY_CANCELLATION : FULL_ACCURACY_CANCELLATION);
     int R[kMaxElements], T[kMaxElements], D[kMaxElements];
     int nR = 0;
     for (std::size_t j = 0; j < d.targets.size(); ++j)
@@ -539,8 +546,14 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
                 for (int o = 0; o < outcomes; ++o)
                     if (cells.display_conditions[c].count[o] > 0) needed[o] = 1;
         per_outcome.resize(outcomes);
+        std::vector<char> observed(outcomes, 0);
+        for (int c : group.second)
+            for (int o = 0; o < outcomes; ++o)
+                if (cells.display_conditions[c].count[o] > 0) observed[o] = 1;
         for (int o = 0; o < outcomes; ++o)
-            if (needed[o]) outcome_terms(*model, d, o, s, p.capacity, kmax, want_gradient, per_outcome[o]);
+            if (needed[o])
+                outcome_terms(*model, d, o, s, p.capacity, kmax, want_gradient, want_information && !observed[o],
+                              per_outcome[o]);
 
         for (int c : group.second) {
             const DisplayCondition& cond = cells.display_conditions[c];

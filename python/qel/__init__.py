@@ -25,6 +25,12 @@ predict             predicted and observed scores and report probabilities per c
 simulate            trials drawn from the model
 goodness_of_fit, likelihood_ratio_test, compare_models
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
+
+Experimental conditions: a ``condition`` column in the trials; ``fit(...,
+per_condition="C")`` fits C per condition and shares the other parameters
+(names such as ``C[cue]``, each condition's values in ``by_condition``);
+the log-likelihood, predictions, simulation and figures take a fit with
+conditions, or a dict of Parameters by condition label.
 """
 from ._fit import (
     FitResult,

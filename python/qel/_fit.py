@@ -11,9 +11,16 @@ P(K = k), k = 0..kmax. Processing starts at an onset with mean t0 (ms) and
 spread sigma (ms; 0 fixes it) and lasts until the end of the exposure; an
 unmasked trial lasts mu ms longer. A trial's outcome is the set of targets
 reported correctly.
+
+Experimental conditions (the trials' ``condition`` column, a cue against no
+cue): each condition runs under its own parameters. A fit names the
+parameters that take one value per condition (``per_condition``); the
+others are shared across a participant's conditions. Per-condition values
+carry the condition in their names, ``C[cue]``, ``w1[cue]``, ``pK2[cue]``.
 """
 from __future__ import annotations
 
+import numbers
 import os
 import warnings
 from dataclasses import dataclass, field
@@ -90,17 +97,126 @@ class Parameters:
 
 ParametersLike = Union[Parameters, Mapping[str, Any], "FitResult"]
 
+# The parameters that may take one value per experimental condition, by the
+# names of the options ("w" stands for w1..wP, "capacity" for pK0..pKkmax).
+CONDITION_KINDS = ("C", "w", "alpha", "capacity", "t0", "sigma", "mu")
 
-def _parameters(value: ParametersLike) -> Parameters:
+
+def _label(value: Any, what: str) -> str:
+    """A condition label as the trials hold it: non-empty text, or a number
+    written as a DataFrame's condition column writes it (1 as "1", 1.5 as
+    "1.5")."""
+    if isinstance(value, str) and value:
+        return value
+    if isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_)):
+        return str(int(value))
+    if isinstance(value, numbers.Real) and not isinstance(value, (bool, np.bool_)) and np.isfinite(value):
+        return repr(float(value))
+    raise TypeError(f"{what} must be non-empty str or numbers, the labels of conditions; got {value!r}")
+
+
+def _is_per_condition(value: Any) -> bool:
+    """A mapping of condition labels to parameters (each a Parameters or a
+    dict of its fields), as against one dict of fields."""
+    return (isinstance(value, Mapping) and len(value) > 0
+            and all(isinstance(v, (Parameters, Mapping)) for v in value.values()))
+
+
+def _parameters(value: ParametersLike) -> "Parameters | dict[str, Parameters]":
+    """One set of parameters, or a dict of them by experimental condition."""
     if isinstance(value, Parameters):
         return value
     if isinstance(value, FitResult):
-        if not value.ok:
-            raise ValueError(f"the fit of participant {value.participant} failed: {value.message}")
-        return value.parameters
+        value._check()
+        return value.condition_parameters if value.conditions else value.parameters
+    if _is_per_condition(value):
+        out = {}
+        for label, p in value.items():
+            key = _label(label, "the condition labels of per-condition parameters")
+            if key in out:
+                raise ValueError(f"the parameters give condition {key!r} twice; give each condition once")
+            out[key] = p if isinstance(p, Parameters) else Parameters(**p)
+        return out
     if isinstance(value, Mapping):
         return Parameters(**value)
-    raise TypeError("parameters must be a qel.Parameters, a dict of its fields or a fit result")
+    raise TypeError("parameters must be a qel.Parameters, a dict of its fields, a dict of them by condition "
+                    "or a fit result")
+
+
+def _library_parameters(p: "Parameters | dict[str, Parameters]") -> tuple[Any, int]:
+    """The library's parameters (one set, or one per condition) and kmax."""
+    if isinstance(p, Parameters):
+        return p._library(), p.kmax
+    sets = _qel.ConditionParameters()
+    sets.labels = list(p.keys())
+    sets.values = [q._library() for q in p.values()]
+    return sets, next(iter(p.values())).kmax
+
+
+KINDS_RULE = ("per_condition must be a str or a sequence of str, each one of "
+              + ", ".join(CONDITION_KINDS))
+
+
+def _per_condition(value: Any) -> list[str]:
+    """The per_condition option as a list of kinds."""
+    if value is None or (isinstance(value, str) and not value):
+        return []
+    if isinstance(value, str):
+        return [value]
+    if not isinstance(value, Iterable) or isinstance(value, (bytes, Mapping)):
+        raise TypeError(f"{KINDS_RULE}; got {type(value).__name__}")
+    kinds = list(value)
+    for kind in kinds:
+        if not isinstance(kind, str) or not kind:
+            raise TypeError(f"{KINDS_RULE}; it holds {kind!r}")
+    return kinds
+
+
+def _fixed_number(value: Any, where: str) -> float:
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value.item()
+    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{where} must be a number; got {value!r}")
+    return float(value)
+
+
+def _fixed_vector(value: Any, where: str) -> list[float]:
+    array = np.asarray(value) if not isinstance(value, (str, bytes)) else np.asarray([value])
+    if array.ndim != 1 or array.size == 0 or array.dtype.kind not in "fiu":
+        raise TypeError(f"{where} must be a sequence of numbers; got {value!r}")
+    return [float(x) for x in array]
+
+
+def _fixed_by_condition(value: Any) -> dict:
+    """The fixed_by_condition option as the library's fixed values by
+    condition label."""
+    if value is None:
+        return {}
+    if not isinstance(value, Mapping):
+        raise TypeError("fixed_by_condition must be a dict {condition: {parameter: value}}, each inner dict "
+                        f"with any of {', '.join(CONDITION_KINDS)}; got {type(value).__name__}")
+    out = {}
+    for label, fixed in value.items():
+        key = _label(label, "the labels of fixed_by_condition")
+        if key in out:
+            raise ValueError(f"fixed_by_condition gives condition {key!r} twice; give each condition once")
+        where = f"fixed_by_condition[{key!r}]"
+        if not isinstance(fixed, Mapping):
+            raise TypeError(f"{where} must be a dict of fixed values, for example {{'C': 40}}; "
+                            f"got {type(fixed).__name__}")
+        values = _qel.FixedValues()
+        for name, x in fixed.items():
+            if name not in CONDITION_KINDS:
+                raise ValueError(f"{where} has an unknown parameter {name!r}; its parameters are "
+                                 f"{', '.join(CONDITION_KINDS)}")
+            if x is None:  # not fixed
+                continue
+            if name in ("w", "capacity"):
+                setattr(values, name, _fixed_vector(x, f"{where}[{name!r}]"))
+            else:
+                setattr(values, name, _fixed_number(x, f"{where}[{name!r}]"))
+        out[key] = values
+    return out
 
 
 class FitResult:
@@ -113,12 +229,37 @@ class FitResult:
         False when the fit failed; `message` says why and nothing else is set.
     message : str
         Why the fit failed, or a warning (empty when there is none).
+    conditions : list of str
+        The experimental conditions of the participant's trials, in order of
+        first appearance; ``[]`` without a condition column.
+    per_condition : list of str
+        The parameters fitted per condition (any of ``C``, ``w``,
+        ``alpha``, ``capacity``, ``t0``, ``sigma``, ``mu``); ``[]`` when
+        every parameter is shared.
     parameters : Parameters
-        The estimates as model parameters.
+        The estimates as model parameters (with conditions: the first
+        condition's).
+    condition_parameters : dict of str to Parameters
+        Each condition's parameters, by condition label (``{}`` without
+        conditions).
     estimates, standard_errors : pandas.Series
         By parameter name: ``C``, ``w1``..``wP``, ``alpha``, ``pK0``..``pKkmax``,
-        ``t0``, ``sigma``, ``mu``. The standard error is NaN for a fixed
-        estimate and for one at a bound.
+        ``t0``, ``sigma``, ``mu``, each parameter fitted per condition
+        expanded in place over the conditions as ``name[label]``
+        (``C[cue]``, ``C[none]``; ``w1[cue]``..``wP[cue]``,
+        ``w1[none]``..). The standard error is NaN for a fixed estimate and
+        for one at a bound.
+    by_condition, by_condition_se : pandas.DataFrame
+        The estimates (and their standard errors) indexed by condition
+        label, one column per parameter in plain names (``C``, ``w1``..,
+        ``alpha``, ``pK0``.., ``t0``, ``sigma``, ``mu``) and ``meanK``: a
+        shared parameter repeats its value in every row. No rows without
+        conditions. ``fit.by_condition.loc["cue", "C"]`` is the cue
+        condition's C.
+    mean_capacity, mean_capacity_se : pandas.Series
+        The mean capacity E K = sum k P(K = k) and its standard error (delta
+        method): one value named ``meanK``, or one per condition named
+        ``meanK[label]`` when the capacity is fitted per condition.
     free, at_bound : pandas.Series of bool
         Which parameters were estimated, and which estimates ran to a bound
         (a weight or capacity probability at 0, alpha at 0, sigma or mu at 0).
@@ -139,10 +280,15 @@ class FitResult:
         self.n_trials: int = result.n_trials
         self.iterations: int = result.iterations
         self.converged: bool = result.converged
+        self.conditions: list[str] = list(result.conditions)
+        self.per_condition: list[str] = list(result.per_condition)
         if not result.ok:
             return
         names = list(result.names)
         self.parameters = Parameters._of(result.estimates)
+        by_condition = result.by_condition
+        self.condition_parameters: dict[str, Parameters] = {
+            label: Parameters._of(p) for label, p in zip(by_condition.labels, by_condition.values)}
         self.estimates = pd.Series(result.estimate, index=names, name="estimate")
         self.standard_errors = pd.Series(result.standard_error, index=names, name="standard_error")
         self.free = pd.Series(result.is_free, index=names, name="free", dtype=bool)
@@ -152,6 +298,33 @@ class FitResult:
         self.n_free: int = result.n_free
         self.aic: float = result.aic
         self.bic: float = result.bic
+        self.mean_capacity = pd.Series(result.mean_capacity, index=list(result.mean_capacity_names),
+                                       name="mean_capacity", dtype=float)
+        self.mean_capacity_se = pd.Series(result.mean_capacity_se, index=list(result.mean_capacity_names),
+                                          name="mean_capacity_se", dtype=float)
+        self.by_condition = self._by_condition(self.estimates, self.mean_capacity)
+        self.by_condition_se = self._by_condition(self.standard_errors, self.mean_capacity_se)
+
+    def _plain_names(self) -> list[str]:
+        return list(_qel.parameter_names(len(self.parameters.w), self.parameters.kmax))
+
+    def _name_in(self, name: str, condition: str, index: pd.Index) -> str:
+        """The flat name of a plain parameter name in one condition: its
+        own ``name[label]`` when it is fitted per condition, else the
+        shared one."""
+        own = f"{name}[{condition}]"
+        return own if own in index else name
+
+    def _by_condition(self, values: pd.Series, means: pd.Series) -> pd.DataFrame:
+        """Flat values as a DataFrame indexed by condition."""
+        columns = self._plain_names() + ["meanK"]
+        rows = []
+        for label in self.conditions:
+            rows.append([values[self._name_in(n, label, values.index)] for n in columns[:-1]]
+                        + [means[self._name_in("meanK", label, means.index)]])
+        frame = pd.DataFrame(rows, index=pd.Index(self.conditions, name="condition"), columns=columns,
+                             dtype=float)
+        return frame
 
     @property
     def trials(self) -> pd.DataFrame:
@@ -170,10 +343,22 @@ class FitResult:
         return Text(_qel.summary(self._result))
 
     def table(self) -> pd.DataFrame:
-        """Estimates, standard errors and flags as a DataFrame."""
+        """Estimates, standard errors and flags as a DataFrame, one row per
+        parameter (flat names, as in `estimates`), then the mean capacity
+        (``meanK``, or ``meanK[label]`` per condition), free when any of its
+        capacity probabilities is."""
         self._check()
-        return pd.DataFrame({"estimate": self.estimates, "standard_error": self.standard_errors,
-                             "free": self.free, "at_bound": self.at_bound})
+        table = pd.DataFrame({"estimate": self.estimates, "standard_error": self.standard_errors,
+                              "free": self.free, "at_bound": self.at_bound})
+        capacity = [f"pK{k}" for k in range(self.parameters.kmax + 1)]
+        free = []
+        for name in self.mean_capacity.index:
+            label = name[len("meanK["):-1] if name.startswith("meanK[") else None
+            block = [self._name_in(n, label, self.free.index) if label is not None else n for n in capacity]
+            free.append(bool(self.free[block].any()))
+        means = pd.DataFrame({"estimate": self.mean_capacity, "standard_error": self.mean_capacity_se,
+                              "free": free, "at_bound": False}, index=self.mean_capacity.index)
+        return pd.concat([table, means])
 
     def predict(self) -> pd.DataFrame:
         """Predictions beside the observations for this participant's
@@ -201,11 +386,13 @@ class FitResults(list):
         return Text("\n".join(str(f.summary()) for f in self))
 
     def table(self) -> pd.DataFrame:
-        """Estimates and standard errors, one row per participant."""
+        """Estimates, the mean capacity and their standard errors (``se_``
+        columns), one row per participant, in flat names (``C[cue]``)."""
         rows = {}
         for f in self:
             if f.ok:
-                rows[f.participant] = pd.concat([f.estimates, f.standard_errors.add_prefix("se_")])
+                rows[f.participant] = pd.concat([f.estimates, f.mean_capacity, f.standard_errors.add_prefix("se_"),
+                                                 f.mean_capacity_se.add_prefix("se_")])
         return pd.DataFrame(rows).T
 
     def __repr__(self) -> str:
@@ -241,7 +428,9 @@ class LikelihoodRatioTest(NamedTuple):
 def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None = None,
         equal_weights: bool = False, alpha: float | None = None,
         capacity: Sequence[float] | None = None, t0: float | None = None,
-        sigma: float | None = None, mu: float | None = None, kmax: int | None = None,
+        sigma: float | None = None, mu: float | None = None,
+        per_condition: str | Sequence[str] | None = None,
+        fixed_by_condition: Mapping[str, Mapping[str, Any]] | None = None, kmax: int | None = None,
         starts: int = 1, seed: int = 1, threads: int = 0, max_iterations: int = 200,
         tolerance: float = 1e-8) -> FitResult | FitResults:
     """Maximum-likelihood fit of the race model to every participant's trials.
@@ -299,6 +488,21 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         Fixed onset spread, ms; ``sigma=0`` is the fixed onset.
     mu : float, optional
         Fixed extra processing time of unmasked trials, ms.
+    per_condition : str or sequence of str, optional
+        The parameters that take one value per experimental condition of
+        the trials' ``condition`` column (at least two conditions): any of
+        ``"C"``, ``"w"`` (the weights as a block), ``"alpha"``,
+        ``"capacity"`` (the capacity distribution as a block), ``"t0"``,
+        ``"sigma"``, ``"mu"``. The others are shared across a participant's
+        conditions. A fixed value above holds in every condition. None,
+        ``""`` or ``[]``: every parameter shared.
+    fixed_by_condition : dict, optional
+        Values fixed in one condition only, by condition label: for example
+        ``{"cue": {"C": 40}}`` fixes C in the cue condition (C per
+        condition), the other conditions' C staying free. Each inner dict
+        holds any of ``C``, ``w``, ``alpha``, ``capacity``, ``t0``,
+        ``sigma``, ``mu`` (None: not fixed). Labels are text, or numbers
+        as the trials' condition column gives them.
     kmax : int, optional
         Largest capacity; default the largest number of elements on any
         display.
@@ -320,13 +524,23 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         covariance, log-likelihood, AIC, BIC, bound flags, ``summary()``);
         for several a `FitResults` list of them. A participant whose fit
         fails gets ``ok = False`` and its message, with a warning; the
-        others go on.
+        others go on. With conditions, each result lists them
+        (``conditions``, ``per_condition``), names the per-condition values
+        ``C[cue]``, ``C[none]`` and holds each condition's parameters as a
+        DataFrame indexed by condition (``by_condition``); every fit holds
+        the mean capacity ``mean_capacity`` with ``mean_capacity_se``.
 
     Raises
     ------
     ValueError
         For bad trials (`qel.DataError`, naming the line and field or the
-        row and column) or invalid options.
+        row and column) or invalid options (an unknown parameter in
+        `per_condition` or `fixed_by_condition`, a condition without trials,
+        parameters per condition with one condition only).
+    TypeError
+        For `per_condition` other than a str or a sequence of str, and
+        `fixed_by_condition` other than a dict of dicts of numbers and
+        sequences of numbers.
 
     Notes
     -----
@@ -357,6 +571,25 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     >>> qel.likelihood_ratio_test(equal, fits[0]).df
     3
 
+    Two experimental conditions, a cue raising C, the rest shared:
+
+    >>> design = trials[trials.participant == "p01"]
+    >>> design = pd.concat([design.assign(condition="cue"), design.assign(condition="none")] * 3)
+    >>> truth = {"cue": qel.Parameters(C=60, w=[0.25] * 4, capacity=[0, 0.1, 0.3, 0.4, 0.2], t0=10),
+    ...          "none": qel.Parameters(C=30, w=[0.25] * 4, capacity=[0, 0.1, 0.3, 0.4, 0.2], t0=10)}
+    >>> simulated = qel.simulate(design, truth, seed=3)
+    >>> f = qel.fit(simulated, per_condition="C", sigma=0, alpha=1, mu=0)
+    >>> f.conditions, f.per_condition
+    (['cue', 'none'], ['C'])
+    >>> f.estimates.index[:3].tolist()
+    ['C[cue]', 'C[none]', 'w1']
+    >>> f.by_condition.columns.tolist()
+    ['C', 'w1', 'w2', 'w3', 'w4', 'alpha', 'pK0', 'pK1', 'pK2', 'pK3', 'pK4', 't0', 'sigma', 'mu', 'meanK']
+    >>> bool(f.by_condition.loc["cue", "C"] > f.by_condition.loc["none", "C"])
+    True
+    >>> f.mean_capacity.index.tolist()
+    ['meanK']
+
     See also
     --------
     read_trials, log_likelihood, predict, simulate, likelihood_ratio_test,
@@ -379,6 +612,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         options.sigma = float(sigma)
     if mu is not None:
         options.mu = float(mu)
+    options.per_condition = _per_condition(per_condition)
+    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition)
     if kmax is not None:
         options.kmax = int(kmax)
     options.starts = int(starts)
@@ -409,7 +644,10 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
     conditions of the trials; with ``derivatives=True`` also its exact
     gradient and the expected (Fisher) information in the natural
     parameters (``C``, ``w1``.., ``alpha``, ``pK0``.., ``t0``, ``sigma``,
-    ``mu``), each taken as an independent coordinate.
+    ``mu``), each taken as an independent coordinate. With parameters per
+    experimental condition, each condition's trials count under that
+    condition's parameters, and the derivatives are by every condition's
+    parameters (``C[cue]``, ``w1[cue]``.., ``C[none]``..).
 
     Parameters
     ----------
@@ -418,6 +656,9 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
         used: all trials count).
     parameters : Parameters or dict or FitResult
         The parameters (a fit's estimates); kmax is ``len(capacity) - 1``.
+        Per experimental condition: a dict of them by condition label
+        (``{"cue": Parameters(...), "none": Parameters(...)}``), or a fit
+        with conditions, every condition of the trials among them.
     derivatives : bool, default False
 
     Returns
@@ -439,10 +680,14 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
     """
     p = _parameters(parameters)
     data = as_trials(trials)
-    result = _qel.log_likelihood(data, p._library(), p.kmax, bool(derivatives))
+    library, kmax = _library_parameters(p)
+    result = _qel.log_likelihood(data, library, kmax, bool(derivatives))
     if not derivatives:
         return result["value"]
-    names = _qel.parameter_names(data.positions, p.kmax)
+    if isinstance(p, Parameters):
+        names = _qel.parameter_names(data.positions, kmax)
+    else:
+        names = _qel.parameter_names(data.positions, kmax, list(p.keys()), _qel.condition_parameter_kinds())
     return LogLikelihood(result["value"], pd.Series(result["gradient"], index=names),
                          pd.DataFrame(result["information"], index=names, columns=names))
 
@@ -466,12 +711,16 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
         ``reported`` column: the observed columns are then NaN and ``n``
         is 0).
     parameters : Parameters or dict or FitResult
+        One set for every trial, or one per experimental condition (a dict
+        of them by condition label, or a fit with conditions).
 
     Returns
     -------
     pandas.DataFrame
         One row per distinct condition (display, masked, exposure), in order
-        of first appearance: ``display``, ``masked``, ``exposure``, ``n``
+        of first appearance; with a ``condition`` column in the trials, one
+        per experimental condition, display, mask and exposure, the first
+        column ``condition``. Columns: ``display``, ``masked``, ``exposure``, ``n``
         (trials observed), ``mean_score`` (predicted mean number of targets
         reported), ``observed_mean`` and ``observed_mean_se`` (sd / sqrt(n)),
         ``score`` (P(score = j), j = 0..number of targets, an array) and
@@ -490,9 +739,15 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     """
     p = _parameters(parameters)
     data = _design(trials)
+    conditions = list(_qel.condition_labels(data))
+    if conditions and isinstance(p, Parameters):
+        # One set for every condition, so that each row names its own.
+        p = {label: p for label in conditions}
+    library, kmax = _library_parameters(p)
     rows = []
-    for c in _qel.predict(data, p._library(), p.kmax):
+    for c in _qel.predict(data, library, kmax):
         rows.append({
+            **({"condition": c.condition} if conditions else {}),
             "display": c.display, "masked": c.masked, "exposure": c.exposure, "n": c.n,
             "mean_score": c.mean_score, "observed_mean": c.observed_mean,
             "observed_mean_se": c.observed_mean_se,
@@ -516,12 +771,16 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
         The trials whose conditions are simulated; a ``reported`` column is
         replaced (and may be left out of a DataFrame).
     parameters : Parameters or dict or FitResult
+        One set for every trial, or one per experimental condition of the
+        design's ``condition`` column: a dict of them by condition label, or
+        a fit with conditions.
     seed : int, default 1
 
     Returns
     -------
     pandas.DataFrame
-        The design with the simulated ``reported`` column.
+        The design with the simulated ``reported`` column (and its
+        ``condition`` column, when it has one).
 
     Examples
     --------
@@ -532,10 +791,10 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     >>> a.equals(qel.simulate(design, p, seed=7)), len(a) == len(design)
     (True, True)
     """
-    p = _parameters(parameters)
+    library, _ = _library_parameters(_parameters(parameters))
     if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
         design = design.assign(reported="")
-    return frame_of(_qel.simulate(as_trials(design), p._library(), int(seed)))
+    return frame_of(_qel.simulate(as_trials(design), library, int(seed)))
 
 
 def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
@@ -587,7 +846,9 @@ def compare_models(fits: Mapping[str, FitResult] | Sequence[FitResult],
     pandas.DataFrame
         One row per model in the order given: ``log_likelihood``,
         ``n_free``, ``aic``, ``bic``, the differences to the best
-        (``delta_aic``, ``delta_bic``) and Akaike weights. Its
+        (``delta_aic``, ``delta_bic``), Akaike weights, and each model's
+        mean capacity with its standard error (``meanK`` and ``se_meanK``,
+        or ``meanK[label]`` and ``se_meanK[label]`` per condition). Its
         ``attrs["table"]`` holds the fitting library's text table.
     """
     if isinstance(fits, Mapping):
@@ -596,6 +857,14 @@ def compare_models(fits: Mapping[str, FitResult] | Sequence[FitResult],
         fits = list(fits)
         labels = list(labels) if labels is not None else [f"model {i + 1}" for i in range(len(fits))]
     library = [f._result for f in fits]
-    frame = pd.DataFrame(_qel.compare_models(library, labels)).set_index("model")
+    rows = []
+    for row, f in zip(_qel.compare_models(library, labels), fits):
+        # Each model's mean capacity is its fit's.
+        for key in ("mean_capacity_names", "mean_capacity", "mean_capacity_se"):
+            row.pop(key)
+        row.update(f.mean_capacity.to_dict())
+        row.update(f.mean_capacity_se.add_prefix("se_").to_dict())
+        rows.append(row)
+    frame = pd.DataFrame(rows).set_index("model")
     frame.attrs["table"] = Text(_qel.comparison_table(library, labels))
     return frame

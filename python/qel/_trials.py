@@ -3,11 +3,16 @@
 A DataFrame of trials has the columns of the CSV format, one trial a row:
 
 participant  optional; any non-empty text (default "1")
+condition    optional; the experimental condition (cue, no cue), any
+             non-empty text; absent: every trial is of one condition
 exposure     exposure duration in ms, a number from 0 to 1e100
 masked       optional; True (1) masked, the default, or False (0) unmasked
 display      one character per position: T target, D distractor, . empty
 reported     the correctly reported positions, 1-based, as the text "1 4 6"
              or a sequence of numbers; "" (or an empty sequence) for none
+
+Labels of participants and conditions may be text or numbers; they
+become text (1 becomes "1", 1.5 becomes "1.5").
 
 Every check of the values is the fitting library's, the same as for a file;
 for a DataFrame its messages name the row and the column.
@@ -26,7 +31,7 @@ import pandas as pd
 
 from . import _qel
 
-COLUMNS = ("participant", "exposure", "masked", "display", "reported")
+COLUMNS = ("participant", "condition", "exposure", "masked", "display", "reported")
 
 TrialsLike = Union[pd.DataFrame, str, "os.PathLike[str]"]
 
@@ -38,7 +43,8 @@ def read_trials(path: str | os.PathLike) -> pd.DataFrame:
     ----------
     path : str or path-like
         A CSV file with a header naming its columns (in any order and letter
-        case): ``participant`` (optional), ``exposure`` (ms), ``masked``
+        case): ``participant`` (optional), ``condition`` (optional, the
+        experimental condition), ``exposure`` (ms), ``masked``
         (optional, 1 or 0), ``display`` (T, D or . per position) and
         ``reported`` (the correctly reported positions, 1-based, separated by
         spaces; empty for none).
@@ -47,6 +53,7 @@ def read_trials(path: str | os.PathLike) -> pd.DataFrame:
     -------
     pandas.DataFrame
         One row per trial, with the columns ``participant`` (str),
+        ``condition`` (str, only when the file has the column),
         ``exposure`` (float, ms), ``masked`` (bool), ``display`` (str) and
         ``reported`` (str, as in the file, positions in increasing order).
 
@@ -73,9 +80,13 @@ def read_trials(path: str | os.PathLike) -> pd.DataFrame:
 
 
 def frame_of(trials: "_qel.Trials") -> pd.DataFrame:
-    """The DataFrame of trials held by the extension."""
+    """The DataFrame of trials held by the extension; the condition column
+    only when the trials have one."""
+    columns = {"participant": list(trials.participant)}
+    if len(trials.condition):
+        columns["condition"] = list(trials.condition)
     return pd.DataFrame({
-        "participant": list(trials.participant),
+        **columns,
         "exposure": trials.exposure,
         "masked": trials.masked,
         "display": list(trials.display),

@@ -1,5 +1,6 @@
-// The fitting library as the Python package sees it: trials, parameters,
-// the log-likelihood, fits, predictions and the sampler, with every long
+// The fitting library as the Python package sees it: trials, parameters
+// (one set, or one per experimental condition), the log-likelihood, fits,
+// predictions and the sampler, with every long
 // computation run with the interpreter lock released. Trials, parameters and
 // fit results pickle, so that they travel between processes.
 #include "fit_bindings.h"
@@ -29,12 +30,8 @@ py::array_t<double> matrix(const std::vector<double>& row_major, std::size_t n) 
     return out;
 }
 
-// Each condition's parameters as the tuples that pickle them.
-py::list by_condition_tuples(const qelfit::FitResult& f) {
-    py::list out;
-    for (const qelfit::Parameters& p : f.by_condition.values)
-        out.append(py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu));
-    return out;
+py::tuple parameters_tuple(const qelfit::Parameters& p) {
+    return py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu);
 }
 
 qelfit::Parameters parameters_of(const py::tuple& s) {
@@ -49,6 +46,37 @@ qelfit::Parameters parameters_of(const py::tuple& s) {
     return p;
 }
 
+py::tuple condition_parameters_tuple(const qelfit::ConditionParameters& c) {
+    py::list values;
+    for (const qelfit::Parameters& p : c.values) values.append(parameters_tuple(p));
+    return py::make_tuple(c.labels, values);
+}
+
+qelfit::ConditionParameters condition_parameters_of(const py::tuple& s) {
+    qelfit::ConditionParameters c;
+    c.labels = s[0].cast<std::vector<std::string>>();
+    for (const py::handle& p : s[1].cast<py::list>()) c.values.push_back(parameters_of(p.cast<py::tuple>()));
+    return c;
+}
+
+// The log-likelihood as a dict: value, gradient, information, the
+// impossible trials and the first problem.
+template <class P>
+py::dict log_likelihood_of(const Trials& trials, const P& p, int kmax, bool derivatives) {
+    qelfit::LogLikelihood result;
+    {
+        py::gil_scoped_release release;
+        result = qelfit::log_likelihood(trials, p, kmax, derivatives);
+    }
+    py::dict out;
+    out["value"] = result.value;
+    out["gradient"] = doubles(result.gradient);
+    out["information"] = matrix(result.information, result.gradient.size());
+    out["impossible_trials"] = result.impossible_trials;
+    out["problem"] = result.problem;
+    return out;
+}
+
 }  // namespace
 
 void bind_fit(py::module_& m) {
@@ -59,6 +87,7 @@ void bind_fit(py::module_& m) {
     py::class_<Trials>(m, "Trials")
         .def_readonly("positions", &Trials::positions)
         .def_readonly("participant", &Trials::participant)
+        .def_readonly("condition", &Trials::condition)
         .def_property_readonly("exposure", [](const Trials& t) { return doubles(t.exposure); })
         .def_property_readonly("masked", [](const Trials& t) {
             py::array_t<bool> out(static_cast<py::ssize_t>(t.masked.size()));
@@ -81,7 +110,8 @@ void bind_fit(py::module_& m) {
         .def(py::pickle(
             [](const Trials& t) {
                 return py::make_tuple(t.positions, t.participant, t.exposure,
-                                      std::vector<int>(t.masked.begin(), t.masked.end()), t.display, t.reported);
+                                      std::vector<int>(t.masked.begin(), t.masked.end()), t.display, t.reported,
+                                      t.condition);
             },
             [](const py::tuple& s) {
                 Trials t;
@@ -92,6 +122,7 @@ void bind_fit(py::module_& m) {
                 t.masked.assign(masked.begin(), masked.end());
                 t.display = s[4].cast<std::vector<std::string>>();
                 t.reported = s[5].cast<std::vector<std::uint32_t>>();
+                if (s.size() > 6) t.condition = s[6].cast<std::vector<std::string>>();
                 return t;
             }));
 
@@ -105,8 +136,15 @@ void bind_fit(py::module_& m) {
     }, py::arg("trials"));
     m.def("participants", &qelfit::participants, py::arg("trials"));
     m.def("trials_of", &qelfit::trials_of, py::arg("trials"), py::arg("participant"));
+    m.def("condition_labels", &qelfit::condition_labels, py::arg("trials"));
+    m.def("trials_in_condition", &qelfit::trials_in_condition, py::arg("trials"), py::arg("condition"));
     m.def("parameter_names", py::overload_cast<int, int>(&qelfit::parameter_names), py::arg("positions"),
           py::arg("kmax"));
+    m.def("parameter_names",
+          py::overload_cast<int, int, const std::vector<std::string>&, const std::vector<std::string>&>(
+              &qelfit::parameter_names),
+          py::arg("positions"), py::arg("kmax"), py::arg("conditions"), py::arg("per_condition"));
+    m.def("condition_parameter_kinds", &qelfit::condition_parameter_kinds);
 
     py::class_<qelfit::Parameters>(m, "Parameters")
         .def(py::init<>())
@@ -118,26 +156,33 @@ void bind_fit(py::module_& m) {
         .def_readwrite("sigma", &qelfit::Parameters::sigma)
         .def_readwrite("mu", &qelfit::Parameters::mu)
         .def(py::pickle(
-            [](const qelfit::Parameters& p) { return py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu); },
+            [](const qelfit::Parameters& p) { return parameters_tuple(p); },
             [](const py::tuple& s) { return parameters_of(s); }));
 
-    m.def(
-        "log_likelihood",
-        [](const Trials& trials, const qelfit::Parameters& p, int kmax, bool derivatives) {
-            qelfit::LogLikelihood result;
-            {
-                py::gil_scoped_release release;
-                result = qelfit::log_likelihood(trials, p, kmax, derivatives);
-            }
-            py::dict out;
-            out["value"] = result.value;
-            out["gradient"] = doubles(result.gradient);
-            out["information"] = matrix(result.information, result.gradient.size());
-            out["impossible_trials"] = result.impossible_trials;
-            out["problem"] = result.problem;
-            return out;
-        },
-        py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::arg("derivatives"));
+    // Each experimental condition's parameters: trials of labels[i] run
+    // under values[i].
+    py::class_<qelfit::ConditionParameters>(m, "ConditionParameters")
+        .def(py::init<>())
+        .def_readwrite("labels", &qelfit::ConditionParameters::labels)
+        .def_readwrite("values", &qelfit::ConditionParameters::values)
+        .def(py::pickle([](const qelfit::ConditionParameters& c) { return condition_parameters_tuple(c); },
+                        [](const py::tuple& s) { return condition_parameters_of(s); }));
+
+    m.def("log_likelihood", &log_likelihood_of<qelfit::Parameters>, py::arg("trials"), py::arg("parameters"),
+          py::arg("kmax"), py::arg("derivatives"));
+    m.def("log_likelihood", &log_likelihood_of<qelfit::ConditionParameters>, py::arg("trials"),
+          py::arg("parameters"), py::arg("kmax"), py::arg("derivatives"));
+
+    // What a fit holds fixed in one experimental condition.
+    py::class_<qelfit::FixedValues>(m, "FixedValues")
+        .def(py::init<>())
+        .def_readwrite("C", &qelfit::FixedValues::C)
+        .def_readwrite("alpha", &qelfit::FixedValues::alpha)
+        .def_readwrite("t0", &qelfit::FixedValues::t0)
+        .def_readwrite("sigma", &qelfit::FixedValues::sigma)
+        .def_readwrite("mu", &qelfit::FixedValues::mu)
+        .def_readwrite("w", &qelfit::FixedValues::w)
+        .def_readwrite("capacity", &qelfit::FixedValues::capacity);
 
     py::class_<qelfit::FitOptions>(m, "FitOptions")
         .def(py::init<>())
@@ -149,6 +194,8 @@ void bind_fit(py::module_& m) {
         .def_readwrite("w", &qelfit::FitOptions::w)
         .def_readwrite("equal_weights", &qelfit::FitOptions::equal_weights)
         .def_readwrite("capacity", &qelfit::FitOptions::capacity)
+        .def_readwrite("per_condition", &qelfit::FitOptions::per_condition)
+        .def_readwrite("fixed_by_condition", &qelfit::FitOptions::fixed_by_condition)
         .def_readwrite("kmax", &qelfit::FitOptions::kmax)
         .def_readwrite("starts", &qelfit::FitOptions::starts)
         .def_readwrite("seed", &qelfit::FitOptions::seed)
@@ -160,8 +207,15 @@ void bind_fit(py::module_& m) {
         .def_readonly("participant", &qelfit::FitResult::participant)
         .def_readonly("ok", &qelfit::FitResult::ok)
         .def_readonly("message", &qelfit::FitResult::message)
+        .def_readonly("conditions", &qelfit::FitResult::conditions)
+        .def_readonly("per_condition", &qelfit::FitResult::per_condition)
         .def_readonly("names", &qelfit::FitResult::names)
         .def_readonly("estimates", &qelfit::FitResult::estimates)
+        .def_readonly("by_condition", &qelfit::FitResult::by_condition)
+        .def_readonly("mean_capacity_names", &qelfit::FitResult::mean_capacity_names)
+        .def_property_readonly("mean_capacity", [](const qelfit::FitResult& f) { return doubles(f.mean_capacity); })
+        .def_property_readonly("mean_capacity_se",
+                               [](const qelfit::FitResult& f) { return doubles(f.mean_capacity_se); })
         .def_property_readonly("estimate", [](const qelfit::FitResult& f) { return doubles(f.estimate); })
         .def_property_readonly("standard_error", [](const qelfit::FitResult& f) { return doubles(f.standard_error); })
         .def_property_readonly("is_free", [](const qelfit::FitResult& f) {
@@ -182,15 +236,13 @@ void bind_fit(py::module_& m) {
         .def_readonly("converged", &qelfit::FitResult::converged)
         .def(py::pickle(
             [](const qelfit::FitResult& f) {
-                const qelfit::Parameters& p = f.estimates;
                 return py::make_tuple(
-                    f.participant, f.ok, f.message, f.names,
-                    py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu), f.estimate,
+                    f.participant, f.ok, f.message, f.names, parameters_tuple(f.estimates), f.estimate,
                     f.standard_error, std::vector<int>(f.is_free.begin(), f.is_free.end()),
                     std::vector<int>(f.at_bound.begin(), f.at_bound.end()), f.covariance, f.log_likelihood,
                     f.n_free, f.n_trials, py::make_tuple(f.aic, f.bic), f.iterations, f.converged,
-                    py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se),
-                    py::make_tuple(f.conditions, f.per_condition, f.by_condition.labels, by_condition_tuples(f)));
+                    py::make_tuple(f.conditions, f.per_condition, condition_parameters_tuple(f.by_condition)),
+                    py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -214,16 +266,16 @@ void bind_fit(py::module_& m) {
                 f.bic = criteria[1].cast<double>();
                 f.iterations = s[14].cast<int>();
                 f.converged = s[15].cast<bool>();
-                py::tuple mean = s[16].cast<py::tuple>();
-                f.mean_capacity_names = mean[0].cast<std::vector<std::string>>();
-                f.mean_capacity = mean[1].cast<std::vector<double>>();
-                f.mean_capacity_se = mean[2].cast<std::vector<double>>();
-                py::tuple conditions = s[17].cast<py::tuple>();
-                f.conditions = conditions[0].cast<std::vector<std::string>>();
-                f.per_condition = conditions[1].cast<std::vector<std::string>>();
-                f.by_condition.labels = conditions[2].cast<std::vector<std::string>>();
-                for (const py::handle& v : conditions[3].cast<py::list>())
-                    f.by_condition.values.push_back(parameters_of(v.cast<py::tuple>()));
+                if (s.size() > 17) {
+                    py::tuple conditions = s[16].cast<py::tuple>();
+                    f.conditions = conditions[0].cast<std::vector<std::string>>();
+                    f.per_condition = conditions[1].cast<std::vector<std::string>>();
+                    f.by_condition = condition_parameters_of(conditions[2].cast<py::tuple>());
+                    py::tuple mean = s[17].cast<py::tuple>();
+                    f.mean_capacity_names = mean[0].cast<std::vector<std::string>>();
+                    f.mean_capacity = mean[1].cast<std::vector<double>>();
+                    f.mean_capacity_se = mean[2].cast<std::vector<double>>();
+                }
                 return f;
             }));
 
@@ -231,8 +283,10 @@ void bind_fit(py::module_& m) {
     m.def("fit_participants", &qelfit::fit_participants, py::arg("trials"), py::arg("options"),
           py::call_guard<py::gil_scoped_release>());
     m.def("summary", &qelfit::summary, py::arg("fit"));
+    m.def("condition_parameters", &qelfit::condition_parameters, py::arg("fit"));
 
     py::class_<qelfit::ConditionPrediction>(m, "ConditionPrediction")
+        .def_readonly("condition", &qelfit::ConditionPrediction::condition)
         .def_readonly("display", &qelfit::ConditionPrediction::display)
         .def_readonly("masked", &qelfit::ConditionPrediction::masked)
         .def_readonly("exposure", &qelfit::ConditionPrediction::exposure)
@@ -245,9 +299,11 @@ void bind_fit(py::module_& m) {
         .def_readonly("observed_mean_se", &qelfit::ConditionPrediction::observed_mean_se)
         .def_readonly("observed_position", &qelfit::ConditionPrediction::observed_position)
         .def_readonly("observed_position_se", &qelfit::ConditionPrediction::observed_position_se);
-    m.def("predict", py::overload_cast<const qelfit::Trials&, const qelfit::Parameters&, int>(&qelfit::predict),
-          py::arg("trials"), py::arg("parameters"), py::arg("kmax"),
-          py::call_guard<py::gil_scoped_release>());
+    m.def("predict", py::overload_cast<const Trials&, const qelfit::Parameters&, int>(&qelfit::predict),
+          py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::call_guard<py::gil_scoped_release>());
+    m.def("predict",
+          py::overload_cast<const Trials&, const qelfit::ConditionParameters&, int>(&qelfit::predict),
+          py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::call_guard<py::gil_scoped_release>());
 
     m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
         qelfit::GoodnessOfFit g;
@@ -266,6 +322,9 @@ void bind_fit(py::module_& m) {
         for (const qelfit::ModelComparison& c : qelfit::compare_models(fits, labels)) {
             py::dict row;
             row["model"] = c.label;
+            row["mean_capacity_names"] = c.mean_capacity_names;
+            row["mean_capacity"] = c.mean_capacity;
+            row["mean_capacity_se"] = c.mean_capacity_se;
             row["log_likelihood"] = c.log_likelihood;
             row["n_free"] = c.n_free;
             row["aic"] = c.aic;
@@ -282,7 +341,10 @@ void bind_fit(py::module_& m) {
     }, py::arg("fits"), py::arg("labels"));
 
     m.def("simulate",
-          py::overload_cast<const qelfit::Trials&, const qelfit::Parameters&, unsigned long long>(&qelfit::simulate),
-          py::arg("design"), py::arg("parameters"), py::arg("seed"),
-          py::call_guard<py::gil_scoped_release>());
+          py::overload_cast<const Trials&, const qelfit::Parameters&, unsigned long long>(&qelfit::simulate),
+          py::arg("design"), py::arg("parameters"), py::arg("seed"), py::call_guard<py::gil_scoped_release>());
+    m.def("simulate",
+          py::overload_cast<const Trials&, const qelfit::ConditionParameters&, unsigned long long>(
+              &qelfit::simulate),
+          py::arg("design"), py::arg("parameters"), py::arg("seed"), py::call_guard<py::gil_scoped_release>());
 }
