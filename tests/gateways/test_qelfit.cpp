@@ -420,6 +420,13 @@ TEST(Qelfit, OptionMessages) {
 TEST(Qelfit, FailedCreationsLeaveNothingBehind) {
     Call c = fit_call(list(host::text("sigma"), host::scalar(0), host::text("threads"), host::scalar(1)));
     EXPECT_GT(fronttest::check_failed_creations(mexFunction, 1, c), 2 * 19);
+    // With conditions: the names of the conditions and each one's structs.
+    Call by_condition;
+    by_condition.in.push_back(fronttest::trials_array(condition_data()));
+    for (Array& a : list(host::text("per_condition"), host::text("C"), host::text("sigma"), host::scalar(0),
+                         host::text("threads"), host::scalar(1)))
+        by_condition.in.push_back(std::move(a));
+    EXPECT_GT(fronttest::check_failed_creations(mexFunction, 1, by_condition), 2 * (24 + 2 * 11));
 }
 
 }  // namespace
