@@ -399,6 +399,30 @@ class FitResults(list):
         return str(self.summary())
 
 
+def _compare_participants(models: list, labels: list) -> pd.DataFrame:
+    """compare_models over the participants of FitResults, with the totals."""
+    for m in models[1:]:
+        _paired(models[0], m, "compare_models")
+    blocks = []
+    participants = [f.participant for f in models[0]]
+    for i, who in enumerate(participants):
+        block = compare_models([m[i] for m in models], labels)
+        blocks.append(block.assign(participant=who))
+    totals = pd.DataFrame({"log_likelihood": [sum(m[i].log_likelihood for i in range(len(participants)))
+                                              for m in models],
+                           "n_free": [sum(m[i].n_free for i in range(len(participants))) for m in models],
+                           "aic": [sum(m[i].aic for i in range(len(participants))) for m in models],
+                           "bic": [sum(m[i].bic for i in range(len(participants))) for m in models]},
+                          index=pd.Index(labels, name="model"))
+    totals["delta_aic"] = totals.aic - totals.aic.min()
+    totals["delta_bic"] = totals.bic - totals.bic.min()
+    weight = np.exp(-0.5 * totals.delta_aic)
+    totals["aic_weight"] = weight / weight.sum()
+    blocks.append(totals.assign(participant="all"))
+    frame = pd.concat(blocks).reset_index().set_index(["participant", "model"])
+    return frame
+
+
 class LogLikelihood(NamedTuple):
     """The log-likelihood with its derivatives in the natural parameters."""
 
@@ -805,39 +829,98 @@ def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
     return fit_result.goodness_of_fit()
 
 
-def likelihood_ratio_test(restricted: FitResult, full: FitResult) -> LikelihoodRatioTest:
+def _paired(restricted, full, what: str) -> list[tuple[FitResult, FitResult]]:
+    """The fits of the same participants, pair by pair, from two
+    FitResults (or two FitResult)."""
+    if isinstance(restricted, FitResult) and isinstance(full, FitResult):
+        return [(restricted, full)]
+    a, b = list(restricted), list(full)
+    if len(a) != len(b):
+        raise ValueError(f"{what}: the fits are of {len(a)} and {len(b)} participants; "
+                         "give the fits of the same participants")
+    for x, y in zip(a, b):
+        if x.participant != y.participant:
+            raise ValueError(f"{what}: participant {x.participant!r} is paired with {y.participant!r}; "
+                             "give the fits of the same participants in the same order")
+    return list(zip(a, b))
+
+
+def likelihood_ratio_test(restricted: FitResult | FitResults,
+                          full: FitResult | FitResults) -> LikelihoodRatioTest | pd.DataFrame:
     """Likelihood-ratio test of a restricted model against a fuller one
     fitted to the same trials.
 
     Parameters
     ----------
-    restricted, full : FitResult
+    restricted, full : FitResult, or FitResults of the same participants
         Two fits of the same trials, `full` with more free parameters (for
-        example free against equal weights).
+        example free against equal weights, or C per condition against C
+        shared by the conditions).
 
     Returns
     -------
-    LikelihoodRatioTest
+    LikelihoodRatioTest, for two FitResult
         ``statistic`` = 2 (LL full - LL restricted), ``df`` the difference in
         free parameters and the chi-square ``p_value`` (1 when the statistic
         is <= 0). A small p-value favours the fuller model.
+    pandas.DataFrame, for two FitResults
+        One row per participant and a last row ``all`` that tests every
+        participant at once (the sums of the statistics and of the degrees
+        of freedom; the participants' fits are independent), indexed by
+        participant, with the columns ``log_likelihood_restricted``,
+        ``log_likelihood_full``, ``statistic``, ``df`` and ``p_value``.
 
     Raises
     ------
     ValueError
         Unless both fits succeeded, have the same number of trials, and
-        `full` has more free parameters.
+        `full` has more free parameters; for FitResults, unless they are
+        fits of the same participants in the same order.
+
+    Examples
+    --------
+    >>> import qel
+    >>> trials = qel.read_trials("examples/data/example_trials.csv")
+    >>> full, equal = qel.fit(trials), qel.fit(trials, equal_weights=True)
+    >>> qel.likelihood_ratio_test(equal, full).df
+    3
     """
-    return LikelihoodRatioTest(*_qel.likelihood_ratio_test(restricted._result, full._result))
+    pairs = _paired(restricted, full, "likelihood_ratio_test")
+    if isinstance(restricted, FitResult):
+        return LikelihoodRatioTest(*_qel.likelihood_ratio_test(restricted._result, full._result))
+    rows = {}
+    total_statistic, total_df = 0.0, 0
+    total_restricted = total_full = 0.0
+    for a, b in pairs:
+        test = LikelihoodRatioTest(*_qel.likelihood_ratio_test(a._result, b._result))
+        rows[a.participant] = {"log_likelihood_restricted": a.log_likelihood, "log_likelihood_full": b.log_likelihood,
+                               "statistic": test.statistic, "df": test.df, "p_value": test.p_value}
+        total_statistic += test.statistic
+        total_df += test.df
+        total_restricted += a.log_likelihood
+        total_full += b.log_likelihood
+    if len(pairs) > 1:
+        p = _qel.chi_square_upper_tail(total_statistic, total_df) if total_statistic > 0 else 1.0
+        rows["all"] = {"log_likelihood_restricted": total_restricted, "log_likelihood_full": total_full,
+                       "statistic": total_statistic, "df": total_df, "p_value": p}
+    frame = pd.DataFrame.from_dict(rows, orient="index")
+    frame.index.name = "participant"
+    return frame
 
 
-def compare_models(fits: Mapping[str, FitResult] | Sequence[FitResult],
+def compare_models(fits: Mapping[str, FitResult | FitResults] | Sequence[FitResult | FitResults],
                    labels: Sequence[str] | None = None) -> pd.DataFrame:
     """AIC and BIC of several fits of the same trials.
 
     Parameters
     ----------
     fits : dict of label to FitResult, or sequence of FitResult
+        Or, for several participants, FitResults of the same participants
+        in the same order in every model: then the table has one block of
+        rows per participant and a last block ``all`` that adds the
+        log-likelihoods, free parameters, AIC and BIC up over the
+        participants (their fits are independent), indexed by
+        (participant, model).
     labels : sequence of str, optional
         Labels for a sequence of fits (default "model 1", "model 2", ...).
 
@@ -856,6 +939,8 @@ def compare_models(fits: Mapping[str, FitResult] | Sequence[FitResult],
     else:
         fits = list(fits)
         labels = list(labels) if labels is not None else [f"model {i + 1}" for i in range(len(fits))]
+    if fits and not isinstance(fits[0], FitResult):
+        return _compare_participants(fits, labels)
     library = [f._result for f in fits]
     rows = []
     for row, f in zip(_qel.compare_models(library, labels), fits):

@@ -317,6 +317,7 @@ void bind_fit(py::module_& m) {
         qelfit::LikelihoodRatioTest t = qelfit::likelihood_ratio_test(restricted, full);
         return py::make_tuple(t.statistic, t.df, t.p_value);
     }, py::arg("restricted"), py::arg("full"));
+    m.def("chi_square_upper_tail", &qelfit::chi_square_upper_tail, py::arg("x"), py::arg("df"));
     m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
         py::list rows;
         for (const qelfit::ModelComparison& c : qelfit::compare_models(fits, labels)) {

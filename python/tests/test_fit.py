@@ -200,6 +200,29 @@ def test_nested_models_are_compared():
     assert g.g2 >= 0 and g.df > 0
 
 
+def test_nested_models_are_compared_over_participants():
+    from scipy.stats import chi2
+
+    trials = qel.read_trials(EXAMPLE)
+    free = qel.fit(trials, sigma=0)
+    equal = qel.fit(trials, sigma=0, equal_weights=True)
+    test = qel.likelihood_ratio_test(equal, free)
+    assert list(test.index) == [f.participant for f in free] + ["all"]
+    for f, e in zip(free, equal):
+        row = test.loc[f.participant]
+        assert row.statistic == pytest.approx(2 * (f.log_likelihood - e.log_likelihood))
+    total = test.loc["all"]
+    assert total.statistic == pytest.approx(test.statistic.iloc[:-1].sum())
+    assert total.df == test.df.iloc[:-1].sum()
+    assert total.p_value == pytest.approx(chi2.sf(total.statistic, total.df), rel=1e-10)
+    with pytest.raises(ValueError, match="the same participants"):
+        qel.likelihood_ratio_test(qel.FitResults(equal[:1]), free)
+    table = qel.compare_models({"equal weights": equal, "free weights": free})
+    assert table.loc[("all", "free weights"), "aic"] == pytest.approx(sum(f.aic for f in free))
+    assert table.loc[("all", "equal weights"), "n_free"] == sum(f.n_free for f in equal)
+    assert table.loc["all"].aic_weight.sum() == pytest.approx(1)
+
+
 def test_a_summary_is_one_table():
     f = qel.fit(EXAMPLE)[0]
     text = str(f.summary())

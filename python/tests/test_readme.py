@@ -31,3 +31,4 @@ def test_the_walkthrough_runs_as_written(capsys):
     out = capsys.readouterr().out
     assert "P = 0.49312836088" in out
     assert "['p01', 'p02']" in out      # the participants fitted in other processes
+    assert "all participants: G = 118.7 on 20 df, p = 5e-16" in out   # the two-condition study
