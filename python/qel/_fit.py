@@ -882,8 +882,10 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     >>> import qel
     >>> trials = qel.read_trials("examples/data/example_trials.csv")
     >>> full, equal = qel.fit(trials), qel.fit(trials, equal_weights=True)
-    >>> qel.likelihood_ratio_test(equal, full).df
+    >>> qel.likelihood_ratio_test(equal[0], full[0]).df      # one participant
     3
+    >>> qel.likelihood_ratio_test(equal, full).df.tolist()   # each participant, then all
+    [3, 3, 6]
     """
     pairs = _paired(restricted, full, "likelihood_ratio_test")
     if isinstance(restricted, FitResult):
