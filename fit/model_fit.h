@@ -223,12 +223,50 @@ GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
 // in free parameters, p-value from the chi-square upper tail (1 when the
 // statistic is <= 0). Throws std::invalid_argument unless both fits are ok,
 // of the same number of trials, and the full one has more free parameters.
+//
+// The null distribution knows the boundaries of the parameter space. A
+// parameter free in the full model and fixed in the restricted one at the
+// edge of its range (sigma, mu or alpha at 0, a weight or a capacity
+// probability at 0) is a restriction on the boundary, where the plain
+// chi-square is conservative; equalities (a parameter shared by the
+// conditions, weight groups) and fixed values inside the range are
+// interior. With r interior restrictions and b on the boundary:
+//   b = 0: chi-square with r df;
+//   b = 1: 1/2 chi2(r) + 1/2 chi2(r + 1) (for sigma through sigma^2: the
+//          likelihood depends on sigma only through sigma^2 near 0);
+//   b = 2: the chi-bar-square mixture 
+//          (1/4 - a) chi2(r) + 1/2 chi2(r + 1) + (1/4 + a) chi2(r + 2),
+//          a = asin(rho) / (2 pi), rho the correlation of the two
+//          estimates in the full fit;
+//   otherwise (b > 2, or no correlation at the full fit): not available;
+//          p_value is then the plain chi-square's, which is conservative,
+//          and bootstrap_likelihood_ratio_test gives the exact one.
+// `weights[k]` is the weight of chi2(k), k = 0..df (chi2(0) the point mass
+// at 0).
 struct LikelihoodRatioTest {
     double statistic = 0;
     int df = 0;
     double p_value = 1;
+    double p_plain = 1;                 // the plain chi-square with df degrees of freedom
+    std::vector<std::string> boundary;  // the restrictions on the boundary, by name ("sigma = 0")
+    std::vector<double> weights;        // of chi2(0) .. chi2(df); empty when not available
+    std::string null_distribution;      // in words
+    int bootstrap_sets = 0;             // data sets of a bootstrap test (0: none)
 };
 LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full);
+// The test summed over participants: fits of the same participants in the
+// same order; the statistics and degrees of freedom add up, and the null
+// distribution is the mixture over participants (the convolution of each
+// one's weights: for one boundary parameter each, sum_k C(n,k) 2^-n
+// chi2(n r + k)); not available where one participant's is not.
+LikelihoodRatioTest likelihood_ratio_test(const std::vector<FitResult>& restricted,
+                                          const std::vector<FitResult>& full);
+// The parametric bootstrap of the test on one participant's trials: both
+// models fitted, `sets` data sets simulated from the restricted fit and
+// each fitted with both; p = (1 + #{G* >= G}) / (1 + sets used), the sets
+// whose two fits converged. Seeded.
+LikelihoodRatioTest bootstrap_likelihood_ratio_test(const Trials& trials, const FitOptions& restricted,
+                                                    const FitOptions& full, int sets, unsigned seed);
 
 // AIC and BIC of several fits of the same trials, with the differences to
 // the best and Akaike weights, in the order given.

@@ -3,7 +3,7 @@ function test_readme_walkthrough
 % model comparison runs as written, block after block in one workspace
 % from the repository root, and prints the numbers the README shows. Code
 % blocks are indented by four spaces; what they print, by six or more; the
-% sample of the CSV format is neither.
+% samples of the CSV format (a header line first) are neither.
 heading = '## Fitting an experiment: trials, estimates, figures, comparison';
 text = fileread('README.md');
 start = strfind(text, [char(10) heading char(10)]);
@@ -36,7 +36,7 @@ while i <= numel(lines)
             block = regexprep(block, '^(P\d+\s.*\S)\s+\S+\s+\d+$', '$1');
         end
         shown = [shown block];
-    elseif isempty(strfind(lines{i}, 'participant,exposure'))
+    elseif ~strncmp(strtrim(lines{i}), 'participant,', 12)
         code{end + 1} = strjoin(cellfun(@(l) l(min(5, end + 1):end), block, 'UniformOutput', false), char(10));
     end
     i = j + 1;
