@@ -1171,6 +1171,9 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     }
     Held held = run.held;
     hold_at_bounds(pr, held, run.x);
+    // An onset that ended on the kink of a fixed onset at an exposure is at
+    // its bound there too, whether or not a step was refused on the way.
+    hold_onsets_at_an_exposure(pr, held, run.x);
     r.at_bound = held.at;
 
     r.standard_error.assign(N, kNaN);
