@@ -853,6 +853,9 @@ private:
     std::chrono::steady_clock::time_point start_, last_;
 };
 
+// An evaluation this slow (s) is reported before the fit goes on.
+constexpr double kSlowEvaluation = 1;
+
 std::string iteration_line(const std::string& participant, int iteration, double value) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "participant %s: iteration %d, log L %.2f", participant.c_str(), iteration, value);
@@ -1046,6 +1049,14 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const
     run.held.at.assign(N, 0);
     run.held.high.assign(N, 0);
     Evaluation ev = evaluate_at(pr, p, Need::information);
+    // A design whose every evaluation is slow (many elements) says so at once.
+    if (o.progress && qel::on_host_thread() && reporter.elapsed() >= kSlowEvaluation) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "participant %s: one evaluation of the log-likelihood and its information takes %.1f s",
+                      participant.c_str(), reporter.elapsed());
+        reporter.line(buf);
+    }
     if (ev.impossible > 0) {
         run.message = "the start values give an observed outcome no probability (" + ev.problem + ")";
         return run;
