@@ -19,3 +19,13 @@ if(QEL_BENCH)
   target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\""
                              "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 endif()
+
+# The digits of the fitting benchmarks' fits, to compare two builds of the
+# library (bench/fit_digits.cpp).
+if(QEL_BENCH)
+  add_executable(qel_fit_digits ${CMAKE_SOURCE_DIR}/bench/fit_digits.cpp)
+  target_include_directories(qel_fit_digits PRIVATE ${CMAKE_SOURCE_DIR}/tests/fit)
+  target_compile_options(qel_fit_digits PRIVATE ${QEL_WARNINGS})
+  target_link_libraries(qel_fit_digits PRIVATE qelcore qelfit)
+  target_compile_definitions(qel_fit_digits PRIVATE "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
+endif()
