@@ -260,6 +260,7 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     out.d_t0 = out.dd_t0_t0 = 0;
     out.P_k.assign(static_cast<std::size_t>(kmax) + 1, 0.0);
     out.one_pass = true;
+    out.cancellation = 0;
     if (range.lo > range.hi) return true;
 
     // The coefficients of every capacity value from 1 up, and their mixture.
@@ -308,6 +309,7 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
             }
             if (cancels(sum, magnitude, limit) && race_integral_applies(q, tau, derivatives && mass != 0))
                 return false;
+            if (magnitude > 0) out.cancellation = std::fmax(out.cancellation, magnitude / std::fabs(sum));
             P = sum;
             if (nR == 0) P = late.p + sum;
             if (derivatives && mass != 0) {
@@ -373,6 +375,7 @@ bool single_report_terms(tQEL& q, const int* T, int nT, const int* D, int nD, in
     out.d_t0 = out.dd_t0_t0 = 0;
     out.P_k.assign(static_cast<std::size_t>(kmax) + 1, 0.0);
     out.one_pass = false;
+    out.cancellation = 0;
     // The derivatives too are taken per capacity and weighted here: one call
     // with the cumulative K would lose masses below the rounding of 1 - K[m].
     const tCapacityRange range(nR, nD, n, kmax);

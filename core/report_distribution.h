@@ -44,13 +44,16 @@ struct tReportNeed {
 // probability p = sum_k pi_k P_k with, when derivatives are asked for, its
 // gradient in the rates (d_v, per display element) and its onset
 // derivatives. `one_pass`: false where the report was left to the
-// single-report fast paths.
+// single-report fast paths; `cancellation`: in the one pass, the largest
+// ratio of the magnitudes of a P_k's terms to P_k (its closed forms lose
+// about log10 of it in digits), 0 otherwise.
 struct tReportTerms {
     double p = 0;
     std::vector<double> d_v;
     double d_t0 = 0, dd_t0_t0 = 0;
     std::vector<double> P_k;
     bool one_pass = false;
+    double cancellation = 0;
 };
 
 // The reports of the display of q (rates linked, onset model set) at the
