@@ -62,7 +62,10 @@ struct tDistributionScratch {
     std::vector<char> needed;          // per subset of the display
     std::vector<tClassSums> sums;
     std::vector<tMixedClass> mixed;
-    std::vector<tPoolClass> cls;       // per capacity value and class
+    std::vector<tPoolClass> cls;       // per report size, capacity value and class
+    std::vector<std::size_t> cls_at;   // where each report size's classes start
+    int cls_n = -1, cls_nT = -1, cls_kmax = -1;  // the display they are of
+    std::vector<int> x_count, b_count;  // members of each subset of R, of D
     std::vector<double> col_x, row_b;  // gradient sums per subset of R, of D
     std::vector<unsigned> x_mask, b_mask;
 };
@@ -166,6 +169,47 @@ void subset_masks(const int* list, int b, std::vector<unsigned>& masks) {
     }
 }
 
+void subset_counts(int b, std::vector<int>& counts) {
+    counts.assign(std::size_t(1) << b, 0);
+    for (int j = 0; j < b; ++j) {
+        const std::size_t h = std::size_t(1) << j;
+        for (std::size_t s = 0; s < h; ++s) counts[s + h] = counts[s] + 1;
+    }
+}
+
+// The pool classes of every report size nR and capacity value k from
+// max(nR, 1) to the top of its range: they depend on nR and k alone.
+void pool_classes(int n, int nT, int nD, int kmax, tDistributionScratch& s) {
+    // The cells of a fit come display by display.
+    if (s.cls_n == n && s.cls_nT == nT && s.cls_kmax == kmax) return;
+    s.cls_n = n;
+    s.cls_nT = nT;
+    s.cls_kmax = kmax;
+    s.cls_at.assign(static_cast<std::size_t>(nT) + 1, 0);
+    std::size_t size = 0;
+    for (int nR = 0; nR <= nT; ++nR) {
+        const tCapacityRange range(nR, nD, n, kmax);
+        const int k1st = range.lo > 0 ? range.lo : 1;
+        s.cls_at[nR] = size;
+        if (range.hi >= k1st) size += static_cast<std::size_t>(range.hi - k1st + 1) * (nR + 1) * (nD + 1);
+    }
+    s.cls.resize(size > 0 ? size : 1);
+    double K[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2];
+    for (int nR = 0; nR <= nT; ++nR) {
+        const tCapacityRange range(nR, nD, n, kmax);
+        const int classes = (nR + 1) * (nD + 1);
+        const int k1st = range.lo > 0 ? range.lo : 1;
+        for (int k = k1st; k <= range.hi; ++k) {
+            tPoolClass* cls = s.cls.data() + s.cls_at[nR] + static_cast<std::size_t>(k - k1st) * classes;
+            step_capacity(k, n, K);
+            if (nD == 0)
+                whole_report_pool_classes(tWholeReportWeights(K, n, nR), nR, cls);
+            else
+                partial_report_pool_classes(K, nR, nD, cls);
+        }
+    }
+}
+
 // The late-onset term of an empty report under a capacity of at least 1,
 // with its onset derivatives, as the single-report fast paths add it.
 struct tLateOnset {
@@ -203,13 +247,13 @@ void report_pools(const tReportLists& r, int nD, bool derivatives, tDistribution
     for (std::size_t sd = 0; sd < WD; ++sd) {
         const unsigned bm = s.b_mask[sd];
         const double vB = nu[bm];
-        const int cd = __builtin_popcount(static_cast<unsigned>(sd));
+        const int cd = s.b_count[sd];
         tClassSums* row = s.sums.data() + static_cast<std::size_t>(nR + 1) * cd;
         const tMixedClass* mix = s.mixed.data() + static_cast<std::size_t>(nR + 1) * cd;
         const unsigned fixed = r.unreported | bm;
         double b_sum = 0;
         for (std::size_t sr = 0; sr < WR; ++sr) {
-            const int cr = __builtin_popcount(static_cast<unsigned>(sr));
+            const int cr = s.x_count[sr];
             const tFitKernels& k = kern[fixed | xm[sr]];
             const double vX = nu[xm[sr]];
             tClassSums& c = row[cr];
@@ -263,21 +307,16 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     out.cancellation = 0;
     if (range.lo > range.hi) return true;
 
-    // The coefficients of every capacity value from 1 up, and their mixture.
+    // The coefficients of every capacity value from 1 up (shared by the
+    // reports of nR targets), and their mixture.
     const int k1st = range.lo > 0 ? range.lo : 1;
     const int values = range.hi >= k1st ? range.hi - k1st + 1 : 0;
-    s.cls.resize(static_cast<std::size_t>(values > 0 ? values : 1) * classes);
+    const tPoolClass* classes_of = s.cls.data() + s.cls_at[nR];
     s.mixed.assign(static_cast<std::size_t>(classes), tMixedClass{});
-    double K[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2];
-    for (int k = k1st; k <= range.hi; ++k) {
-        tPoolClass* cls = s.cls.data() + static_cast<std::size_t>(k - k1st) * classes;
-        step_capacity(k, n, K);
-        if (nD == 0)
-            whole_report_pool_classes(tWholeReportWeights(K, n, nR), nR, cls);
-        else
-            partial_report_pool_classes(K, nR, nD, cls);
+    for (int k = k1st; k <= range.hi && derivatives; ++k) {
+        const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
         const double mass = range.mass(pi, kmax, k);
-        if (!derivatives || mass == 0) continue;
+        if (mass == 0) continue;
         for (int c = 0; c < classes; ++c) {
             s.mixed[c].w2 += mass * (cls[c].uses_k2 ? cls[c].k2 : 0);
             s.mixed[c].lr += mass * (cls[c].uses_k1 ? cls[c].k1_r : 0);
@@ -285,6 +324,7 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
         }
     }
     subset_masks(r.R, nR, s.x_mask);
+    subset_counts(nR, s.x_count);
     if (values > 0) report_pools(r, nD, derivatives, s, out.d_v.data(), n);
 
     const tLateOnset late = nR == 0 && values > 0 ? late_onset(q, tau, nD > 0) : tLateOnset{};
@@ -294,7 +334,7 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
         if (k == 0) {
             P = 1;  // nothing can be stored: the empty report, with no dependence on anything
         } else {
-            const tPoolClass* cls = s.cls.data() + static_cast<std::size_t>(k - k1st) * classes;
+            const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
             double sum = 0, magnitude = 0, t = 0, tt = 0;
             for (int c = 0; c < classes; ++c) {
                 const tClassSums& a = s.sums[c];
@@ -418,7 +458,9 @@ bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, do
         // The subsets of the display that some wanted report's pools reach.
         s.needed.assign(std::size_t(1) << n, 0);
         subset_masks(D, nD, s.b_mask);
-        std::vector<unsigned> x;
+        subset_counts(nD, s.b_count);
+        pool_classes(n, nT, nD, kmax, s);
+        std::vector<unsigned>& x = s.x_mask;
         for (int o = 0; o < reports; ++o) {
             if (!need[o].wanted) continue;
             const tReportLists r(T, nT, o);

@@ -444,8 +444,10 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
     std::vector<int> nonzero;
     std::vector<tReportTerms> per_outcome;
     std::vector<tReportNeed> need;
+    std::vector<char> needed, observed;
     int current_display = -1;
-    std::unique_ptr<tQEL> model;
+    std::vector<std::unique_ptr<tQEL>> models;
+    tQEL* model = nullptr;
     for (const auto& group : groups) {
         const int di = group.first.first;
         const double s = group.first.second;
@@ -467,20 +469,20 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
             st.ready = true;
         }
         if (di != current_display) {
-            model = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
+            // One model object per display size, its rates relinked.
+            if (models.size() <= static_cast<std::size_t>(n)) models.resize(n + 1);
+            if (!models[n]) models[n] = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
+            model = models[n].get();
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
             current_display = di;
         }
         const int outcomes = d.outcomes();
-        std::vector<char> needed(outcomes, all_outcomes ? 1 : 0);
-        if (!all_outcomes)
-            for (int c : group.second)
-                for (int o = 0; o < outcomes; ++o)
-                    if (cells.display_conditions[c].count[o] > 0) needed[o] = 1;
-        std::vector<char> observed(outcomes, 0);
+        observed.assign(outcomes, 0);
         for (int c : group.second)
             for (int o = 0; o < outcomes; ++o)
                 if (cells.display_conditions[c].count[o] > 0) observed[o] = 1;
+        needed.assign(outcomes, 1);
+        if (!all_outcomes) needed = observed;
         // The core need produce only the derivatives read below, and an outcome
         // of the information alone only the accuracy that leaves the fit's
         // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
