@@ -9,7 +9,7 @@ if(QEL_BENCH)
   # The fitting library's evaluations and fits run in the same executable
   # (bench_fit.cpp); their table follows the operations' one in the results.
   add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp ${CMAKE_SOURCE_DIR}/bench/bench_fit.cpp
-    ${CMAKE_SOURCE_DIR}/bench/bench_conditions.cpp)
+    ${CMAKE_SOURCE_DIR}/bench/bench_conditions.cpp ${CMAKE_SOURCE_DIR}/bench/bench_distribution.cpp)
   # The fitting rows build their designs with the fitting tests' fixtures.
   target_include_directories(qel_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/fit)
   target_compile_options(qel_bench PRIVATE ${QEL_WARNINGS})
