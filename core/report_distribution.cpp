@@ -25,6 +25,7 @@
 #include "fast_path_lists.h"
 #include "fast_path_pool_classes.h"
 #include "fast_path_race_integrals.h"
+#include "fast_path_report_races.h"
 #include "late_onset.h"
 
 #include <cmath>
@@ -290,10 +291,61 @@ void report_pools(const tReportLists& r, int nD, bool derivatives, tDistribution
     }
 }
 
-// Report o in one pass: false where its sum at some capacity value cancels
-// beyond its limit (out then unspecified).
-bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o, double tau, const double* pi,
-                     int kmax, double limit, bool derivatives, tDistributionScratch& s, tReportTerms& out) {
+// The capacity-mixed coefficients of a report's classes over the capacity
+// values k1st .. hi that carry mass, but those marked in `integral`.
+void mix_classes(const tPoolClass* classes_of, int classes, int k1st, int hi, const tCapacityRange& range,
+                 const double* pi, int kmax, const bool* integral, tDistributionScratch& s) {
+    s.mixed.assign(static_cast<std::size_t>(classes), tMixedClass{});
+    for (int k = k1st; k <= hi; ++k) {
+        const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
+        const double mass = range.mass(pi, kmax, k);
+        if (mass == 0 || integral[k - k1st]) continue;
+        for (int c = 0; c < classes; ++c) {
+            s.mixed[c].w2 += mass * (cls[c].uses_k2 ? cls[c].k2 : 0);
+            s.mixed[c].lr += mass * (cls[c].uses_k1 ? cls[c].k1_r : 0);
+            s.mixed[c].ld += mass * (cls[c].uses_k1 ? cls[c].k1_d : 0);
+        }
+    }
+}
+
+// The distractors' gradient, from the sums over the subsets of D.
+void distractor_gradient(const int* D, int nD, const tDistributionScratch& s, double* d_v) {
+    for (int j = 0; j < nD; ++j) {
+        double g = 0;
+        for (std::size_t sd = 0; sd < s.row_b.size(); ++sd)
+            if (sd & (std::size_t(1) << j)) g += s.row_b[sd];
+        d_v[D[j]] = g;
+    }
+}
+
+// The race sum of report R at a capacity of exactly k, as the single-report
+// fast paths integrate it.
+tRaceSum report_race(const int* T, int nT, const int* D, int nD, const tReportLists& r, int n, int k) {
+    int listed[REPORT_DISTRIBUTION_MAX_ELEMENTS];
+    for (int e = 0; e < n; ++e) listed[e] = LIST_NONE;
+    for (int j = 0; j < nT; ++j) listed[T[j]] = LIST_TARGET;
+    for (int j = 0; j < nD; ++j) listed[D[j]] = LIST_DISTRACTOR;
+    for (int j = 0; j < r.nR; ++j) listed[r.R[j]] = LIST_REPORTED;
+    double K[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2];
+    step_capacity(k, n, K);
+    if (nD == 0) return whole_report_race(n, listed, r.R, r.nR, tWholeReportWeights(K, n, r.nR));
+    return partial_report_race(listed, T, nT, r.R, r.nR, D, nD, K);
+}
+
+// a += m b, weight by weight (the weights of one report's race sums).
+void add_weights(std::vector<double>& a, double m, const std::vector<double>& b) {
+    if (a.size() < b.size()) a.resize(b.size(), 0.0);
+    for (std::size_t i = 0; i < b.size(); ++i) a[i] += m * b[i];
+}
+
+// Report o in one pass (q under the fit's derivatives and the report's
+// cancellation limit). Where its closed form at a capacity value cancels
+// beyond the limit, that value is taken as the integral form, as the
+// single-report fast paths take it; the integrals of the derivatives are
+// one, of the capacity mixture of those values (the integrand is linear in
+// the capacity weights).
+void one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o, double tau, const double* pi,
+                     int kmax, bool derivatives, tDistributionScratch& s, tReportTerms& out) {
     const int n = q.n_x;
     const tReportLists r(T, nT, o);
     const int nR = r.nR;
@@ -305,31 +357,25 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     out.P_k.assign(static_cast<std::size_t>(kmax) + 1, 0.0);
     out.one_pass = true;
     out.cancellation = 0;
-    if (range.lo > range.hi) return true;
+    out.integrals = 0;
+    if (range.lo > range.hi) return;
 
     // The coefficients of every capacity value from 1 up (shared by the
     // reports of nR targets), and their mixture.
     const int k1st = range.lo > 0 ? range.lo : 1;
     const int values = range.hi >= k1st ? range.hi - k1st + 1 : 0;
     const tPoolClass* classes_of = s.cls.data() + s.cls_at[nR];
-    s.mixed.assign(static_cast<std::size_t>(classes), tMixedClass{});
-    for (int k = k1st; k <= range.hi && derivatives; ++k) {
-        const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
-        const double mass = range.mass(pi, kmax, k);
-        if (mass == 0) continue;
-        for (int c = 0; c < classes; ++c) {
-            s.mixed[c].w2 += mass * (cls[c].uses_k2 ? cls[c].k2 : 0);
-            s.mixed[c].lr += mass * (cls[c].uses_k1 ? cls[c].k1_r : 0);
-            s.mixed[c].ld += mass * (cls[c].uses_k1 ? cls[c].k1_d : 0);
-        }
-    }
+    bool integral[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2] = {};
+    if (derivatives) mix_classes(classes_of, classes, k1st, range.hi, range, pi, kmax, integral, s);
     subset_masks(r.R, nR, s.x_mask);
     subset_counts(nR, s.x_count);
     if (values > 0) report_pools(r, nD, derivatives, s, out.d_v.data(), n);
 
     const tLateOnset late = nR == 0 && values > 0 ? late_onset(q, tau, nD > 0) : tLateOnset{};
+    bool integral_derivatives = false;
     for (int k = range.lo; k <= range.hi; ++k) {
         const double mass = range.mass(pi, kmax, k);
+        const bool deriv = derivatives && mass != 0;
         double P;
         if (k == 0) {
             P = 1;  // nothing can be stored: the empty report, with no dependence on anything
@@ -342,17 +388,22 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
                 const double lr = cls[c].uses_k1 ? cls[c].k1_r : 0, ld = cls[c].uses_k1 ? cls[c].k1_d : 0;
                 sum += w2 * a.a2 + lr * a.ar + ld * a.ad;
                 magnitude += std::fabs(w2) * a.m2 + std::fabs(lr) * a.mr + std::fabs(ld) * a.md;
-                if (derivatives && mass != 0) {
+                if (deriv) {
                     t += w2 * a.a2_t + lr * a.ar_t + ld * a.ad_t;
                     tt += w2 * a.a2_tt + lr * a.ar_tt + ld * a.ad_tt;
                 }
             }
-            if (cancels(sum, magnitude, limit) && race_integral_applies(q, tau, derivatives && mass != 0))
-                return false;
-            if (magnitude > 0) out.cancellation = std::fmax(out.cancellation, magnitude / std::fabs(sum));
-            P = sum;
-            if (nR == 0) P = late.p + sum;
-            if (derivatives && mass != 0) {
+            if (take_race_integral(q, tau, sum, magnitude, deriv)) {
+                integral[k - k1st] = true;
+                integral_derivatives = integral_derivatives || deriv;
+                ++out.integrals;
+                sum = race_integral_value(q, report_race(T, nT, D, nD, r, n, k), tau);
+                t = tt = 0;  // from the integral of the mixture below
+            } else if (magnitude > 0) {
+                out.cancellation = std::fmax(out.cancellation, magnitude / std::fabs(sum));
+            }
+            P = nR == 0 ? late.p + sum : sum;
+            if (deriv) {
                 out.d_t0 += mass * (nR == 0 ? t + late.d_t0 : t);
                 out.dd_t0_t0 += mass * (nR == 0 ? tt + late.dd_t0_t0 : tt);
             }
@@ -362,15 +413,33 @@ bool one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
         if (k == range.top)
             for (int j = range.top + 1; j <= kmax; ++j) out.P_k[j] = P;
     }
-    // The distractors' gradient, from the sums over the subsets of D.
-    if (derivatives && values > 0)
-        for (int j = 0; j < nD; ++j) {
-            double g = 0;
-            for (std::size_t sd = 0; sd < s.row_b.size(); ++sd)
-                if (sd & (std::size_t(1) << j)) g += s.row_b[sd];
-            out.d_v[D[j]] = g;
+    if (integral_derivatives) {
+        // The closed forms' gradient without the integral values, and the
+        // integral of the mixture of those.
+        mix_classes(classes_of, classes, k1st, range.hi, range, pi, kmax, integral, s);
+        report_pools(r, nD, true, s, out.d_v.data(), n);
+        tRaceSum mixture;
+        for (int k = k1st; k <= range.hi; ++k) {
+            const double mass = range.mass(pi, kmax, k);
+            if (!integral[k - k1st] || mass == 0) continue;
+            const tRaceSum rk = report_race(T, nT, D, nD, r, n, k);
+            if (mixture.finished.empty() && mixture.unfinished.empty() && mixture.counted.empty()) {
+                mixture.unfinished = rk.unfinished;
+                mixture.finished = rk.finished;
+                mixture.counted = rk.counted;
+            }
+            add_weights(mixture.w_not_filled, mass, rk.w_not_filled);
+            add_weights(mixture.w_filled_finished, mass, rk.w_filled_finished);
+            add_weights(mixture.w_filled_counted, mass, rk.w_filled_counted);
         }
-    return true;
+        race_integral_derivatives(q, mixture, tau);
+        if (derivatives && values > 0) distractor_gradient(D, nD, s, out.d_v.data());
+        for (int e = 0; e < n; ++e) out.d_v[e] += q.d_v[e];
+        out.d_t0 += q.d_t0;
+        out.dd_t0_t0 += q.dd_t0_t0;
+        return;
+    }
+    if (derivatives && values > 0) distractor_gradient(D, nD, s, out.d_v.data());
 }
 
 // T and D partition the display.
@@ -453,28 +522,34 @@ bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, do
     const int reports = 1 << nT;
     out.resize(static_cast<std::size_t>(reports));
     tDistributionScratch& s = scratch();
-    const bool one_pass = one_pass_applies(q, tau);
-    if (one_pass) {
-        // The subsets of the display that some wanted report's pools reach.
-        s.needed.assign(std::size_t(1) << n, 0);
-        subset_masks(D, nD, s.b_mask);
-        subset_counts(nD, s.b_count);
-        pool_classes(n, nT, nD, kmax, s);
-        std::vector<unsigned>& x = s.x_mask;
-        for (int o = 0; o < reports; ++o) {
-            if (!need[o].wanted) continue;
-            const tReportLists r(T, nT, o);
-            subset_masks(r.R, r.nR, x);
-            for (unsigned bm : s.b_mask)
-                for (unsigned xm : x) s.needed[r.unreported | bm | xm] = 1;
-        }
-        subset_kernels(q, tau, derivatives, s);
+    if (!one_pass_applies(q, tau)) {
+        for (int o = 0; o < reports; ++o)
+            if (need[o].wanted &&
+                !single_report_terms(q, T, nT, D, nD, o, tau, pi, kmax, need[o].cancellation_limit, derivatives,
+                                     out[o]))
+                return false;
+        return true;
     }
+    // The subsets of the display that some wanted report's pools reach.
+    s.needed.assign(std::size_t(1) << n, 0);
+    subset_masks(D, nD, s.b_mask);
+    subset_counts(nD, s.b_count);
+    pool_classes(n, nT, nD, kmax, s);
+    std::vector<unsigned>& x = s.x_mask;
     for (int o = 0; o < reports; ++o) {
         if (!need[o].wanted) continue;
-        const double limit = need[o].cancellation_limit;
-        if (one_pass && one_pass_report(q, T, nT, D, nD, o, tau, pi, kmax, limit, derivatives, s, out[o])) continue;
-        if (!single_report_terms(q, T, nT, D, nD, o, tau, pi, kmax, limit, derivatives, out[o])) return false;
+        const tReportLists r(T, nT, o);
+        subset_masks(r.R, r.nR, x);
+        for (unsigned bm : s.b_mask)
+            for (unsigned xm : x) s.needed[r.unreported | bm | xm] = 1;
+    }
+    subset_kernels(q, tau, derivatives, s);
+    const tSettingsKept kept(q);
+    q.set_derivative_set(FIT_DERIVATIVES);
+    for (int o = 0; o < reports; ++o) {
+        if (!need[o].wanted) continue;
+        q.set_cancellation_limit(need[o].cancellation_limit);
+        one_pass_report(q, T, nT, D, nD, o, tau, pi, kmax, derivatives, s, out[o]);
     }
     return true;
 }

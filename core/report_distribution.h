@@ -14,10 +14,13 @@
 // per-class sums of those kernels. The rate gradient of the mixture takes the
 // capacity-mixed coefficients pool by pool, with no rate Hessian.
 //
-// A report whose sum cancels at some capacity value beyond its limit is left
-// to the single-report fast paths (the integral forms where they apply), as
-// it would be alone; the others agree with those paths to the rounding of
-// their terms (the class sums add the same terms in another order).
+// Where a report's sum at a capacity value cancels beyond the report's limit
+// (the single-report fast paths' test, on the same terms), that value is
+// taken as their integral form, and the derivatives of all such values of
+// the report as one integral of their capacity mixture (the integrand is
+// linear in the capacity weights). Everything else agrees with those paths
+// to the rounding of the terms (the class sums add the same terms in another
+// order), the integrals to their accuracy.
 #ifndef QEL_CORE_REPORT_DISTRIBUTION_H
 #define QEL_CORE_REPORT_DISTRIBUTION_H
 
@@ -45,8 +48,9 @@ struct tReportNeed {
 // gradient in the rates (d_v, per display element) and its onset
 // derivatives. `one_pass`: false where the report was left to the
 // single-report fast paths; `cancellation`: in the one pass, the largest
-// ratio of the magnitudes of a P_k's terms to P_k (its closed forms lose
-// about log10 of it in digits), 0 otherwise.
+// ratio of the magnitudes of a P_k's terms to P_k among the capacity values
+// kept as closed forms (they lose about log10 of it in digits), 0
+// otherwise; `integrals`: the capacity values taken as integral forms.
 struct tReportTerms {
     double p = 0;
     std::vector<double> d_v;
@@ -54,6 +58,7 @@ struct tReportTerms {
     std::vector<double> P_k;
     bool one_pass = false;
     double cancellation = 0;
+    int integrals = 0;
 };
 
 // The reports of the display of q (rates linked, onset model set) at the
@@ -70,8 +75,10 @@ bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, do
 // One report alone, capacity value by capacity value on the single-report
 // fast paths (prob_WR_tau_I_fast without distractors,
 // prob_PR_tau_I_f1xf2_fast with them), under the fit's derivatives and the
-// given cancellation limit: what report_distribution gives for a report it
-// leaves to them. False for lists the fast paths refuse.
+// given cancellation limit: what report_distribution gives for displays and
+// inputs beyond the one pass (larger displays, rates that are not finite,
+// no processing time under the fixed onset). False for lists the fast paths
+// refuse.
 bool single_report_terms(tQEL& q, const int* T, int nT, const int* D, int nD, int o, double tau, const double* pi,
                          int kmax, double cancellation_limit, bool derivatives, tReportTerms& out);
 

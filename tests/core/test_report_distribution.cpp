@@ -2,9 +2,9 @@
 // fast paths, capacity value by capacity value: every report's P_k, and the
 // probability, rate gradient and onset derivatives of the capacity mixture,
 // within the rounding of its terms (the closed forms lose about log10 of
-// their cancellation in digits); reports left to the single-report paths
-// exactly as those give them; and the reports' probabilities adding up to 1
-// at every capacity value.
+// their cancellation in digits) or, where a capacity value cancels beyond
+// full accuracy, within the accuracy of the integral forms; and the
+// reports' probabilities adding up to 1 at every capacity value.
 #include "display.h"
 #include "report_distribution.h"
 #include "tqel.h"
@@ -112,6 +112,7 @@ const Cell kCells[] = {
 };
 
 TEST(ReportDistribution, EqualsTheSingleReportPathsAndAddsUpToOne) {
+    int integrals = 0;
     for (const Cell& c : kCells) {
         const std::string label = label_of(c);
         const Shown s = shown(c.targets, c.distractors);
@@ -126,28 +127,18 @@ TEST(ReportDistribution, EqualsTheSingleReportPathsAndAddsUpToOne) {
             << label;
         Doubles total(kmax + 1, 0.0);
         double cancellation = 1;
-        int left = 0;
         for (int o = 0; o < reports; ++o) {
             const std::string what = label + ", report " + std::to_string(o);
             const tReportTerms& t = out[o];
             const Reference r = reference(d.q, s, o, c.tau, pi);
             for (int k = 0; k <= kmax; ++k) total[k] += t.P_k[k];
             cancellation = std::max(cancellation, t.cancellation);
-            if (!t.one_pass) {
-                // Left to the single-report paths: as they give it.
-                ++left;
-                tReportTerms alone;
-                ASSERT_TRUE(single_report_terms(d.q, s.T.data(), c.targets, s.D.data(), c.distractors, o, c.tau,
-                                                pi.data(), kmax, FULL_ACCURACY_CANCELLATION, true, alone));
-                EXPECT_EQ(t.p, alone.p) << what;
-                EXPECT_EQ(t.P_k, alone.P_k) << what;
-                EXPECT_EQ(t.d_v, alone.d_v) << what;
-                EXPECT_EQ(t.d_t0, alone.d_t0) << what;
-                EXPECT_EQ(t.dd_t0_t0, alone.dd_t0_t0) << what;
-                continue;
-            }
+            EXPECT_TRUE(t.one_pass) << what;
+            integrals += t.integrals;
             // A few units of rounding per digit the terms cancel.
-            const double rel = 64 * 2.2e-16 * std::max(1.0, t.cancellation);
+            // A few units of rounding per digit the terms cancel; the
+            // integral forms to about 1e-15.
+            const double rel = 64 * 2.2e-16 * std::max(1.0, t.cancellation) + (t.integrals > 0 ? 1e-13 : 0);
             for (int k = 0; k <= kmax; ++k)
                 expect_near_rel(t.P_k[k], r.P_k[k], std::fabs(r.P_k[k]), rel, what + ", P_" + std::to_string(k));
             expect_near_rel(t.p, r.p, r.p, rel, what + ", p");
@@ -164,8 +155,9 @@ TEST(ReportDistribution, EqualsTheSingleReportPathsAndAddsUpToOne) {
         }
         for (int k = 0; k <= kmax; ++k)
             EXPECT_NEAR(total[k], 1.0, 64 * 2.2e-16 * cancellation) << label << ", capacity " << k;
-        EXPECT_LT(left, reports) << label;
     }
+    // The table reaches the integral forms.
+    EXPECT_GT(integrals, 0);
 }
 
 // Reports not wanted are not written; the lists must partition the display.
