@@ -28,6 +28,7 @@
 #include "fast_path_report_races.h"
 #include "late_onset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,19 @@ struct tMixedClass {
     double w2 = 0, lr = 0, ld = 0;
 };
 
+// The pool classes of every report size nR and capacity value k from
+// max(nR, 1) to the top of its range, for one kind of display (n elements,
+// nT targets, capacities up to kmax): they depend on nR and k alone. With
+// them the capacity-mixed coefficients of each report size under the
+// capacity distribution pi, over every value that carries mass.
+struct tClassTable {
+    int n = -1, nT = -1, kmax = -1;
+    std::vector<tPoolClass> cls;
+    std::vector<std::size_t> at;  // where each report size's classes start
+    std::vector<double> pi;
+    std::vector<std::vector<tMixedClass>> mixed;  // per report size
+};
+
 // Scratch kept by each thread between calls: a fit evaluates many cells of
 // the same size.
 struct tDistributionScratch {
@@ -63,13 +77,31 @@ struct tDistributionScratch {
     std::vector<char> needed;          // per subset of the display
     std::vector<tClassSums> sums;
     std::vector<tMixedClass> mixed;
-    std::vector<tPoolClass> cls;       // per report size, capacity value and class
-    std::vector<std::size_t> cls_at;   // where each report size's classes start
-    int cls_n = -1, cls_nT = -1, cls_kmax = -1;  // the display they are of
+    std::vector<tClassTable> tables;   // one per kind of display met
+    const tClassTable* table = nullptr;  // the current call's
     std::vector<int> x_count, b_count;  // members of each subset of R, of D
     std::vector<double> col_x, row_b;  // gradient sums per subset of R, of D
     std::vector<unsigned> x_mask, b_mask;
+    // The onset constants of the last processing times (a fit's cells
+    // repeat a few exposures display after display).
+    std::vector<tOnsetConstants> onsets;
+    std::size_t next_onset = 0;
 };
+
+// The onset constants of (mode, tau, sigma), from those kept where they are.
+const tOnsetConstants& onset_constants(tDistributionScratch& s, int mode, double tau, double sigma) {
+    constexpr std::size_t kept = 8;
+    for (const tOnsetConstants& c : s.onsets)
+        if (c.mode == mode && c.tau == tau && c.sigma == sigma) return c;
+    if (s.onsets.size() < kept) {
+        s.onsets.emplace_back(mode, tau, sigma);
+        return s.onsets.back();
+    }
+    tOnsetConstants& slot = s.onsets[s.next_onset];
+    s.next_onset = (s.next_onset + 1) % kept;
+    slot = tOnsetConstants(mode, tau, sigma);
+    return slot;
+}
 
 tDistributionScratch& scratch() {
     thread_local tDistributionScratch s;
@@ -117,6 +149,7 @@ bool one_pass_applies(const tQEL& q, double tau) {
 // The rate sums of every subset of the display (bit e: element e) and the
 // kernels of the subsets marked in s.needed.
 void subset_kernels(const tQEL& q, double tau, bool derivatives, tDistributionScratch& s) {
+    s.onsets.reserve(8);  // the references handed out stay where they are
     const int n = q.n_x;
     const std::size_t subsets = std::size_t(1) << n;
     s.nu.assign(subsets, 0.0);
@@ -126,7 +159,7 @@ void subset_kernels(const tQEL& q, double tau, bool derivatives, tDistributionSc
         for (std::size_t m = 0; m < h; ++m) s.nu[m + h] = s.nu[m] + v;
     }
     s.kernels.resize(subsets);
-    const tOnsetConstants onset(q.t0_mode, tau, q.sigma_t0);
+    const tOnsetConstants& onset = onset_constants(s, q.t0_mode, tau, q.sigma_t0);
     for (std::size_t m = 0; m < subsets; ++m) {
         if (!s.needed[m]) continue;
         const double nu = s.nu[m];
@@ -178,30 +211,41 @@ void subset_counts(int b, std::vector<int>& counts) {
     }
 }
 
-// The pool classes of every report size nR and capacity value k from
-// max(nR, 1) to the top of its range: they depend on nR and k alone.
-void pool_classes(int n, int nT, int nD, int kmax, tDistributionScratch& s) {
-    // The cells of a fit come display by display.
-    if (s.cls_n == n && s.cls_nT == nT && s.cls_kmax == kmax) return;
-    s.cls_n = n;
-    s.cls_nT = nT;
-    s.cls_kmax = kmax;
-    s.cls_at.assign(static_cast<std::size_t>(nT) + 1, 0);
+// The capacity-mixed coefficients of a report's classes over the capacity
+// values k1st .. hi that carry mass, but those marked in `integral`.
+void mix_classes(const tPoolClass* classes_of, int classes, int k1st, int hi, const tCapacityRange& range,
+                 const double* pi, int kmax, const bool* integral, std::vector<tMixedClass>& mixed) {
+    mixed.assign(static_cast<std::size_t>(classes), tMixedClass{});
+    for (int k = k1st; k <= hi; ++k) {
+        const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
+        const double mass = range.mass(pi, kmax, k);
+        if (mass == 0 || integral[k - k1st]) continue;
+        for (int c = 0; c < classes; ++c) {
+            mixed[c].w2 += mass * (cls[c].uses_k2 ? cls[c].k2 : 0);
+            mixed[c].lr += mass * (cls[c].uses_k1 ? cls[c].k1_r : 0);
+            mixed[c].ld += mass * (cls[c].uses_k1 ? cls[c].k1_d : 0);
+        }
+    }
+}
+
+void build_classes(tClassTable& t, int nD) {
+    const int n = t.n, nT = t.nT, kmax = t.kmax;
+    t.at.assign(static_cast<std::size_t>(nT) + 1, 0);
     std::size_t size = 0;
     for (int nR = 0; nR <= nT; ++nR) {
         const tCapacityRange range(nR, nD, n, kmax);
         const int k1st = range.lo > 0 ? range.lo : 1;
-        s.cls_at[nR] = size;
+        t.at[nR] = size;
         if (range.hi >= k1st) size += static_cast<std::size_t>(range.hi - k1st + 1) * (nR + 1) * (nD + 1);
     }
-    s.cls.resize(size > 0 ? size : 1);
+    t.cls.resize(size > 0 ? size : 1);
     double K[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2];
     for (int nR = 0; nR <= nT; ++nR) {
         const tCapacityRange range(nR, nD, n, kmax);
         const int classes = (nR + 1) * (nD + 1);
         const int k1st = range.lo > 0 ? range.lo : 1;
         for (int k = k1st; k <= range.hi; ++k) {
-            tPoolClass* cls = s.cls.data() + s.cls_at[nR] + static_cast<std::size_t>(k - k1st) * classes;
+            tPoolClass* cls = t.cls.data() + t.at[nR] + static_cast<std::size_t>(k - k1st) * classes;
             step_capacity(k, n, K);
             if (nD == 0)
                 whole_report_pool_classes(tWholeReportWeights(K, n, nR), nR, cls);
@@ -209,6 +253,33 @@ void pool_classes(int n, int nT, int nD, int kmax, tDistributionScratch& s) {
                 partial_report_pool_classes(K, nR, nD, cls);
         }
     }
+}
+
+// The class table of the display kind, built where it is new, its mixed
+// coefficients where pi is.
+const tClassTable& pool_classes(int n, int nT, int nD, int kmax, const double* pi, tDistributionScratch& s) {
+    tClassTable* t = nullptr;
+    for (tClassTable& c : s.tables)
+        if (c.n == n && c.nT == nT && c.kmax == kmax) t = &c;
+    if (!t) {
+        s.tables.emplace_back();
+        t = &s.tables.back();
+        t->n = n;
+        t->nT = nT;
+        t->kmax = kmax;
+        build_classes(*t, nD);
+    }
+    if (!std::equal(pi, pi + kmax + 1, t->pi.begin(), t->pi.end())) {
+        t->pi.assign(pi, pi + kmax + 1);
+        t->mixed.resize(static_cast<std::size_t>(nT) + 1);
+        const bool none[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2] = {};
+        for (int nR = 0; nR <= nT; ++nR) {
+            const tCapacityRange range(nR, nD, n, kmax);
+            mix_classes(t->cls.data() + t->at[nR], (nR + 1) * (nD + 1), range.lo > 0 ? range.lo : 1, range.hi,
+                        range, pi, kmax, none, t->mixed[nR]);
+        }
+    }
+    return *t;
 }
 
 // The late-onset term of an empty report under a capacity of at least 1,
@@ -232,7 +303,8 @@ tLateOnset late_onset(tQEL& q, double tau, bool partial) {
 
 // The class sums of one report's pools and, with derivatives, the rate
 // gradient of its capacity mixture (into d_v).
-void report_pools(const tReportLists& r, int nD, bool derivatives, tDistributionScratch& s, double* d_v, int n) {
+void report_pools(const tReportLists& r, int nD, bool derivatives, const tMixedClass* mixed, tDistributionScratch& s,
+                  double* d_v, int n) {
     const int nR = r.nR;
     const std::size_t WR = std::size_t(1) << nR, WD = std::size_t(1) << nD;
     const int classes = (nR + 1) * (nD + 1);
@@ -250,7 +322,7 @@ void report_pools(const tReportLists& r, int nD, bool derivatives, tDistribution
         const double vB = nu[bm];
         const int cd = s.b_count[sd];
         tClassSums* row = s.sums.data() + static_cast<std::size_t>(nR + 1) * cd;
-        const tMixedClass* mix = s.mixed.data() + static_cast<std::size_t>(nR + 1) * cd;
+        const tMixedClass* mix = mixed + static_cast<std::size_t>(nR + 1) * cd;
         const unsigned fixed = r.unreported | bm;
         double b_sum = 0;
         for (std::size_t sr = 0; sr < WR; ++sr) {
@@ -288,23 +360,6 @@ void report_pools(const tReportLists& r, int nD, bool derivatives, tDistribution
         for (std::size_t sr = 0; sr < WR; ++sr)
             if (sr & (std::size_t(1) << j)) g += s.col_x[sr];
         d_v[r.R[j]] = g;
-    }
-}
-
-// The capacity-mixed coefficients of a report's classes over the capacity
-// values k1st .. hi that carry mass, but those marked in `integral`.
-void mix_classes(const tPoolClass* classes_of, int classes, int k1st, int hi, const tCapacityRange& range,
-                 const double* pi, int kmax, const bool* integral, tDistributionScratch& s) {
-    s.mixed.assign(static_cast<std::size_t>(classes), tMixedClass{});
-    for (int k = k1st; k <= hi; ++k) {
-        const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
-        const double mass = range.mass(pi, kmax, k);
-        if (mass == 0 || integral[k - k1st]) continue;
-        for (int c = 0; c < classes; ++c) {
-            s.mixed[c].w2 += mass * (cls[c].uses_k2 ? cls[c].k2 : 0);
-            s.mixed[c].lr += mass * (cls[c].uses_k1 ? cls[c].k1_r : 0);
-            s.mixed[c].ld += mass * (cls[c].uses_k1 ? cls[c].k1_d : 0);
-        }
     }
 }
 
@@ -364,12 +419,11 @@ void one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     // reports of nR targets), and their mixture.
     const int k1st = range.lo > 0 ? range.lo : 1;
     const int values = range.hi >= k1st ? range.hi - k1st + 1 : 0;
-    const tPoolClass* classes_of = s.cls.data() + s.cls_at[nR];
+    const tPoolClass* classes_of = s.table->cls.data() + s.table->at[nR];
     bool integral[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2] = {};
-    if (derivatives) mix_classes(classes_of, classes, k1st, range.hi, range, pi, kmax, integral, s);
     subset_masks(r.R, nR, s.x_mask);
     subset_counts(nR, s.x_count);
-    if (values > 0) report_pools(r, nD, derivatives, s, out.d_v.data(), n);
+    if (values > 0) report_pools(r, nD, derivatives, s.table->mixed[nR].data(), s, out.d_v.data(), n);
 
     const tLateOnset late = nR == 0 && values > 0 ? late_onset(q, tau, nD > 0) : tLateOnset{};
     bool integral_derivatives = false;
@@ -416,8 +470,8 @@ void one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     if (integral_derivatives) {
         // The closed forms' gradient without the integral values, and the
         // integral of the mixture of those.
-        mix_classes(classes_of, classes, k1st, range.hi, range, pi, kmax, integral, s);
-        report_pools(r, nD, true, s, out.d_v.data(), n);
+        mix_classes(classes_of, classes, k1st, range.hi, range, pi, kmax, integral, s.mixed);
+        report_pools(r, nD, true, s.mixed.data(), s, out.d_v.data(), n);
         tRaceSum mixture;
         for (int k = k1st; k <= range.hi; ++k) {
             const double mass = range.mass(pi, kmax, k);
@@ -534,7 +588,7 @@ bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, do
     s.needed.assign(std::size_t(1) << n, 0);
     subset_masks(D, nD, s.b_mask);
     subset_counts(nD, s.b_count);
-    pool_classes(n, nT, nD, kmax, s);
+    s.table = &pool_classes(n, nT, nD, kmax, pi, s);
     std::vector<unsigned>& x = s.x_mask;
     for (int o = 0; o < reports; ++o) {
         if (!need[o].wanted) continue;
