@@ -6,7 +6,9 @@
 // p = sum_k P(K = k) P_k. So each outcome is evaluated once per capacity
 // value that can make a difference, the steps splitting between them the
 // work of one evaluation with the whole distribution, and the capacity
-// derivatives are the P_k themselves. Rates enter through the chain rule of
+// derivatives are the P_k themselves. The outcomes of a cell (a display at
+// one processing time) come from the core's report distribution, which
+// shares their closed-form terms. Rates enter through the chain rule of
 // v(x) = (C/1000) a(x) w(x) / sum_y a(y) w(y); the onset mean t0 and the
 // extra time mu of unmasked trials through the onset derivative; the onset
 // spread through the heat equation of the Gaussian onset average,
