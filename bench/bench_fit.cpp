@@ -306,9 +306,9 @@ void write_display_size_table(std::ostream& out, const BenchLookup& find) {
         const char* label;
         double goal_ns;  // of the fit; 0: none
     };
-    const Row rows[] = {{"whole_6", "whole report 6", 0},        {"whole_8", "whole report 8", 0.2e9},
-                        {"whole_10", "whole report 10", 2e9},    {"whole_12", "whole report 12", 10e9},
-                        {"partial_4_4", "partial 4T+4D", 0},     {"partial_5_5", "partial 5T+5D", 0}};
+    const Row rows[] = {{"whole_6", "whole report 6", 0},        {"whole_8", "whole report 8", 0.1e9},
+                        {"whole_10", "whole report 10", 1e9},    {"whole_12", "whole report 12", 10e9},
+                        {"partial_4_4", "partial 4T+4D", 0},     {"partial_5_5", "partial 5T+5D", 1e9}};
     bool any = false;
     for (const Row& r : rows)
         any = any || find(std::string("fit_display/") + r.name) ||
@@ -336,6 +336,23 @@ void write_display_size_table(std::ostream& out, const BenchLookup& find) {
     }
 }
 
+// The design of many distinct displays: one evaluation and a fit.
+void write_many_displays_table(std::ostream& out, const BenchLookup& find) {
+    const BenchResult* e = find("fit_many_displays_information");
+    const BenchResult* f = find("fit_many_displays");
+    if (!e && !f) return;
+    out << "\n## Many distinct displays\n\n"
+           "600 trials of partial report over 6 positions: 120 distinct displays (each position a target, a "
+           "distractor or empty, drawn from a fixed sequence), each shown once at each of the exposures 10, 20, "
+           "50, 100 and 200 ms, masked; simulated as the display-size designs, kmax 6. CPU time of one "
+           "thread.\n\n";
+    out << "| measured | time | iterations | goal | met |\n|---|---|---|---|---|\n";
+    out << "| value, gradient and information | " << duration(e, false) << " | | under 3 ms | "
+        << verdict(e, false, 3e6) << " |\n";
+    out << "| whole fit | " << duration(f, false) << " | " << counter(f, "iterations") << " | under 30 ms | "
+        << verdict(f, false, 30e6) << " |\n";
+}
+
 // The fits of the participants of examples/data/example_experiment.csv.
 void write_experiment_table(std::ostream& out, const BenchLookup& find) {
     const char* ids[] = {"P1", "P2", "P3"};
@@ -358,5 +375,6 @@ void write_experiment_table(std::ostream& out, const BenchLookup& find) {
 void write_fit_results(std::ostream& out, const BenchLookup& find) {
     write_fitting_table(out, find);
     write_display_size_table(out, find);
+    write_many_displays_table(out, find);
     write_experiment_table(out, find);
 }

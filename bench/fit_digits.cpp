@@ -41,7 +41,8 @@ Digits digits_of(const qelfit::Trials& t, const qelfit::Parameters& truth, int k
     return d;
 }
 
-// The largest |a - b| / |b| over the entries (entries of 0 or NaN in both: none);
+// The largest |a - b| / |b| over the entries (entries of 0 or NaN in both: none;
+// NaN in one of them: infinity);
 // for the gradient and information, relative to the largest entry of b.
 double difference(const std::vector<double>& a, const std::vector<double>& b, bool normwise) {
     if (a.size() != b.size()) return INFINITY;
@@ -51,6 +52,7 @@ double difference(const std::vector<double>& a, const std::vector<double>& b, bo
     double worst = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::isnan(a[i]) || std::isnan(b[i])) return INFINITY;  // one of them not available
         const double ref = normwise ? scale : std::fabs(b[i]);
         if (ref == 0 && a[i] == 0) continue;
         worst = std::max(worst, std::fabs(a[i] - b[i]) / ref);
