@@ -77,6 +77,7 @@ struct tDistributionScratch {
     std::vector<char> needed;          // per subset of the display
     std::vector<tClassSums> sums;
     std::vector<tMixedClass> mixed;
+    std::vector<tRaceSum> races;       // a report's capacity values taken as integrals
     std::vector<tClassTable> tables;   // one per kind of display met
     const tClassTable* table = nullptr;  // the current call's
     std::vector<int> x_count, b_count;  // members of each subset of R, of D
@@ -426,38 +427,59 @@ void one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     if (values > 0) report_pools(r, nD, derivatives, s.table->mixed[nR].data(), s, out.d_v.data(), n);
 
     const tLateOnset late = nR == 0 && values > 0 ? late_onset(q, tau, nD > 0) : tLateOnset{};
+    // Each capacity value's sum of its pools as a closed form, or where that
+    // cancels beyond the limit as an integral form (all of them in one
+    // integration).
+    double sums[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2], t_of[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2],
+        tt_of[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2];
+    std::vector<tRaceSum>& races = s.races;
+    races.clear();
     bool integral_derivatives = false;
-    for (int k = range.lo; k <= range.hi; ++k) {
+    for (int k = k1st; k <= range.hi; ++k) {
         const double mass = range.mass(pi, kmax, k);
         const bool deriv = derivatives && mass != 0;
+        const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
+        double sum = 0, magnitude = 0, t = 0, tt = 0;
+        for (int c = 0; c < classes; ++c) {
+            const tClassSums& a = s.sums[c];
+            const double w2 = cls[c].uses_k2 ? cls[c].k2 : 0;
+            const double lr = cls[c].uses_k1 ? cls[c].k1_r : 0, ld = cls[c].uses_k1 ? cls[c].k1_d : 0;
+            sum += w2 * a.a2 + lr * a.ar + ld * a.ad;
+            magnitude += std::fabs(w2) * a.m2 + std::fabs(lr) * a.mr + std::fabs(ld) * a.md;
+            if (deriv) {
+                t += w2 * a.a2_t + lr * a.ar_t + ld * a.ad_t;
+                tt += w2 * a.a2_tt + lr * a.ar_tt + ld * a.ad_tt;
+            }
+        }
+        if (take_race_integral(q, tau, sum, magnitude, deriv)) {
+            integral[k - k1st] = true;
+            integral_derivatives = integral_derivatives || deriv;
+            ++out.integrals;
+            races.push_back(report_race(T, nT, D, nD, r, n, k));
+            t = tt = 0;  // from the integral of the mixture below
+        } else if (magnitude > 0) {
+            out.cancellation = std::fmax(out.cancellation, magnitude / std::fabs(sum));
+        }
+        sums[k - k1st] = sum;
+        t_of[k - k1st] = t;
+        tt_of[k - k1st] = tt;
+    }
+    if (!races.empty()) {
+        double integrals[REPORT_DISTRIBUTION_MAX_ELEMENTS + 2];
+        race_integral_values(q, races, tau, integrals);
+        for (int k = k1st, j = 0; k <= range.hi; ++k)
+            if (integral[k - k1st]) sums[k - k1st] = integrals[j++];
+    }
+    for (int k = range.lo; k <= range.hi; ++k) {
+        const double mass = range.mass(pi, kmax, k);
         double P;
         if (k == 0) {
             P = 1;  // nothing can be stored: the empty report, with no dependence on anything
         } else {
-            const tPoolClass* cls = classes_of + static_cast<std::size_t>(k - k1st) * classes;
-            double sum = 0, magnitude = 0, t = 0, tt = 0;
-            for (int c = 0; c < classes; ++c) {
-                const tClassSums& a = s.sums[c];
-                const double w2 = cls[c].uses_k2 ? cls[c].k2 : 0;
-                const double lr = cls[c].uses_k1 ? cls[c].k1_r : 0, ld = cls[c].uses_k1 ? cls[c].k1_d : 0;
-                sum += w2 * a.a2 + lr * a.ar + ld * a.ad;
-                magnitude += std::fabs(w2) * a.m2 + std::fabs(lr) * a.mr + std::fabs(ld) * a.md;
-                if (deriv) {
-                    t += w2 * a.a2_t + lr * a.ar_t + ld * a.ad_t;
-                    tt += w2 * a.a2_tt + lr * a.ar_tt + ld * a.ad_tt;
-                }
-            }
-            if (take_race_integral(q, tau, sum, magnitude, deriv)) {
-                integral[k - k1st] = true;
-                integral_derivatives = integral_derivatives || deriv;
-                ++out.integrals;
-                sum = race_integral_value(q, report_race(T, nT, D, nD, r, n, k), tau);
-                t = tt = 0;  // from the integral of the mixture below
-            } else if (magnitude > 0) {
-                out.cancellation = std::fmax(out.cancellation, magnitude / std::fabs(sum));
-            }
+            const double sum = sums[k - k1st];
             P = nR == 0 ? late.p + sum : sum;
-            if (deriv) {
+            if (derivatives && mass != 0) {
+                const double t = t_of[k - k1st], tt = tt_of[k - k1st];
                 out.d_t0 += mass * (nR == 0 ? t + late.d_t0 : t);
                 out.dd_t0_t0 += mass * (nR == 0 ? tt + late.dd_t0_t0 : tt);
             }

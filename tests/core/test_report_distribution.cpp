@@ -6,6 +6,7 @@
 // full accuracy, within the accuracy of the integral forms; and the
 // reports' probabilities adding up to 1 at every capacity value.
 #include "display.h"
+#include "fast_path_race_integrals.h"
 #include "report_distribution.h"
 #include "tqel.h"
 
@@ -176,6 +177,39 @@ TEST(ReportDistribution, WritesWantedReportsOfDisplaysItDescribes) {
     twice[1] = twice[0];
     EXPECT_FALSE(report_distribution(d.q, twice.data(), 3, s.D.data(), 2, 30, pi.data(), 5, need.data(), false, out));
     EXPECT_FALSE(report_distribution(d.q, s.T.data(), 3, s.D.data(), 1, 30, pi.data(), 5, need.data(), false, out));
+}
+
+}  // namespace
+
+namespace {
+
+// The race sums of one report at several capacity values in one
+// integration: each as its own integral gives it, to the last bit.
+TEST(ReportDistribution, IntegratesTheCapacityValuesOfAReportTogether) {
+    const Shown s = shown(4, 3);
+    for (double sigma : {0.0, 6.0}) {
+        Display d(s.v, sigma);
+        std::vector<tRaceSum> races;
+        for (int k = 2; k <= 6; ++k) {
+            tRaceSum r;
+            r.unfinished = {s.T[2], s.T[3]};
+            r.finished = {s.T[0], s.T[1]};
+            r.counted = s.D;
+            r.w_not_filled.assign(4, 0.0);
+            r.w_filled_finished.assign(4, 0.0);
+            r.w_filled_counted.assign(4, 0.0);
+            for (int i = 0; i <= 3; ++i) {
+                r.w_not_filled[i] = 2 + i >= k ? 0.0 : 1.0;
+                r.w_filled_finished[i] = 2 + i == k ? 1.0 : 0.0;
+                if (i < 3) r.w_filled_counted[i] = 3 + i == k ? 1.0 : 0.0;
+            }
+            races.push_back(r);
+        }
+        Doubles together(races.size());
+        race_integral_values(d.q, races, 1.5, together.data());
+        for (std::size_t j = 0; j < races.size(); ++j)
+            EXPECT_EQ(together[j], race_integral_value(d.q, races[j], 1.5)) << "sigma " << sigma << ", value " << j;
+    }
 }
 
 }  // namespace
