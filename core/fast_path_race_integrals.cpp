@@ -381,7 +381,7 @@ void race_terms(int d, const tRaceSum& r, const tRaceProducts<S>& x, S& N, S& F)
 // N(s) and F(s) at one processing time s (see fast_path_race_integrals.h); c = ds/dtau.
 template <class S>
 void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N, S& F) {
-    tRaceProducts<S> x;
+    thread_local tRaceProducts<S> x;  // its lists keep their storage from node to node
     race_products(e, r, s, c, x);
     race_terms(e.d, r, x, N, F);
 }
