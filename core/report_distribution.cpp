@@ -19,6 +19,12 @@
 //     g(S) = W2 dK2/dnu + (Lr v(X) + Ld v(B)) dK1/dnu
 // to every member, and the product rule Lr K1 to a member of X, Ld K1 to a
 // member of B.
+//
+// Where a capacity value's sum cancels beyond the report's limit it is the
+// race integral of the single-report fast paths instead: the values of all
+// such capacity values of a report in one integration (they share their
+// products), and their derivatives as one integral of their capacity
+// mixture, the closed forms' gradient then taken over the other values.
 #include "report_distribution.h"
 
 #include "closed_forms.h"
