@@ -62,10 +62,10 @@ void distribution_one_pass(benchmark::State& st, int targets, int distractors, b
                             need.data(), true, out);
         benchmark::DoNotOptimize(out.data());
     }
-    int left = 0;
-    for (const tReportTerms& t : out) left += t.one_pass ? 0 : 1;
+    int integrals = 0;
+    for (const tReportTerms& t : out) integrals += t.integrals;
     st.counters["reports"] = static_cast<double>(out.size());
-    st.counters["left_to_single"] = left;
+    st.counters["integrals"] = integrals;
 }
 
 void distribution_single(benchmark::State& st, int targets, int distractors, bool closed_forms_alone) {
@@ -134,11 +134,11 @@ void write_distribution_results(std::ostream& out, const BenchLookup& find) {
            "1.7, ..., distractors at 0.4 of a target, processing time 40 ms, Gaussian onset of 6 ms. "
            "*Closed forms*: every sum as a closed form, whatever it cancels (the work the one pass "
            "shares). *At the information's accuracy*: every report as an unobserved outcome of a fit "
-           "takes it; *left to single*: the reports whose sums cancel beyond that limit at some capacity "
-           "value, which the one pass hands to the single-report paths and their integral forms (whose "
-           "cost is then in both columns). CPU time of one thread.\n\n";
+           "takes it; *integral forms*: the capacity values of reports whose sums cancel beyond that "
+           "limit, taken as integrals by both (the one pass integrates a report's values together, and "
+           "their derivatives as one integral of their capacity mixture). CPU time of one thread.\n\n";
     out << "| display | reports | closed forms: one pass | report by report | ratio | "
-           "information's accuracy: left to single | one pass | report by report | ratio |\n"
+           "information's accuracy: integral forms | one pass | report by report | ratio |\n"
            "|---|---|---|---|---|---|---|---|---|\n";
     auto ratio = [](const BenchResult* one, const BenchResult* single) {
         char buf[32] = "–";
@@ -157,7 +157,7 @@ void write_distribution_results(std::ostream& out, const BenchLookup& find) {
         const BenchResult* one_i = find("distribution_one_pass/" + info);
         const BenchResult* single_i = find("distribution_single/" + info);
         out << "| " << r.label << " | " << count(one, "reports") << " | " << time_of(one) << " | " << time_of(single)
-            << " | " << ratio(one, single) << " | " << count(one_i, "left_to_single") << " | " << time_of(one_i)
+            << " | " << ratio(one, single) << " | " << count(one_i, "integrals") << " | " << time_of(one_i)
             << " | " << time_of(single_i) << " | " << ratio(one_i, single_i) << " |\n";
     }
 }
