@@ -9,7 +9,7 @@ if(QEL_BENCH)
   # The fitting library's evaluations and fits run in the same executable
   # (bench_fit.cpp); their table follows the operations' one in the results.
   add_executable(qel_bench ${CMAKE_SOURCE_DIR}/bench/bench_operations.cpp ${CMAKE_SOURCE_DIR}/bench/bench_fit.cpp
-    ${CMAKE_SOURCE_DIR}/bench/bench_conditions.cpp)
+    ${CMAKE_SOURCE_DIR}/bench/bench_conditions.cpp ${CMAKE_SOURCE_DIR}/bench/bench_distribution.cpp)
   # The fitting rows build their designs with the fitting tests' fixtures.
   target_include_directories(qel_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/fit)
   target_compile_options(qel_bench PRIVATE ${QEL_WARNINGS})
@@ -18,4 +18,14 @@ if(QEL_BENCH)
   set(QEL_BENCH_FLAGS "" CACHE STRING "Extra compiler flags of the benchmark build, recorded with the results")
   target_compile_definitions(qel_bench PRIVATE "QEL_BENCH_FLAGS=\"${QEL_BENCH_FLAGS}\""
                              "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
+endif()
+
+# The digits of the fitting benchmarks' fits, to compare two builds of the
+# library (bench/fit_digits.cpp).
+if(QEL_BENCH)
+  add_executable(qel_fit_digits ${CMAKE_SOURCE_DIR}/bench/fit_digits.cpp)
+  target_include_directories(qel_fit_digits PRIVATE ${CMAKE_SOURCE_DIR}/tests/fit)
+  target_compile_options(qel_fit_digits PRIVATE ${QEL_WARNINGS})
+  target_link_libraries(qel_fit_digits PRIVATE qelcore qelfit)
+  target_compile_definitions(qel_fit_digits PRIVATE "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 endif()

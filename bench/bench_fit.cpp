@@ -8,6 +8,7 @@
 // operations' one in the results file (write_fit_results).
 #include "bench_results.h"
 #include "fast_path_race_integrals.h"
+#include "fit_designs.h"
 #include "fit_fixtures.h"
 #include "model_fit.h"
 #include "trials.h"
@@ -86,46 +87,9 @@ void fit_participants(benchmark::State& st, int threads) {
 
 // ---- display size and the shipped experiment ------------------------------------------------
 
-// The parameters of the display-size designs: equal weights over the
-// positions, capacities around 3 to 4 with some mass up to kmax.
-Parameters display_truth(int positions, int kmax) {
-    Parameters p;
-    p.C = 45;
-    p.w.assign(positions, 1.0 / positions);
-    p.alpha = 0.4;
-    const std::vector<double> shape{0.03, 0.07, 0.2, 0.35, 0.25, 0.07, 0.03};
-    double s = 0;
-    for (int k = 0; k <= kmax; ++k) {
-        p.capacity.push_back(k < 7 ? shape[k] : 0.01);
-        s += p.capacity.back();
-    }
-    for (double& q : p.capacity) q /= s;
-    p.t0 = 8;
-    p.sigma = 6;
-    p.mu = 50;
-    return p;
-}
-
-// Whole report: one display of `targets` targets at exposures 10-200 ms,
-// masked and unmasked, 50 trials each (500 trials). Partial report: the
-// targets and distractors alternating, and the same display with their
-// places swapped (so that the weights of the positions and alpha are told
-// apart), 25 trials each.
-struct DisplayDesign {
-    Trials trials;
-    int kmax;
-};
-DisplayDesign display_design(int targets, int distractors) {
-    std::string d, swapped;
-    for (int t = 0, k = 0; t < targets || k < distractors;) {
-        if (t < targets) d += 'T', swapped += 'D', ++t;
-        if (k < distractors) d += 'D', swapped += 'T', ++k;
-    }
-    const int kmax = targets + distractors;
-    const Trials shown = distractors ? design({d, swapped}, {10, 20, 50, 100, 200}, 25, true, "1")
-                                     : design({d}, {10, 20, 50, 100, 200}, 50, true, "1");
-    return {qelfit::simulate(shown, display_truth(kmax, kmax), 5 + targets + 31 * distractors), kmax};
-}
+using benchdesigns::display_design;
+using benchdesigns::display_truth;
+using benchdesigns::DisplayDesign;
 
 // The integral forms the core took during one iteration of a benchmark: at
 // full accuracy (the observed outcomes, and every outcome of an evaluation
@@ -164,6 +128,24 @@ void fit_display(benchmark::State& st, int targets, int distractors) {
     count.report(st);
     st.counters["iterations"] = iterations;
     st.counters["logL"] = ll;
+}
+
+// The design of many distinct displays (fit_designs.h): one evaluation with
+// gradient and information at the simulating parameters, and a fit.
+void fit_many_displays_information(benchmark::State& st) {
+    const DisplayDesign D = benchdesigns::many_displays_design();
+    const Parameters p = display_truth(6, D.kmax);
+    for (auto _ : st) benchmark::DoNotOptimize(qelfit::log_likelihood(D.trials, p, D.kmax, true));
+}
+void fit_many_displays(benchmark::State& st) {
+    const DisplayDesign D = benchdesigns::many_displays_design();
+    int iterations = 0;
+    for (auto _ : st) {
+        const qelfit::FitResult f = qelfit::fit(D.trials, qelfit::FitOptions());
+        if (!f.ok || !f.converged) st.SkipWithError("the fit did not converge");
+        iterations = f.iterations;
+    }
+    st.counters["iterations"] = iterations;
 }
 
 // Each participant of examples/data/example_experiment.csv.
@@ -219,6 +201,8 @@ QEL_DISPLAY_BENCHMARKS(whole_10, 10, 0);
 QEL_DISPLAY_BENCHMARKS(whole_12, 12, 0);
 QEL_DISPLAY_BENCHMARKS(partial_4_4, 4, 4);
 QEL_DISPLAY_BENCHMARKS(partial_5_5, 5, 5);
+BENCHMARK(fit_many_displays_information)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(fit_many_displays)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(fit_experiment, P1, std::string("P1"))->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(fit_experiment, P2, std::string("P2"))->Unit(benchmark::kMillisecond)
@@ -317,9 +301,9 @@ void write_display_size_table(std::ostream& out, const BenchLookup& find) {
         const char* label;
         double goal_ns;  // of the fit; 0: none
     };
-    const Row rows[] = {{"whole_6", "whole report 6", 0},        {"whole_8", "whole report 8", 0.2e9},
-                        {"whole_10", "whole report 10", 2e9},    {"whole_12", "whole report 12", 10e9},
-                        {"partial_4_4", "partial 4T+4D", 0},     {"partial_5_5", "partial 5T+5D", 0}};
+    const Row rows[] = {{"whole_6", "whole report 6", 0},        {"whole_8", "whole report 8", 0.1e9},
+                        {"whole_10", "whole report 10", 1e9},    {"whole_12", "whole report 12", 10e9},
+                        {"partial_4_4", "partial 4T+4D", 0},     {"partial_5_5", "partial 5T+5D", 1e9}};
     bool any = false;
     for (const Row& r : rows)
         any = any || find(std::string("fit_display/") + r.name) ||
@@ -347,6 +331,23 @@ void write_display_size_table(std::ostream& out, const BenchLookup& find) {
     }
 }
 
+// The design of many distinct displays: one evaluation and a fit.
+void write_many_displays_table(std::ostream& out, const BenchLookup& find) {
+    const BenchResult* e = find("fit_many_displays_information");
+    const BenchResult* f = find("fit_many_displays");
+    if (!e && !f) return;
+    out << "\n## Many distinct displays\n\n"
+           "600 trials of partial report over 6 positions: 120 distinct displays (each position a target, a "
+           "distractor or empty, drawn from a fixed sequence), each shown once at each of the exposures 10, 20, "
+           "50, 100 and 200 ms, masked; simulated as the display-size designs, kmax 6. CPU time of one "
+           "thread.\n\n";
+    out << "| measured | time | iterations | goal | met |\n|---|---|---|---|---|\n";
+    out << "| value, gradient and information | " << duration(e, false) << " | | under 3 ms | "
+        << verdict(e, false, 3e6) << " |\n";
+    out << "| whole fit | " << duration(f, false) << " | " << counter(f, "iterations") << " | under 30 ms | "
+        << verdict(f, false, 30e6) << " |\n";
+}
+
 // The fits of the participants of examples/data/example_experiment.csv.
 void write_experiment_table(std::ostream& out, const BenchLookup& find) {
     const char* ids[] = {"P1", "P2", "P3"};
@@ -369,5 +370,6 @@ void write_experiment_table(std::ostream& out, const BenchLookup& find) {
 void write_fit_results(std::ostream& out, const BenchLookup& find) {
     write_fitting_table(out, find);
     write_display_size_table(out, find);
+    write_many_displays_table(out, find);
     write_experiment_table(out, find);
 }

@@ -529,6 +529,7 @@ void write_results(const Collector& c, const std::string& path) {
     }
 
     write_fit_results(out, [&c](const std::string& name) { return find(c, name); });
+    write_distribution_results(out, [&c](const std::string& name) { return find(c, name); });
     write_condition_results(out, [&c](const std::string& name) { return find(c, name); });
 }
 

@@ -19,3 +19,6 @@ using BenchLookup = std::function<const BenchResult*(const std::string& name)>;
 void write_fit_results(std::ostream& out, const BenchLookup& find);
 // The table of the two-condition study (bench_conditions.cpp).
 void write_condition_results(std::ostream& out, const BenchLookup& find);
+// The table of a cell's reports in one pass against report by report
+// (bench_distribution.cpp).
+void write_distribution_results(std::ostream& out, const BenchLookup& find);

@@ -1,5 +1,6 @@
 // The race sums as integrals over the processing time (fast_path_race_integrals.h).
 #include "fast_path_race_integrals.h"
+#include "cancellation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -299,9 +300,15 @@ void add_product(tFitJet& r, const tFitJet& a, const tFactor& x, int y, int t) {
 }
 void add_product(double& r, double a, const tFactor& x, int, int) { r += a * x.v; }
 
-// N(s) and F(s) at one processing time s (see fast_path_race_integrals.h); c = ds/dtau.
+// The products of the integrands at one processing time s: q_U, A0 and A1
+// over M, PB0_i and PB1_i over C (see fast_path_race_integrals.h); c = ds/dtau.
 template <class S>
-void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N, S& F) {
+struct tRaceProducts {
+    S qU, A0, A1;
+    std::vector<S> P0, P1;
+};
+template <class S>
+void race_products(const tElements& e, const tRaceSum& r, double s, double c, tRaceProducts<S>& out) {
     const int d = e.d;
     const int t = e.q.n_x;  // the tau variable
     const int nc = static_cast<int>(r.counted.size());
@@ -330,7 +337,10 @@ void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N,
         A0 = a0;
     }
     // PB0, PB1 over C.
-    std::vector<S> P0(static_cast<std::size_t>(nc) + 1, constant_of<S>(d, 0.0)), P1 = P0;
+    std::vector<S>& P0 = out.P0;
+    std::vector<S>& P1 = out.P1;
+    P0.assign(static_cast<std::size_t>(nc) + 1, constant_of<S>(d, 0.0));
+    P1 = P0;
     P0[0] = constant_of<S>(d, 1.0);
     for (int j = 0; j < nc; ++j) {
         const int y = r.counted[j];
@@ -348,16 +358,41 @@ void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N,
             P0[i] = n0;
         }
     }
+    out.qU = qU;
+    out.A0 = A0;
+    out.A1 = A1;
+}
+
+// N(s) and F(s) of the weights of r from the products at s.
+template <class S>
+void race_terms(int d, const tRaceSum& r, const tRaceProducts<S>& x, S& N, S& F) {
+    const int nc = static_cast<int>(r.counted.size());
     S sN = constant_of<S>(d, 0.0), sR = constant_of<S>(d, 0.0), sD = constant_of<S>(d, 0.0);
     for (int i = 0; i <= nc; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        if (k < r.w_not_filled.size() && r.w_not_filled[k] != 0) sN = sN + r.w_not_filled[k] * P0[k];
+        if (k < r.w_not_filled.size() && r.w_not_filled[k] != 0) sN = sN + r.w_not_filled[k] * x.P0[k];
         if (k < r.w_filled_finished.size() && r.w_filled_finished[k] != 0)
-            sR = sR + r.w_filled_finished[k] * P0[k];
-        if (k < r.w_filled_counted.size() && r.w_filled_counted[k] != 0) sD = sD + r.w_filled_counted[k] * P1[k];
+            sR = sR + r.w_filled_finished[k] * x.P0[k];
+        if (k < r.w_filled_counted.size() && r.w_filled_counted[k] != 0) sD = sD + r.w_filled_counted[k] * x.P1[k];
     }
-    N = qU * (A0 * sN);
-    F = qU * (A1 * sR + A0 * sD);
+    N = x.qU * (x.A0 * sN);
+    F = x.qU * (x.A1 * sR + x.A0 * sD);
+}
+
+// N(s) and F(s) at one processing time s (see fast_path_race_integrals.h); c = ds/dtau.
+template <class S>
+void integrands(const tElements& e, const tRaceSum& r, double s, double c, S& N, S& F) {
+    thread_local tRaceProducts<S> x;  // its lists keep their storage from node to node
+    race_products(e, r, s, c, x);
+    race_terms(e.d, r, x, N, F);
+}
+
+// The same for several weights of the same lists, values alone: one set of
+// products, N[j] and F[j] for the weights of r[j].
+void integrands_of_weights(const tElements& e, const std::vector<tRaceSum>& r, double s, double* N, double* F) {
+    thread_local tRaceProducts<double> x;
+    race_products(e, r[0], s, 0.0, x);
+    for (std::size_t j = 0; j < r.size(); ++j) race_terms(0, r[j], x, N[j], F[j]);
 }
 
 // The smallest rate sum every term decays with (that of U), and the largest
@@ -398,6 +433,7 @@ S integrate_fixed_onset(const tElements& e, const tRaceSum& r, double tau, doubl
     if constexpr (!is_value<S>) jacobian.g[n] = b_t;
     const std::vector<double> br = fixed_onset_panels(b * race_rate_sum(q, r));
     for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+        qel::check_stop();  // a panel of a large display's derivatives can take milliseconds
         const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
         for (int i = 0; i < GL_NODES; ++i) {
             const double x = c + h * gl.x[i];
@@ -462,6 +498,7 @@ S integrate_gaussian_onset(const tElements& e, const tRaceSum& r, double tau, do
     if (!(hi > 0)) return total;
     const std::vector<double> br = gaussian_onset_panels(hi, race_rate_sum(q, r), tau, sigma, nu_lo, nu_hi);
     for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+        qel::check_stop();  // a panel of a large display's derivatives can take milliseconds
         const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
         if (!(h > 0)) continue;
         for (int i = 0; i < GL_NODES; ++i) {
@@ -487,6 +524,55 @@ S integrate(const tElements& e, const tRaceSum& r, double tau) {
     if (q.t0_mode == 1 || (tau > 0 && q.sigma_t0 < NARROW_ONSET * tau))
         return integrate_fixed_onset<S>(e, r, tau, nu_lo);
     return integrate_gaussian_onset<S>(e, r, tau, nu_lo, nu_hi);
+}
+
+// The values of several race sums of the same lists in one integration,
+// each as integrate<double> gives it (the same nodes, the same products and
+// the same additions per sum).
+void integrate_values(const tElements& e, const std::vector<tRaceSum>& rs, double tau, double* total) {
+    const tQEL& q = e.q;
+    const tRaceSum& r = rs[0];
+    const tRule& gl = rule();
+    const int n = q.n_x;
+    const std::size_t m = rs.size();
+    std::vector<double> Ns(m), Fs(m);
+    double nu_lo, nu_hi;
+    decay_rates(q, r, nu_lo, nu_hi);
+    if (q.t0_mode == 1 || (tau > 0 && q.sigma_t0 < NARROW_ONSET * tau)) {
+        integrands_of_weights(e, rs, tau, Ns.data(), Fs.data());
+        for (std::size_t j = 0; j < m; ++j) total[j] = Ns[j];
+        const double cut = nu_lo > 0 ? (n + DECAY_REACH) / nu_lo : tau;
+        const double b = cut < tau ? cut : tau;
+        const double jacobian = b;
+        const std::vector<double> br = fixed_onset_panels(b * race_rate_sum(q, r));
+        for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+            const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
+            for (int i = 0; i < GL_NODES; ++i) {
+                const double x = c + h * gl.x[i];
+                integrands_of_weights(e, rs, x * b, Ns.data(), Fs.data());
+                for (std::size_t j = 0; j < m; ++j) total[j] = total[j] + (h * gl.w[i]) * (jacobian * Fs[j]);
+            }
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < m; ++j) total[j] = 0.0;
+    const double sigma = q.sigma_t0;
+    const double hi = std::max(tau, 0.0) + (GAUSSIAN_REACH + std::sqrt(double(n))) * sigma;
+    if (!(hi > 0)) return;
+    const std::vector<double> br = gaussian_onset_panels(hi, race_rate_sum(q, r), tau, sigma, nu_lo, nu_hi);
+    for (std::size_t k = 0; k + 1 < br.size(); ++k) {
+        qel::check_stop();  // a panel of a large display's derivatives can take milliseconds
+        const double c = 0.5 * (br[k] + br[k + 1]), h = 0.5 * (br[k + 1] - br[k]);
+        if (!(h > 0)) continue;
+        for (int i = 0; i < GL_NODES; ++i) {
+            const double s = c + h * gl.x[i];
+            const double y = (s - tau) / sigma;
+            const double dens = INV_SQRT_2PI * std::exp(-0.5 * y * y) / sigma;
+            const double tail = 0.5 * std::erfc(y * SQRT_HALF);
+            integrands_of_weights(e, rs, s, Ns.data(), Fs.data());
+            for (std::size_t j = 0; j < m; ++j) total[j] = total[j] + (h * gl.w[i]) * (Ns[j] * dens + Fs[j] * tail);
+        }
+    }
 }
 
 }  // namespace
@@ -530,6 +616,10 @@ bool take_race_integral(const tQEL& q, double tau, double sum, double magnitude,
 
 double race_integral_value(const tQEL& q, const tRaceSum& r, double tau) {
     return integrate<double>(tElements{q, 0}, r, tau);
+}
+
+void race_integral_values(const tQEL& q, const std::vector<tRaceSum>& r, double tau, double* values) {
+    if (!r.empty()) integrate_values(tElements{q, 0}, r, tau, values);
 }
 
 double race_integral_derivatives(tQEL& q, const tRaceSum& r, double tau) {

@@ -51,6 +51,11 @@ constexpr int RACE_INTEGRAL_MAX_ELEMENTS = 16;
 // as in q.t0_mode, tau, q.sigma_t0).
 double race_integral_value(const tQEL& q, const tRaceSum& r, double tau);
 
+// The probabilities of several race sums that share their lists U, M and C
+// (one report at several capacity values), in one integration over one set
+// of products: values[j] as race_integral_value gives r[j].
+void race_integral_values(const tQEL& q, const std::vector<tRaceSum>& r, double tau, double* values);
+
 // The same with every derivative, written into the result buffers of q as
 // the fast paths write them (d_v, the triangle i <= j of dd_v_v, d_t0,
 // dd_t0_t0, dd_v_t0); returns the probability. Under FIT_DERIVATIVES only

@@ -35,6 +35,8 @@
 #include "fast_path_binomials.h"
 #include "fast_path_inlining.h"
 #include "fast_path_lists.h"
+#include "fast_path_pool_classes.h"
+#include "fast_path_report_races.h"
 #include "fast_path_scratch.h"
 #include "fast_path_subset_sums.h"
 #include "late_onset.h"
@@ -45,49 +47,6 @@
 #include <utility>
 
 namespace {
-
-// Scratch of n entries all equal to `fill`.
-template <class T>
-struct tFilled : tScratch<T, SCRATCH_STACK_ELEMENTS> {
-    tFilled(std::size_t n, T fill) : tScratch<T, SCRATCH_STACK_ELEMENTS>(n) {
-        for (std::size_t i = 0; i < n; ++i) (*this)[i] = fill;
-    }
-};
-
-// c(a) = sum_{j = 0 .. m - a} C(m - a, j) (-1)^j w[a + j] for a = 0 .. m. A
-// weight that compares equal to 0 contributes nothing (the operations skip
-// such sizes) and one that is not a number makes the coefficient not a
-// number; reached[a] tells whether any weight contributed, that is whether
-// the operations evaluate the pools of coefficient c(a) at all (a pool whose
-// coefficient cancels to 0 is still evaluated, so that a kernel that is not
-// finite there shows as it does in the operations).
-void weight_sums(const double* w, int m, double* c, bool* reached) {
-    for (int a = 0; a <= m; ++a) {
-        double s = 0;
-        bool any = false;
-        for (int j = 0; j <= m - a; ++j) {
-            const double wj = w[a + j];
-            if (wj == 0) continue;
-            any = true;
-            const double t = binomial(m - a, j) * wj;
-            s += (j & 1) ? -t : t;
-        }
-        c[a] = s;
-        reached[a] = any;
-    }
-}
-
-// The coefficients of every pool with |X| = cr reported and |B| = cd
-// distractor members.
-struct tPoolClass {
-    double k2;    // of K2
-    double k1;    // constant part of the coefficient of K1
-    double k1_r;  // ... times v(X)
-    double k1_d;  // ... times v(B)
-    // Whether the reference operation evaluates K2, K1 for these pools at all
-    // (also where the coefficient sums to 0).
-    bool uses_k2, uses_k1;
-};
 
 // The pools of one operation: F is fixed (rate sum nu_fixed), X runs over the
 // subsets of the reported list (nr bits), B over those of the distractor
@@ -601,101 +560,6 @@ bool encoding_derivatives(tQEL& q, const tPools& P, int x, double v, const doubl
     // Capacities of n or more: x is encoded whenever it finishes in time.
     add_capacities_of_n_or_more(q, x, v, K[q.n_x - 1], FIXED_ONSET_AS_SURVIVAL);
     return true;
-}
-
-// The capacity weights of a whole report of nR elements: room to spare
-// (w_spare = 1 - K[c], c = min(nR, n - 1)) or the last reported element
-// filling the store (w_full = K[nR] - K[nR-1]), each where it is above 0.
-struct tWholeReportWeights {
-    double w_spare = 0, w_full = 0;
-    bool spare = false, full = false;
-    tWholeReportWeights(const double* K, int n, int nR) {
-        const int c = nR < n ? nR : n - 1;
-        w_spare = 1 - K[c];
-        spare = w_spare > 0;
-        full = nR > 0 && nR < n && (w_full = K[nR] - K[nR - 1]) > 0;
-    }
-};
-
-// The pool is the unreported elements with a subset X of R. Spare capacity:
-// X = S, the members of R that must not have finished, with sign (-1)^|S|.
-// Full store: X = {x} + S with x the member finishing last, sign
-// (-1)^(|X| - 1), and the sum over x in X of v_x is v(X).
-void whole_report_pool_classes(const tWholeReportWeights& w, int nR, tPoolClass* cls) {
-    for (int cr = 0; cr <= nR; ++cr) {
-        const double k2 = w.spare ? ((cr & 1) ? -w.w_spare : w.w_spare) : 0;
-        const double k1_r = w.full && cr >= 1 ? ((cr & 1) ? w.w_full : -w.w_full) : 0;
-        cls[cr] = tPoolClass{k2, 0, k1_r, 0, k2 != 0, k1_r != 0};
-    }
-}
-
-// Where the pools cancel: the unreported elements unfinished and every
-// reported one finished, with room to spare or the last of them filling the
-// store.
-tRaceSum whole_report_race(int n, const int* listed, const int* R, int nR, const tWholeReportWeights& w) {
-    tRaceSum r;
-    for (int y = 0; y < n; ++y)
-        if (listed[y] != LIST_REPORTED) r.unfinished.push_back(y);
-    r.finished.assign(R, R + nR);
-    r.w_not_filled = {w.spare ? w.w_spare : 0};
-    r.w_filled_finished = {w.full ? w.w_full : 0};
-    return r;
-}
-
-// The pool is the unreported targets U with a subset X of R and a subset B
-// of D. Not filled (K2): X = J_R, B = D \ A, sign (-1)^|X| c_N(|A|). Filled
-// by a target (K1): X = {r} + J_R, the sum over r giving v(X), sign
-// -(-1)^|X| c_R(|A|). Filled by a distractor (K1): X = J_R, the distractor d
-// and the unfinished ones in B, the sum over d giving v(B), sign
-// (-1)^|X| c_D(|A|).
-void partial_report_pool_classes(const double* K, int nR, int nD, tPoolClass* cls) {
-    const bool not_filled = K[nR] < 1;
-    const std::size_t sizes = static_cast<std::size_t>(nD) + 1;
-    tFilled<double> w(sizes, 0.0), cN(sizes, 0.0), cR(sizes, 0.0), cD(sizes, 0.0);
-    tFilled<bool> rN(sizes, false), rR(sizes, false), rD(sizes, false);
-    if (not_filled) {
-        for (int s = 0; s <= nD; ++s) w[s] = 1 - K[nR + s];
-        weight_sums(w.data(), nD, cN.data(), rN.data());
-    }
-    if (nR >= 1) {
-        for (int s = 0; s <= nD; ++s) w[s] = K[nR + s] - K[nR + s - 1];
-        weight_sums(w.data(), nD, cR.data(), rR.data());
-    }
-    if (nD >= 1) {
-        for (int s = 0; s <= nD - 1; ++s) w[s] = K[nR + s + 1] - K[nR + s];
-        weight_sums(w.data(), nD - 1, cD.data(), rD.data());
-    }
-    for (int cd = 0; cd <= nD; ++cd) {
-        const int a = nD - cd;
-        for (int cr = 0; cr <= nR; ++cr) {
-            const double sign = (cr & 1) ? -1 : 1;
-            const bool target = cr >= 1 && rR[a], distractor = cd >= 1 && rD[a];
-            cls[cr + (nR + 1) * cd] = tPoolClass{sign * cN[a], 0, target ? -sign * cR[a] : 0,
-                                                 distractor ? sign * cD[a] : 0, rN[a], target || distractor};
-        }
-    }
-}
-
-// Where the pools cancel: the unreported targets unfinished, the reported
-// ones finished, and i of the distractors, with room to spare or the store
-// filled by the last reported target or distractor.
-tRaceSum partial_report_race(const int* listed, const int* T, int nT, const int* R, int nR, const int* D, int nD,
-                             const double* K) {
-    const std::size_t sizes = static_cast<std::size_t>(nD) + 1;
-    tRaceSum r;
-    for (int j = 0; j < nT; ++j)
-        if (listed[T[j]] == LIST_TARGET) r.unfinished.push_back(T[j]);
-    r.finished.assign(R, R + nR);
-    r.counted.assign(D, D + nD);
-    r.w_not_filled.assign(sizes, 0.0);
-    r.w_filled_finished.assign(sizes, 0.0);
-    r.w_filled_counted.assign(sizes, 0.0);
-    for (int i = 0; i <= nD; ++i) {
-        if (K[nR] < 1) r.w_not_filled[i] = 1 - K[nR + i];
-        if (nR >= 1) r.w_filled_finished[i] = K[nR + i] - K[nR + i - 1];
-        if (i < nD) r.w_filled_counted[i] = K[nR + i + 1] - K[nR + i];
-    }
-    return r;
 }
 
 }  // namespace

@@ -51,6 +51,11 @@
 //   fast_path_race_integrals.h, fast_path_race_integrals.cpp
 //                          their sums that cancel, taken as integrals over the
 //                          processing time of products of single-element terms
+//   report_distribution.h, report_distribution.cpp
+//                          every report of a display at one processing time in
+//                          one pass, per capacity value, with the derivatives a
+//                          fit reads of their capacity mixture (a free function
+//                          over the model object)
 //
 // Helpers
 //   late_onset.h           the empty report's late-onset term (reference
@@ -64,6 +69,8 @@
 //   kernel_pool.h          the pool of a kernel call: a subset's rates marked
 //                          in and out of it, and their sum (reference operations)
 //   fast_path_lists.h      the role of every display element in the report lists
+//   fast_path_pool_classes.h  the capacity coefficients of the pools of a report
+//   fast_path_report_races.h  the race sums of a report where its pools cancel
 //   fast_path_subset_sums.h  rate sums over every subset of a list
 //   fast_path_scratch.h    call-local scratch, on the stack while small
 //   fast_path_binomials.h  binomial coefficients of the capacity weights

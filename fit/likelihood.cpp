@@ -6,7 +6,9 @@
 // p = sum_k P(K = k) P_k. So each outcome is evaluated once per capacity
 // value that can make a difference, the steps splitting between them the
 // work of one evaluation with the whole distribution, and the capacity
-// derivatives are the P_k themselves. Rates enter through the chain rule of
+// derivatives are the P_k themselves. The outcomes of a cell (a display at
+// one processing time) come from the core's report distribution, which
+// shares their closed-form terms. Rates enter through the chain rule of
 // v(x) = (C/1000) a(x) w(x) / sum_y a(y) w(y); the onset mean t0 and the
 // extra time mu of unmasked trials through the onset derivative; the onset
 // spread through the heat equation of the Gaussian onset average,
@@ -14,6 +16,7 @@
 #include "cells.h"
 
 #include "cancellation.h"
+#include "report_distribution.h"
 #include "tqel.h"
 
 #include <algorithm>
@@ -256,16 +259,6 @@ std::vector<double> rates(const Display& d, const Parameters& p) {
 
 namespace {
 
-// One outcome of one (display, processing time): its probability and the
-// derivatives of the capacity mixture in the rates and the onset, and the
-// probability at each capacity value.
-struct OutcomeTerms {
-    double p = 0;
-    std::vector<double> d_v;   // per element
-    double d_t0 = 0, dd_t0_t0 = 0;
-    std::vector<double> P_k;   // k = 0..kmax
-};
-
 // Sums over outcomes of terms (c / p) x: the gradient (c the outcome's
 // count, x a derivative of its probability p) and the information (c the
 // condition's trials, x a product of two derivatives). They are held as
@@ -314,66 +307,6 @@ private:
 // there the density of so narrow an onset overflows the onset derivatives.
 constexpr double NARROWEST_ONSET_SPREAD = 1e-100;
 double onset_spread_for_the_core(double sigma) { return sigma < NARROWEST_ONSET_SPREAD ? 0.0 : sigma; }
-
-// Evaluates outcome `o` of display `d` at processing time `s` on `model`,
-// whose rates are linked to `v`; `information_only`: the outcome enters the
-// expected information alone (no trial of the group reported it).
-void outcome_terms(tQEL& model, const Display& d, int o, double s, const std::vector<double>& pi, int kmax,
-                   bool derivatives, bool information_only, OutcomeTerms& out) {
-    const int n = d.elements();
-    // The core need produce only the derivatives read below, and an outcome
-    // of the information alone only the accuracy that leaves the fit's
-    // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
-    // in tqel.h); an observed one keeps full relative accuracy.
-    model.set_derivative_set(FIT_DERIVATIVES);
-    model.set_cancellation_limit(information_only ? INFORMATION_ACCURACY_CANCELLATION : FULL_ACCURACY_CANCELLATION);
-    int R[kMaxElements], T[kMaxElements], D[kMaxElements];
-    int nR = 0;
-    for (std::size_t j = 0; j < d.targets.size(); ++j)
-        if (o & (1 << j)) R[nR++] = d.targets[j];
-    const int nT = static_cast<int>(d.targets.size());
-    const int nD = static_cast<int>(d.distractors.size());
-    for (int j = 0; j < nT; ++j) T[j] = d.targets[j];
-    for (int j = 0; j < nD; ++j) D[j] = d.distractors[j];
-
-    out.p = 0;
-    out.d_v.assign(n, 0.0);
-    out.d_t0 = out.dd_t0_t0 = 0;
-    out.P_k.assign(kmax + 1, 0.0);
-
-    // Capacities above `top` store whatever finishes: they give P_top.
-    // The derivatives too are taken per capacity and weighted here: one call
-    // with the cumulative K would lose masses below the rounding of 1 - K[m].
-    const int top = std::min(nR + nD + 1, n);
-    double K[kMaxElements + 2];
-    double g[kMaxElements];
-    for (int k = nR; k <= std::min(kmax, top); ++k) {
-        // The mass of every capacity value that behaves as k.
-        double mass = pi[k];
-        if (k == top)
-            for (int j = top + 1; j <= kmax; ++j) mass += pi[j];
-        double P;
-        if (k == 0) {
-            P = 1;  // nothing can be stored: the empty report, with no dependence on anything
-        } else {
-            for (int m = 0; m <= n + 1; ++m) K[m] = m >= k ? 1.0 : 0.0;
-            const bool deriv = derivatives && mass != 0;
-            P = nD == 0 ? model.prob_WR_tau_I_fast(R, nR, s, K, deriv)
-                        : model.prob_PR_tau_I_f1xf2_fast(R, nR, T, nT, D, nD, s, K, deriv);
-            if (P <= -1) throw std::logic_error("the core refused the lists of display " + d.pattern);
-            if (deriv) {
-                model.copy_gradient(g);
-                for (int e = 0; e < n; ++e) out.d_v[e] += mass * g[e];
-                out.d_t0 += mass * model.get_gradient_t0();
-                out.dd_t0_t0 += mass * model.get_hessian_t0_t0();
-            }
-        }
-        out.p += mass * P;
-        out.P_k[k] = P;
-        if (k == top)
-            for (int j = top + 1; j <= kmax; ++j) out.P_k[j] = P;
-    }
-}
 
 }  // namespace
 
@@ -512,9 +445,12 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
 
     std::vector<double> g(N, 0.0);
     std::vector<int> nonzero;
-    std::vector<OutcomeTerms> per_outcome;
+    std::vector<tReportTerms> per_outcome;
+    std::vector<tReportNeed> need;
+    std::vector<char> needed, observed;
     int current_display = -1;
-    std::unique_ptr<tQEL> model;
+    std::vector<std::unique_ptr<tQEL>> models;
+    tQEL* model = nullptr;
     for (const auto& group : groups) {
         qel::check_stop();
         const int di = group.first.first;
@@ -537,25 +473,34 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
             st.ready = true;
         }
         if (di != current_display) {
-            model = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
+            // One model object per display size, its rates relinked.
+            if (models.size() <= static_cast<std::size_t>(n)) models.resize(n + 1);
+            if (!models[n]) models[n] = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
+            model = models[n].get();
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
             current_display = di;
         }
         const int outcomes = d.outcomes();
-        std::vector<char> needed(outcomes, all_outcomes ? 1 : 0);
-        if (!all_outcomes)
-            for (int c : group.second)
-                for (int o = 0; o < outcomes; ++o)
-                    if (cells.display_conditions[c].count[o] > 0) needed[o] = 1;
-        per_outcome.resize(outcomes);
-        std::vector<char> observed(outcomes, 0);
+        observed.assign(outcomes, 0);
         for (int c : group.second)
             for (int o = 0; o < outcomes; ++o)
                 if (cells.display_conditions[c].count[o] > 0) observed[o] = 1;
-        for (int o = 0; o < outcomes; ++o)
-            if (needed[o])
-                outcome_terms(*model, d, o, s, p.capacity, kmax, want_gradient, want_information && !observed[o],
-                              per_outcome[o]);
+        needed.assign(outcomes, 1);
+        if (!all_outcomes) needed = observed;
+        // The core need produce only the derivatives read below, and an outcome
+        // of the information alone only the accuracy that leaves the fit's
+        // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
+        // in tqel.h); an observed one keeps full relative accuracy.
+        need.assign(outcomes, tReportNeed{});
+        for (int o = 0; o < outcomes; ++o) {
+            need[o].wanted = needed[o] != 0;
+            need[o].cancellation_limit = want_information && !observed[o] ? INFORMATION_ACCURACY_CANCELLATION
+                                                                           : FULL_ACCURACY_CANCELLATION;
+        }
+        if (!report_distribution(*model, d.targets.data(), static_cast<int>(d.targets.size()), d.distractors.data(),
+                                 static_cast<int>(d.distractors.size()), s, p.capacity.data(), kmax, need.data(),
+                                 want_gradient, per_outcome))
+            throw std::logic_error("the core refused the lists of display " + d.pattern);
 
         for (int c : group.second) {
             const DisplayCondition& cond = cells.display_conditions[c];
@@ -563,7 +508,7 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
             prob.assign(outcomes, std::numeric_limits<double>::quiet_NaN());
             for (int o = 0; o < outcomes; ++o) {
                 if (!needed[o]) continue;
-                const OutcomeTerms& t = per_outcome[o];
+                const tReportTerms& t = per_outcome[o];
                 prob[o] = t.p;
                 const double count = cond.count[o];
                 if (!(t.p > 0)) {

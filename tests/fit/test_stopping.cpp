@@ -116,3 +116,31 @@ TEST(Stopping, ProgressReachesTheHostThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// One cell of a large display is one long evaluation in the core: it stops
+// inside it.
+TEST(Stopping, OneLargeDisplayStopsInsideTheCore) {
+    qelfit::Trials t = fittest::design({std::string(14, 'T')}, {4}, 1, false);
+    t.reported[0] = 0b101;
+    qelfit::Parameters p = fittest::parameters(14, 14);
+    p.sigma = 6;
+    Host host;  // the whole evaluation takes about 5 s without sanitizers
+    host.after = 0.2;
+    bool stopped = false;
+    {
+        qel::HostWatch watch(&Host::poll, &host);
+        try {
+            qelfit::log_likelihood(t, p, 14, true);
+        } catch (const qel::Stopped&) {
+            stopped = true;
+        }
+    }
+    const double took = seconds_since(host.start);
+    RecordProperty("seconds", std::to_string(took));
+    ASSERT_TRUE(stopped) << "the evaluation ran to its end in " << took << " s";
+    EXPECT_LT(took, host.after + 5);
+}
+
+}  // namespace

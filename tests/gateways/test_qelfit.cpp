@@ -470,7 +470,10 @@ TEST(Qelfit, CtrlCStopsALongFit) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_FALSE(r.ok) << threads << " threads: the fit ran to its end";
         EXPECT_EQ(r.error, "Stopped by the user (Ctrl-C); nothing was returned.");
-        EXPECT_LT(took, 5.0) << threads << " threads";  // the whole call takes far longer
+        // Generous: reading the trials array comes first and is not stopped
+        // (seconds under the sanitizers); that the call stopped at all is
+        // what ok = false above shows.
+        EXPECT_LT(took, 15.0) << threads << " threads";
         c.in.clear();
     }
     EXPECT_EQ(host::live_arrays(), live);

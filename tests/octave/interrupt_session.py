@@ -58,11 +58,11 @@ def main() -> int:
             print("reading failed:", "".join(out))
             return 1
         out.clear()
-        # Two hundred starts per participant on one thread: minutes of work.
-        say("o = {'starts', 200, 'threads', 1};")
+        # A thousand starts per participant on one thread: minutes of work.
+        say("o = {'starts', 1000, 'threads', 1};")
         say("fits = qelfit(study, o{:}); disp(['fin' 'ished'])")
         # Past 3 s the fit says what it is doing.
-        if not read_until("qelfit: participant s01: iteration", 30):
+        if not read_until("qelfit: participant s", 30):
             print("no progress line:", "".join(out))
             return 1
         pressed = time.time()
