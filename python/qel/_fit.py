@@ -378,8 +378,16 @@ class FitResult:
             label = name[len("meanK["):-1] if name.startswith("meanK[") else None
             block = [self._name_in(n, label, self.free.index) if label is not None else n for n in capacity]
             free.append(bool(self.free[block].any()))
+        at_bound = [False] * len(free)
+        if self.capacity_model == "mean":
+            # The mean is the block's one free coordinate; a mean held at 0 or
+            # kmax is flagged on the block's first probability.
+            free = [True] * len(free)
+            at_bound = [bool(self.at_bound[[self._name_in(n, name[len("meanK["):-1], self.at_bound.index)
+                                             if name.startswith("meanK[") else n for n in capacity]].any())
+                        for name in self.mean_capacity.index]
         means = pd.DataFrame({"estimate": self.mean_capacity, "standard_error": self.mean_capacity_se,
-                              "free": free, "at_bound": False}, index=self.mean_capacity.index)
+                              "free": free, "at_bound": at_bound}, index=self.mean_capacity.index)
         if self.capacity_model == "one":
             # The best K of the profile: free, without a standard error.
             means = pd.concat([means, pd.DataFrame({"estimate": [float(self.capacity_K)],

@@ -14,7 +14,11 @@ import pandas as pd
 import pytest
 from scipy.stats import chi2
 
+import matplotlib
+
 import qel
+
+matplotlib.use("Agg")
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 TOOLBOX = ROOT / "toolbox"
@@ -56,6 +60,8 @@ def test_the_models_carry_their_capacity_and_groups(trials, fits):
     assert one.table().loc["K", "estimate"] == 3 and fits["one"].table().loc["a", "K_set"] == " ".join(
         str(k) for k in one.capacity_K_set)
     assert "one capacity on every trial" in str(one.summary())
+    assert qel.plot_capacity(one).get_title() == (
+        f"Participant a: one capacity K = 3 (within the cut: {' '.join(str(k) for k in one.capacity_K_set)})")
     free = fits["free"][0]
     assert free.capacity_model == "free" and free.capacity_profile.empty and free.capacity_K is None
     mean = fits["mean"][0]
@@ -63,6 +69,8 @@ def test_the_models_carry_their_capacity_and_groups(trials, fits):
     lo = int(np.floor(kappa))
     assert mean.capacity_model == "mean" and se > 0
     assert mean.parameters.capacity[lo] == pytest.approx(1 - (kappa - lo), abs=1e-12)
+    assert mean.table().loc["meanK", "free"] and qel.plot_capacity(mean).get_title() == (
+        f"Participant a: mean capacity {kappa:.2f} ± {se:.2f}")
     w = fits["groups"][0].parameters.w
     assert w[0] == w[1] and w[2] == w[3] and fits["groups"][0].n_free == free.n_free - 2
 

@@ -51,6 +51,11 @@ failures{end + 1} = expect(strcmp(m.capacity_model, 'mean') && m.meanK_se > 0 &&
 w = groups(1).estimates.w;
 failures{end + 1} = expect(w(1) == w(2) && w(3) == w(4) && groups(1).n_free == free(1).n_free - 2, ...
        'weight groups: w %s, n_free %d against %d', mat2str(w, 4), groups(1).n_free, free(1).n_free);
+% The figure of a fit with one K draws (its title names K and the set).
+png = [tempname() '.png'];
+qelplotfit(one(1), trials, png);
+failures{end + 1} = expect(exist(png, 'file') == 2, 'qelplotfit drew no figure of a fit with one K');
+delete(png);
 printed = evalc('qelestimates(one)');
 failures{end + 1} = expect(~isempty(regexp(printed, 'K\s+3 \(profile\)', 'once')) && ...
        ~isempty(strfind(printed, 'K set')), 'qelestimates does not show K:\n%s', printed);
