@@ -17,16 +17,11 @@ using fittest::design;
 // The same design in each condition, labelled.
 qelfit::Trials two_conditions(const qelfit::Trials& one, const std::vector<std::string>& labels) {
     qelfit::Trials t;
-    t.positions = one.positions;
-    for (const std::string& label : labels)
-        for (std::size_t i = 0; i < one.size(); ++i) {
-            t.participant.push_back(one.participant.empty() ? "1" : one.participant[i]);
-            t.condition.push_back(label);
-            t.exposure.push_back(one.exposure[i]);
-            t.masked.push_back(one.masked[i]);
-            t.display.push_back(one.display[i]);
-            t.reported.push_back(one.reported[i]);
-        }
+    for (const std::string& label : labels) {
+        qelfit::Trials labelled = one;
+        labelled.condition.assign(one.size(), label);
+        fittest::append(t, labelled);
+    }
     return t;
 }
 
