@@ -545,7 +545,11 @@ def _weight_groups(value: Any) -> list[int]:
 
 
 def _capacity_model(value: Any) -> str:
+    """The capacity_model option; None or "" leave it at "free", as an empty
+    value does in the host front end."""
     rule = "capacity_model must be 'free', 'one' or 'mean'"
+    if value is None or (isinstance(value, str) and not value):
+        return "free"
     if not isinstance(value, str):
         raise TypeError(f"{rule}; got {value!r}")
     if value not in CAPACITY_MODELS:
@@ -676,9 +680,10 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     capacity : sequence of float, optional
         Fixed capacity distribution P(K = k), k = 0..kmax.
     capacity_model : {"free", "one", "mean"}, default "free"
-        The model of the capacity K. ``"free"``: the distribution over
-        0..kmax. ``"one"``: one capacity K on every trial, estimated over
-        the integers 0..kmax by profile likelihood (a fit for each K, the
+        The model of the capacity K (None or ``""``: ``"free"``).
+        ``"free"``: the distribution over 0..kmax. ``"one"``: one capacity
+        K on every trial, estimated over the integers 0..kmax by profile
+        likelihood (a fit for each K, the
         best kept; `capacity_profile`, `capacity_K`, `capacity_K_set`); K
         has no standard error and counts as one free parameter in
         ``n_free``, AIC and BIC. ``"mean"``: a non-integer mean capacity,

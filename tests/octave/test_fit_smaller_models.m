@@ -38,6 +38,8 @@ failures{end + 1} = expect(f.n_free == fixed_k(1).n_free + 1 && f.aic == -2 * f.
 table = qelcompare(free, one, mean_k, groups, 'names', {'free', 'one', 'mean', 'groups'});
 row = table(strcmp({table.participant}, 'a') & strcmp({table.model}, 'one'));
 failures{end + 1} = expect(row.k == f.n_free && abs(row.aic - f.aic) < 1e-9, 'qelcompare: k %d, AIC %.4f', row.k, row.aic);
+default = qelfit(trials, 'capacity_model', '', opts{:});
+failures{end + 1} = expect(default(1).aic == free(1).aic, 'an empty capacity_model is not the free distribution');
 failures{end + 1} = expect(strcmp(free(1).capacity_model, 'free') && isempty(free(1).capacity_profile) && ...
        isnan(free(1).capacity_K) && isempty(free(1).capacity_K_set), 'a free capacity carries a profile');
 
