@@ -526,7 +526,7 @@ class LikelihoodRatioTest(NamedTuple):
 # The options of a fit, by name, in the order the help gives them.
 FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
                "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
-               "tolerance")
+               "tolerance", "progress")
 CAPACITY_MODELS = ("free", "one", "mean")
 GROUPS_RULE = "weight_groups must be a sequence of whole numbers from 1, one group per position"
 
@@ -602,7 +602,14 @@ def _options_of(value: Any, what: str) -> "_qel.FitOptions":
     for name in value:
         if name not in FIT_OPTIONS:
             raise TypeError(f"{what} has an unknown option {name!r}; the options are {', '.join(FIT_OPTIONS)}")
-    return _fit_options(**value)
+    value = dict(value)
+    progress = value.pop("progress", True)
+    if not isinstance(progress, (bool, np.bool_)):
+        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
+    options = _fit_options(**value)
+    if progress:
+        options.progress = _progress_printer()
+    return options
 
 
 def _progress_printer():

@@ -309,7 +309,7 @@ TEST(Qelfit, OptionMessages) {
     auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
     const std::string names = "C, w, equal_weights, weight_groups, alpha, capacity, capacity_model, t0, sigma, mu, "
                               "per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
-                              "tolerance";
+                              "tolerance, progress";
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
     };
