@@ -308,6 +308,13 @@ std::string summary(const FitResult& f) {
                       "mean capacity");
         s << line;
     }
+    if (f.capacity_model == CapacityModel::one && f.capacity_K >= 0) {
+        std::string set;
+        for (int K : f.capacity_K_set) set += (set.empty() ? "" : " ") + std::to_string(K);
+        std::snprintf(line, sizeof line, "%-*s %12d %12s  %s%s\n", width, "K", f.capacity_K, "",
+                      "one capacity on every trial, by profile likelihood; within the cut: ", set.c_str());
+        s << line;
+    }
     s << "log-likelihood " << number(f.log_likelihood, "%.2f") << ", " << f.n_free << " free parameters, "
       << f.n_trials << " trials; AIC " << number(f.aic, "%.2f") << ", BIC " << number(f.bic, "%.2f") << "\n";
     s << (f.converged ? "converged" : "not converged") << " after " << f.iterations << " iterations";

@@ -769,13 +769,28 @@ std::vector<double> start_by_condition(const Problem& pr, const FitOptions& o, c
     return x;
 }
 
+// The most targets reported on any trial.
+int largest_report(const Cells& cells) {
+    int most = 0;
+    for (const detail::DisplayCondition& c : cells.display_conditions)
+        for (std::size_t o = 0; o < c.count.size(); ++o) {
+            int score = 0;
+            for (std::size_t b = o; b; b >>= 1) score += static_cast<int>(b & 1);
+            if (c.count[o] > 0) most = std::max(most, score);
+        }
+    return most;
+}
+
 // The start of each condition, then made a point of the model: a group's
-// weights their mean, a mean capacity that of the start's distribution.
+// weights their mean, a mean capacity that of the start's distribution, but
+// at least half a report below the largest report (a mean at or below one
+// less than it gives that report no probability).
 std::vector<double> start_point(const Problem& pr, const FitOptions& o, const std::vector<Parameters>& fixed,
                                 const std::vector<Freedom>& freedom, const Freedom& pooled) {
     std::vector<double> x = start_by_condition(pr, o, fixed, freedom, pooled);
     for (const Block& b : pr.blocks) {
-        if (b.kind == Kind::mean_capacity && b.free[0]) set_mean(b, mean_of(b, x), x);
+        if (b.kind == Kind::mean_capacity && b.free[0])
+            set_mean(b, std::max(mean_of(b, x), largest_report(*pr.cells) - 0.5), x);
         bool grouped = false;
         for (const std::vector<int>& t : b.tied) grouped = grouped || t.size() > 1;
         if (b.kind != Kind::weight || !grouped) continue;

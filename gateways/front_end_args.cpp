@@ -347,6 +347,36 @@ std::string condition_label_of(const mxArray* a, const std::string& label) {
     fail(label + " must be a non-empty string or a number, the label of a condition.");
 }
 
+// ---- smaller models ----------------------------------------------------------
+
+// The group of each position, whole numbers (the library checks that there
+// is one per position and that they start from 1).
+std::vector<int> weight_groups(const mxArray* a, const std::string& label) {
+    const std::string rule = label + " must be a vector of whole numbers from 1, one group per position.";
+    if (!a || !is_real_double(a) || !is_vector(a)) fail(rule);
+    std::vector<int> out;
+    const double* x = mxGetPr(a);
+    for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+        if (!std::isfinite(x[i]) || x[i] != std::floor(x[i]) || std::fabs(x[i]) > 1e9) fail(rule);
+        out.push_back(static_cast<int>(x[i]));
+    }
+    return out;
+}
+
+const char* const kCapacityModelRule = " must be 'free', 'one' or 'mean'.";
+
+qelfit::CapacityModel capacity_model(const mxArray* a, const std::string& label) {
+    const std::string name = is_text(a) ? text_of(a) : std::string();
+    if (name == "free") return qelfit::CapacityModel::free;
+    if (name == "one") return qelfit::CapacityModel::one;
+    if (name == "mean") return qelfit::CapacityModel::mean;
+    fail(label + kCapacityModelRule);
+}
+
+const char* capacity_model_name(qelfit::CapacityModel m) {
+    return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
+}
+
 const std::vector<const char*> kParameterFields = {"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
 const char* const kConditionFields = "condition, C, w, alpha, capacity, t0, sigma, mu";
 
@@ -561,6 +591,103 @@ Owned by_condition_struct(const qelfit::FitResult& f, const std::vector<double>&
     return s.release();
 }
 
+// ---- fits back into the library's results -----------------------------------
+
+const mxArray* fit_field(const mxArray* a, std::size_t i, const char* field, const std::string& at, bool required) {
+    const mxArray* x = mxGetField(a, i, field);
+    if (!x && required)
+        fail(at + " has no field \"" + field + "\"; pass fits as qelfit returns them.");
+    return x;
+}
+
+double fit_number(const mxArray* a, std::size_t i, const char* field, const std::string& at) {
+    const mxArray* x = fit_field(a, i, field, at, true);
+    if (!is_real_double(x) || mxGetNumberOfElements(x) != 1) fail(at + "." + field + " must be a real scalar.");
+    return mxGetScalar(x);
+}
+
+std::vector<double> fit_values(const mxArray* x, const std::string& label) {
+    if (!x || mxIsEmpty(x)) return {};
+    if (!is_real_double(x)) fail(label + " must be a real double array.");
+    const double* v = mxGetPr(x);
+    return std::vector<double>(v, v + mxGetNumberOfElements(x));
+}
+
+// The flag of the parameter of plain name `plain` ("C", "w3", "pK2") in a
+// struct of per-parameter flags (a fit's free or at_bound).
+char flag_of(const mxArray* flags, const std::string& plain, const std::string& label) {
+    auto value = [&](const char* field, std::size_t k) {
+        const mxArray* x = flags && mxIsStruct(flags) ? mxGetField(flags, 0, field) : nullptr;
+        if (!x || k >= mxGetNumberOfElements(x) || !(mxIsLogical(x) || is_real_double(x)))
+            fail(label + " gives no flag of " + plain + ".");
+        return static_cast<char>(mxIsLogical(x) ? mxGetLogicals(x)[k] != 0 : mxGetPr(x)[k] != 0);
+    };
+    if (plain.size() > 1 && plain[0] == 'w') return value("w", std::stoul(plain.substr(1)) - 1);
+    if (plain.compare(0, 2, "pK") == 0) return value("capacity", std::stoul(plain.substr(2)));
+    return value(plain.c_str(), 0);
+}
+
+// Per name ("C", "w2[cue]"), the flag of field `which` (free, at_bound):
+// a condition's own name from that condition's element of by_condition,
+// a shared one from the fit's.
+std::vector<char> flags_by_name(const mxArray* a, std::size_t i, const std::vector<std::string>& names,
+                                const char* which, const std::string& at) {
+    std::vector<char> out;
+    const mxArray* shared = mxGetField(a, i, which);
+    const mxArray* by_condition = mxGetField(a, i, "by_condition");
+    for (const std::string& name : names) {
+        const std::size_t bracket = name.find('[');
+        const mxArray* flags = shared;
+        std::string where = at + "." + which;
+        if (bracket != std::string::npos && name.back() == ']') {
+            const std::string label = name.substr(bracket + 1, name.size() - bracket - 2);
+            flags = nullptr;
+            for (std::size_t c = 0; by_condition && mxIsStruct(by_condition) && c < mxGetNumberOfElements(by_condition);
+                 ++c) {
+                const mxArray* l = mxGetField(by_condition, c, "condition");
+                if (is_text(l) && text_of(l) == label) flags = mxGetField(by_condition, c, which);
+            }
+            where = at + ".by_condition (condition " + label + ")." + which;
+        }
+        out.push_back(flag_of(flags, name.substr(0, bracket), where));
+    }
+    return out;
+}
+
+qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::string& at) {
+    qelfit::FitResult f;
+    const mxArray* who = fit_field(a, i, "participant", at, false);
+    f.participant = is_text(who) ? text_of(who)
+                    : who && is_real_double(who) && mxGetNumberOfElements(who) == 1 ? format_number(mxGetScalar(who))
+                                                                                     : "1";
+    const mxArray* ok = fit_field(a, i, "ok", at, false);
+    f.ok = !ok || truth_value(ok, at + ".ok");
+    f.log_likelihood = fit_number(a, i, "loglik", at);
+    f.n_free = static_cast<int>(fit_number(a, i, "n_free", at));
+    f.n_trials = static_cast<std::size_t>(fit_number(a, i, "n_trials", at));
+    if (!f.ok) return f;
+    // The estimates by name, when the fit has them: which are free and
+    // where they stand decide the boundary of a test.
+    const mxArray* names = fit_field(a, i, "names", at, false);
+    if (!names || mxIsEmpty(names)) return f;
+    if (!mxIsCell(names)) fail(at + ".names must be a cell array of strings.");
+    for (std::size_t j = 0; j < mxGetNumberOfElements(names); ++j) {
+        const mxArray* n = mxGetCell(names, j);
+        if (!is_text(n) || mxIsEmpty(n)) fail(at + ".names must be a cell array of strings.");
+        f.names.push_back(text_of(n));
+    }
+    const std::size_t k = f.names.size();
+    f.estimate = fit_values(fit_field(a, i, "estimate", at, true), at + ".estimate");
+    f.covariance = fit_values(fit_field(a, i, "covariance", at, true), at + ".covariance");
+    if (f.estimate.size() != k || f.covariance.size() != k * k)
+        fail(at + ": its estimate and covariance do not match its " + std::to_string(k) + " names.");
+    f.standard_error = fit_values(mxGetField(a, i, "standard_error"), at + ".standard_error");
+    f.standard_error.resize(k, std::nan(""));
+    f.is_free = flags_by_name(a, i, f.names, "free", at);
+    f.at_bound = flags_by_name(a, i, f.names, "at_bound", at);
+    return f;
+}
+
 }  // namespace
 
 void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -672,10 +799,10 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
 
     qelfit::FitOptions o;
     bool progress = true;
-    static const char* const names[] = {"C",     "w",  "equal_weights", "alpha", "capacity", "t0",
-                                        "sigma", "mu", "per_condition", "fixed_by_condition", "kmax",
-                                        "starts", "seed", "threads", "max_iterations", "tolerance",
-                                        "progress"};
+    static const char* const names[] = {"C",     "w",  "equal_weights", "weight_groups", "alpha", "capacity",
+                                        "capacity_model", "t0", "sigma", "mu", "per_condition",
+                                        "fixed_by_condition", "kmax", "starts", "seed", "threads",
+                                        "max_iterations", "tolerance", "progress"};
     std::vector<std::string> seen;
     for (const auto& [given, value] : pairs) {
         std::string name;
@@ -688,9 +815,9 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
                 if (same) name = n;
             }
         if (name.empty())
-            fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, alpha, capacity, t0, "
-                 "sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
-                 "tolerance, progress.");
+            fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, weight_groups, alpha, "
+                 "capacity, capacity_model, t0, sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, "
+                 "threads, max_iterations, tolerance, progress.");
         for (const std::string& s : seen)
             if (s == name) fail("Option " + name + " is given twice.");
         seen.push_back(name);
@@ -700,8 +827,10 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         if (name == "C") o.C = bounded_scalar(value, label, Sign::POSITIVE);
         else if (name == "w") o.w = weights(value, label, positions);
         else if (name == "equal_weights") o.equal_weights = truth_value(value, label);
+        else if (name == "weight_groups") o.weight_groups = weight_groups(value, label);
         else if (name == "alpha") o.alpha = bounded_scalar(value, label, Sign::NON_NEGATIVE);
         else if (name == "capacity") o.capacity = capacity(value, label, positions);
+        else if (name == "capacity_model") o.capacity_model = capacity_model(value, label);
         else if (name == "t0") o.t0 = time_scalar(value, label, Sign::ANY);
         else if (name == "sigma") o.sigma = time_scalar(value, label, Sign::NON_NEGATIVE);
         else if (name == "mu") o.mu = time_scalar(value, label, Sign::NON_NEGATIVE);
@@ -766,7 +895,8 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
     StructArray s(fits.size(), 1,
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
-                   "meanK_se", "loglik", "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
+                   "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -776,6 +906,12 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
+        // The capacity model, with the profile of one K (log L by K =
+        // 0..kmax, -Inf where a K forbids an observed report).
+        s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
+        s.set(i, "capacity_profile", column(f.capacity_profile));
+        s.set(i, "capacity_K", number(f.capacity_K >= 0 ? f.capacity_K : std::nan("")));
+        s.set(i, "capacity_K_set", column(std::vector<double>(f.capacity_K_set.begin(), f.capacity_K_set.end())));
         if (!f.ok) {
             const double nan = std::nan("");
             for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance",
@@ -840,6 +976,32 @@ Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predicti
         s.set(i, "observed_mean_se", number(c.observed_mean_se));
         s.set(i, "observed_position", row(c.observed_position));
         s.set(i, "observed_position_se", row(c.observed_position_se));
+    }
+    return s.release();
+}
+
+std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::string& label) {
+    if (!a || !mxIsStruct(a) || mxIsEmpty(a)) fail(label + " must be fits as qelfit returns them.");
+    std::vector<qelfit::FitResult> out;
+    const std::size_t n = mxGetNumberOfElements(a);
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(fit_result_of(a, i, n == 1 ? label : label + "(" + std::to_string(i + 1) + ")"));
+    return out;
+}
+
+Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
+    StructArray s(tests.size(), 1,
+                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets"});
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const qelfit::LikelihoodRatioTest& t = tests[i];
+        s.set(i, "g", number(t.statistic));
+        s.set(i, "df", number(t.df));
+        s.set(i, "p_value", number(t.p_value));
+        s.set(i, "p_plain", number(t.p_plain));
+        s.set(i, "null_distribution", text(t.null_distribution));
+        s.set(i, "boundary", texts(t.boundary));
+        s.set(i, "weights", row(t.weights));
+        s.set(i, "bootstrap_sets", number(t.bootstrap_sets));
     }
     return s.release();
 }

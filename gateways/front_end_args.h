@@ -1,6 +1,7 @@
 // Host arrays to the fitting library's trials, parameters and options, and
-// its results back to structs with named fields, for the entry points
-// qelreadtrials, qelfit, qelloglik, qelsimulate and qelpredict.
+// its results back to structs with named fields (and fits back to
+// results), for the entry points qelreadtrials, qelfit, qelloglik,
+// qelsimulate, qelpredict and qellrt.
 //
 // Unlike the five probability plug-ins, these entry points hold C++ objects
 // (vectors, strings, the library's results) while they work, and the
@@ -67,9 +68,22 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
 // A whole number in [low, high] (seeds, counts).
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high);
 
+// Fits as qelfit returns them (one struct, or a struct array with one
+// element per participant) back into the library's results, for the tests
+// over fits. Needed: loglik, n_free, n_trials (participant and ok may be
+// missing: "1", true); with names, also estimate, covariance, free and
+// at_bound (and by_condition for names of a condition), from which the
+// tests tell the restrictions on the boundary. Without names a fit is taken
+// to have no estimates by name. `label` names the argument in messages.
+std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::string& label);
+
 // Results as structs.
 Owned trials_struct(const qelfit::Trials& trials);
 Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions);
+// Likelihood-ratio tests, one element each: g, df, p_value, p_plain,
+// null_distribution, boundary (a cell of texts), weights (of chi2(0) ..
+// chi2(df)) and bootstrap_sets.
+Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests);
 Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions);
 Owned number(double x);
 Owned column(const std::vector<double>& x);

@@ -1,9 +1,9 @@
 function files = build_plugins(outdir, names)
 %BUILD_PLUGINS  Compile the QEL plug-ins with the host's mex command.
 %   BUILD_PLUGINS compiles the five probability plug-ins QELCOREPENC,
-%   QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST and QELCOREXRDPENC and the five
-%   fitting functions QELREADTRIALS, QELFIT, QELLOGLIK, QELSIMULATE and
-%   QELPREDICT from the C++ sources of this repository and places the
+%   QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST and QELCOREXRDPENC and the six
+%   fitting functions QELREADTRIALS, QELFIT, QELLOGLIK, QELSIMULATE,
+%   QELPREDICT and QELLRT from the C++ sources of this repository and places the
 %   binaries in the folder of this file (toolbox/), beside their help
 %   files. Afterwards addpath of that folder is all a session needs.
 %
@@ -33,12 +33,12 @@ function files = build_plugins(outdir, names)
 %
 %   See also QELCOREPENC, QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST,
 %   QELCOREXRDPENC, QELREADTRIALS, QELFIT, QELLOGLIK, QELSIMULATE,
-%   QELPREDICT.
+%   QELPREDICT, QELLRT.
 
 toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
 plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
-fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict'};
+fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict', 'qellrt'};
 all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)

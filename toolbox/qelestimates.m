@@ -10,7 +10,10 @@ function qelestimates(fit)
 %   a parameter fitted per condition once per condition ("C[cue]",
 %   "C[none]"). Then come the mean capacity E K = sum k P(K = k) with its
 %   standard error (delta method), "meanK", or one row per condition
-%   ("meanK[cue]") when the capacity is per condition. The last rows give
+%   ("meanK[cue]") when the capacity is per condition; with the capacity
+%   model 'one' it is the best K, and the rows "K" and "K set" give that K
+%   of the profile and the K within its likelihood cut (log L within 1.92
+%   of the best). The last rows give
 %   the maximised log-likelihood, the number of free parameters, the
 %   number of trials and whether the fit converged.
 %
@@ -53,6 +56,21 @@ for j = 1:numel(mean_names)
         fprintf('%*s', column, mean_text(f, j));
     end
     fprintf('\n');
+end
+% One capacity on every trial: the best K of the profile and the K within
+% its likelihood cut.
+if any(arrayfun(@(f) f.ok && isfield(f, 'capacity_model') && strcmp(f.capacity_model, 'one'), fits))
+    for r = {'K', @(f) sprintf('%d (profile)', f.capacity_K); 'K set', @(f) k_set_text(f.capacity_K_set)}'
+        fprintf('  %-*s', width, r{1});
+        for f = fits
+            if f.ok && strcmp(f.capacity_model, 'one')
+                fprintf('%*s', column, r{2}(f));
+            else
+                fprintf('%*s', column, '-');
+            end
+        end
+        fprintf('\n');
+    end
 end
 rows = {'log L', @(f) sprintf('%.2f', f.loglik)
         'free', @(f) sprintf('%d', f.n_free)
@@ -155,6 +173,10 @@ if isfinite(se) && se > 0
 else
     s = sprintf('%.3f', value);
 end
+end
+
+function s = k_set_text(set)
+s = strjoin(arrayfun(@(k) sprintf('%d', k), set(:)', 'UniformOutput', false), ' ');
 end
 
 function s = yes_no(flag)

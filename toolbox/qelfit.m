@@ -36,10 +36,32 @@
 %     'w'              fix the attentional weights, a vector of P
 %                      non-negative values adding up to 1.
 %     'equal_weights'  true: every weight 1/P (default false).
+%     'weight_groups'  positions of one group share one weight: a vector
+%                      of P whole numbers from 1, the group of each
+%                      position, e.g. [1 1 2 2] for the left and right
+%                      halves of a display (default []: every weight its
+%                      own). Per condition too when 'w' is. Give this, 'w'
+%                      or 'equal_weights', not more than one.
 %     'alpha'          fix the distractor weight ratio (>= 0). Free only
 %                      when some display shows a distractor; otherwise 1.
 %     'capacity'       fix the capacity distribution P(K = 0..kmax),
 %                      values adding up to 1.
+%     'capacity_model' the model of the capacity K, a string:
+%                      'free'  the distribution over 0..kmax (default);
+%                      'one'   one capacity K on every trial, estimated
+%                              over the integers 0..kmax by profile
+%                              likelihood (a fit for each K, the best
+%                              kept); K has no standard error and counts
+%                              as one free parameter in n_free, AIC, BIC;
+%                      'mean'  a non-integer mean capacity, its
+%                              probability split between the two
+%                              integers around it: one continuous
+%                              parameter, reported as meanK with its
+%                              standard error. A mean that lands on an
+%                              integer takes its standard error from the
+%                              segment above it (below it at kmax).
+%                      Not with a fixed 'capacity'; 'one' is shared by the
+%                      conditions ('mean' may be per condition).
 %     't0'             fix the mean onset, ms (may be negative).
 %     'sigma'          fix the onset's standard deviation, ms (0: fixed
 %                      onset).
@@ -134,6 +156,16 @@
 %                    one value, or one per condition (in the order of
 %                    conditions) when the capacity is per condition.
 %     meanK_se       its standard error (delta method), the same shape.
+%                    With capacity_model 'one' meanK is the best K (its
+%                    meanK_se NaN); with 'mean' it is the estimated mean.
+%     capacity_model 'free', 'one' or 'mean', as fitted.
+%     capacity_profile  with 'one': (kmax+1)-by-1, the maximised log L for
+%                    each K = 0..kmax (-Inf where that K gives an observed
+%                    report no probability); [] otherwise.
+%     capacity_K     with 'one': the best K; NaN otherwise.
+%     capacity_K_set with 'one': the K whose log L lies within 1.92 of the
+%                    best (chi-square(1) at 95% / 2), a column; []
+%                    otherwise.
 %     loglik         the maximised log-likelihood.
 %     n_free         number of free parameters, those at a bound included.
 %     n_trials       number of trials of the participant.
@@ -185,8 +217,10 @@
 %     % none: C = 34 (SE 4)
 %     % mean capacity 2.82 (SE 0.16)
 %     % Likelihood-ratio test, restricted against general model
-%     % participant   log L restr.  log L general          G   df        p
-%     % 1                  -708.18        -700.38      15.60    1  < 0.001
+%     % participant   log L restr.  log L general          G   df        p  p plain
+%     % 1                  -708.18        -700.38      15.60    1  < 0.001  < 0.001
+%     % p: from the null distribution below; p plain: chi-square with df degrees of freedom.
+%     % 1           chi-square, 1 df
 %
 %   Errors (Octave puts "qelfit: " before the message), besides those of
 %   QELREADTRIALS for the trials:
@@ -197,9 +231,9 @@
 %       the last name has no value.
 %     Option names must be strings; input 2 is not one.
 %     Unknown option "sigma_t0"; the options are C, w, equal_weights,
-%       alpha, capacity, t0, sigma, mu, per_condition, fixed_by_condition,
-%       kmax, starts, seed, threads, max_iterations, tolerance,
-%       progress.
+%       weight_groups, alpha, capacity, capacity_model, t0, sigma, mu,
+%       per_condition, fixed_by_condition, kmax, starts, seed, threads,
+%       max_iterations, tolerance, progress.
 %     Option sigma is given twice.
 %     The options struct must be 1-by-1.
 %     Option C must be positive.
@@ -218,6 +252,9 @@
 %     Option threads must be a whole number from 0 to 1024.
 %     Options w and equal_weights both fix the weights; give one of them.
 %     Option capacity has 2 entries but kmax is 2; it needs kmax + 1.
+%     Option weight_groups must be a vector of whole numbers from 1, one
+%       group per position.
+%     Option capacity_model must be 'free', 'one' or 'mean'.
 %     Option per_condition must be a string or a cell array of strings,
 %       each one of C, w, alpha, capacity, t0, sigma, mu.
 %     Option fixed_by_condition must be a struct array, one element per
@@ -241,5 +278,12 @@
 %       these are all of condition "cue"
 %     fit options: fixed_by_condition names condition "x", which has no
 %       trials (the conditions are cue, none)
+%     fit options: weight_groups must give one group per position (4),
+%       not 2
+%     fit options: the weight groups must be whole numbers from 1
+%     fit options: give fixed weights, equal weights or weight groups, not
+%       more than one
+%     fit options: capacity_model "one" estimates the capacity; give it or
+%       a fixed capacity, not both
 %
-%   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE.
+%   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT.

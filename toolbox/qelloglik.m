@@ -90,4 +90,4 @@
 %     params(2).condition must be a non-empty string or a number, the
 %       label of a condition.
 %
-%   See also QELFIT, QELREADTRIALS, QELPREDICT, QELSIMULATE.
+%   See also QELFIT, QELREADTRIALS, QELPREDICT, QELSIMULATE, QELLRT.

@@ -1,25 +1,55 @@
-function test = qellrtest(restricted, general)
-%QELLRTEST  Likelihood-ratio test between two nested fits of the same trials.
+function test = qellrtest(varargin)
+%QELLRTEST  Likelihood-ratio test between two nested models of the same trials.
 %   TEST = QELLRTEST(RESTRICTED, GENERAL) tests the fit RESTRICTED, whose
-%   model holds some parameters of GENERAL fixed (equal weights, a fixed
-%   onset, alpha = 1, ...), against the fit GENERAL of the same trials, and
-%   prints one row per participant: the log-likelihoods, the statistic
+%   model holds some parameters of GENERAL fixed or equal (equal weights,
+%   weight groups, a fixed onset, alpha = 1, C shared by the conditions,
+%   ...), against the fit GENERAL of the same trials, and prints one row
+%   per participant: the log-likelihoods, the statistic
 %   G = 2 (log L general - log L restricted), its degrees of freedom (the
-%   difference in the numbers of free parameters) and the p value from the
-%   chi-square distribution. With several participants a last row tests
-%   all of them at once (the sums of G and of the degrees of freedom).
+%   difference in the numbers of free parameters), the p value from the
+%   null distribution that knows the boundary of the parameter space, and
+%   the p value of the plain chi-square beside it; then which null
+%   distribution each row used. With several participants a last row, all,
+%   tests all of them at once: the sums of G and of the degrees of freedom,
+%   under the mixture over participants.
 %
-%   QELLRTEST(RESTRICTED, GENERAL) without an output only prints the table.
+%   TEST = QELLRTEST(TRIALS, RESTRICTED_OPTIONS, GENERAL_OPTIONS,
+%   'bootstrap', B) is the parametric bootstrap of the test: for every
+%   participant both models are fitted to the trials, B data sets are
+%   simulated from the restricted fit and each is fitted with both models,
+%   and p = (1 + #{G* >= G}) / (1 + sets whose two fits converged).
+%   RESTRICTED_OPTIONS and GENERAL_OPTIONS are the options of QELFIT, each
+%   a struct (struct('sigma', 0)) or a cell array of name/value pairs
+%   ({'sigma', 0}). QELLRTEST(..., 'seed', S) seeds the simulation
+%   (default 1; participant i uses S + i - 1). There is no all row.
+%
+%   QELLRTEST(...) without an output only prints the table.
+%
+%   The null distribution. A parameter free in GENERAL and fixed in
+%   RESTRICTED at the edge of its range (sigma, mu or alpha at 0, a weight
+%   or capacity probability at 0) is a restriction on the boundary, where
+%   the plain chi-square p value is conservative. Equalities and fixed
+%   values inside the range keep the chi-square. One restriction on the
+%   boundary: 1/2 chi-square(r) + 1/2 chi-square(r+1) (sigma = 0: through
+%   sigma^2); two: the chi-bar-square with their correlation in GENERAL;
+%   more: not available, and p_value is the plain one (use the bootstrap).
+%   Summed over participants: the mixture over them.
 %
 %   Inputs
 %     RESTRICTED, GENERAL  Fit results as QELFIT returns them, one struct
 %                          or a struct array with one element per
 %                          participant, the participants in the same order.
+%     TRIALS               A trials struct or CSV file name (QELREADTRIALS).
 %
 %   Output
 %     TEST    Struct array, one element per participant (and the total),
 %             with the fields participant, loglik_restricted,
-%             loglik_general, g, df and p_value.
+%             loglik_general, g, df, p_value (boundary-aware, or the
+%             bootstrap's), p_plain (chi-square with df degrees of
+%             freedom), null_distribution (in words), boundary (a cell
+%             array of the restrictions on the boundary, "sigma = 0";
+%             "p01: sigma = 0" in the all row) and bootstrap_sets (the
+%             simulated data sets behind a bootstrap p value, 0 without).
 %
 %   A small p value says the parameters held fixed in RESTRICTED are
 %   needed. The test is only valid for nested models fitted to the same
@@ -31,27 +61,39 @@ function test = qellrtest(restricted, general)
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
 %     general = qelfit(trials);
-%     restricted = qelfit(trials, 'equal_weights', true);
+%     restricted = qelfit(trials, 'sigma', 0);
 %     qellrtest(restricted, general);
+%     qellrtest(trials, {'sigma', 0}, {}, 'bootstrap', 19);
 %
-%   See also QELCOMPARE, QELGOF, QELFIT.
-if nargin ~= 2
-    error('qellrtest: expected RESTRICTED and GENERAL.');
+%   See also QELCOMPARE, QELGOF, QELFIT, QELLRT.
+if nargin == 2
+    test = fit_test(varargin{1}, varargin{2});
+elseif nargin >= 3
+    test = bootstrap_test(varargin{:});
+else
+    error(['qellrtest: expected RESTRICTED and GENERAL, or TRIALS, RESTRICTED_OPTIONS, ' ...
+           'GENERAL_OPTIONS and ''bootstrap'', B.']);
 end
+if nargout == 0
+    print_test(test);
+    clear test;
+end
+end
+
+function test = fit_test(restricted, general)
 r = fit_list(restricted, 'qellrtest: RESTRICTED');
 g = fit_list(general, 'qellrtest: GENERAL');
 if numel(r) ~= numel(g)
     error('qellrtest: RESTRICTED has %d participants, GENERAL %d.', numel(r), numel(g));
 end
-test = struct('participant', {}, 'loglik_restricted', {}, 'loglik_general', {}, 'g', {}, ...
-              'df', {}, 'p_value', {});
+test = repmat(empty_row(''), 1, 0);
+ok = false(1, numel(r));
 for i = 1:numel(r)
     if ~strcmp(r(i).participant, g(i).participant)
         error('qellrtest: participant %d is %s in RESTRICTED but %s in GENERAL.', i, ...
               r(i).participant, g(i).participant);
     end
-    row = struct('participant', r(i).participant, 'loglik_restricted', NaN, ...
-                 'loglik_general', NaN, 'g', NaN, 'df', NaN, 'p_value', NaN);
+    row = empty_row(r(i).participant);
     if r(i).ok && g(i).ok
         if r(i).n_trials ~= g(i).n_trials
             error('qellrtest: participant %s: the fits have %d and %d trials; both must fit the same trials.', ...
@@ -61,39 +103,111 @@ for i = 1:numel(r)
             error('qellrtest: participant %s: GENERAL has %d free parameters, RESTRICTED %d; GENERAL needs more.', ...
                   r(i).participant, g(i).n_free, r(i).n_free);
         end
-        row.loglik_restricted = r(i).loglik;
-        row.loglik_general = g(i).loglik;
-        row.g = 2 * (g(i).loglik - r(i).loglik);
-        row.df = g(i).n_free - r(i).n_free;
-        row.p_value = upper_chi2(row.g, row.df);
+        ok(i) = true;
+        row = with_test(row, qellrt(r(i), g(i)), r(i).loglik, g(i).loglik);
     end
     test(end + 1) = row;
 end
 if numel(test) > 1
-    ok = ~isnan([test.g]);
-    total = struct('participant', 'all', 'loglik_restricted', sum([test(ok).loglik_restricted]), ...
-                   'loglik_general', sum([test(ok).loglik_general]), 'g', sum([test(ok).g]), ...
-                   'df', sum([test(ok).df]), 'p_value', NaN);
-    total.p_value = upper_chi2(total.g, total.df);
+    total = empty_row('all');
+    if any(ok)
+        % The fitting library's test over participants: G and df summed,
+        % the mixture over participants as its null distribution.
+        total = with_test(total, qellrt(r(ok), g(ok)), sum([r(ok).loglik]), sum([g(ok).loglik]));
+    end
     test(end + 1) = total;
-end
-if nargout == 0
-    print_test(test);
-    clear test;
 end
 end
 
+function test = bootstrap_test(trials, restricted_options, general_options, varargin)
+if nargin < 3
+    error(['qellrtest: expected TRIALS, RESTRICTED_OPTIONS, GENERAL_OPTIONS and ''bootstrap'', B.']);
+end
+sets = [];
+seed = 1;
+if mod(numel(varargin), 2) ~= 0
+    error('qellrtest: options come as name/value pairs; the last name has no value.');
+end
+for i = 1:2:numel(varargin)
+    if ~ischar(varargin{i})
+        error('qellrtest: option names must be strings.');
+    end
+    switch lower(varargin{i})
+        case 'bootstrap'
+            sets = varargin{i + 1};
+            if ~isnumeric(sets) || ~isscalar(sets) || sets ~= fix(sets) || sets < 1 || sets > 1e6
+                error('qellrtest: bootstrap must be a whole number from 1 to 1000000.');
+            end
+        case 'seed'
+            seed = varargin{i + 1};
+            if ~isnumeric(seed) || ~isscalar(seed) || seed ~= fix(seed) || seed < 0 || seed > 4294967295
+                error('qellrtest: seed must be a whole number from 0 to 4294967295.');
+            end
+        otherwise
+            error('qellrtest: unknown option "%s"; the options are bootstrap and seed.', varargin{i});
+    end
+end
+if isempty(sets)
+    error('qellrtest: give the number of simulated data sets, ''bootstrap'', B.');
+end
+for given = {restricted_options, general_options}
+    if ~isstruct(given{1}) && ~iscell(given{1})
+        error(['qellrtest: RESTRICTED_OPTIONS and GENERAL_OPTIONS must be qelfit options, each a struct ' ...
+               'or a cell array of name/value pairs.']);
+    end
+end
+[tests, participants, loglik] = qellrt(trials, restricted_options, general_options, double(sets), double(seed));
+test = repmat(empty_row(''), 1, 0);
+for i = 1:numel(tests)
+    test(end + 1) = with_test(empty_row(participants{i}), tests(i), loglik(i, 1), loglik(i, 2));
+end
+end
+
+function row = empty_row(participant)
+row = struct('participant', participant, 'loglik_restricted', NaN, 'loglik_general', NaN, ...
+             'g', NaN, 'df', NaN, 'p_value', NaN, 'p_plain', NaN, 'null_distribution', '', ...
+             'boundary', {{}}, 'bootstrap_sets', 0);
+end
+
+function row = with_test(row, t, loglik_restricted, loglik_general)
+row.loglik_restricted = loglik_restricted;
+row.loglik_general = loglik_general;
+for name = {'g', 'df', 'p_value', 'p_plain', 'null_distribution', 'bootstrap_sets'}
+    row.(name{1}) = t.(name{1});
+end
+row.boundary = t.boundary(:)';
+end
+
 function print_test(test)
-fprintf('Likelihood-ratio test, restricted against general model\n');
+boot = any([test.bootstrap_sets] > 0);
+if boot
+    fprintf('Likelihood-ratio test, restricted against general model, parametric bootstrap\n');
+else
+    fprintf('Likelihood-ratio test, restricted against general model\n');
+end
 width = max([numel('participant') cellfun(@numel, {test.participant})]);
-fprintf('  %-*s %14s %14s %10s %4s %8s\n', width, 'participant', 'log L restr.', ...
-        'log L general', 'G', 'df', 'p');
+fprintf('  %-*s %14s %14s %10s %4s %8s %8s\n', width, 'participant', 'log L restr.', ...
+        'log L general', 'G', 'df', 'p', 'p plain');
 for row = test
     if isnan(row.g)
-        fprintf('  %-*s %14s %14s %10s %4s %8s\n', width, row.participant, '-', '-', 'no fit', '-', '-');
+        fprintf('  %-*s %14s %14s %10s %4s %8s %8s\n', width, row.participant, '-', '-', 'no fit', '-', ...
+                '-', '-');
     else
-        fprintf('  %-*s %14.2f %14.2f %10.2f %4d %8s\n', width, row.participant, ...
-                row.loglik_restricted, row.loglik_general, row.g, row.df, p_text(row.p_value));
+        fprintf('  %-*s %14.2f %14.2f %10.2f %4d %8s %8s\n', width, row.participant, ...
+                row.loglik_restricted, row.loglik_general, row.g, row.df, p_text(row.p_value), ...
+                p_text(row.p_plain));
     end
+end
+fprintf('  p: from the null distribution below; p plain: chi-square with df degrees of freedom.\n');
+for row = test
+    if isempty(row.null_distribution)
+        continue;
+    end
+    text = row.null_distribution;
+    % The restrictions on the boundary, where the text does not name them.
+    if ~isempty(row.boundary) && ~strcmp(row.participant, 'all') && isempty(strfind(text, row.boundary{1}))
+        text = [text '; on the boundary: ' strjoin(row.boundary, ', ')];
+    end
+    fprintf('  %-*s %s\n', width, row.participant, text);
 end
 end

@@ -79,7 +79,7 @@ if isempty(chosen)
 end
 t = trial_columns(trials);
 panels = struct('name', {}, 'pred', {}, 'curve', {}, 'par', {}, 'se', {}, 'by', {}, 'per', {}, ...
-                'has_mu', {}, 'has_alpha', {});
+                'has_mu', {}, 'has_alpha', {}, 'capacity_title', {});
 for i = 1:numel(chosen)
     f = find(strcmp(names, chosen{i}), 1);
     if isempty(f)
@@ -105,7 +105,8 @@ for i = 1:numel(chosen)
     [by, per] = condition_fields(fits(f));
     panels(end + 1) = struct('name', chosen{i}, 'pred', pred, 'curve', curve, 'par', par, ...
                              'se', se, 'by', by, 'per', {per}, 'has_mu', any(~t.masked(own)), ...
-                             'has_alpha', any(any(t.display(own, :) == 'D')));
+                             'has_alpha', any(any(t.display(own, :) == 'D')), ...
+                             'capacity_title', capacity_title(fits(f)));
 end
 if isempty(panels)
     error('qelplotfit: no participant to draw.');
@@ -132,5 +133,24 @@ per = {};
 if isfield(fit, 'by_condition') && ~isempty(fit.by_condition)
     by = fit.by_condition(:)';
     per = cellstr(fit.per_condition);
+end
+end
+
+function s = capacity_title(fit)
+% The capacity panel's title for the capacity models one and mean ('' for
+% the free distribution).
+s = '';
+if ~isfield(fit, 'capacity_model')
+    return;
+end
+if strcmp(fit.capacity_model, 'one')
+    s = sprintf('One capacity K = %d (within the cut: %s)', fit.capacity_K, ...
+                strjoin(arrayfun(@(k) sprintf('%d', k), fit.capacity_K_set(:)', 'UniformOutput', false), ' '));
+elseif strcmp(fit.capacity_model, 'mean') && isscalar(fit.meanK)
+    if isfinite(fit.meanK_se)
+        s = sprintf('Mean capacity %.2f (SE %.2f) elements', fit.meanK, fit.meanK_se);
+    else
+        s = sprintf('Mean capacity %.2f elements, at its bound', fit.meanK);
+    end
 end
 end

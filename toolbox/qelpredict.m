@@ -50,4 +50,4 @@
 %     Two input arguments required: trials and params.
 %     Max 1 output argument.
 %
-%   See also QELFIT, QELREADTRIALS, QELLOGLIK, QELSIMULATE.
+%   See also QELFIT, QELREADTRIALS, QELLOGLIK, QELSIMULATE, QELLRT.

@@ -106,4 +106,4 @@
 %     trial 2: exposure -1 is negative; it is a duration in ms
 %     trial 1: reported "2": position 2 holds a distractor, not a target
 %
-%   See also QELFIT, QELLOGLIK, QELPREDICT, QELSIMULATE.
+%   See also QELFIT, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT.

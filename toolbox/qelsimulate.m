@@ -45,4 +45,4 @@
 %     design has no field "exposure"; it needs exposure and display.
 %     seed must be a whole number from 0 to 9007199254740992.
 %
-%   See also QELFIT, QELREADTRIALS, QELLOGLIK, QELPREDICT.
+%   See also QELFIT, QELREADTRIALS, QELLOGLIK, QELPREDICT, QELLRT.

@@ -23,7 +23,7 @@ fit                 maximum-likelihood fit per participant, with fixed parameter
 log_likelihood      the log-likelihood with its gradient and information
 predict             predicted and observed scores and report probabilities per condition
 simulate            trials drawn from the model
-goodness_of_fit, likelihood_ratio_test, compare_models
+goodness_of_fit, likelihood_ratio_test, bootstrap_likelihood_ratio_test, compare_models
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 
 Experimental conditions: a ``condition`` column in the trials; ``fit(...,
@@ -31,6 +31,13 @@ per_condition="C")`` fits C per condition and shares the other parameters
 (names such as ``C[cue]``, each condition's values in ``by_condition``);
 the log-likelihood, predictions, simulation and figures take a fit with
 conditions, or a dict of Parameters by condition label.
+
+Smaller models: ``fit(..., weight_groups=[1, 1, 2, 2])`` shares one weight
+within each group of positions; ``capacity_model="one"`` fits one capacity K
+on every trial by profile likelihood, ``capacity_model="mean"`` a
+non-integer mean capacity. The likelihood-ratio tests know when a
+restriction lies on the boundary of the parameter space (sigma = 0) and say
+which null distribution they used.
 """
 from ._fit import (
     FitResult,
@@ -39,6 +46,7 @@ from ._fit import (
     LikelihoodRatioTest,
     LogLikelihood,
     Parameters,
+    bootstrap_likelihood_ratio_test,
     compare_models,
     fit,
     goodness_of_fit,
@@ -71,6 +79,7 @@ __all__ = [
     "LikelihoodRatioTest",
     "LogLikelihood",
     "Parameters",
+    "bootstrap_likelihood_ratio_test",
     "compare_models",
     "fit",
     "goodness_of_fit",

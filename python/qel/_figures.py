@@ -264,7 +264,8 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     """The fitted capacity distribution P(K = k) with +-1 standard error
     (the bars end at 0 and 1, the range of a probability); estimates held at
     a bound are marked, since they have none. The title gives the mean
-    capacity with its standard error.
+    capacity with its standard error; for the capacity model ``"one"`` the
+    best K and the K within the likelihood cut.
 
     Parameters
     ----------
@@ -299,11 +300,14 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
         x = k + (i - (len(shown) - 1) / 2) * width
         mean, mean_se = fit.mean_capacity[mean_name], fit.mean_capacity_se[mean_name]
         what = "estimate (±1 SE)" if len(shown) == 1 else f"{label}: mean {mean:.2f} ± {mean_se:.2f}"
+        if fit.capacity_model == "one":
+            what = "estimate"
         colour = f"C{i if condition is None else fit.conditions.index(condition)}"
         ax.bar(x, p, width=width * 0.95, yerr=error, capsize=3, color=colour, alpha=0.8, label=what)
         for j, name in enumerate(names):
             note = "at bound" if fit.at_bound[name] else "fixed" if not fit.free[name] else ""
-            if note:
+            # One K and the mean capacity estimate the distribution as a whole.
+            if note and fit.capacity_model == "free":
                 ax.annotate(note, xy=(x[j], p[j]), xytext=(0, 3), textcoords="offset points", ha="center",
                             fontsize=7, color="0.3")
         top = max(top, float(np.nanmax(p + error[1])))
@@ -311,7 +315,15 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     ax.set_xlabel("Capacity K (elements)")
     ax.set_ylabel("Probability P(K = k)")
     ax.set_ylim(0, min(1.05, top * 1.15))
-    if len(shown) == 1:
+    if fit.capacity_model == "one":
+        ax.set_title(f"Participant {fit.participant}: one capacity K = {fit.capacity_K} (within the cut: "
+                     f"{' '.join(str(k) for k in fit.capacity_K_set)})", fontsize=10)
+    elif fit.capacity_model == "mean" and len(shown) == 1:
+        mean_name = "meanK" if shown[0] is None else f"meanK[{shown[0]}]"
+        mean, mean_se = fit.mean_capacity[mean_name], fit.mean_capacity_se[mean_name]
+        spread = f" ± {mean_se:.2f}" if np.isfinite(mean_se) else ", at its bound"
+        ax.set_title(f"Participant {fit.participant}: mean capacity {mean:.2f}{spread}", fontsize=10)
+    elif len(shown) == 1:
         mean_name = "meanK" if shown[0] is None else f"meanK[{shown[0]}]"
         where = "" if shown[0] is None else f", {shown[0]}"
         ax.set_title(f"Participant {fit.participant}: capacity{where} (mean {fit.mean_capacity[mean_name]:.2f}"

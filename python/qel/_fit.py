@@ -266,6 +266,21 @@ class FitResult:
     covariance : pandas.DataFrame
         Covariance of the estimates, from the inverse information; NaN rows
         and columns for fixed estimates and those at a bound.
+    capacity_model : str
+        The model of the capacity K: ``"free"`` (the distribution over
+        0..kmax), ``"one"`` (one K on every trial, by profile likelihood) or
+        ``"mean"`` (a non-integer mean capacity, reported in
+        `mean_capacity` with its standard error).
+    capacity_profile : pandas.Series
+        Model ``"one"``: the maximised log-likelihood for each K = 0..kmax
+        (index ``K``; -inf where that K gives an observed report no
+        probability); empty otherwise.
+    capacity_K : int or None
+        Model ``"one"``: the best K (no standard error; it counts as one
+        free parameter in `n_free`, AIC and BIC); None otherwise.
+    capacity_K_set : list of int
+        Model ``"one"``: the K whose log-likelihood lies within 1.92 of the
+        best (chi-square(1) at 95% / 2); ``[]`` otherwise.
     log_likelihood, aic, bic : float
     n_free, n_trials, iterations : int
     converged : bool
@@ -282,6 +297,11 @@ class FitResult:
         self.converged: bool = result.converged
         self.conditions: list[str] = list(result.conditions)
         self.per_condition: list[str] = list(result.per_condition)
+        self.capacity_model: str = result.capacity_model
+        self.capacity_profile = pd.Series(result.capacity_profile, name="log_likelihood", dtype=float,
+                                          index=pd.RangeIndex(len(result.capacity_profile), name="K"))
+        self.capacity_K: int | None = result.capacity_K if result.capacity_K >= 0 else None
+        self.capacity_K_set: list[int] = list(result.capacity_K_set)
         if not result.ok:
             return
         names = list(result.names)
@@ -346,7 +366,9 @@ class FitResult:
         """Estimates, standard errors and flags as a DataFrame, one row per
         parameter (flat names, as in `estimates`), then the mean capacity
         (``meanK``, or ``meanK[label]`` per condition), free when any of its
-        capacity probabilities is."""
+        capacity probabilities is; with the capacity model ``"one"`` a last
+        row ``K``, the best K of the profile (its set within the likelihood
+        cut is in `capacity_K_set` and the summary)."""
         self._check()
         table = pd.DataFrame({"estimate": self.estimates, "standard_error": self.standard_errors,
                               "free": self.free, "at_bound": self.at_bound})
@@ -356,8 +378,21 @@ class FitResult:
             label = name[len("meanK["):-1] if name.startswith("meanK[") else None
             block = [self._name_in(n, label, self.free.index) if label is not None else n for n in capacity]
             free.append(bool(self.free[block].any()))
+        at_bound = [False] * len(free)
+        if self.capacity_model == "mean":
+            # The mean is the block's one free coordinate; a mean held at 0 or
+            # kmax is flagged on the block's first probability.
+            free = [True] * len(free)
+            at_bound = [bool(self.at_bound[[self._name_in(n, name[len("meanK["):-1], self.at_bound.index)
+                                             if name.startswith("meanK[") else n for n in capacity]].any())
+                        for name in self.mean_capacity.index]
         means = pd.DataFrame({"estimate": self.mean_capacity, "standard_error": self.mean_capacity_se,
-                              "free": free, "at_bound": False}, index=self.mean_capacity.index)
+                              "free": free, "at_bound": at_bound}, index=self.mean_capacity.index)
+        if self.capacity_model == "one":
+            # The best K of the profile: free, without a standard error.
+            means = pd.concat([means, pd.DataFrame({"estimate": [float(self.capacity_K)],
+                                                    "standard_error": [np.nan], "free": [True],
+                                                    "at_bound": [False]}, index=["K"])])
         return pd.concat([table, means])
 
     def predict(self) -> pd.DataFrame:
@@ -387,13 +422,22 @@ class FitResults(list):
 
     def table(self) -> pd.DataFrame:
         """Estimates, the mean capacity and their standard errors (``se_``
-        columns), one row per participant, in flat names (``C[cue]``)."""
+        columns), one row per participant, in flat names (``C[cue]``); for
+        fits with the capacity model ``"one"`` also ``K``, the best K of the
+        profile, and ``K_set``, the K within its likelihood cut as text
+        (``"5 6"``)."""
         rows = {}
         for f in self:
             if f.ok:
                 rows[f.participant] = pd.concat([f.estimates, f.mean_capacity, f.standard_errors.add_prefix("se_"),
                                                  f.mean_capacity_se.add_prefix("se_")])
-        return pd.DataFrame(rows).T
+        frame = pd.DataFrame(rows).T
+        one = [f for f in self if f.ok and f.capacity_model == "one"]
+        if one:
+            frame["K"] = pd.Series({f.participant: float(f.capacity_K) for f in one}, dtype=float)
+            frame["K_set"] = pd.Series({f.participant: " ".join(str(k) for k in f.capacity_K_set) for f in one},
+                                       dtype=object)
+        return frame
 
     def __repr__(self) -> str:
         return str(self.summary())
@@ -441,12 +485,131 @@ class GoodnessOfFit(NamedTuple):
 
 
 class LikelihoodRatioTest(NamedTuple):
-    """Statistic 2 (LL full - LL restricted), degrees of freedom (the
-    difference in free parameters) and chi-square p-value."""
+    """A likelihood-ratio test of a restricted model against a fuller one.
+
+    statistic : float
+        2 (LL full - LL restricted).
+    df : int
+        The difference in free parameters.
+    p_value : float
+        From the null distribution that knows the boundary of the parameter
+        space (or the parametric bootstrap's).
+    p_plain : float
+        From the plain chi-square with `df` degrees of freedom.
+    null_distribution : str
+        Which null distribution gave `p_value`, in words.
+    boundary : tuple of str
+        The restrictions on the boundary (``"sigma = 0"``; summed over
+        participants ``"p01: sigma = 0"``).
+    weights : ndarray
+        The weights of chi-square(0) .. chi-square(df) of the null mixture
+        (empty when not available).
+    bootstrap_sets : int
+        The simulated data sets behind a bootstrap p value (0: none).
+    """
 
     statistic: float
     df: int
     p_value: float
+    p_plain: float = 1.0
+    null_distribution: str = ""
+    boundary: tuple = ()
+    weights: np.ndarray = np.zeros(0)
+    bootstrap_sets: int = 0
+
+    @classmethod
+    def _of(cls, t: dict) -> "LikelihoodRatioTest":
+        return cls(t["statistic"], t["df"], t["p_value"], t["p_plain"], t["null_distribution"],
+                   tuple(t["boundary"]), np.asarray(t["weights"]), t["bootstrap_sets"])
+
+
+# The options of a fit, by name, in the order the help gives them.
+FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
+               "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
+               "tolerance", "progress")
+CAPACITY_MODELS = ("free", "one", "mean")
+GROUPS_RULE = "weight_groups must be a sequence of whole numbers from 1, one group per position"
+
+
+def _weight_groups(value: Any) -> list[int]:
+    """The weight_groups option as the group of each position (the library
+    checks their number and that they start from 1)."""
+    if value is None:
+        return []
+    array = np.asarray(value) if not isinstance(value, (str, bytes, Mapping)) else None
+    if array is None or array.ndim != 1 or array.dtype.kind not in "fiu":
+        raise TypeError(f"{GROUPS_RULE}; got {value!r}")
+    if not np.all(np.isfinite(array)) or np.any(array != np.round(array)) or np.any(np.abs(array) > 1e9):
+        raise ValueError(f"{GROUPS_RULE}; got {value!r}")
+    return [int(x) for x in array]
+
+
+def _capacity_model(value: Any) -> str:
+    """The capacity_model option; None or "" leave it at "free", as an empty
+    value does in the host front end."""
+    rule = "capacity_model must be 'free', 'one' or 'mean'"
+    if value is None or (isinstance(value, str) and not value):
+        return "free"
+    if not isinstance(value, str):
+        raise TypeError(f"{rule}; got {value!r}")
+    if value not in CAPACITY_MODELS:
+        raise ValueError(f"{rule}; got {value!r}")
+    return value
+
+
+def _fit_options(*, C=None, w=None, equal_weights=False, weight_groups=None, alpha=None, capacity=None,
+                 capacity_model="free", t0=None, sigma=None, mu=None, per_condition=None, fixed_by_condition=None,
+                 kmax=None, starts=1, seed=1, threads=0, max_iterations=200, tolerance=1e-8) -> "_qel.FitOptions":
+    """The library's fit options from those of `fit`."""
+    options = _qel.FitOptions()
+    if C is not None:
+        options.C = float(C)
+    if w is not None:
+        options.w = [float(x) for x in np.ravel(w)]
+    options.equal_weights = bool(equal_weights)
+    options.weight_groups = _weight_groups(weight_groups)
+    if alpha is not None:
+        options.alpha = float(alpha)
+    if capacity is not None:
+        options.capacity = [float(x) for x in np.ravel(capacity)]
+    options.capacity_model = _capacity_model(capacity_model)
+    if t0 is not None:
+        options.t0 = float(t0)
+    if sigma is not None:
+        options.sigma = float(sigma)
+    if mu is not None:
+        options.mu = float(mu)
+    options.per_condition = _per_condition(per_condition)
+    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition)
+    if kmax is not None:
+        options.kmax = int(kmax)
+    options.starts = int(starts)
+    options.seed = int(seed)
+    options.threads = int(threads)
+    options.max_iterations = int(max_iterations)
+    options.tolerance = float(tolerance)
+    return options
+
+
+def _options_of(value: Any, what: str) -> "_qel.FitOptions":
+    """Fit options given as a dict (``dict(sigma=0)``), for the tests that
+    fit two models."""
+    if value is None:
+        value = {}
+    if not isinstance(value, Mapping):
+        raise TypeError(f"{what} must be a dict of fit options, for example dict(sigma=0); "
+                        f"got {type(value).__name__}")
+    for name in value:
+        if name not in FIT_OPTIONS:
+            raise TypeError(f"{what} has an unknown option {name!r}; the options are {', '.join(FIT_OPTIONS)}")
+    value = dict(value)
+    progress = value.pop("progress", True)
+    if not isinstance(progress, (bool, np.bool_)):
+        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
+    options = _fit_options(**value)
+    if progress:
+        options.progress = _progress_printer()
+    return options
 
 
 def _progress_printer():
@@ -461,8 +624,8 @@ def _progress_printer():
 
 
 def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None = None,
-        equal_weights: bool = False, alpha: float | None = None,
-        capacity: Sequence[float] | None = None, t0: float | None = None,
+        equal_weights: bool = False, weight_groups: Sequence[int] | None = None, alpha: float | None = None,
+        capacity: Sequence[float] | None = None, capacity_model: str = "free", t0: float | None = None,
         sigma: float | None = None, mu: float | None = None,
         per_condition: str | Sequence[str] | None = None,
         fixed_by_condition: Mapping[str, Mapping[str, Any]] | None = None, kmax: int | None = None,
@@ -513,10 +676,29 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         to 1).
     equal_weights : bool, default False
         Fix every weight at 1/P. Give either this or `w`.
+    weight_groups : sequence of int, optional
+        Positions of one group share one weight: the group of each
+        position, whole numbers from 1, for example ``[1, 1, 1, 2, 2, 2]``
+        for the left and right halves of a display (a model between equal
+        and free weights; per condition too when ``"w"`` is). Give this,
+        `w` or `equal_weights`, not more than one.
     alpha : float, optional
         Fixed distractor weight ratio.
     capacity : sequence of float, optional
         Fixed capacity distribution P(K = k), k = 0..kmax.
+    capacity_model : {"free", "one", "mean"}, default "free"
+        The model of the capacity K (None or ``""``: ``"free"``).
+        ``"free"``: the distribution over 0..kmax. ``"one"``: one capacity
+        K on every trial, estimated over the integers 0..kmax by profile
+        likelihood (a fit for each K, the
+        best kept; `capacity_profile`, `capacity_K`, `capacity_K_set`); K
+        has no standard error and counts as one free parameter in
+        ``n_free``, AIC and BIC. ``"mean"``: a non-integer mean capacity,
+        its probability split between the two integers around it, one
+        continuous parameter reported as ``meanK`` with its standard error
+        (a mean that lands on an integer takes its standard error from the
+        segment above it, below it at kmax). Not with a fixed `capacity`;
+        ``"one"`` is shared by the conditions.
     t0 : float, optional
         Fixed mean onset, ms.
     sigma : float, optional
@@ -582,9 +764,15 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         `per_condition` or `fixed_by_condition`, a condition without trials,
         parameters per condition with one condition only).
     TypeError
-        For `per_condition` other than a str or a sequence of str, and
+        For `per_condition` other than a str or a sequence of str,
         `fixed_by_condition` other than a dict of dicts of numbers and
-        sequences of numbers.
+        sequences of numbers, `weight_groups` other than a sequence of
+        numbers and `capacity_model` other than a str.
+    ValueError
+        Also for `weight_groups` that are not whole numbers from 1, one
+        per position, and a `capacity_model` other than ``"free"``,
+        ``"one"`` and ``"mean"`` (the same messages as the host front
+        end's ``qelfit``).
 
     Notes
     -----
@@ -634,37 +822,23 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     >>> f.mean_capacity.index.tolist()
     ['meanK']
 
+One capacity on every trial, by profile likelihood:
+
+    >>> one = qel.fit(simulated, capacity_model="one", sigma=0, alpha=1, mu=0)
+    >>> one.capacity_model, one.capacity_profile.index.tolist(), one.capacity_K in one.capacity_K_set
+    ('one', [0, 1, 2, 3, 4], True)
+
     See also
     --------
     read_trials, log_likelihood, predict, simulate, likelihood_ratio_test,
-    compare_models, plot_fit
+    bootstrap_likelihood_ratio_test, compare_models, plot_fit
     """
     data = as_trials(trials)
-    options = _qel.FitOptions()
-    if C is not None:
-        options.C = float(C)
-    if w is not None:
-        options.w = [float(x) for x in np.ravel(w)]
-    options.equal_weights = bool(equal_weights)
-    if alpha is not None:
-        options.alpha = float(alpha)
-    if capacity is not None:
-        options.capacity = [float(x) for x in np.ravel(capacity)]
-    if t0 is not None:
-        options.t0 = float(t0)
-    if sigma is not None:
-        options.sigma = float(sigma)
-    if mu is not None:
-        options.mu = float(mu)
-    options.per_condition = _per_condition(per_condition)
-    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition)
-    if kmax is not None:
-        options.kmax = int(kmax)
-    options.starts = int(starts)
-    options.seed = int(seed)
-    options.threads = int(threads)
-    options.max_iterations = int(max_iterations)
-    options.tolerance = float(tolerance)
+    options = _fit_options(C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups, alpha=alpha,
+                           capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma, mu=mu,
+                           per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
+                           starts=starts, seed=seed, threads=threads, max_iterations=max_iterations,
+                           tolerance=tolerance)
     if not isinstance(progress, (bool, np.bool_)):
         raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
     if progress:
@@ -885,14 +1059,33 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     -------
     LikelihoodRatioTest, for two FitResult
         ``statistic`` = 2 (LL full - LL restricted), ``df`` the difference in
-        free parameters and the chi-square ``p_value`` (1 when the statistic
-        is <= 0). A small p-value favours the fuller model.
+        free parameters, ``p_value`` from the null distribution that knows
+        the boundary of the parameter space and ``p_plain`` from the plain
+        chi-square (both 1 when the statistic is <= 0), the
+        ``null_distribution`` used, in words, and the restrictions on the
+        ``boundary``. A small p-value favours the fuller model.
     pandas.DataFrame, for two FitResults
         One row per participant and a last row ``all`` that tests every
         participant at once (the sums of the statistics and of the degrees
-        of freedom; the participants' fits are independent), indexed by
-        participant, with the columns ``log_likelihood_restricted``,
-        ``log_likelihood_full``, ``statistic``, ``df`` and ``p_value``.
+        of freedom, under the mixture over participants; the participants'
+        fits are independent), indexed by participant, with the columns
+        ``log_likelihood_restricted``, ``log_likelihood_full``,
+        ``statistic``, ``df``, ``p_value``, ``p_plain``,
+        ``null_distribution`` and ``boundary``. A participant whose fit
+        failed has NaN and is left out of ``all``.
+
+    Notes
+    -----
+    A parameter free in `full` and fixed in `restricted` at the edge of
+    its range (sigma, mu or alpha at 0, a weight or a capacity probability
+    at 0) is a restriction on the boundary, where the plain chi-square is
+    conservative; equalities (weight groups, a parameter shared by the
+    conditions) and fixed values inside the range are interior. With r
+    interior restrictions: one on the boundary gives
+    1/2 chi2(r) + 1/2 chi2(r + 1) (sigma = 0 through sigma^2); two the
+    chi-bar-square with their correlation in the full fit; more are not
+    available (``p_value`` is then the plain one, and
+    `bootstrap_likelihood_ratio_test` gives the exact test).
 
     Raises
     ------
@@ -910,25 +1103,132 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     3
     >>> qel.likelihood_ratio_test(equal, full).df.tolist()   # each participant, then all
     [3, 3, 6]
+    >>> onset = qel.likelihood_ratio_test(qel.fit(trials, sigma=0)[0], full[0])
+    >>> onset.boundary, onset.null_distribution
+    (('sigma = 0',), '1/2 chi-square(0) + 1/2 chi-square(1), sigma = 0 on the boundary')
+    >>> bool(onset.p_value == onset.p_plain / 2)
+    True
     """
     pairs = _paired(restricted, full, "likelihood_ratio_test")
     if isinstance(restricted, FitResult):
-        return LikelihoodRatioTest(*_qel.likelihood_ratio_test(restricted._result, full._result))
+        return LikelihoodRatioTest._of(_qel.likelihood_ratio_test(restricted._result, full._result))
     rows = {}
-    total_statistic, total_df = 0.0, 0
-    total_restricted = total_full = 0.0
+    ok = [(a, b) for a, b in pairs if a.ok and b.ok]
     for a, b in pairs:
-        test = LikelihoodRatioTest(*_qel.likelihood_ratio_test(a._result, b._result))
-        rows[a.participant] = {"log_likelihood_restricted": a.log_likelihood, "log_likelihood_full": b.log_likelihood,
-                               "statistic": test.statistic, "df": test.df, "p_value": test.p_value}
-        total_statistic += test.statistic
-        total_df += test.df
-        total_restricted += a.log_likelihood
-        total_full += b.log_likelihood
+        if a.ok and b.ok:
+            rows[a.participant] = _test_row(a.log_likelihood, b.log_likelihood,
+                                            _qel.likelihood_ratio_test(a._result, b._result))
+        else:
+            rows[a.participant] = _test_row(np.nan, np.nan, None)
     if len(pairs) > 1:
-        p = _qel.chi_square_upper_tail(total_statistic, total_df) if total_statistic > 0 else 1.0
-        rows["all"] = {"log_likelihood_restricted": total_restricted, "log_likelihood_full": total_full,
-                       "statistic": total_statistic, "df": total_df, "p_value": p}
+        # The library's test over participants: the statistics and degrees
+        # of freedom summed, the mixture over participants as the null.
+        rows["all"] = _test_row(sum(a.log_likelihood for a, _ in ok), sum(b.log_likelihood for _, b in ok),
+                                _qel.likelihood_ratio_test([a._result for a, _ in ok], [b._result for _, b in ok])
+                                if ok else None)
+    frame = pd.DataFrame.from_dict(rows, orient="index")
+    frame.index.name = "participant"
+    return frame
+
+
+TEST_COLUMNS = ("statistic", "df", "p_value", "p_plain", "null_distribution", "boundary")
+
+
+def _test_row(restricted: float, full: float, test: dict | None, bootstrap: bool = False) -> dict:
+    """One row of a table of tests; NaN where a fit failed."""
+    row = {"log_likelihood_restricted": restricted, "log_likelihood_full": full}
+    if test is None:
+        row.update(statistic=np.nan, df=np.nan, p_value=np.nan, p_plain=np.nan, null_distribution="", boundary=())
+    else:
+        row.update({name: tuple(test[name]) if name == "boundary" else test[name] for name in TEST_COLUMNS})
+    if bootstrap:
+        row["bootstrap_sets"] = test["bootstrap_sets"]
+    return row
+
+
+def _whole(value: Any, what: str, low: int, high: int) -> int:
+    rule = f"{what} must be a whole number from {low} to {high}"
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value.item()
+    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{rule}; got {value!r}")
+    if not (low <= value <= high) or value != int(value):
+        raise ValueError(f"{rule}; got {value!r}")
+    return int(value)
+
+
+def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,
+                                    full: Mapping[str, Any] | None = None, sets: int = 99,
+                                    seed: int = 1) -> LikelihoodRatioTest | pd.DataFrame:
+    """The parametric bootstrap of the likelihood-ratio test.
+
+    For every participant both models are fitted to the trials, `sets` data
+    sets are simulated from the restricted fit, each is fitted with both
+    models, and ``p = (1 + #{G* >= G}) / (1 + sets used)``, the sets whose
+    two fits converged. The exact test where the null distribution is not
+    available (several parameters on the boundary at once, a capacity model
+    that puts several probabilities at 0).
+
+    Parameters
+    ----------
+    trials : pandas.DataFrame or str or path-like
+        The trials, or a CSV file of them.
+    restricted, full : dict
+        The options of `fit` for the two models, for example
+        ``restricted=dict(sigma=0), full=dict()``.
+    sets : int, default 99
+        Simulated data sets, 1 to 1000000.
+    seed : int, default 1
+        Seed of the simulation, 0 to 4294967295; participant i (from 0)
+        uses ``seed + i``.
+
+    Returns
+    -------
+    LikelihoodRatioTest, for the trials of one participant
+        Its ``p_value`` is the bootstrap's, ``bootstrap_sets`` the sets
+        used; ``p_plain``, ``boundary`` and ``weights`` are the asymptotic
+        test's.
+    pandas.DataFrame, for several
+        One row per participant (no total), indexed by participant, with
+        the columns of `likelihood_ratio_test` and ``bootstrap_sets``.
+
+    Raises
+    ------
+    ValueError
+        For options the fitting library refuses, sets or seed out of range,
+        a fit of the data that fails (naming the participant and the
+        model), or no simulated data set fitted.
+    TypeError
+        For options other than a dict of the options of `fit`.
+
+    Examples
+    --------
+    >>> import qel
+    >>> trials = qel.read_trials("examples/data/example_trials.csv")
+    >>> test = qel.bootstrap_likelihood_ratio_test(trials[trials.participant == "p01"],
+    ...                                            restricted=dict(sigma=0), full=dict(), sets=4, seed=2)
+    >>> test.bootstrap_sets <= 4, 0 < test.p_value <= 1
+    (True, True)
+    """
+    data = as_trials(trials)
+    restricted_options = _options_of(restricted, "restricted")
+    full_options = _options_of(full, "full")
+    sets = _whole(sets, "sets", 1, 1000000)
+    seed = _whole(seed, "seed", 0, 4294967295)
+    who = list(_qel.participants(data))
+    rows, tests = {}, []
+    for i, participant in enumerate(who):
+        own = _qel.trials_of(data, participant)
+        fits = _qel.fit(own, restricted_options), _qel.fit(own, full_options)
+        for f, model in zip(fits, ("restricted", "full")):
+            if not f.ok:
+                raise ValueError(f"participant {participant}: the {model} fit failed: {f.message}")
+        test = _qel.bootstrap_likelihood_ratio_test(own, restricted_options, full_options, sets,
+                                                    (seed + i) % 2 ** 32)
+        tests.append(test)
+        rows[participant] = _test_row(fits[0].log_likelihood, fits[1].log_likelihood, test, bootstrap=True)
+    if len(who) == 1:
+        return LikelihoodRatioTest._of(tests[0])
     frame = pd.DataFrame.from_dict(rows, orient="index")
     frame.index.name = "participant"
     return frame

@@ -15,6 +15,7 @@
 #include <pybind11/stl.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,31 @@ py::dict log_likelihood_of(const Trials& trials, const P& p, int kmax, bool deri
     out["information"] = matrix(result.information, result.gradient.size());
     out["impossible_trials"] = result.impossible_trials;
     out["problem"] = result.problem;
+    return out;
+}
+
+const char* capacity_model_name(qelfit::CapacityModel m) {
+    return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
+}
+
+qelfit::CapacityModel capacity_model_of(const std::string& name) {
+    if (name == "free") return qelfit::CapacityModel::free;
+    if (name == "one") return qelfit::CapacityModel::one;
+    if (name == "mean") return qelfit::CapacityModel::mean;
+    throw std::invalid_argument("capacity_model must be 'free', 'one' or 'mean'; got '" + name + "'");
+}
+
+// A likelihood-ratio test as a dict of its fields.
+py::dict test_dict(const qelfit::LikelihoodRatioTest& t) {
+    py::dict out;
+    out["statistic"] = t.statistic;
+    out["df"] = t.df;
+    out["p_value"] = t.p_value;
+    out["p_plain"] = t.p_plain;
+    out["null_distribution"] = t.null_distribution;
+    out["boundary"] = t.boundary;
+    out["weights"] = doubles(t.weights);
+    out["bootstrap_sets"] = t.bootstrap_sets;
     return out;
 }
 
@@ -225,6 +251,10 @@ void bind_fit(py::module_& m) {
         .def_readwrite("mu", &qelfit::FitOptions::mu)
         .def_readwrite("w", &qelfit::FitOptions::w)
         .def_readwrite("equal_weights", &qelfit::FitOptions::equal_weights)
+        .def_readwrite("weight_groups", &qelfit::FitOptions::weight_groups)
+        .def_property("capacity_model",
+                      [](const qelfit::FitOptions& o) { return capacity_model_name(o.capacity_model); },
+                      [](qelfit::FitOptions& o, const std::string& name) { o.capacity_model = capacity_model_of(name); })
         .def_readwrite("capacity", &qelfit::FitOptions::capacity)
         .def_readwrite("per_condition", &qelfit::FitOptions::per_condition)
         .def_readwrite("fixed_by_condition", &qelfit::FitOptions::fixed_by_condition)
@@ -262,6 +292,11 @@ void bind_fit(py::module_& m) {
         .def_property_readonly("covariance", [](const qelfit::FitResult& f) {
             return matrix(f.covariance, f.names.size());
         })
+        .def_property_readonly("capacity_model",
+                               [](const qelfit::FitResult& f) { return capacity_model_name(f.capacity_model); })
+        .def_property_readonly("capacity_profile", [](const qelfit::FitResult& f) { return doubles(f.capacity_profile); })
+        .def_readonly("capacity_K", &qelfit::FitResult::capacity_K)
+        .def_readonly("capacity_K_set", &qelfit::FitResult::capacity_K_set)
         .def_readonly("log_likelihood", &qelfit::FitResult::log_likelihood)
         .def_readonly("n_free", &qelfit::FitResult::n_free)
         .def_readonly("n_trials", &qelfit::FitResult::n_trials)
@@ -277,7 +312,9 @@ void bind_fit(py::module_& m) {
                     std::vector<int>(f.at_bound.begin(), f.at_bound.end()), f.covariance, f.log_likelihood,
                     f.n_free, f.n_trials, py::make_tuple(f.aic, f.bic), f.iterations, f.converged,
                     py::make_tuple(f.conditions, f.per_condition, condition_parameters_tuple(f.by_condition)),
-                    py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se));
+                    py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se),
+                    py::make_tuple(capacity_model_name(f.capacity_model), f.capacity_profile, f.capacity_K,
+                                   f.capacity_K_set));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -310,6 +347,13 @@ void bind_fit(py::module_& m) {
                     f.mean_capacity_names = mean[0].cast<std::vector<std::string>>();
                     f.mean_capacity = mean[1].cast<std::vector<double>>();
                     f.mean_capacity_se = mean[2].cast<std::vector<double>>();
+                }
+                if (s.size() > 18) {
+                    py::tuple capacity = s[18].cast<py::tuple>();
+                    f.capacity_model = capacity_model_of(capacity[0].cast<std::string>());
+                    f.capacity_profile = capacity[1].cast<std::vector<double>>();
+                    f.capacity_K = capacity[2].cast<int>();
+                    f.capacity_K_set = capacity[3].cast<std::vector<int>>();
                 }
                 return f;
             }));
@@ -351,9 +395,18 @@ void bind_fit(py::module_& m) {
         return py::make_tuple(g.g2, g.df, g.p_value);
     }, py::arg("trials"), py::arg("fit"));
     m.def("likelihood_ratio_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full) {
-        qelfit::LikelihoodRatioTest t = qelfit::likelihood_ratio_test(restricted, full);
-        return py::make_tuple(t.statistic, t.df, t.p_value);
+        return test_dict(qelfit::likelihood_ratio_test(restricted, full));
     }, py::arg("restricted"), py::arg("full"));
+    // Summed over participants, with the mixture over them.
+    m.def("likelihood_ratio_test", [](const std::vector<qelfit::FitResult>& restricted,
+                                      const std::vector<qelfit::FitResult>& full) {
+        return test_dict(qelfit::likelihood_ratio_test(restricted, full));
+    }, py::arg("restricted"), py::arg("full"));
+    m.def("bootstrap_likelihood_ratio_test", [](const Trials& trials, const qelfit::FitOptions& restricted,
+                                                const qelfit::FitOptions& full, int sets, unsigned seed) {
+        return test_dict(stoppable(
+            [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
+    }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("sets"), py::arg("seed"));
     m.def("chi_square_upper_tail", &qelfit::chi_square_upper_tail, py::arg("x"), py::arg("df"));
     m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
         py::list rows;

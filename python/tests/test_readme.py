@@ -32,3 +32,5 @@ def test_the_walkthrough_runs_as_written(capsys):
     assert "P = 0.49312836088" in out
     assert "['p01', 'p02']" in out      # the participants fitted in other processes
     assert "all participants: G = 118.7 on 20 df, p = 5e-16" in out   # the two-condition study
+    assert "P1: K = 5, within the cut [5, 6]; mean K 4.30" in out      # the smaller models
+    assert "mixture over the 3 participants (3 with parameters on the boundary)" in out

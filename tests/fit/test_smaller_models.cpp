@@ -119,6 +119,20 @@ TEST(CapacityModels, ANonIntegerMeanIsRecoveredWithItsError) {
     EXPECT_NEAR(fittest::central(at, 0, 1e-4), 0, 0.05);
 }
 
+// Reports of every size but a mean far below the largest: the search starts
+// where every observed report has a probability, and finds a mean above one
+// less than the largest report.
+TEST(CapacityModels, AMeanCapacityStartsWhereEveryReportIsPossible) {
+    qelfit::Parameters p = base(5, 5);
+    p.capacity = {0.5, 0, 0, 0, 0, 0.5};
+    const qelfit::Trials t = qelfit::simulate(design({"TTTTT"}, {40, 80, 150}, 30, false), p, 3);
+    qelfit::FitOptions o = fixed_onset();
+    o.capacity_model = qelfit::CapacityModel::mean;
+    const qelfit::FitResult f = qelfit::fit(t, o);
+    ASSERT_TRUE(f.ok) << f.message;
+    EXPECT_GT(f.mean_capacity[0], 4);
+}
+
 // Hand-made fits: one parameter free in the full model and fixed on or
 // inside its boundary in the restricted one.
 qelfit::FitResult fake(std::vector<std::string> names, std::vector<double> x, std::vector<char> free, double ll,

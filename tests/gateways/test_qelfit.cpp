@@ -161,7 +161,8 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
     EXPECT_EQ(host::field_names(s),
               (std::vector<std::string>{"participant", "ok", "message", "conditions", "per_condition", "estimates", "se",
                                         "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
-                                        "covariance", "meanK", "meanK_se", "loglik", "n_free", "n_trials", "aic",
+                                        "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
+                                        "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
                                         "bic", "iterations", "converged", "summary"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
@@ -306,9 +307,9 @@ TEST(Qelfit, PerConditionFitsByCondition) {
 
 TEST(Qelfit, OptionMessages) {
     auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
-    const std::string names = "C, w, equal_weights, alpha, capacity, t0, sigma, mu, per_condition, "
-                              "fixed_by_condition, kmax, starts, seed, threads, max_iterations, tolerance, "
-                              "progress";
+    const std::string names = "C, w, equal_weights, weight_groups, alpha, capacity, capacity_model, t0, sigma, mu, "
+                              "per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
+                              "tolerance, progress";
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
     };
@@ -367,6 +368,24 @@ TEST(Qelfit, OptionMessages) {
         {"max_iterations 0", 1, option("max_iterations", [] { return host::scalar(0); }),
          "Option max_iterations must be a whole number from 1 to 1000000."},
         {"tolerance 0", 1, option("tolerance", [] { return host::scalar(0); }), "Option tolerance must be positive."},
+        {"weight_groups not whole", 1, option("weight_groups", [] { return host::row({1, 1.5, 2}); }),
+         "Option weight_groups must be a vector of whole numbers from 1, one group per position."},
+        {"weight_groups text", 1, option("weight_groups", [] { return host::text("112"); }),
+         "Option weight_groups must be a vector of whole numbers from 1, one group per position."},
+        {"weight_groups of the wrong length", 1, option("weight_groups", [] { return host::row({1, 2}); }),
+         "fit options: weight_groups must give one group per position (3), not 2"},
+        {"weight_groups with a group 0", 1, option("weight_groups", [] { return host::row({0, 1, 1}); }),
+         "fit options: the weight groups must be whole numbers from 1"},
+        {"capacity_model in capitals", 1, option("capacity_model", [] { return host::text("One"); }),
+         "Option capacity_model must be 'free', 'one' or 'mean'."},
+        {"capacity_model a number", 1, option("capacity_model", [] { return host::scalar(1); }),
+         "Option capacity_model must be 'free', 'one' or 'mean'."},
+        {"capacity_model one with a fixed capacity", 1,
+         [] {
+             return fit_call(list(host::text("capacity_model"), host::text("one"), host::text("capacity"),
+                                  host::row({0, 0, 1, 0})));
+         },
+         "fit options: capacity_model \"one\" estimates the capacity; give it or a fixed capacity, not both"},
         {"per_condition a number", 1, option("per_condition", [] { return host::scalar(1); }), kinds_rule},
         {"per_condition a cell holding a number", 1,
          option("per_condition", [] { return host::cell(1, 2, list(host::text("C"), host::scalar(2))); }), kinds_rule},

@@ -1,11 +1,11 @@
 function test_build_plugins
 % toolbox/build_plugins.m, the build a MATLAB or Octave user runs, builds
-% all five plug-ins and the five fitting functions into the folder it is
+% all five plug-ins and the six fitting functions into the folder it is
 % given, and each of them computes what the binary of the same name in
 % toolbox/ computes. The build writes
 % only to a scratch folder and leaves the environment as it found it.
 names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
-fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict'};
+fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict', 'qellrt'};
 toolbox = fileparts(which('build_plugins'));
 
 % One call of each fitting function, every output requested.
@@ -17,8 +17,10 @@ fit_calls = struct( ...
     'qelfit',        {{trials_file, 'threads', 1}}, ...
     'qelloglik',     {{trials_file, params}}, ...
     'qelsimulate',   {{trials_file, params, 3}}, ...
-    'qelpredict',    {{trials_file, params}});
-fit_outputs = struct('qelreadtrials', 1, 'qelfit', 1, 'qelloglik', 4, 'qelsimulate', 1, 'qelpredict', 1);
+    'qelpredict',    {{trials_file, params}}, ...
+    'qellrt',        {{trials_file, {'sigma', 0, 'threads', 1}, {'threads', 1}, 2, 1}});
+fit_outputs = struct('qelreadtrials', 1, 'qelfit', 1, 'qelloglik', 4, 'qelsimulate', 1, 'qelpredict', 1, ...
+                     'qellrt', 3);
 
 % One call per plug-in, with a Gaussian onset and every output requested.
 v = [0.03; 0.05; 0.02; 0.04; 0.01; 0.06];

@@ -4,7 +4,7 @@ function test_front_end_help
 % naming the siblings under "See also", while calling <name> runs the
 % binary. The Example section of each help text runs as written and prints
 % what its closing comment says it prints.
-names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict'};
+names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict', 'qellrt'};
 for i = 1:numel(names)
     name = names{i};
     if exist(name, 'file') ~= 3

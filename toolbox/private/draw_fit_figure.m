@@ -51,6 +51,8 @@ for r = 1:rows
         legend(capacity_axes, bars, strcat(names, {', mean '}, means), 'location', 'northeast');
         legend(capacity_axes, 'boxoff');
         title(capacity_axes, 'Capacity distribution of each condition', 'fontsize', 11);
+    elseif isfield(panels(r), 'capacity_title') && ~isempty(panels(r).capacity_title)
+        title(capacity_axes, panels(r).capacity_title, 'fontsize', 11);
     else
         title(capacity_axes, sprintf('Capacity distribution (mean %s elements)', means{1}), ...
               'fontsize', 11);
