@@ -26,6 +26,7 @@ for r = 1:rows
     x = k + width * (r - (rows + 1) / 2);
     for i = find(capacity(r, :) < 1e-4)
         text(ax, x(i), 0.07 * top, 'at 0', 'horizontalalignment', 'center', 'fontsize', 9, ...
+             'interpreter', 'none', ...
              'rotation', 90 * (rows > 1));
     end
 end
