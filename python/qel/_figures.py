@@ -426,6 +426,7 @@ def _draw_capacity(ax, p: np.ndarray, se: np.ndarray, scale: float) -> None:
     ax.set_xlim(-0.6, len(p) - 0.4)
     ax.set_ylim(0, min(1.05, 1.15 * top))
     ax.set_xticks(k)
+    ax.set_yticks(_nice_ticks(0, min(1.05, 1.15 * top)))
     _finish(ax, "Capacity of the store, k (elements)", "P(K = k)", scale)
     ax.grid(False, axis="x")
 

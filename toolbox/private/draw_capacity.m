@@ -33,7 +33,7 @@ end
 hold(ax, 'off');
 xlim(ax, [-0.6, count - 0.4]);
 ylim(ax, [0, min(1.05, 1.15 * top)]);
-set(ax, 'xtick', k);
+set(ax, 'xtick', k, 'ytick', nice_ticks(0, min(1.05, 1.15 * top)));
 grid(ax, 'on');
 set(ax, 'xgrid', 'off');
 box(ax, 'on');
