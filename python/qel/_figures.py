@@ -44,16 +44,17 @@ CAPACITY_FACES = ((0.55, 0.65, 0.8), (0.86, 0.89, 0.95), (0.3, 0.4, 0.6), (1.0, 
 CAPACITY_EDGE = (0.2, 0.3, 0.5)
 AT_ZERO = 1e-4  # a capacity probability below this ran to its bound
 
-# The layout of the figure of a fit, in units of which 100 make an inch at
-# its natural size.
+# The layout of the figure of a fit, in units of which 1500 make its width
+# and at its natural size (15 inches wide) 100 an inch; the room for text
+# grows with the text's size against the layout's.
 LAYOUT_WIDTH = 1500
+NATURAL_WIDTH = 15.0  # inches
 HEADER = 40        # the participant's estimates
 TITLE = 36         # a panel's title, above its axes
 AXIS_LABELS = 70   # tick labels and the axis label, below
-ROW = 400
+MARGIN = 75        # tick labels and the axis label, left of each panel
+AXES_HEIGHT = 294
 KEY_LINE = 28
-PANEL_LEFT = (75, 575, 1075)
-PANEL_WIDTH = 400
 SIZE_POWER = 0.7   # text and marks scale with the figure's size to this power
 
 KEY_NOTES = ("Points and bars: observed, with error bars of one standard error.   "
@@ -422,7 +423,7 @@ def _draw_capacity(ax, p: np.ndarray, se: np.ndarray, scale: float) -> None:
     _error_bars(ax, k, p, se, "k", 0.25, scale, 0, 1)
     top = max(0.1, float(np.nanmax(np.minimum(p + np.where(np.isfinite(se), np.maximum(se, 0), 0), 1))))
     for j in np.flatnonzero(p < AT_ZERO):
-        ax.text(k[j], 0.07 * top, "at 0", ha="center", va="center", fontsize=9 * scale)
+        ax.text(k[j], 0.11 * top, "at 0", ha="center", va="center", fontsize=9 * scale)
     ax.set_xlim(-0.6, len(p) - 0.4)
     ax.set_ylim(0, min(1.05, 1.15 * top))
     ax.set_xticks(k)
@@ -590,6 +591,19 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     _draw_capacity(ax, p[row], se[row], 1.0)
     _title(ax, _capacity_title(fit, names[row] if names else None), 1.0)
     return ax
+
+
+def _layout(rows: int, keys: int, text: float) -> dict:
+    """The layout of the figure of a fit (in units of which 1500 make its
+    width) for ROWS participants and KEYS display conditions, with room for
+    text TEXT times its natural size against the layout."""
+    layout = dict(header=HEADER * text, title=TITLE * text, axis_labels=AXIS_LABELS * text,
+                  margin=MARGIN * text, key=KEY_LINE * text * (math.ceil(keys / 2) + 2) + 12 * text)
+    layout["row"] = AXES_HEIGHT + layout["title"] + layout["axis_labels"]
+    layout["panel"] = (LAYOUT_WIDTH - 3 * layout["margin"] - 25) / 3
+    layout["left"] = [layout["margin"] + i * (layout["panel"] + layout["margin"]) for i in range(3)]
+    layout["height"] = rows * (layout["row"] + layout["header"]) + layout["key"]
+    return layout
 
 
 def _figure_format(path) -> str:
@@ -784,41 +798,43 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult], path: str | os.
     conditions = list(dict.fromkeys(c for fit in rows for c in fit.conditions))
     styles = _Styles(every, conditions, colors)
 
-    key = KEY_LINE * (math.ceil(len(keys) / 2) + 2) + 12
-    total = len(rows) * (ROW + HEADER) + key
-    natural = (LAYOUT_WIDTH / 100, total / 100)
-    if width is None and height is None:
-        width, height = natural
-    elif height is None:
-        height = width * natural[1] / natural[0]
-    elif width is None:
-        width = height * natural[0] / natural[1]
-    scale = min(width / natural[0], height / natural[1]) ** SIZE_POWER
+    layout = _layout(len(rows), len(keys), 1.0)
+    given = height
+    if width is None:
+        width = NATURAL_WIDTH if height is None else NATURAL_WIDTH * height / (layout["height"] / 100)
+    by_width = width / NATURAL_WIDTH
+    layout = _layout(len(rows), len(keys), max(1.0, by_width ** (SIZE_POWER - 1)))
+    shape = layout["height"] / LAYOUT_WIDTH
+    height = width * shape if given is None else given
+    scale = min(by_width, height / (NATURAL_WIDTH * shape)) ** SIZE_POWER
+    total = layout["height"]
 
     def box(x, y, w, h):
         return [x / LAYOUT_WIDTH, 1 - (y + h) / total, w / LAYOUT_WIDTH, h / total]
 
     figure = _pyplot().figure(figsize=(width, height), dpi=resolution)
+    left, panel = layout["left"], layout["panel"]
     for r, (fit, table) in enumerate(zip(rows, tables)):
-        top = r * (ROW + HEADER)
-        _literal(figure.text(0.01 * 1, 1 - (top + 0.4 * HEADER) / total, _header(fit, table),
-                             fontsize=12 * scale, fontweight="bold", va="center"))
-        y, h = top + HEADER + TITLE, ROW - TITLE - AXIS_LABELS
-        score = figure.add_axes(box(PANEL_LEFT[0], y, PANEL_WIDTH, h))
+        top = r * (layout["row"] + layout["header"])
+        _literal(figure.text(0.01, 1 - (top + 0.4 * layout["header"]) / total, _header(fit, table),
+                             fontsize=11 * scale, fontweight="bold", va="center"))
+        y, h = top + layout["header"] + layout["title"], AXES_HEIGHT
+        score = figure.add_axes(box(left[0], y, panel, h))
         _draw_score(score, fit, table, _curve(fit, table, exposures), styles, scale)
         _title(score, "Mean score by exposure duration", scale)
-        positions = figure.add_axes(box(PANEL_LEFT[1], y, PANEL_WIDTH, h))
+        positions = figure.add_axes(box(left[1], y, panel, h))
         _draw_positions(positions, fit, table, styles, scale)
         _title(positions, _position_title(fit), scale)
         p, se, names = _values(fit, [f"pK{j}" for j in range(fit.parameters.kmax + 1)])
-        gap = (TITLE + 24) if len(p) > 1 else 0
+        gap = 2 * layout["title"] if len(p) > 1 else 0  # the title and the tick labels above
         each = (h - gap * (len(p) - 1)) / len(p)
         for i in range(len(p)):
-            ax = figure.add_axes(box(PANEL_LEFT[2], y + i * (each + gap), PANEL_WIDTH, each))
+            ax = figure.add_axes(box(left[2], y + i * (each + gap), panel, each))
             _draw_capacity(ax, p[i], se[i], scale)
             _title(ax, _capacity_title(fit, names[i] if names else None), scale)
             if i < len(p) - 1:
                 ax.set_xlabel("")
+    key = layout["key"]
     _draw_key(figure, keys, _legend_labels(keys), styles, box(0, total - key, LAYOUT_WIDTH, key), scale)
     if path is not None:
         try:

@@ -9,8 +9,7 @@ function draw_fit_figure(file, format, panels, keys, labels, options)
 % condition is drawn and named for each condition. OPTIONS: width and
 % height in inches (NaN: the layout's own), resolution in dots per inch,
 % colors (from COLOR_OPTION).
-layout = fit_figure_layout(numel(panels), numel(keys));
-[width, height, scale] = figure_size(layout, options);
+[layout, width, height, scale] = figure_size(numel(panels), numel(keys), options);
 [handle, restore] = headless_figure(width, height);
 cleanup = onCleanup(@() restore());
 styles = condition_styles(keys, options.colors);
@@ -21,19 +20,20 @@ for r = 1:numel(panels)
     axis(header, 'off');
     xlim(header, [0 1]);
     ylim(header, [0 1]);
-    text(header, 0.01, 0.6, estimate_line(panels(r)), 'fontsize', 12, 'fontweight', 'bold', ...
+    text(header, 0.01, 0.6, estimate_line(panels(r)), 'fontsize', 11, 'fontweight', 'bold', ...
          'verticalalignment', 'middle');
     y = top + layout.header + layout.title;
     h = layout.row - layout.title - layout.axis_labels;
-    score_axes = axes('parent', handle, 'position', px(75, y, 400, h), 'fontsize', 10);
+    score_axes = axes('parent', handle, 'position', px(layout.left(1), y, layout.panel, h), 'fontsize', 10);
     [t0, t0_names] = per_condition(panels(r), 't0');
     draw_score(score_axes, panels(r).pred, panels(r).curve, t0, keys, styles, t0_names);
     title(score_axes, 'Mean score by exposure duration', 'fontsize', 11);
-    position_axes = axes('parent', handle, 'position', px(575, y, 400, h), 'fontsize', 10);
+    position_axes = axes('parent', handle, 'position', px(layout.left(2), y, layout.panel, h), ...
+                         'fontsize', 10);
     [w, w_names] = per_condition(panels(r), 'w');
     draw_positions(position_axes, panels(r).pred, w, keys, styles);
     title(position_axes, position_title(w_names), 'fontsize', 11);
-    draw_capacity_panels(handle, px, 1075, y, 400, h, panels(r), layout.title);
+    draw_capacity_panels(handle, px, layout.left(3), y, layout.panel, h, panels(r), layout.title);
 end
 key_axes = axes('parent', handle, 'position', px(0, layout.height - layout.key, layout.width, layout.key));
 draw_key(key_axes, labels, styles);
@@ -41,23 +41,28 @@ write_figure(handle, file, format, width, height, options.resolution, scale);
 close(handle);
 end
 
-function [width, height, scale] = figure_size(layout, options)
-% The size in inches: the layout's own (100 of its units to the inch), or
-% the one asked for, the other side keeping the layout's proportions.
-% Text and marks scale with the figure's size against the layout's to the
-% power 0.7, so that a figure the width of a page stays legible.
-natural = [layout.width layout.height] / 100;
+function [layout, width, height, scale] = figure_size(rows, keys, options)
+% The layout and the size in inches: 15 inches wide by default, the
+% height following the layout; given the width or the height, the other
+% follows. Text and marks scale with the figure's width against 15 inches
+% to the power 0.7, so that a figure the width of a page stays legible,
+% and the layout makes room for the relatively larger text. Given both,
+% the smaller of the two scales counts.
+natural = fit_figure_layout(rows, keys, 1);
 width = options.width;
 height = options.height;
 if isnan(width) && isnan(height)
-    width = natural(1);
-    height = natural(2);
-elseif isnan(height)
-    height = width * natural(2) / natural(1);
+    width = 15;
 elseif isnan(width)
-    width = height * natural(1) / natural(2);
+    width = 15 * height / (natural.height / 100);
 end
-scale = min(width / natural(1), height / natural(2)) ^ 0.7;
+by_width = width / 15;
+layout = fit_figure_layout(rows, keys, max(1, by_width ^ -0.3));
+shape = layout.height / layout.width;
+if isnan(options.height)
+    height = width * shape;
+end
+scale = min(by_width, height / (15 * shape)) ^ 0.7;
 end
 
 function draw_capacity_panels(handle, px, x, y, w, h, panel, title_room)
@@ -65,7 +70,7 @@ function draw_capacity_panels(handle, px, x, y, w, h, panel, title_room)
 % panel per condition stacked top down.
 [capacity, names, se] = per_condition(panel, 'capacity');
 rows = size(capacity, 1);
-gap = (title_room + 24) * (rows > 1);
+gap = 2 * title_room * (rows > 1);   % the title and the tick labels above
 each = (h - gap * (rows - 1)) / rows;
 for i = 1:rows
     ax = axes('parent', handle, 'position', px(x, y + (i - 1) * (each + gap), w, each), 'fontsize', 10);
