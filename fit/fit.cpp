@@ -4,12 +4,17 @@
 // largest, t0, log sigma, log mu), start values from the data, estimates
 // running to 0 detected and held there, standard errors from the inverse
 // expected information by the delta method.
+#include "cancellation.h"
 #include "cells.h"
 #include "random_draws.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -823,6 +828,40 @@ std::vector<double> jitter(const Problem& pr, std::vector<double> x, std::mt1993
 
 // ---- one run of the scoring iterations -------------------------------------------------------------
 
+// Progress lines of a long call, on the host thread only, after
+// progress_after seconds and then every progress_every seconds.
+class Reporter {
+public:
+    explicit Reporter(const FitOptions& o) : o_(o), start_(std::chrono::steady_clock::now()), last_(start_) {}
+    double elapsed() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    // Whether a line is due now (and, if so, the clock of the next).
+    bool due() {
+        if (!o_.progress || !qel::on_host_thread()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (elapsed() < o_.progress_after ||
+            std::chrono::duration<double>(now - last_).count() < o_.progress_every)
+            return false;
+        last_ = now;
+        return true;
+    }
+    void line(const std::string& text) const { o_.progress(text); }
+
+private:
+    const FitOptions& o_;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+// An evaluation this slow (s) is reported before the fit goes on.
+constexpr double kSlowEvaluation = 1;
+
+std::string iteration_line(const std::string& participant, int iteration, double value) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "participant %s: iteration %d, log L %.2f", participant.c_str(), iteration, value);
+    return buf;
+}
+
 struct Run {
     bool ok = false;
     std::string message;
@@ -834,6 +873,7 @@ struct Run {
 };
 
 Evaluation evaluate_at(const Problem& pr, const std::vector<double>& x, Need need) {
+    qel::check_stop();
     return detail::evaluate(*pr.cells, unpack(pr, x), pr.map, pr.kmax, need);
 }
 
@@ -1002,12 +1042,21 @@ bool hold_onsets_at_an_exposure(const Problem& pr, Held& held, const std::vector
     return any;
 }
 
-Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o) {
+Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const std::string& participant) {
     Run run;
+    Reporter reporter(o);
     const int N = pr.size();
     run.held.at.assign(N, 0);
     run.held.high.assign(N, 0);
     Evaluation ev = evaluate_at(pr, p, Need::information);
+    // A design whose every evaluation is slow (many elements) says so at once.
+    if (o.progress && qel::on_host_thread() && reporter.elapsed() >= kSlowEvaluation) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "participant %s: one evaluation of the log-likelihood and its information takes %.1f s",
+                      participant.c_str(), reporter.elapsed());
+        reporter.line(buf);
+    }
     if (ev.impossible > 0) {
         run.message = "the start values give an observed outcome no probability (" + ev.problem + ")";
         return run;
@@ -1016,6 +1065,8 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o) {
     int releases = 0;
     std::vector<double> g, H;
     while (run.iterations < o.max_iterations) {
+        qel::check_stop();
+        if (reporter.due()) reporter.line(iteration_line(participant, run.iterations, ev.value));
         ++run.iterations;
         const Chart ch = make_chart(pr, run.held, p);
         const int M = static_cast<int>(ch.coords.size());
@@ -1171,6 +1222,9 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     }
     Held held = run.held;
     hold_at_bounds(pr, held, run.x);
+    // An onset that ended on the kink of a fixed onset at an exposure is at
+    // its bound there too, whether or not a step was refused on the way.
+    hold_onsets_at_an_exposure(pr, held, run.x);
     r.at_bound = held.at;
 
     r.standard_error.assign(N, kNaN);
@@ -1267,7 +1321,7 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
     std::string failure;
     for (int s = 0; s < options.starts; ++s) {
         const std::vector<double> start = s == 0 ? first : jitter(pr, first, g);
-        Run run = scoring(pr, start, options);
+        Run run = scoring(pr, start, options, trials.participant.empty() ? "1" : trials.participant.front());
         if (!run.ok) {
             if (failure.empty()) failure = run.message;
             continue;
@@ -1363,26 +1417,58 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
     unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(ids.size())));
     std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
     auto work = [&]() {
         for (std::size_t i = next++; i < ids.size(); i = next++) {
             FitResult& r = results[i];
             try {
                 r = fit(trials_of(trials, ids[i]), options);
+            } catch (const qel::Stopped&) {
+                break;  // the host asked to stop: every worker leaves its loop
             } catch (const std::exception& e) {
                 r = FitResult();
                 r.ok = false;
                 r.message = e.what();
             }
             r.participant = ids[i];
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            finished.notify_all();
         }
     };
     if (threads == 1) {
         work();
     } else {
+        // The workers fit; this thread, the host's when it watches, asks the
+        // host whether to stop and reports progress until they are done.
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+        Reporter reporter(options);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < ids.size() && !qel::stop_requested()) {
+            finished.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
+            lock.unlock();
+            try {
+                qel::check_stop();
+            } catch (const qel::Stopped&) {
+                // request_stop has been called: the workers stop at their next point.
+            }
+            if (reporter.due()) {
+                char buf[96];
+                lock.lock();
+                std::snprintf(buf, sizeof buf, "%zu of %zu participants fitted, %.0f s", done, ids.size(),
+                              reporter.elapsed());
+                lock.unlock();
+                reporter.line(buf);
+            }
+            lock.lock();
+        }
+        lock.unlock();
         for (std::thread& t : pool) t.join();
     }
+    if (qel::stop_requested()) throw qel::Stopped();
     return results;
 }
 

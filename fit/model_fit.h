@@ -20,6 +20,7 @@
 
 #include "trials.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -120,6 +121,13 @@ struct FitOptions {
     int max_iterations = 200;
     double tolerance = 1e-8;    // on the change of the log-likelihood
     int threads = 0;            // participants fitted at once; 0: hardware threads
+    // Progress of a call that runs longer than `progress_after` seconds,
+    // one line at a time ("participant s01: iteration 12, log L -812.40";
+    // "12 of 20 participants fitted, 31 s"), at most every
+    // `progress_every` seconds; called on the host's thread only (see
+    // core/cancellation.h). Empty: quiet.
+    std::function<void(const std::string&)> progress;
+    double progress_after = 3, progress_every = 2;
 };
 
 // The log-likelihood of the trials, sum over trials of log P(outcome), with
@@ -197,7 +205,9 @@ struct FitResult {
 };
 // One participant's trials (the participant column is ignored). Invalid
 // options throw std::invalid_argument, bad trials DataError; a start that
-// gives an observed outcome no probability returns ok = false.
+// gives an observed outcome no probability returns ok = false. A stop the
+// host requested (core/cancellation.h) throws qel::Stopped, from these
+// and every other long call of the library, leaving nothing behind.
 FitResult fit(const Trials& trials, const FitOptions& options);
 // Every participant, fitted in parallel; results in order of first
 // appearance, independent of the thread count. A participant whose fit

@@ -1,5 +1,12 @@
 #include "front_end_args.h"
 
+#include "cancellation.h"
+#if defined(HAVE_OCTAVE)
+#include <octave/quit.h>
+#elif defined(QEL_HOST_MEX_H)
+#include "host_layer.h"
+#endif
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +24,17 @@ constexpr std::size_t kMessageRoom = 2048;
 constexpr double kSumTolerance = 1e-6;
 
 [[noreturn]] void fail(const std::string& message) { throw ArgumentError(message); }
+
+// The host's interrupt state: Octave's own (set by Ctrl-C, and by a
+// signal such as SIGTERM that ends the session); the test host layer's
+// stand-in; MATLAB documents none, so there a call runs to its end.
+#if defined(HAVE_OCTAVE)
+bool host_interrupt_pending(void*) { return octave_interrupt_state > 0 || octave_signal_caught; }
+#elif defined(QEL_HOST_MEX_H)
+bool host_interrupt_pending(void*) { return host::interrupt_pending(); }
+#else
+bool host_interrupt_pending(void*) { return false; }
+#endif
 
 std::string format_number(double x) {
     if (std::isnan(x)) return "NaN";
@@ -549,8 +567,13 @@ void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
     char message[kMessageRoom];
     bool failed = true;
     try {
+        // The fitting library asks the host, on this thread, whether the
+        // user pressed Ctrl-C, and stops within about a second.
+        qel::HostWatch watch(&host_interrupt_pending, nullptr);
         body(nlhs, plhs, nrhs, prhs);
         failed = false;
+    } catch (const qel::Stopped&) {
+        std::snprintf(message, sizeof message, "%s", "Stopped by the user (Ctrl-C); nothing was returned.");
     } catch (const std::bad_alloc&) {
         std::snprintf(message, sizeof message, "%s", "Out of memory.");
     } catch (const std::exception& e) {

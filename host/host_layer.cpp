@@ -4,6 +4,7 @@
 // unwinds and its local model object is destroyed.
 #include "host_layer.h"
 
+#include <chrono>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -443,5 +444,19 @@ std::vector<std::string> field_names(const mxArray* a) {
 long live_arrays() { return live_count; }
 
 void fail_creation(int n) { creations_until_failure = n > 0 ? n : 0; }
+
+namespace {
+bool interrupt_armed = false;
+std::chrono::steady_clock::time_point interrupt_at;
+}  // namespace
+
+void press_ctrl_c_after(double seconds) {
+    interrupt_armed = seconds >= 0;
+    interrupt_at = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+}
+
+bool interrupt_pending() { return interrupt_armed && std::chrono::steady_clock::now() >= interrupt_at; }
 
 }  // namespace host

@@ -85,6 +85,12 @@ long live_arrays();
 // with the message "Out of memory.". 0 disarms it; a failure disarms it too.
 void fail_creation(int n);
 
+// The stand-in for the host's interrupt state (Ctrl-C) that the entry
+// points poll while they run: pending from `seconds` after this call on
+// (a negative value: never, the default).
+void press_ctrl_c_after(double seconds);
+bool interrupt_pending();
+
 }  // namespace host
 
 #endif

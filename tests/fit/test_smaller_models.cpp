@@ -194,8 +194,9 @@ TEST(BoundaryTests, TheTestOfAFixedOnsetIsCalibrated) {
     fixed.sigma = 0;
     fixed.mu = 0;
     fixed.capacity = p.capacity;  // a small model keeps the run short
-    qelfit::FitOptions free = fixed;
-    free.sigma.reset();
+    qelfit::FitOptions free;
+    free.mu = 0;
+    free.capacity = p.capacity;
     constexpr int kSets = 220;
     int used = 0, rejected = 0, rejected_plain = 0;
     for (int s = 0; s < kSets; ++s) {
