@@ -606,6 +606,25 @@ def _layout(rows: int, keys: int, text: float) -> dict:
     return layout
 
 
+def _figure_size(rows: int, keys: int, width: float | None, height: float | None) -> tuple:
+    """The layout and the size in inches: 15 inches wide by default, the
+    height following the layout; given the width or the height, the other
+    follows. Text and marks scale with the figure's width against 15 inches
+    to the power 0.7, so that a figure the width of a page stays legible,
+    and the layout makes room for the relatively larger text. Given both,
+    the smaller of the two scales counts. Returns the layout, the width, the
+    height and the scale of text and marks."""
+    if width is None:
+        natural = _layout(rows, keys, 1.0)
+        width = NATURAL_WIDTH if height is None else NATURAL_WIDTH * height / (natural["height"] / 100)
+    by_width = width / NATURAL_WIDTH
+    layout = _layout(rows, keys, max(1.0, by_width ** (SIZE_POWER - 1)))
+    shape = layout["height"] / LAYOUT_WIDTH
+    if height is None:
+        height = width * shape
+    return layout, width, height, min(by_width, height / (NATURAL_WIDTH * shape)) ** SIZE_POWER
+
+
 def _figure_format(path) -> str:
     """The format of a figure file from its extension."""
     name = os.fspath(path)
@@ -798,21 +817,27 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult], path: str | os.
     conditions = list(dict.fromkeys(c for fit in rows for c in fit.conditions))
     styles = _Styles(every, conditions, colors)
 
-    layout = _layout(len(rows), len(keys), 1.0)
-    given = height
-    if width is None:
-        width = NATURAL_WIDTH if height is None else NATURAL_WIDTH * height / (layout["height"] / 100)
-    by_width = width / NATURAL_WIDTH
-    layout = _layout(len(rows), len(keys), max(1.0, by_width ** (SIZE_POWER - 1)))
-    shape = layout["height"] / LAYOUT_WIDTH
-    height = width * shape if given is None else given
-    scale = min(by_width, height / (NATURAL_WIDTH * shape)) ** SIZE_POWER
+    layout, width, height, scale = _figure_size(len(rows), len(keys), width, height)
+    figure = _pyplot().figure(figsize=(width, height), dpi=resolution)
+    try:
+        _draw_fit(figure, rows, tables, keys, styles, layout, scale, exposures)
+        if path is not None:
+            _write(figure, path, format, resolution)
+    except BaseException:
+        _pyplot().close(figure)
+        raise
+    if path is not None:
+        _pyplot().close(figure)
+    return figure
+
+
+def _draw_fit(figure, rows, tables, keys, styles, layout, scale, exposures) -> None:
+    """Draws the rows of panels and the key of the figure of a fit."""
     total = layout["height"]
 
     def box(x, y, w, h):
         return [x / LAYOUT_WIDTH, 1 - (y + h) / total, w / LAYOUT_WIDTH, h / total]
 
-    figure = _pyplot().figure(figsize=(width, height), dpi=resolution)
     left, panel = layout["left"], layout["panel"]
     for r, (fit, table) in enumerate(zip(rows, tables)):
         top = r * (layout["row"] + layout["header"])
@@ -836,9 +861,3 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult], path: str | os.
                 ax.set_xlabel("")
     key = layout["key"]
     _draw_key(figure, keys, _legend_labels(keys), styles, box(0, total - key, LAYOUT_WIDTH, key), scale)
-    if path is not None:
-        try:
-            _write(figure, path, format, resolution)
-        finally:
-            _pyplot().close(figure)
-    return figure

@@ -46,6 +46,16 @@ if ~strncmp(drawing, '<?xml', 5) || isempty(strfind(drawing, '</svg>')) ...
         || ~isequal(str2double(size_pt(:))', [576 288])
     failures{end + 1} = sprintf('SVG of 8 x 4 in: size %s, not a whole SVG document.', strjoin(size_pt, ' x '));
 end
+% An XML parser reads it whole, where Python is at hand.
+[status, ~] = system('python3 -c "import xml"');
+if status == 0
+    [status, output] = system(sprintf(['python3 -c "import sys, xml.etree.ElementTree as E; ' ...
+                                       'E.parse(sys.argv[1])" "%s"'], svg));
+    checked += 1;
+    if status ~= 0
+        failures{end + 1} = sprintf('The SVG does not parse: %s', output);
+    end
+end
 % The participant's label drawn as written, in the SVG's text.
 checked += 1;
 if isempty(strfind(drawing, 'Participant s01_neutral ü:'))

@@ -11,7 +11,8 @@ function draw_fit_figure(file, format, panels, keys, labels, options)
 % colors (from COLOR_OPTION).
 [layout, width, height, scale] = figure_size(numel(panels), numel(keys), options);
 [handle, restore] = headless_figure(width, height);
-cleanup = onCleanup(@() restore());
+% The figure goes, and the warnings come back, however drawing ends.
+cleanup = onCleanup(@() close_and_restore(handle, restore));
 styles = condition_styles(keys, options.colors);
 px = @(x, y, w, h) [x / layout.width, 1 - (y + h) / layout.height, w / layout.width, h / layout.height];
 for r = 1:numel(panels)
@@ -38,7 +39,13 @@ end
 key_axes = axes('parent', handle, 'position', px(0, layout.height - layout.key, layout.width, layout.key));
 draw_key(key_axes, labels, styles);
 write_figure(handle, file, format, width, height, options.resolution, scale);
-close(handle);
+end
+
+function close_and_restore(handle, restore)
+if ishghandle(handle)
+    close(handle);
+end
+restore();
 end
 
 function [layout, width, height, scale] = figure_size(rows, keys, options)
