@@ -294,7 +294,7 @@ def _nice_ticks(low: float, high: float) -> np.ndarray:
     span = max(high - low, 1e-9)
     step = 10 ** math.floor(math.log10(span / 6))
     step = next(step * m for m in (1, 2, 5, 10) if span / (step * m) <= 6)
-    return np.arange(math.ceil(low / step - 1e-9), math.floor(high / step + 1e-9) + 1) * step
+    return np.arange(math.ceil(low / step - 1e-9), math.floor(high / step + 1e-9) + 1) * step + 0.0  # no "-0"
 
 
 def _finish(ax, xlabel: str, ylabel: str, scale: float) -> None:
@@ -415,21 +415,36 @@ def _draw_positions(ax, fit: FitResult, table: pd.DataFrame, styles: _Styles, sc
     return handles + [marker]
 
 
-def _draw_capacity(ax, p: np.ndarray, se: np.ndarray, scale: float) -> None:
-    """One capacity distribution: bars with one-standard-error bars ending
-    at 0 and 1; entries at their bound of 0 labelled "at 0"."""
-    k = np.arange(len(p))
-    ax.bar(k, p, width=0.95 * 0.7, color=CAPACITY_FACES[0], edgecolor=CAPACITY_EDGE, linewidth=0.8 * scale)
-    _error_bars(ax, k, p, se, "k", 0.25, scale, 0, 1)
-    top = max(0.1, float(np.nanmax(np.minimum(p + np.where(np.isfinite(se), np.maximum(se, 0), 0), 1))))
-    for j in np.flatnonzero(p < AT_ZERO):
-        ax.text(k[j], 0.11 * top, "at 0", ha="center", va="center", fontsize=9 * scale)
-    ax.set_xlim(-0.6, len(p) - 0.4)
+def _draw_capacity(ax, p: np.ndarray, se: np.ndarray, scale: float) -> list:
+    """The capacity panel: P(K = k) as bars with one-standard-error bars
+    ending at 0 and 1; entries at their bound of 0 labelled "at 0". One row
+    of p (and se) per experimental condition: their bars side by side at
+    each k, the first solid, the next ones lighter. Returns the bars of
+    each row."""
+    p, se = np.atleast_2d(p), np.atleast_2d(se)
+    rows, count = p.shape
+    k = np.arange(count)
+    width = 0.7 / rows
+    handles, top = [], 0.1
+    for r in range(rows):
+        x = k + width * (r + 1 - (rows + 1) / 2)
+        handles.append(ax.bar(x, p[r], width=0.95 * width, color=CAPACITY_FACES[r % len(CAPACITY_FACES)],
+                              edgecolor=CAPACITY_EDGE, linewidth=0.8 * scale))
+        _error_bars(ax, x, p[r], se[r], "k", 0.25 / rows, scale, 0, 1)
+        top = max(top, float(np.nanmax(np.minimum(p[r] + np.where(np.isfinite(se[r]), np.maximum(se[r], 0), 0),
+                                                  1))))
+    for r in range(rows):
+        x = k + width * (r + 1 - (rows + 1) / 2)
+        for j in np.flatnonzero(p[r] < AT_ZERO):
+            ax.text(x[j], 0.11 * top, "at 0", ha="center", va="center", fontsize=9 * scale,
+                    rotation=90 if rows > 1 else 0)
+    ax.set_xlim(-0.6, count - 0.4)
     ax.set_ylim(0, min(1.05, 1.15 * top))
     ax.set_xticks(k)
     ax.set_yticks(_nice_ticks(0, min(1.05, 1.15 * top)))
     _finish(ax, "Capacity of the store, k (elements)", "P(K = k)", scale)
     ax.grid(False, axis="x")
+    return handles
 
 
 def _capacity_title(fit: FitResult, condition) -> str:
@@ -575,7 +590,8 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     ax : matplotlib Axes, optional
     condition : str, optional
         With the capacity fitted per experimental condition, the condition
-        to draw; the first by default.
+        to draw; by default every condition's distribution side by side,
+        the first solid, the next lighter, named in a legend with its mean.
 
     Returns
     -------
@@ -587,9 +603,20 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
                          f"({', '.join(fit.conditions) or 'none'})")
     ax = ax or _pyplot().figure(figsize=(4.8, 4.0), layout="constrained").add_subplot()
     p, se, names = _values(fit, [f"pK{j}" for j in range(fit.parameters.kmax + 1)])
-    row = names.index(condition) if names and condition is not None else 0
-    _draw_capacity(ax, p[row], se[row], 1.0)
-    _title(ax, _capacity_title(fit, names[row] if names else None), 1.0)
+    if names and condition is not None:
+        row = names.index(condition)
+        _draw_capacity(ax, p[row], se[row], 1.0)
+        _title(ax, _capacity_title(fit, condition), 1.0)
+    elif names:
+        handles = _draw_capacity(ax, p, se, 1.0)
+        _title(ax, "Capacity of each condition", 1.0)
+        labels = [_capacity_title(fit, n).replace("Capacity, ", "").replace(": mean", ", mean") for n in names]
+        legend = ax.legend(handles, labels, loc="upper right", fontsize=8, frameon=False)
+        for text in legend.get_texts():
+            _literal(text)
+    else:
+        _draw_capacity(ax, p[0], se[0], 1.0)
+        _title(ax, _capacity_title(fit, None), 1.0)
     return ax
 
 

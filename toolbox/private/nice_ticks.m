@@ -9,5 +9,5 @@ for m = [1 2 5 10]
         break;
     end
 end
-ticks = (ceil(low / step - 1e-9):floor(high / step + 1e-9)) * step;
+ticks = (ceil(low / step - 1e-9):floor(high / step + 1e-9)) * step + 0;   % + 0: no tick reads "-0"
 end
