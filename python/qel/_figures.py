@@ -57,9 +57,12 @@ AXES_HEIGHT = 294
 KEY_LINE = 28
 SIZE_POWER = 0.7   # text and marks scale with the figure's size to this power
 
-KEY_NOTES = ("Points and bars: observed, with error bars of one standard error.   "
+# An em space between sentences and between the header's parts: SVG readers
+# fold runs of plain spaces.
+EM_SPACE = "\u2003"
+KEY_NOTES = ("Points and bars: observed, with error bars of one standard error." + EM_SPACE +
              "Lines and diamonds: predicted by the fitted model.",
-             "Dotted line: the mean onset of processing t₀.   "
+             "Dotted line: the mean onset of processing t₀." + EM_SPACE +
              "Capacity: the fitted P(K = k), with error bars of one standard error.")
 FORMATS = ("png", "pdf", "svg")
 
@@ -710,7 +713,7 @@ def _header(fit: FitResult, table: pd.DataFrame) -> str:
         parts.append(f"μ = {estimate('mu')} ms")
     if any("D" in d for d in table.display):
         parts.append(f"α = {estimate('alpha')}")
-    return f"Participant {fit.participant}:   " + ",   ".join(parts)
+    return f"Participant {fit.participant}:{EM_SPACE}" + f",{EM_SPACE}".join(parts)
 
 
 def _draw_key(figure, keys: list[tuple], labels: list[str], styles: _Styles, box, scale: float) -> None:

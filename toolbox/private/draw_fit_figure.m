@@ -128,7 +128,8 @@ end
 if panel.has_alpha
     parts{end + 1} = sprintf('α = %s', estimate_text(panel, 'alpha'));
 end
-line = sprintf('Participant %s:   %s', panel.name, strjoin(parts, ',   '));
+% An em space between the parts: SVG readers fold runs of plain spaces.
+line = sprintf('Participant %s: %s', panel.name, strjoin(parts, ', '));
 end
 
 function s = estimate_text(panel, name)

@@ -31,7 +31,7 @@ switch format
         % Its SVG draws text and lines as asked, markers at 1.9 times.
         scale_marks(handle, scale, scale, 0.53 * scale);
         print(handle, partial, '-dsvg');
-        sized_svg(partial, width, height);
+        tidy_svg(partial, width, height);
 end
 [ok, message] = movefile(partial, file, 'f');
 if ~ok
@@ -40,11 +40,14 @@ if ~ok
 end
 end
 
-function sized_svg(file, width, height)
-% gnuplot's SVG gives only a view box: the size in inches is added, so
-% that the drawing opens at the size asked for.
+function tidy_svg(file, width, height)
+% gnuplot's SVG gives only a view box, and bold text a family named
+% ":Bold": the size in inches is added, so that the drawing opens at the
+% size asked for, and the text's family and weight are made plain.
 text = fileread(file);
 text = regexprep(text, '<svg\s', sprintf('<svg width="%gpt" height="%gpt" ', 72 * width, 72 * height), 'once');
+text = strrep(text, 'font-family=":Bold"', 'font-family="Arial" font-weight="bold"');
+text = strrep(text, 'font-family="Arial"', 'font-family="Arial, Helvetica, sans-serif"');
 fid = fopen(file, 'w');
 fwrite(fid, text);
 fclose(fid);
