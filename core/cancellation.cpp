@@ -15,7 +15,7 @@ std::mutex g_watch_mutex;
 HostPoll g_poll = nullptr;
 void* g_context = nullptr;
 thread_local bool t_host_thread = false;
-thread_local std::chrono::steady_clock::time_point t_last_poll;
+thread_local std::chrono::steady_clock::time_point t_last_poll, t_call_start;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ HostWatch::HostWatch(HostPoll poll, void* context) {
     g_context = context;
     g_stop.store(false, std::memory_order_relaxed);
     t_host_thread = true;
-    t_last_poll = std::chrono::steady_clock::now();
+    t_last_poll = t_call_start = std::chrono::steady_clock::now();
 }
 
 HostWatch::~HostWatch() {
@@ -40,6 +40,10 @@ HostWatch::~HostWatch() {
 }
 
 bool on_host_thread() { return t_host_thread; }
+
+double host_call_seconds() {
+    return t_host_thread ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t_call_start).count() : 0;
+}
 
 bool stop_requested() { return g_stop.load(std::memory_order_relaxed); }
 

@@ -48,8 +48,10 @@ private:
 // How often the host thread asks the host, in seconds.
 constexpr double kPollSeconds = 0.05;
 
-// Whether the calling thread is the host's (under a HostWatch).
+// Whether the calling thread is the host's (under a HostWatch), and the
+// seconds since its watch began (0 on any other thread).
 bool on_host_thread();
+double host_call_seconds();
 // Whether a stop was requested (any thread; one relaxed atomic load).
 bool stop_requested();
 // Requests a stop (any thread): every later cancellation point throws.

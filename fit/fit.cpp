@@ -830,28 +830,34 @@ std::vector<double> jitter(const Problem& pr, std::vector<double> x, std::mt1993
 
 // Progress lines of a long call, on the host thread only, after
 // progress_after seconds and then every progress_every seconds.
+// The clock is the host call's (the whole qelfit or qel.fit call), so that
+// the lines of its participants and starts follow one another evenly.
 class Reporter {
 public:
-    explicit Reporter(const FitOptions& o) : o_(o), start_(std::chrono::steady_clock::now()), last_(start_) {}
+    explicit Reporter(const FitOptions& o) : o_(o), start_(std::chrono::steady_clock::now()) {}
+    // Seconds since the host's call began (since this reporter's start
+    // without a host).
     double elapsed() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        return qel::on_host_thread() ? qel::host_call_seconds()
+                                     : std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
     // Whether a line is due now (and, if so, the clock of the next).
     bool due() {
         if (!o_.progress || !qel::on_host_thread()) return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (elapsed() < o_.progress_after ||
-            std::chrono::duration<double>(now - last_).count() < o_.progress_every)
+        const double now = elapsed();
+        if (now < o_.progress_after || (last_line_ >= 0 && now - last_line_ < o_.progress_every && now >= last_line_))
             return false;
-        last_ = now;
+        last_line_ = now;
         return true;
     }
     void line(const std::string& text) const { o_.progress(text); }
 
 private:
     const FitOptions& o_;
-    std::chrono::steady_clock::time_point start_, last_;
+    std::chrono::steady_clock::time_point start_;
+    static thread_local double last_line_;  // the host call's clock at the last line
 };
+thread_local double Reporter::last_line_ = -1;
 
 // An evaluation this slow (s) is reported before the fit goes on.
 constexpr double kSlowEvaluation = 1;
@@ -1048,13 +1054,15 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const
     const int N = pr.size();
     run.held.at.assign(N, 0);
     run.held.high.assign(N, 0);
+    const auto first_start = std::chrono::steady_clock::now();
     Evaluation ev = evaluate_at(pr, p, Need::information);
     // A design whose every evaluation is slow (many elements) says so at once.
-    if (o.progress && qel::on_host_thread() && reporter.elapsed() >= kSlowEvaluation) {
+    const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_start).count();
+    if (o.progress && qel::on_host_thread() && first >= kSlowEvaluation) {
         char buf[160];
         std::snprintf(buf, sizeof buf,
                       "participant %s: one evaluation of the log-likelihood and its information takes %.1f s",
-                      participant.c_str(), reporter.elapsed());
+                      participant.c_str(), first);
         reporter.line(buf);
     }
     if (ev.impossible > 0) {
@@ -1420,6 +1428,13 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t done = 0;
+    Reporter reporter(options);
+    auto fitted_line = [&](std::size_t count) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%zu of %zu participants fitted, %.0f s", count, ids.size(),
+                      reporter.elapsed());
+        return std::string(buf);
+    };
     auto work = [&]() {
         for (std::size_t i = next++; i < ids.size(); i = next++) {
             FitResult& r = results[i];
@@ -1436,6 +1451,8 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
             std::lock_guard<std::mutex> lock(mutex);
             ++done;
             finished.notify_all();
+            // Fitting on the host's own thread: it reports as it goes.
+            if (threads == 1 && ids.size() > 1 && reporter.due()) reporter.line(fitted_line(done));
         }
     };
     if (threads == 1) {
@@ -1445,7 +1462,6 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
         // host whether to stop and reports progress until they are done.
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-        Reporter reporter(options);
         std::unique_lock<std::mutex> lock(mutex);
         while (done < ids.size() && !qel::stop_requested()) {
             finished.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
@@ -1456,12 +1472,10 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
                 // request_stop has been called: the workers stop at their next point.
             }
             if (reporter.due()) {
-                char buf[96];
                 lock.lock();
-                std::snprintf(buf, sizeof buf, "%zu of %zu participants fitted, %.0f s", done, ids.size(),
-                              reporter.elapsed());
+                const std::size_t count = done;
                 lock.unlock();
-                reporter.line(buf);
+                reporter.line(fitted_line(count));
             }
             lock.lock();
         }

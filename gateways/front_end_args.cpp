@@ -671,9 +671,11 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
     }
 
     qelfit::FitOptions o;
+    bool progress = true;
     static const char* const names[] = {"C",     "w",  "equal_weights", "alpha", "capacity", "t0",
                                         "sigma", "mu", "per_condition", "fixed_by_condition", "kmax",
-                                        "starts", "seed", "threads", "max_iterations", "tolerance"};
+                                        "starts", "seed", "threads", "max_iterations", "tolerance",
+                                        "progress"};
     std::vector<std::string> seen;
     for (const auto& [given, value] : pairs) {
         std::string name;
@@ -688,7 +690,7 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         if (name.empty())
             fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, alpha, capacity, t0, "
                  "sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
-                 "tolerance.");
+                 "tolerance, progress.");
         for (const std::string& s : seen)
             if (s == name) fail("Option " + name + " is given twice.");
         seen.push_back(name);
@@ -711,11 +713,14 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         else if (name == "threads") o.threads = static_cast<int>(read_whole_number(value, label, 0, 1024));
         else if (name == "max_iterations") o.max_iterations = static_cast<int>(read_whole_number(value, label, 1, 1e6));
         else if (name == "tolerance") o.tolerance = bounded_scalar(value, label, Sign::POSITIVE);
+        else if (name == "progress") progress = truth_value(value, label);
     }
     if (o.w && o.equal_weights) fail("Options w and equal_weights both fix the weights; give one of them.");
     if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
         fail("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
              std::to_string(o.kmax) + "; it needs kmax + 1.");
+    // Progress lines in the session, from the thread that called in.
+    if (progress) o.progress = [](const std::string& line) { mexPrintf("qelfit: %s\n", line.c_str()); };
     return o;
 }
 

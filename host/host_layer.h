@@ -45,6 +45,7 @@ struct CallResult {
     std::string error;          // the message, when ok is false
     std::vector<Array> outputs; // max(nlhs, 1) slots; a slot the gateway left empty is null
     std::vector<std::string> warnings;  // what the call showed through mexWarnMsgTxt
+    std::string printed;                // what it printed through mexPrintf
 };
 
 // Calls entry with nlhs outputs requested and the given inputs. Any array the

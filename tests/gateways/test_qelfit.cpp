@@ -307,7 +307,8 @@ TEST(Qelfit, PerConditionFitsByCondition) {
 TEST(Qelfit, OptionMessages) {
     auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
     const std::string names = "C, w, equal_weights, alpha, capacity, t0, sigma, mu, per_condition, "
-                              "fixed_by_condition, kmax, starts, seed, threads, max_iterations, tolerance";
+                              "fixed_by_condition, kmax, starts, seed, threads, max_iterations, tolerance, "
+                              "progress";
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
     };

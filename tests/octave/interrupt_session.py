@@ -1,5 +1,6 @@
 """Ctrl-C in an interactive Octave session stops a long qelfit within a few
-seconds, and the session goes on: a further call works.
+seconds, and the session goes on: a further call works. Before it, the fit
+shows its progress.
 
 Octave is driven through a pseudo-terminal, as a user's session is (with
 --eval an interrupt would end the process).
@@ -60,7 +61,10 @@ def main() -> int:
         # Two hundred starts per participant on one thread: minutes of work.
         say("o = {'starts', 200, 'threads', 1};")
         say("fits = qelfit(study, o{:}); disp(['fin' 'ished'])")
-        time.sleep(2.5)
+        # Past 3 s the fit says what it is doing.
+        if not read_until("qelfit: participant s01: iteration", 30):
+            print("no progress line:", "".join(out))
+            return 1
         pressed = time.time()
         os.write(fd, b"\x03")
         if not read_until("Stopped by the user (Ctrl-C)", BOUND + 10):
