@@ -16,22 +16,17 @@
 %        model, with a parametric bootstrap p value;
 %     4. draws the fit against the data, one row per participant, into
 %        build/fit_experiment.png.
-%   With the variable docs_figure set to true before running it (as
-%   scripts/figures does) it also writes the first participant's figure
-%   to docs/fit_example.png, the figure shown in the README.
+%   The README's figures are drawn by README_FIGURES (scripts/figures).
 %
 %   Run it from the repository root with scripts/demo, or in MATLAB or
 %   Octave with run('examples/fit_experiment_demo.m') after building.
 %
 %   See also QELREADTRIALS, QELFIT, QELESTIMATES, QELLRTEST, QELCOMPARE, QELGOF,
-%   QELPLOTFIT, MAKE_EXAMPLE_EXPERIMENT.
+%   QELPLOTFIT, MAKE_EXAMPLE_EXPERIMENT, README_FIGURES.
 
 root = fileparts(fileparts(mfilename('fullpath')));
 if exist('qelplotfit', 'file') == 0
     addpath(fullfile(root, 'toolbox'));
-end
-if ~exist('docs_figure', 'var')
-    docs_figure = false;
 end
 
 data_file = fullfile(root, 'examples', 'data', 'example_experiment.csv');
@@ -64,9 +59,4 @@ qelgof(free_weights, trials, 'bootstrap', 99);
 figure_file = fullfile(root, 'build', 'fit_experiment.png');
 qelplotfit(free_weights, trials, figure_file);
 fprintf('\nFigure: %s\n', figure_file);
-if docs_figure
-    docs_file = fullfile(root, 'docs', 'fit_example.png');
-    qelplotfit(free_weights, trials, docs_file, 'participants', {free_weights(1).participant});
-    fprintf('Figure: %s\n', docs_file);
-end
 

@@ -63,12 +63,12 @@ handles = draw_capacity(ax, capacity, se);
 k = 0:size(capacity, 2) - 1;
 means = capacity * k(:);
 if isempty(conditions)
-    title(ax, sprintf('Capacity distribution, mean %.2f elements', means));
+    title(ax, sprintf('Capacity, mean %.2f elements', means), 'interpreter', 'none');
 else
     keys = arrayfun(@(m, c) sprintf('%s, mean %.2f', c{1}, m), means(:)', conditions(:)', ...
                     'UniformOutput', false);
-    title(ax, 'Capacity distribution of each condition');
-    legend(ax, handles, keys, 'location', 'northeast');
+    title(ax, 'Capacity of each condition', 'interpreter', 'none');
+    legend(ax, handles, keys, 'location', 'northeast', 'interpreter', 'none');
     legend(ax, 'boxoff');
 end
 end

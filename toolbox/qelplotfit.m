@@ -1,21 +1,34 @@
 function qelplotfit(fit, trials, file, varargin)
 %QELPLOTFIT  Figure of a fit against the data, one row per participant.
 %   QELPLOTFIT(FIT, TRIALS, FILE) draws, for every participant fitted in
-%   FIT, a row of three panels and writes them to the PNG file FILE,
-%   without a display:
+%   FIT, a row of three panels and writes them to FILE, without a display:
 %     - the mean number of targets reported against the exposure duration
 %       (ms) per display condition: observed as points with error bars of
 %       one standard error, predicted as lines over a fine grid of
-%       exposures, the mean onset t0 marked on the time axis;
+%       exposures, the mean onset t0 as a dotted line;
 %     - the proportion of targets reported at each display position over
-%       all exposures: observed bars, predicted markers, with the fitted
-%       attentional weights written above the positions;
+%       all exposures, per display condition: observed bars, predicted
+%       diamonds, with the fitted attentional weights written above;
 %     - the fitted capacity distribution P(K = k) with its standard errors.
 %   A header over each row gives the participant's C, t0, sigma and, where
-%   the data inform them, mu and alpha with their standard errors; a key
-%   at the bottom names the display conditions in the experiment's words
-%   ("whole report, 6 targets, masked", "partial report, 3 targets +
-%   3 distractors, unmasked").
+%   the data inform them, mu and alpha with their standard errors, each
+%   rounded to the precision of its standard error; a key at the bottom
+%   names the display conditions in the experiment's words ("whole report,
+%   6 targets, masked", "partial report, 3 targets + 3 distractors,
+%   unmasked") and says how every mark is drawn. Labels from the data
+%   (participants, conditions) are drawn as written: an underscore stays
+%   an underscore.
+%
+%   FILE's extension chooses the format: .png (raster, at the resolution
+%   below), .pdf or .svg (vector graphics). Its folder is created if
+%   needed; the file is written under a temporary name, then renamed.
+%
+%   Each display type (layout and mask, named as "TDTDTD masked") has a
+%   colour fixed by its name, so the same display looks the same in every
+%   figure and data set: the name is hashed into a palette of eight
+%   colours that stay apart for colour-blind readers and in print (when
+%   two types of one figure meet on one colour, the later by name takes
+%   the next free one).
 %
 %   Experimental conditions (a fit with conditions, see the per_condition
 %   option of QELFIT): their curves, points and bars share the panels. Each
@@ -24,52 +37,69 @@ function qelplotfit(fit, trials, file, varargin)
 %   lighter and outlined), and the key names it after a comma
 %   ("whole report, 6 targets, masked, cue"). A parameter fitted per
 %   condition is given for each condition in the header, as one onset
-%   mark each, one row of weights each (the first on top), or one capacity
-%   distribution each, side by side.
+%   line each, one row of weights each (the first on top), or one capacity
+%   panel each, stacked.
 %
-%   QELPLOTFIT(..., 'participants', NAMES) draws only the participants
-%   named in the cell array NAMES, in that order.
-%   QELPLOTFIT(..., 'exposures', GRID) draws the predicted lines at the
-%   exposure durations GRID (ms, at least 0); by default 80 steps from 0
-%   to the longest exposure.
+%   Options, as name-value pairs:
+%     'participants'  NAMES, a cell array: only these participants, in
+%                     that order.
+%     'exposures'     GRID (ms): the exposure durations of the predicted
+%                     lines; by default 80 steps from 0 to the longest.
+%     'width', 'height'  the size in inches; by default 15 inches wide and
+%                     4.4 per participant plus the key. Given one, the
+%                     other keeps the proportions. Text and marks scale
+%                     with the size to the power 0.7, so that a figure the
+%                     width of a page stays legible.
+%     'resolution'    dots per inch of a PNG file; 100 by default.
+%     'colors'        colours of one's own for display types, an N-by-2
+%                     cell array of {type, colour} rows: the type a layout
+%                     and its mask, the colour an RGB triple in [0, 1] or
+%                     '#rrggbb', as {'TDTDTD masked', [0 0.45 0.7];
+%                     'TTTTTT unmasked', '#d55e00'}. Other types keep the
+%                     colour fixed by their name.
 %
 %   Inputs
 %     FIT     A fit result as QELFIT returns it, or a struct array with one
 %             element per participant. Participants whose fit failed are
 %             left out with a warning.
 %     TRIALS  The trials fitted, as QELREADTRIALS returns them.
-%     FILE    Name of the PNG file; its folder is created if needed.
+%     FILE    Name of the figure file, ending in .png, .pdf or .svg.
 %
-%   The predictions come from QELPREDICT at the fitted parameters. The
-%   figure is 1500 pixels wide and about 430 pixels high per participant;
-%   Octave draws it with gnuplot (install gnuplot, and a font such as
+%   The predictions come from QELPREDICT at the fitted parameters. Octave
+%   draws the figure with gnuplot (install gnuplot, and a font such as
 %   fonts-freefont-otf, on a machine without a display).
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
 %     fits = qelfit(trials);              % one fit per participant
 %     qelplotfit(fits, trials, 'build/fit.png');
-%     qelplotfit(fits, trials, 'build/p2.png', 'participants', {'P2'});
+%     qelplotfit(fits, trials, 'build/p2.pdf', 'participants', {'P2'}, 'width', 7);
 %
 %   See also QELPLOTSCORE, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT,
 %   QELDESIGN, QELFIT.
 if nargin < 3 || mod(numel(varargin), 2) ~= 0
     error('qelplotfit: expected FIT, TRIALS and FILE, then name-value pairs.');
 end
-if ~ischar(file) || isempty(file)
-    error('qelplotfit: FILE must be the name of a PNG file.');
-end
+format = figure_format(file, 'qelplotfit', 'FILE');
 chosen = {};
 exposure_grid = [];
+options = struct('width', NaN, 'height', NaN, 'resolution', 100, 'colors', color_option({}, ''));
 for i = 1:2:numel(varargin)
+    value = varargin{i + 1};
     switch lower(varargin{i})
         case 'participants'
-            chosen = cellstr(varargin{i + 1});
+            chosen = cellstr(value);
         case 'exposures'
-            exposure_grid = sort(double(varargin{i + 1}(:)'));
+            exposure_grid = sort(double(value(:)'));
+        case {'width', 'height'}
+            options.(lower(varargin{i})) = positive_number(value, lower(varargin{i}), 'inches');
+        case 'resolution'
+            options.resolution = positive_number(value, 'resolution', 'dots per inch');
+        case 'colors'
+            options.colors = color_option(value, 'qelplotfit');
         otherwise
-            error('qelplotfit: unknown option "%s"; the options are participants and exposures.', ...
-                  varargin{i});
+            error(['qelplotfit: unknown option "%s"; the options are participants, exposures, ' ...
+                   'width, height, resolution and colors.'], varargin{i});
     end
 end
 fits = fit_list(fit, 'qelplotfit: FIT');
@@ -78,7 +108,8 @@ if isempty(chosen)
     chosen = names;
 end
 t = trial_columns(trials);
-panels = struct('name', {}, 'pred', {}, 'curve', {}, 'par', {}, 'se', {}, 'by', {}, 'per', {}, ...
+panels = struct('name', {}, 'pred', {}, 'curve', {}, 'par', {}, 'se', {}, 'meanK', {}, ...
+                'meanK_se', {}, 'by', {}, 'per', {}, ...
                 'has_mu', {}, 'has_alpha', {}, 'capacity_title', {});
 for i = 1:numel(chosen)
     f = find(strcmp(names, chosen{i}), 1);
@@ -104,7 +135,8 @@ for i = 1:numel(chosen)
     curve = prediction_list(qelpredict(design, fits(f)));
     [by, per] = condition_fields(fits(f));
     panels(end + 1) = struct('name', chosen{i}, 'pred', pred, 'curve', curve, 'par', par, ...
-                             'se', se, 'by', by, 'per', {per}, 'has_mu', any(~t.masked(own)), ...
+                             'se', se, 'meanK', fits(f).meanK(:)', 'meanK_se', fits(f).meanK_se(:)', ...
+                             'by', by, 'per', {per}, 'has_mu', any(~t.masked(own)), ...
                              'has_alpha', any(any(t.display(own, :) == 'D')), ...
                              'capacity_title', capacity_title(fits(f)));
 end
@@ -114,7 +146,14 @@ end
 all_pred = [panels.pred];
 [groups, keys] = condition_groups(all_pred);
 labels = condition_legend(all_pred, groups);
-draw_fit_figure(file, panels, keys, labels);
+draw_fit_figure(file, format, panels, keys, labels, options);
+end
+
+function value = positive_number(value, name, unit)
+if ~isnumeric(value) || ~isreal(value) || ~isscalar(value) || ~isfinite(value) || value <= 0
+    error('qelplotfit: %s must be a positive number of %s.', name, unit);
+end
+value = double(value);
 end
 
 function grid = exposures(observed, grid)

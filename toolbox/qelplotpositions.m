@@ -11,7 +11,9 @@ function handles = qelplotpositions(varargin)
 %   type keeps its colour and the bars of the second and further
 %   experimental conditions are lighter shades of it, outlined.
 %
-%   QELPLOTPOSITIONS(AX, PRED, W) draws into the axes AX. The legend stands
+%   QELPLOTPOSITIONS(AX, PRED, W) draws into the axes AX.
+%   QELPLOTPOSITIONS(..., 'colors', COLORS) draws display types in colours
+%   of one's own (see QELPLOTFIT). The legend stands
 %   above the axes; with weights, the title says what the numbers are.
 %   HANDLES = QELPLOTPOSITIONS(...) returns the bars of each condition and,
 %   last, one predicted marker.
@@ -41,22 +43,26 @@ function handles = qelplotpositions(varargin)
 %
 %   See also QELPLOTFIT, QELPLOTSCORE, QELPLOTCAPACITY, QELPREDICT.
 [ax, args] = axes_argument(varargin);
-if numel(args) ~= 2
-    error('qelplotpositions: expected PRED and W.');
+if numel(args) ~= 2 && ~(numel(args) == 4 && strcmpi(args{3}, 'colors'))
+    error('qelplotpositions: expected PRED and W, then optionally ''colors'' and COLORS.');
 end
-[pred, w] = args{:};
+[pred, w] = args{1:2};
+own = color_option({}, 'qelplotpositions');
+if numel(args) == 4
+    own = color_option(args{4}, 'qelplotpositions');
+end
 pred = prediction_list(pred);
 [groups, keys] = condition_groups(pred);
 labels = condition_legend(pred, groups);
-handles = draw_positions(ax, pred, w, keys, condition_styles(keys));
+handles = draw_positions(ax, pred, w, keys, condition_styles(keys, own));
 % The filled markers lose their symbol in some toolkits' legends: the key
 % shows an open one.
 hold(ax, 'on');
-handles(end) = plot(ax, NaN, NaN, 'kd', 'markersize', 7, 'linewidth', 1.5);
+handles(end) = plot(ax, NaN, NaN, 'kd', 'markersize', 9, 'linewidth', 1.5);
 hold(ax, 'off');
-legend(ax, handles, [labels {'predicted'}], 'location', 'northoutside');
+legend(ax, handles, [labels {'predicted'}], 'location', 'northoutside', 'interpreter', 'none');
 if ~isempty(w)
-    title(ax, 'Accuracy by position (numbers: attentional weights w)');
+    title(ax, 'Accuracy by position (numbers: weights)', 'interpreter', 'none');
 end
 legend(ax, 'boxoff');
 end

@@ -4,13 +4,18 @@ function handles = qelplotscore(varargin)
 %   display condition (display and mask), the observed mean number of
 %   targets reported as points with error bars of one standard error, and
 %   the predicted mean score as a line, against the exposure duration in
-%   ms. The mean onset of processing T0 is marked on the time axis. With
+%   ms. The mean onset of processing T0 is a dotted line. Each display
+%   type (layout and mask) has a colour fixed by its name, the same in
+%   every figure. With
 %   experimental conditions (the predictions' condition field) each display
 %   type keeps its colour and each experimental condition has its own line
 %   style and marker, named in the legend after a comma ("whole report,
 %   6 targets, masked, cue").
 %
 %   QELPLOTSCORE(AX, PRED, CURVE, T0) draws into the axes AX.
+%   QELPLOTSCORE(..., 'colors', COLORS) draws display types in colours of
+%   one's own (see QELPLOTFIT); the others keep the colour fixed by their
+%   name.
 %   HANDLES = QELPLOTSCORE(...) returns the line of each condition, in the
 %   order of the legend.
 %
@@ -43,15 +48,19 @@ function handles = qelplotscore(varargin)
 %   See also QELPLOTFIT, QELPLOTPOSITIONS, QELPLOTCAPACITY, QELPREDICT,
 %   QELDESIGN.
 [ax, args] = axes_argument(varargin);
-if numel(args) ~= 3
-    error('qelplotscore: expected PRED, CURVE and T0.');
+if numel(args) ~= 3 && ~(numel(args) == 5 && strcmpi(args{4}, 'colors'))
+    error('qelplotscore: expected PRED, CURVE and T0, then optionally ''colors'' and COLORS.');
 end
-[pred, curve, t0] = args{:};
+[pred, curve, t0] = args{1:3};
+own = color_option({}, 'qelplotscore');
+if numel(args) == 5
+    own = color_option(args{5}, 'qelplotscore');
+end
 pred = prediction_list(pred);
 curve = prediction_list(curve);
 [groups, keys] = condition_groups(pred);
 labels = condition_legend(pred, groups);
-handles = draw_score(ax, pred, curve, t0, keys, condition_styles(keys));
-legend(ax, handles, labels, 'location', 'northoutside');
+handles = draw_score(ax, pred, curve, t0, keys, condition_styles(keys, own));
+legend(ax, handles, labels, 'location', 'northoutside', 'interpreter', 'none');
 legend(ax, 'boxoff');
 end

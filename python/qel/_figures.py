@@ -1,16 +1,24 @@
-"""Figures of a fit against its data, with matplotlib: the mean score over
-exposure duration per display condition, the accuracy by position, and the
-fitted capacity distribution. Every number drawn comes from the fitting
-library's predictions and observed summaries.
+"""Figures of a fit against its data, with matplotlib, drawn as the Octave
+toolbox draws them: one row per participant of three panels (the mean
+score over exposure duration per display condition, the accuracy by
+position per display condition, the fitted capacity distribution) under a
+header with the estimates, over a key that explains every mark. Every
+number drawn comes from the fitting library's predictions and observed
+summaries.
 
-Experimental conditions share the panels: each display type keeps its
-colour, and each experimental condition has its own line style and marker
-(the first solid with circles, the second dashed with squares, ...); a
-capacity fitted per condition gets a panel per condition."""
+Each display type (layout and mask) has a colour fixed by its name, so the
+same display looks the same in every figure; each experimental condition
+its line style, marker and bar shade (the first solid with circles, the
+next dashed with squares and lighter bars, ...). Text from the data is
+drawn as written."""
 from __future__ import annotations
 
+import math
 import os
-from typing import TYPE_CHECKING, Sequence
+import re
+import warnings
+from contextlib import contextmanager
+from typing import TYPE_CHECKING, Iterable, Mapping, Sequence
 
 import numpy as np
 import pandas as pd
@@ -21,24 +29,42 @@ if TYPE_CHECKING:  # pragma: no cover
     import matplotlib.axes
     import matplotlib.figure
 
-CURVE_POINTS = 121  # exposure durations along each predicted line
+CURVE_STEPS = 80  # steps along each predicted line, from 0 to the longest exposure
 
-# Line style, marker and bar hatch of each experimental condition, in order.
+# Eight colours that stay apart for colour-blind readers and in print; a
+# display type's name hashes to one of them.
+PALETTE = ((86, 180, 233), (0, 158, 115), (0, 114, 178), (213, 94, 0), (204, 121, 167),
+           (230, 159, 0), (120, 120, 120), (0, 0, 0))
+HASH_MULTIPLIER, HASH_MODULUS = 33, 1000003  # every step below 2**53, as in Octave's doubles
+# Line style, marker and bar shade of each experimental condition, in order.
 CONDITION_LINES = ("-", "--", ":", "-.")
-CONDITION_MARKERS = ("o", "s", "^", "D", "v", "P")
-CONDITION_HATCHES = ("", "//", "..", "xx", "\\\\", "++")
+CONDITION_MARKERS = ("o", "s", "^", "v", "d")
+CONDITION_SHADES = (0.0, 0.55, 0.8, 0.3)
+CAPACITY_FACES = ((0.55, 0.65, 0.8), (0.86, 0.89, 0.95), (0.3, 0.4, 0.6), (1.0, 1.0, 1.0))
+CAPACITY_EDGE = (0.2, 0.3, 0.5)
+AT_ZERO = 1e-4  # a capacity probability below this ran to its bound
 
+# The layout of the figure of a fit, in units of which 1500 make its width
+# and at its natural size (15 inches wide) 100 an inch; the room for text
+# grows with the text's size against the layout's.
+LAYOUT_WIDTH = 1500
+NATURAL_WIDTH = 15.0  # inches
+HEADER = 40        # the participant's estimates
+TITLE = 36         # a panel's title, above its axes
+AXIS_LABELS = 70   # tick labels and the axis label, below
+MARGIN = 75        # tick labels and the axis label, left of each panel
+AXES_HEIGHT = 294
+KEY_LINE = 28
+SIZE_POWER = 0.7   # text and marks scale with the figure's size to this power
 
-def _style(i: int) -> tuple[str, str, str]:
-    """Line style, marker and hatch of the i-th experimental condition."""
-    return (CONDITION_LINES[i % len(CONDITION_LINES)], CONDITION_MARKERS[i % len(CONDITION_MARKERS)],
-            CONDITION_HATCHES[i % len(CONDITION_HATCHES)])
-
-
-def _varies(fit: FitResult, column: str) -> bool:
-    """Whether a parameter (a plain name) takes more than one value over the
-    fit's conditions."""
-    return len(fit.conditions) > 1 and fit.by_condition[column].nunique() > 1
+# An em space between sentences and between the header's parts: SVG readers
+# fold runs of plain spaces.
+EM_SPACE = "\u2003"
+KEY_NOTES = ("Points and bars: observed, with error bars of one standard error." + EM_SPACE +
+             "Lines and diamonds: predicted by the fitted model.",
+             "Dotted line: the mean onset of processing t₀." + EM_SPACE +
+             "Capacity: the fitted P(K = k), with error bars of one standard error.")
+FORMATS = ("png", "pdf", "svg")
 
 
 def _pyplot():
@@ -51,20 +77,166 @@ def _pyplot():
     return plt
 
 
-def _axes(ax: "matplotlib.axes.Axes | None", figsize: tuple) -> "matplotlib.axes.Axes":
-    """`ax`, or the axes of a new figure of the given size."""
-    if ax is None:
-        ax = _pyplot().figure(figsize=figsize, layout="tight").add_subplot()
-    return ax
+def _literal(text) -> None:
+    """Draws a text artist as written: no mathtext ($, ^, _ stay themselves)."""
+    text.set_parse_math(False)
 
 
 def condition_label(display: str, masked: bool) -> str:
-    """A display condition in the experiment's words."""
+    """A display condition in the experiment's words: "whole report,
+    6 targets, masked" or "partial report, 2 targets + 4 distractors,
+    unmasked"."""
+    def plural(count: int, noun: str) -> str:
+        return f"{count} {noun}{'' if count == 1 else 's'}"
+
     targets, distractors = display.count("T"), display.count("D")
-    what = f"{targets} target{'s' if targets != 1 else ''}"
-    if distractors:
-        what += f" + {distractors} distractor{'s' if distractors != 1 else ''}"
-    return f"{display}: {what}, {'masked' if masked else 'unmasked'}"
+    if distractors == 0:
+        label = f"whole report, {plural(targets, 'target')}"
+    else:
+        label = f"partial report, {plural(targets, 'target')} + {plural(distractors, 'distractor')}"
+    return f"{label}, {'masked' if masked else 'unmasked'}"
+
+
+def _type_name(display: str, masked: bool) -> str:
+    """"TDTDTD masked": the name a display type's colour is fixed by."""
+    return f"{display} {'masked' if masked else 'unmasked'}"
+
+
+def _name_hash(name: str) -> int:
+    h = 0
+    for byte in name.encode("utf-8"):
+        h = (h * HASH_MULTIPLIER + byte) % HASH_MODULUS
+    return h % len(PALETTE)
+
+
+def _rgb_of(colour, name: str) -> tuple:
+    if isinstance(colour, str) and re.fullmatch(r"#[0-9a-fA-F]{6}", colour):
+        return tuple(int(colour[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    if not isinstance(colour, str):
+        try:
+            rgb = tuple(float(c) for c in colour)
+        except (TypeError, ValueError):
+            rgb = ()
+        if len(rgb) == 3 and all(0 <= c <= 1 for c in rgb):
+            return rgb
+    raise ValueError(f"colors: the colour of {name!r} must be an RGB triple in [0, 1] or '#rrggbb'")
+
+
+def _color_option(colors: Mapping | None) -> dict:
+    """Colours of one's own by display type ("TDTDTD masked"), checked."""
+    if colors is None:
+        return {}
+    if not isinstance(colors, Mapping):
+        raise TypeError("colors must be a dict of {type: colour}, as {'TDTDTD masked': (0, 0.45, 0.7)}")
+    own = {}
+    for name, colour in colors.items():
+        if not isinstance(name, str) or not re.fullmatch(r"[TD.]+ (masked|unmasked)", name):
+            raise ValueError(f"colors: {name!r} is not a display and mask such as 'TDTDTD masked'")
+        own[name] = _rgb_of(colour, name)
+    return own
+
+
+def display_type_colors(types: Iterable[str], colors: Mapping | None = None) -> dict:
+    """The colour of each display type, fixed by its name.
+
+    A type is a display layout and its mask, ``"TDTDTD masked"``. Its name
+    is hashed into a palette of eight colours that stay apart for
+    colour-blind readers and in print, so the same display has the same
+    colour in every data set; when two types of one figure meet on one
+    colour, the later by name takes the next free one.
+
+    Parameters
+    ----------
+    types : iterable of str
+        The display types of one figure.
+    colors : dict, optional
+        Colours of one's own by type: an RGB triple in [0, 1] or
+        ``"#rrggbb"``. They come first.
+
+    Returns
+    -------
+    dict
+        An RGB triple in [0, 1] for each type.
+
+    Examples
+    --------
+    >>> from qel._figures import display_type_colors
+    >>> display_type_colors(["TTTTTT masked"])
+    {'TTTTTT masked': (0.0, 0.4470588235294118, 0.6980392156862745)}
+    """
+    types = list(dict.fromkeys(types))
+    own = _color_option(colors)
+    palette = [tuple(c / 255 for c in rgb) for rgb in PALETTE]
+    result = {name: own[name] for name in types if name in own}
+    taken = [rgb in result.values() for rgb in palette]
+    for name in sorted(t for t in types if t not in result):
+        slot = _name_hash(name)
+        if all(taken):
+            taken = [False] * len(palette)
+        while taken[slot]:
+            slot = (slot + 1) % len(palette)
+        taken[slot] = True
+        result[name] = palette[slot]
+    return {name: result[name] for name in types}
+
+
+def _rounded(value: float, se: float) -> str:
+    """"54.6 ± 6.8": the value rounded to the decimal place of its standard
+    error's second significant digit; without a finite standard error,
+    three significant digits."""
+    if not np.isfinite(se) or se <= 0:
+        return f"{value:.3g}"
+    decimals = max(0, 1 - math.floor(math.log10(se)))
+    if round(se * 10 ** decimals) >= 100:  # 0.096 rounds to 0.10
+        decimals = max(0, decimals - 1)
+    return f"{value:.{decimals}f} ± {se:.{decimals}f}"
+
+
+class _Styles:
+    """How the display conditions of one figure are drawn: each display
+    type its colour, each experimental condition its line style, marker and
+    bar shade."""
+
+    def __init__(self, table: pd.DataFrame, conditions: Sequence[str], colors: Mapping | None):
+        types = [_type_name(d, m) for d, m in zip(table.display, table.masked)]
+        self.colours = display_type_colors(types, colors)
+        self.conditions = list(conditions)
+
+    def of(self, display: str, masked: bool, condition) -> dict:
+        colour = self.colours[_type_name(display, masked)]
+        c = self.conditions.index(condition) if condition is not None else 0
+        shade = CONDITION_SHADES[c % len(CONDITION_SHADES)]
+        return dict(color=colour, line=CONDITION_LINES[c % len(CONDITION_LINES)],
+                    marker=CONDITION_MARKERS[c % len(CONDITION_MARKERS)],
+                    face=tuple(x + shade * (1 - x) for x in colour))
+
+
+def _groups(table: pd.DataFrame) -> list[tuple]:
+    """The display conditions (experimental condition, display, masked) of a
+    prediction table in order of first appearance, each with its rows
+    sorted by exposure."""
+    conditions = table.condition if "condition" in table else [None] * len(table)
+    keys = list(dict.fromkeys(zip(conditions, table.display, table.masked)))
+    groups = []
+    for condition, display, masked in keys:
+        mine = (table.display == display) & (table.masked == masked)
+        if condition is not None:
+            mine &= table.condition == condition
+        groups.append(((condition, display, bool(masked)), table[mine].sort_values("exposure")))
+    return groups
+
+
+def _legend_labels(keys: Sequence[tuple]) -> list[str]:
+    """The key's text of each display condition: the experiment's words,
+    the layout added where two displays read alike, the experimental
+    condition after a comma."""
+    words = [condition_label(d, m) for _, d, m in keys]
+    labels = []
+    for (condition, display, _), word in zip(keys, words):
+        alike = any(w == word and k[1] != display for w, k in zip(words, keys))
+        label = f"{word} ({display})" if alike else word
+        labels.append(label if condition is None else f"{label}, {condition}")
+    return labels
 
 
 def _checked(fit: FitResult) -> FitResult:
@@ -74,37 +246,251 @@ def _checked(fit: FitResult) -> FitResult:
     return fit
 
 
-def _onset_marks(fit: FitResult, ax: "matplotlib.axes.Axes") -> None:
-    """The mean onset on the exposure axis: once, or per condition (in its
-    line style) when it differs between conditions."""
-    if _varies(fit, "t0"):
-        marks = [(f"t0[{label}]", fit.by_condition.loc[label, "t0"], _style(i)[0])
-                 for i, label in enumerate(fit.conditions)]
-    else:
-        marks = [("t0", fit.parameters.t0, ":")]
-    latest = max(t0 for _, t0, _ in marks)
-    for i, (name, t0, line) in enumerate(marks):
-        ax.axvline(t0, color="0.4", linestyle=line, linewidth=1)
-        ax.plot([t0], [0], marker="^", color="0.3", markersize=7, clip_on=False,
-                transform=ax.get_xaxis_transform())
-        # The labels at the top, right of the latest onset, where the curves
-        # have not yet risen and no observation sits.
-        ax.annotate(f"{name} = {t0:.1f} ms", xy=(latest, 1), xycoords=("data", "axes fraction"),
-                    xytext=(4, -12 - 11 * i), textcoords="offset points", fontsize=8, color="0.2",
-                    bbox=dict(boxstyle="round,pad=0.15", facecolor="white", edgecolor="none", alpha=0.8))
+def _per_condition(fit: FitResult, kind: str) -> bool:
+    """Whether a parameter or block (t0, the weights, the capacity
+    distribution) is fitted per condition."""
+    return kind in fit.per_condition and len(fit.conditions) > 1
 
 
-def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "matplotlib.axes.Axes":
-    """Mean score against exposure duration, one colour per display condition.
+def _values(fit: FitResult, columns: Sequence[str]) -> tuple[np.ndarray, np.ndarray, list[str]]:
+    """The parameters COLUMNS (plain names) of every condition, one row
+    each, when they are fitted per condition; the fit's one row otherwise.
+    Returns the values, their standard errors and the condition labels (none
+    for one row)."""
+    kind = {"w1": "w", "pK0": "capacity"}.get(columns[0], columns[0])
+    if _per_condition(fit, kind):
+        return (fit.by_condition[list(columns)].to_numpy(), fit.by_condition_se[list(columns)].to_numpy(),
+                list(fit.conditions))
+    first = fit.conditions[0] if fit.conditions else None
+    names = [c if first is None else fit._name_in(c, first, fit.estimates.index) for c in columns]
+    return (fit.estimates[names].to_numpy()[None, :], fit.standard_errors[names].to_numpy()[None, :], [])
+
+
+def _curve(fit: FitResult, table: pd.DataFrame, exposures) -> pd.DataFrame:
+    """Predictions for the display conditions of TABLE at the exposures of
+    the lines."""
+    if exposures is None:
+        exposures = np.linspace(0, float(table.exposure.max()), CURVE_STEPS + 1)
+    exposures = np.sort(np.asarray(exposures, dtype=float).ravel())
+    cells = table[[c for c in ("condition", "display", "masked") if c in table]].drop_duplicates()
+    design = cells.loc[cells.index.repeat(len(exposures))].reset_index(drop=True)
+    design["exposure"] = np.tile(exposures, len(cells))
+    return predict(design, fit)
+
+
+def _error_bars(ax, x, y, e, colour, cap, scale, low=-np.inf, high=np.inf) -> None:
+    """Vertical bars from y - e to y + e (within [low, high]), with caps cap
+    wide in data units (0: none); non-finite entries draw nothing."""
+    for xi, yi, ei in zip(x, y, e):
+        if not (np.isfinite(yi) and np.isfinite(ei)):
+            continue
+        lo, hi = max(yi - ei, low), min(yi + ei, high)
+        ax.plot([xi, xi], [lo, hi], "-", color=colour, linewidth=1.5 * scale)
+        if cap > 0:
+            for end in (lo, hi):
+                ax.plot([xi - cap / 2, xi + cap / 2], [end, end], "-", color=colour, linewidth=1.5 * scale)
+
+
+def _nice_ticks(low: float, high: float) -> np.ndarray:
+    """Ticks at a step of 1, 2 or 5 times a power of ten, at most six over
+    [low, high]."""
+    span = max(high - low, 1e-9)
+    step = 10 ** math.floor(math.log10(span / 6))
+    step = next(step * m for m in (1, 2, 5, 10) if span / (step * m) <= 6)
+    return np.arange(math.ceil(low / step - 1e-9), math.floor(high / step + 1e-9) + 1) * step + 0.0  # no "-0"
+
+
+def _finish(ax, xlabel: str, ylabel: str, scale: float) -> None:
+    from matplotlib.ticker import FormatStrFormatter
+
+    for axis in (ax.xaxis, ax.yaxis):
+        axis.set_major_formatter(FormatStrFormatter("%g"))
+    for spine in ax.spines.values():
+        spine.set_linewidth(0.8 * scale)
+    ax.tick_params(width=0.8 * scale, length=3.5 * scale)
+    ax.grid(True, color="0.9", linewidth=0.8 * scale)
+    ax.set_axisbelow(True)
+    ax.set_xlabel(xlabel, fontsize=11 * scale)
+    ax.set_ylabel(ylabel, fontsize=11 * scale)
+    ax.tick_params(labelsize=10 * scale, direction="in", top=True, right=True)
+
+
+def _draw_score(ax, fit: FitResult, table: pd.DataFrame, curve: pd.DataFrame, styles: _Styles,
+                scale: float) -> list:
+    """The mean-score panel; the line of each display condition."""
+    handles, top = [], 0.0
+    curves = dict(_groups(curve))
+    for key, rows in _groups(table):
+        s = styles.of(key[1], key[2], key[0])
+        line = curves.get(key, rows)
+        handles.append(ax.plot(line.exposure, line.mean_score, s["line"], color=s["color"],
+                               linewidth=2 * scale)[0])
+        top = max(top, float(line.mean_score.max()))
+        seen = rows[rows.n > 0]
+        _error_bars(ax, seen.exposure, seen.observed_mean, seen.observed_mean_se, s["color"], 0, scale)
+        ax.errorbar(seen.exposure, seen.observed_mean, color=s["color"], marker=s["marker"],
+                    markerfacecolor=s["face"], markeredgecolor=s["color"], markersize=8 * scale,
+                    linestyle="none")
+        if len(seen):
+            top = max(top, float((seen.observed_mean + seen.observed_mean_se.clip(lower=0)).max()))
+    t0, _, names = _values(fit, ["t0"])
+    t0 = t0[:, 0][np.isfinite(t0[:, 0])]
+    exposures = np.concatenate([table.exposure.to_numpy(float), curve.exposure.to_numpy(float)])
+    left = min(0.0, float(exposures.min()), *(t0.tolist()))
+    right = float(exposures.max())
+    ymax = max(1.0, math.ceil(top * 1.08 * 2) / 2)
+    margin = 0.03 * (right - left)
+    ax.set_xlim(left - margin, right + margin)
+    ax.set_ylim(0, ymax)
+    ax.set_xticks(_nice_ticks(left, right))
+    ax.set_yticks(_nice_ticks(0, ymax))
+    # The onset as a dotted line over the whole panel, named at the top
+    # left, where the curves of short exposures leave room.
+    for i, onset in enumerate(t0):
+        ax.plot([onset, onset], [0, ymax], ":", color="k", linewidth=1.5 * scale)
+        name = f"t₀ = {onset:.1f} ms" + (f" ({names[i]})" if i < len(names) else "")
+        _literal(ax.text(onset + 0.015 * (right - left), (0.94 - 0.07 * i) * ymax, name, ha="left",
+                         va="center", fontsize=10 * scale))
+    _finish(ax, "Exposure duration (ms)", "Targets reported per trial (mean)", scale)
+    return handles
+
+
+def _position_summary(rows: pd.DataFrame) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+    """Observed accuracy, its standard error and the predicted accuracy at
+    every position over the exposures of one display condition, weighted by
+    their numbers of trials: sum n(c) acc(c) / sum n(c), with the standard
+    error sqrt(sum n(c)^2 se(c)^2) / sum n(c)."""
+    is_target = np.array([c == "T" for c in rows.display.iloc[0]])
+    n = rows.n.to_numpy(float)
+    weights = n if n.sum() > 0 else np.ones_like(n)
+    predicted = weights @ np.vstack(rows.position) / weights.sum()
+    observed = np.full(len(is_target), np.nan)
+    se = np.full(len(is_target), np.nan)
+    seen = n > 0
+    if seen.any():
+        m = n[seen]
+        observed = m @ np.vstack(rows.observed_position[seen]) / m.sum()
+        se = np.sqrt((m ** 2) @ (np.vstack(rows.observed_position_se[seen]) ** 2)) / m.sum()
+    for values in (predicted, observed, se):
+        values[~is_target] = np.nan
+    return observed, se, predicted
+
+
+def _draw_positions(ax, fit: FitResult, table: pd.DataFrame, styles: _Styles, scale: float) -> list:
+    """The accuracy-by-position panel: per display condition, observed bars
+    with one-standard-error bars and predicted diamonds, side by side at
+    each position (the experimental conditions of a display type next to
+    each other); the weights written above. Returns the bars of each
+    display condition and, last, one predicted marker."""
+    groups = _groups(table)
+    positions = len(table.display.iloc[0])
+    summaries = [_position_summary(rows) for _, rows in groups]
+    shown = np.array([np.isfinite(s[2]) for s in summaries])
+    width = 0.8 / max(1, int(shown.sum(axis=0).max()))
+    type_order = list(dict.fromkeys((d, m) for (_, d, m), _ in groups))
+    order = sorted(range(len(groups)), key=lambda i: (type_order.index(groups[i][0][1:]), i))
+    x = np.full((len(groups), positions), np.nan)
+    for p in range(positions):
+        here = [i for i in order if shown[i, p]]
+        for j, i in enumerate(here):
+            x[i, p] = p + 1 + width * (j + 1 - (len(here) + 1) / 2)
+    handles, marker = [], None
+    for i, ((condition, display, masked), _) in enumerate(groups):
+        s = styles.of(display, masked, condition)
+        keep = shown[i]
+        observed, se, predicted = (v[keep] for v in summaries[i])
+        edge = s["color"] if s["face"] != s["color"] else "none"
+        handles.append(ax.bar(x[i, keep], np.nan_to_num(observed), width=0.92 * width, color=s["face"],
+                              edgecolor=edge, linewidth=0.8 * scale))
+        _error_bars(ax, x[i, keep], observed, se, "k", 0, scale)
+        marker = ax.plot(x[i, keep], predicted, "D", color="k", markerfacecolor="w", markersize=6.5 * scale,
+                         markeredgewidth=1.5 * scale, linestyle="none")[0]
+    w, _, names = _values(fit, [f"w{p + 1}" for p in range(positions)])
+    ax.set_xlim(0.5, positions + 0.5)
+    ax.set_ylim(0, 1.12 + 0.06 * (len(w) - 1))
+    ax.set_xticks(range(1, positions + 1))
+    ax.set_yticks(np.arange(0, 1.01, 0.2))
+    for r, row in enumerate(w):
+        for p, value in enumerate(row):
+            ax.text(p + 1, 1.06 + 0.06 * (len(w) - 1 - r), f"{value:.2f}", ha="center", va="center",
+                    fontsize=9 * scale)
+    _finish(ax, "Display position", "Proportion of targets reported", scale)
+    return handles + [marker]
+
+
+def _draw_capacity(ax, p: np.ndarray, se: np.ndarray, scale: float) -> list:
+    """The capacity panel: P(K = k) as bars with one-standard-error bars
+    ending at 0 and 1; entries at their bound of 0 labelled "at 0". One row
+    of p (and se) per experimental condition: their bars side by side at
+    each k, the first solid, the next ones lighter. Returns the bars of
+    each row."""
+    p, se = np.atleast_2d(p), np.atleast_2d(se)
+    rows, count = p.shape
+    k = np.arange(count)
+    width = 0.7 / rows
+    handles, top = [], 0.1
+    for r in range(rows):
+        x = k + width * (r + 1 - (rows + 1) / 2)
+        handles.append(ax.bar(x, p[r], width=0.95 * width, color=CAPACITY_FACES[r % len(CAPACITY_FACES)],
+                              edgecolor=CAPACITY_EDGE, linewidth=0.8 * scale))
+        _error_bars(ax, x, p[r], se[r], "k", 0.25 / rows, scale, 0, 1)
+        top = max(top, float(np.nanmax(np.minimum(p[r] + np.where(np.isfinite(se[r]), np.maximum(se[r], 0), 0),
+                                                  1))))
+    for r in range(rows):
+        x = k + width * (r + 1 - (rows + 1) / 2)
+        for j in np.flatnonzero(p[r] < AT_ZERO):
+            ax.text(x[j], 0.11 * top, "at 0", ha="center", va="center", fontsize=9 * scale,
+                    rotation=90 if rows > 1 else 0)
+    ax.set_xlim(-0.6, count - 0.4)
+    ax.set_ylim(0, min(1.05, 1.15 * top))
+    ax.set_xticks(k)
+    ax.set_yticks(_nice_ticks(0, min(1.05, 1.15 * top)))
+    _finish(ax, "Capacity of the store, k (elements)", "P(K = k)", scale)
+    ax.grid(False, axis="x")
+    return handles
+
+
+def _capacity_title(fit: FitResult, condition) -> str:
+    name = "meanK" if condition is None else fit._name_in("meanK", condition, fit.mean_capacity.index)
+    if fit.capacity_model == "one":
+        within = " ".join(str(k) for k in fit.capacity_K_set)
+        return f"One capacity K = {fit.capacity_K} (within the cut: {within})"
+    if fit.capacity_model == "mean" and condition is None:
+        if np.isfinite(fit.mean_capacity_se[name]):
+            return f"Mean capacity {_rounded(fit.mean_capacity[name], fit.mean_capacity_se[name])} elements"
+        return f"Mean capacity {fit.mean_capacity[name]:.2f} elements, at its bound"
+    mean = _rounded(fit.mean_capacity[name], fit.mean_capacity_se[name])
+    return f"Capacity, mean {mean} elements" if condition is None else f"Capacity, {condition}: mean {mean} elements"
+
+
+def _title(ax, text: str, scale: float) -> None:
+    _literal(ax.set_title(text, fontsize=11 * scale, fontweight="bold"))
+
+
+def _position_title(fit: FitResult) -> str:
+    if _per_condition(fit, "w"):
+        return f"Accuracy by position (weights: {', '.join(fit.conditions)}, top down)"
+    return "Accuracy by position (numbers: weights)"
+
+
+def _key_legend(ax, handles: list, labels: list[str], scale: float) -> None:
+    legend = ax.legend(handles, labels, loc="lower center", bbox_to_anchor=(0.5, 1.02), ncol=2,
+                       fontsize=8 * scale, frameon=False)
+    for text in legend.get_texts():
+        _literal(text)
+
+
+def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None, *,
+                    colors: Mapping | None = None) -> "matplotlib.axes.Axes":
+    """Mean score against exposure duration, per display condition.
 
     Observed mean scores are points with +-1 standard error bars, the
-    model's predictions lines over the whole range of exposures; the mean
-    onset t0 is marked on the exposure axis. Without experimental
-    conditions masked trials have solid lines and filled points, unmasked
-    ones dashed lines and open points. With experimental conditions each
-    has its own line style and marker (solid with circles, dashed with
-    squares, ...), unmasked trials open points and thinner lines; a t0
-    that differs between conditions is marked per condition.
+    model's predictions lines over 80 steps from 0 to the longest
+    exposure; the mean onset t0 is a dotted line (one per condition when it
+    is fitted per condition). Each display type (layout and mask) has its
+    colour, fixed by its name; each experimental condition its line style
+    and marker (solid with circles, dashed with squares, ...), named in the
+    legend after a comma ("whole report, 6 targets, masked, cue").
 
     Parameters
     ----------
@@ -112,77 +498,21 @@ def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) ->
         One participant's fit.
     ax : matplotlib Axes, optional
         Where to draw; a new figure's axes by default.
+    colors : dict, optional
+        Colours of one's own by display type, as ``{"TDTDTD masked":
+        "#0072b2"}`` (see `plot_fit`).
 
     Returns
     -------
     matplotlib.axes.Axes
     """
     fit = _checked(fit)
-    plt = _pyplot()
-    ax = _axes(ax, (6.4, 5.4))
-    observed = fit.predict()
-    conditions = fit.conditions or [None]
-    top = max(float(observed.exposure.max()), 1.0)
-    onset = fit.by_condition if fit.conditions else pd.DataFrame([fit.parameters.__dict__])
-    start = min(0.0, float((onset.t0 - 2 * onset.sigma).min()))
-    grid = np.linspace(start, top * 1.05, CURVE_POINTS)
-    grid = grid[grid >= 0]
-    from matplotlib.lines import Line2D
-
-    colours = plt.rcParams["axes.prop_cycle"].by_key()["color"]
-    displays = list(dict.fromkeys(observed.display))
-    handles = []
-    for i, condition in enumerate(conditions):
-        mine = observed if condition is None else observed[observed.condition == condition]
-        for display, masked in mine[["display", "masked"]].drop_duplicates().itertuples(index=False):
-            # One colour per display type; filled points for masked trials,
-            # open points for unmasked ones.
-            colour = colours[displays.index(display) % len(colours)]
-            if condition is None:
-                style = dict(linestyle="-" if masked else "--")
-                shape = "o" if masked else "s"
-            else:
-                line, shape, _ = _style(i)
-                style = dict(linestyle=line, linewidth=1.6 if masked else 1.0)
-            marker = dict(marker=shape, markerfacecolor=colour if masked else "white", markeredgecolor=colour)
-            design = pd.DataFrame({"exposure": grid, "masked": masked, "display": display})
-            if condition is not None:
-                design.insert(0, "condition", condition)
-            curve = predict(design, fit)
-            ax.plot(curve.exposure, curve.mean_score, color=colour, **style)
-            seen = mine[(mine.display == display) & (mine.masked == masked)]
-            ax.errorbar(seen.exposure, seen.observed_mean, yerr=seen.observed_mean_se, color=colour, capsize=3,
-                        markersize=5, linestyle="none", **marker)
-            label = condition_label(display, masked)
-            handles.append(Line2D([], [], color=colour, markersize=5,
-                                  label=label if condition is None else f"{condition} | {label}", **style, **marker))
-    _onset_marks(fit, ax)
-    ax.legend(handles=handles, fontsize=7, loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=2,
-              title="points: observed mean ±1 SE; lines: model", title_fontsize=7, frameon=False)
-    ax.set_xlabel("Exposure duration (ms)")
-    ax.set_ylabel("Mean score (targets reported)")
-    ax.set_ylim(bottom=0)
-    by = f" by condition ({', '.join(fit.conditions)})" if fit.conditions else ""
-    ax.set_title(f"Participant {fit.participant}: mean score{by}", fontsize=10)
+    ax = ax or _pyplot().figure(figsize=(6.4, 5.4), layout="constrained").add_subplot()
+    table = fit.predict()
+    styles = _Styles(table, fit.conditions, colors)
+    handles = _draw_score(ax, fit, table, _curve(fit, table, None), styles, 1.0)
+    _key_legend(ax, handles, _legend_labels([k for k, _ in _groups(table)]), 1.0)
     return ax
-
-
-def _accuracy(table: pd.DataFrame) -> pd.DataFrame:
-    """Observed and predicted accuracy by position over the rows of a
-    prediction table."""
-    rows = []
-    for x in range(len(table.display.iloc[0])):
-        holds = table[[d[x] == "T" for d in table.display]]
-        n = holds.n.to_numpy(dtype=float)
-        total = n.sum()
-        if total == 0:
-            rows.append(dict(position=x + 1, n=0, observed=np.nan, observed_se=np.nan, predicted=np.nan))
-            continue
-        observed = float(np.sum(n * np.array([p[x] for p in holds.observed_position])) / total)
-        predicted = float(np.sum(n * np.array([p[x] for p in holds.position])) / total)
-        rows.append(dict(position=x + 1, n=int(total), observed=observed,
-                         observed_se=float(np.sqrt(observed * (1 - observed) / total)), predicted=predicted))
-    return pd.DataFrame(rows).set_index("position")
 
 
 def position_accuracy(fit: FitResult) -> pd.DataFrame:
@@ -205,67 +535,64 @@ def position_accuracy(fit: FitResult) -> pd.DataFrame:
                      names=["condition", "position"])
 
 
-def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None) -> "matplotlib.axes.Axes":
-    """Accuracy by display position: observed proportions as bars with +-1
-    standard error, predictions as markers. Unequal bars show unequal
-    attentional weights. Experimental conditions stand side by side at
-    each position, each with its own hatch and marker.
+def _accuracy(table: pd.DataFrame) -> pd.DataFrame:
+    """Observed and predicted accuracy by position over the rows of a
+    prediction table."""
+    rows = []
+    for x in range(len(table.display.iloc[0])):
+        holds = table[[d[x] == "T" for d in table.display]]
+        n = holds.n.to_numpy(dtype=float)
+        total = n.sum()
+        if total == 0:
+            rows.append(dict(position=x + 1, n=0, observed=np.nan, observed_se=np.nan, predicted=np.nan))
+            continue
+        observed = float(np.sum(n * np.array([p[x] for p in holds.observed_position])) / total)
+        predicted = float(np.sum(n * np.array([p[x] for p in holds.position])) / total)
+        rows.append(dict(position=x + 1, n=int(total), observed=observed,
+                         observed_se=float(np.sqrt(observed * (1 - observed) / total)), predicted=predicted))
+    return pd.DataFrame(rows).set_index("position")
+
+
+def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None, *,
+                   colors: Mapping | None = None) -> "matplotlib.axes.Axes":
+    """Accuracy by display position, per display condition: the observed
+    proportion of trials on which the target at each position was reported,
+    over all exposures of the condition, as bars with +-1 standard error,
+    the predicted proportion as a diamond on each bar, the attentional
+    weights written above the positions. Each display type has its colour;
+    the bars of the second and further experimental conditions are lighter
+    shades of it, outlined.
+
+    Over the exposures of a condition with n(c) trials at exposure c the
+    observed accuracy is sum n(c) acc(c) / sum n(c), its standard error
+    sqrt(sum n(c)^2 se(c)^2) / sum n(c), and the prediction is averaged
+    with the same weights.
 
     Parameters
     ----------
     fit : FitResult
     ax : matplotlib Axes, optional
+    colors : dict, optional
+        Colours of one's own by display type (see `plot_fit`).
 
     Returns
     -------
     matplotlib.axes.Axes
     """
     fit = _checked(fit)
-    ax = _axes(ax, (4.8, 4.0))
-    table = position_accuracy(fit)
-    conditions = fit.conditions or [None]
-    width = 0.8 / len(conditions)
-    own_weights = fit.conditions and _varies_block(fit, "w")
-    for i, condition in enumerate(conditions):
-        rows = table if condition is None else table.loc[condition]
-        _, shape, hatch = _style(i) if condition is not None else (None, "D", "")
-        x = rows.index.to_numpy(dtype=float) + (i - (len(conditions) - 1) / 2) * width
-        what = "" if condition is None else f"{condition}: "
-        ax.bar(x, rows.observed, width=width * 0.95, yerr=rows.observed_se, capsize=3, color="0.75",
-               edgecolor="0.3", hatch=hatch, label=f"{what}observed (±1 SE)")
-        ax.plot(x, rows.predicted, shape, color="C3", markersize=7 if condition is None else 6,
-                markeredgecolor="0.2" if condition is not None else None, label=f"{what}model")
-        if condition is None or own_weights or i == 0:
-            for position, at in zip(rows.index, x if own_weights else rows.index.to_numpy(dtype=float)):
-                w = (fit.estimates.get(f"w{position}") if condition is None
-                     else fit.by_condition.loc[condition, f"w{position}"])
-                if w is not None:
-                    ax.annotate(f"w = {w:.2f}", xy=(at, 0), xytext=(0, 3), textcoords="offset points",
-                                ha="center", fontsize=7 if not own_weights else 6, color="0.2",
-                                rotation=90 if own_weights else 0, va="bottom")
-    positions = table.index.get_level_values("position").unique()
-    ax.set_xticks(list(positions))
-    ax.set_xlabel("Display position")
-    ax.set_ylabel("Proportion reported (of trials with a target)")
-    ax.set_ylim(0, 1)
-    ax.set_title(f"Participant {fit.participant}: accuracy by position", fontsize=10)
-    ax.legend(fontsize=7, loc="upper right", ncol=1 if len(conditions) == 1 else 2)
+    ax = ax or _pyplot().figure(figsize=(6.4, 5.4), layout="constrained").add_subplot()
+    table = fit.predict()
+    handles = _draw_positions(ax, fit, table, _Styles(table, fit.conditions, colors), 1.0)
+    _key_legend(ax, handles, _legend_labels([k for k, _ in _groups(table)]) + ["predicted"], 1.0)
     return ax
-
-
-def _varies_block(fit: FitResult, kind: str) -> bool:
-    """Whether a block of parameters (the weights, the capacity
-    distribution) is fitted per condition."""
-    return kind in fit.per_condition and len(fit.conditions) > 1
 
 
 def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
                   condition: str | None = None) -> "matplotlib.axes.Axes":
     """The fitted capacity distribution P(K = k) with +-1 standard error
-    (the bars end at 0 and 1, the range of a probability); estimates held at
-    a bound are marked, since they have none. The title gives the mean
-    capacity with its standard error; for the capacity model ``"one"`` the
-    best K and the K within the likelihood cut.
+    (the bars end at 0 and 1, the range of a probability); an estimate
+    below 1e-4, one that ran to its bound, is labelled "at 0". The title
+    gives the mean capacity with its standard error.
 
     Parameters
     ----------
@@ -273,84 +600,240 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     ax : matplotlib Axes, optional
     condition : str, optional
         With the capacity fitted per experimental condition, the condition
-        to draw; by default every condition's distribution side by side.
+        to draw; by default every condition's distribution side by side,
+        the first solid, the next lighter, named in a legend with its mean.
 
     Returns
     -------
     matplotlib.axes.Axes
     """
     fit = _checked(fit)
-    ax = _axes(ax, (4.8, 4.0))
-    per_condition = _varies_block(fit, "capacity")
     if condition is not None and condition not in fit.conditions:
         raise ValueError(f"condition {condition!r} is not one of the fit's conditions "
                          f"({', '.join(fit.conditions) or 'none'})")
-    shown = [condition] if condition is not None and per_condition else fit.conditions if per_condition else [None]
-    kmax = fit.parameters.kmax
-    k = np.arange(kmax + 1)
-    width = 0.8 / len(shown)
-    top = 1e-3
-    for i, label in enumerate(shown):
-        names = [f"pK{j}" if label is None else fit._name_in(f"pK{j}", label, fit.estimates.index) for j in k]
-        mean_name = "meanK" if label is None else fit._name_in("meanK", label, fit.mean_capacity.index)
-        p = fit.estimates[names].to_numpy()
-        se = fit.standard_errors[names].to_numpy()
-        se = np.where(np.isnan(se), 0, se)
-        error = np.vstack([np.minimum(se, p), np.minimum(se, np.maximum(1 - p, 0))])
-        x = k + (i - (len(shown) - 1) / 2) * width
-        mean, mean_se = fit.mean_capacity[mean_name], fit.mean_capacity_se[mean_name]
-        what = "estimate (±1 SE)" if len(shown) == 1 else f"{label}: mean {mean:.2f} ± {mean_se:.2f}"
-        if fit.capacity_model == "one":
-            what = "estimate"
-        colour = f"C{i if condition is None else fit.conditions.index(condition)}"
-        ax.bar(x, p, width=width * 0.95, yerr=error, capsize=3, color=colour, alpha=0.8, label=what)
-        for j, name in enumerate(names):
-            note = "at bound" if fit.at_bound[name] else "fixed" if not fit.free[name] else ""
-            # One K and the mean capacity estimate the distribution as a whole.
-            if note and fit.capacity_model == "free":
-                ax.annotate(note, xy=(x[j], p[j]), xytext=(0, 3), textcoords="offset points", ha="center",
-                            fontsize=7, color="0.3")
-        top = max(top, float(np.nanmax(p + error[1])))
-    ax.set_xticks(k)
-    ax.set_xlabel("Capacity K (elements)")
-    ax.set_ylabel("Probability P(K = k)")
-    ax.set_ylim(0, min(1.05, top * 1.15))
-    if fit.capacity_model == "one":
-        ax.set_title(f"Participant {fit.participant}: one capacity K = {fit.capacity_K} (within the cut: "
-                     f"{' '.join(str(k) for k in fit.capacity_K_set)})", fontsize=10)
-    elif fit.capacity_model == "mean" and len(shown) == 1:
-        mean_name = "meanK" if shown[0] is None else f"meanK[{shown[0]}]"
-        mean, mean_se = fit.mean_capacity[mean_name], fit.mean_capacity_se[mean_name]
-        spread = f" ± {mean_se:.2f}" if np.isfinite(mean_se) else ", at its bound"
-        ax.set_title(f"Participant {fit.participant}: mean capacity {mean:.2f}{spread}", fontsize=10)
-    elif len(shown) == 1:
-        mean_name = "meanK" if shown[0] is None else f"meanK[{shown[0]}]"
-        where = "" if shown[0] is None else f", {shown[0]}"
-        ax.set_title(f"Participant {fit.participant}: capacity{where} (mean {fit.mean_capacity[mean_name]:.2f}"
-                     f" ± {fit.mean_capacity_se[mean_name]:.2f})", fontsize=10)
+    ax = ax or _pyplot().figure(figsize=(4.8, 4.0), layout="constrained").add_subplot()
+    p, se, names = _values(fit, [f"pK{j}" for j in range(fit.parameters.kmax + 1)])
+    if names and condition is not None:
+        row = names.index(condition)
+        _draw_capacity(ax, p[row], se[row], 1.0)
+        _title(ax, _capacity_title(fit, condition), 1.0)
+    elif names:
+        handles = _draw_capacity(ax, p, se, 1.0)
+        _title(ax, "Capacity of each condition", 1.0)
+        labels = [_capacity_title(fit, n).replace("Capacity, ", "").replace(": mean", ", mean") for n in names]
+        legend = ax.legend(handles, labels, loc="upper right", fontsize=8, frameon=False)
+        for text in legend.get_texts():
+            _literal(text)
     else:
-        ax.set_title(f"Participant {fit.participant}: capacity by condition", fontsize=10)
-    ax.legend(fontsize=7, loc="upper left")
+        _draw_capacity(ax, p[0], se[0], 1.0)
+        _title(ax, _capacity_title(fit, None), 1.0)
     return ax
 
 
-def plot_fit(fits: FitResult | FitResults | Sequence[FitResult],
-             path: str | os.PathLike | None = None) -> "matplotlib.figure.Figure":
-    """The three figures of a fit side by side, one row per participant
-    (the capacity a panel per experimental condition when it is fitted per
-    condition).
+def _layout(rows: int, keys: int, text: float) -> dict:
+    """The layout of the figure of a fit (in units of which 1500 make its
+    width) for ROWS participants and KEYS display conditions, with room for
+    text TEXT times its natural size against the layout."""
+    layout = dict(header=HEADER * text, title=TITLE * text, axis_labels=AXIS_LABELS * text,
+                  margin=MARGIN * text, key=KEY_LINE * text * (math.ceil(keys / 2) + 2) + 12 * text)
+    layout["row"] = AXES_HEIGHT + layout["title"] + layout["axis_labels"]
+    layout["panel"] = (LAYOUT_WIDTH - 3 * layout["margin"] - 25) / 3
+    layout["left"] = [layout["margin"] + i * (layout["panel"] + layout["margin"]) for i in range(3)]
+    layout["height"] = rows * (layout["row"] + layout["header"]) + layout["key"]
+    return layout
+
+
+def _figure_size(rows: int, keys: int, width: float | None, height: float | None) -> tuple:
+    """The layout and the size in inches: 15 inches wide by default, the
+    height following the layout; given the width or the height, the other
+    follows. Text and marks scale with the figure's width against 15 inches
+    to the power 0.7, so that a figure the width of a page stays legible,
+    and the layout makes room for the relatively larger text. Given both,
+    the smaller of the two scales counts. Returns the layout, the width, the
+    height and the scale of text and marks."""
+    if width is None:
+        natural = _layout(rows, keys, 1.0)
+        width = NATURAL_WIDTH if height is None else NATURAL_WIDTH * height / (natural["height"] / 100)
+    by_width = width / NATURAL_WIDTH
+    layout = _layout(rows, keys, max(1.0, by_width ** (SIZE_POWER - 1)))
+    shape = layout["height"] / LAYOUT_WIDTH
+    if height is None:
+        height = width * shape
+    return layout, width, height, min(by_width, height / (NATURAL_WIDTH * shape)) ** SIZE_POWER
+
+
+def _figure_format(path) -> str:
+    """The format of a figure file from its extension."""
+    name = os.fspath(path)
+    if not name:
+        raise ValueError("path must name a .png, .pdf or .svg file; it is empty")
+    format = os.path.splitext(name)[1][1:].lower()
+    if format not in FORMATS:
+        raise ValueError(f"path must end in .png, .pdf or .svg, not {name!r}")
+    return format
+
+
+def _positive(value, name: str, unit: str) -> float | None:
+    if value is None:
+        return None
+    if (isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating))
+            or not np.isfinite(value) or value <= 0):
+        raise ValueError(f"{name} must be a positive number of {unit}")
+    return float(value)
+
+
+def _chosen(fits, participants: Sequence[str] | None) -> list[FitResult]:
+    """The fits to draw, in order; failed ones left out with a warning."""
+    every = [fits] if isinstance(fits, FitResult) else list(fits)
+    if participants is None:
+        chosen = every
+    else:
+        by_name = {f.participant: f for f in every}
+        chosen = []
+        for name in [participants] if isinstance(participants, str) else participants:
+            if name not in by_name:
+                raise ValueError(f"no fit of participant {name} in fits")
+            chosen.append(by_name[name])
+    rows = []
+    for fit in chosen:
+        if not fit.ok:
+            warnings.warn(f"the fit of participant {fit.participant} failed ({fit.message}); left out",
+                          stacklevel=3)
+        else:
+            rows.append(fit)
+    if not rows:
+        raise ValueError("no participant to draw")
+    return rows
+
+
+def _header(fit: FitResult, table: pd.DataFrame) -> str:
+    """The participant's name and main estimates with standard errors; a
+    parameter per condition with each condition's value."""
+    def estimate(name: str) -> str:
+        values, errors, names = _values(fit, [name])
+        if not names:
+            return _rounded(values[0, 0], errors[0, 0])
+        return ", ".join(f"{_rounded(v, e)} ({n})" for v, e, n in zip(values[:, 0], errors[:, 0], names))
+
+    parts = [f"C = {estimate('C')} elements/s", f"t₀ = {estimate('t0')} ms", f"σ = {estimate('sigma')} ms"]
+    if not table.masked.all():
+        parts.append(f"μ = {estimate('mu')} ms")
+    if any("D" in d for d in table.display):
+        parts.append(f"α = {estimate('alpha')}")
+    return f"Participant {fit.participant}:{EM_SPACE}" + f",{EM_SPACE}".join(parts)
+
+
+def _draw_key(figure, keys: list[tuple], labels: list[str], styles: _Styles, box, scale: float) -> None:
+    """The key across the bottom of the figure: the colour, line and marker
+    of every display condition with its name, in two columns, then the
+    notes on how things are drawn. BOX: left, bottom, width, height in
+    figure fractions."""
+    from matplotlib.lines import Line2D
+    from matplotlib.patches import Rectangle
+
+    left, bottom, width, height = box
+    rows = math.ceil(len(labels) / 2) + 2
+    at = lambda x, y: (left + x * width, bottom + y / rows * height)  # noqa: E731
+    for i, ((condition, display, masked), label) in enumerate(zip(keys, labels)):
+        s = styles.of(display, masked, condition)
+        row = rows - i // 2 - 0.5
+        x = 0.03 + (i % 2) * 0.48
+        edge = s["color"] if s["face"] != s["color"] else "none"
+        corner = at(x + 0.003, row - 0.3)
+        figure.add_artist(Rectangle(corner, 0.018 * width, 0.6 / rows * height, transform=figure.transFigure,
+                                    facecolor=s["face"], edgecolor=edge))
+        (x0, y0), (x1, _) = at(x + 0.03, row), at(x + 0.07, row)
+        figure.add_artist(Line2D([x0, x1], [y0, y0], linestyle=s["line"], color=s["color"],
+                                 linewidth=2 * scale, transform=figure.transFigure))
+        figure.add_artist(Line2D([at(x + 0.05, row)[0]], [y0], marker=s["marker"], color=s["color"],
+                                 markerfacecolor=s["face"], markersize=8 * scale, transform=figure.transFigure))
+        _literal(figure.text(*at(x + 0.08, row), label, fontsize=11 * scale, va="center"))
+    for i, note in enumerate(KEY_NOTES):
+        _literal(figure.text(*at(0.03, 1.5 - i), note, fontsize=10 * scale, va="center"))
+
+
+@contextmanager
+def _vector_text():
+    """Text kept as text in PDF (TrueType) and SVG files."""
+    import matplotlib
+
+    with matplotlib.rc_context({"pdf.fonttype": 42, "svg.fonttype": "none"}):
+        yield
+
+
+def _write(figure, path, format: str, resolution: float) -> None:
+    """Writes the figure under a temporary name beside PATH, then renames
+    it, so the file appears whole or not at all."""
+    name = os.fspath(path)
+    folder = os.path.dirname(name)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    partial = os.path.join(folder, f".{os.path.basename(name)}.partial-{os.getpid()}.{format}")
+    try:
+        with _vector_text():
+            figure.savefig(partial, format=format, dpi=resolution)
+        os.replace(partial, name)
+    except BaseException:
+        if os.path.exists(partial):
+            os.remove(partial)
+        raise
+
+
+def plot_fit(fits: FitResult | FitResults | Sequence[FitResult], path: str | os.PathLike | None = None, *,
+             participants: Sequence[str] | None = None, exposures=None, width: float | None = None,
+             height: float | None = None, resolution: float = 100,
+             colors: Mapping | None = None) -> "matplotlib.figure.Figure":
+    """The figure of a fit against the data, one row per participant.
+
+    Each row has a header with the participant's C, t0, sigma and, where
+    the data inform them, mu and alpha, each rounded to the precision of
+    its standard error, and three panels: the mean score against exposure
+    duration per display condition (`plot_mean_score`), the accuracy by
+    position per display condition with the fitted weights
+    (`plot_positions`), and the fitted capacity distribution
+    (`plot_capacity`; fitted per condition, one panel per condition
+    stacked). A key at the bottom names every display condition in the
+    experiment's words and says how observed and predicted values and the
+    onset are drawn. A parameter fitted per condition is given for each
+    condition. Labels from the data are drawn as written.
 
     Parameters
     ----------
     fits : FitResult or FitResults
-        One fit, or several participants' fits (failed ones are left out).
+        One fit, or several participants' fits (failed ones are left out
+        with a warning).
     path : str or path-like, optional
-        Where to write the figure as a PNG (its folder is created when
-        missing).
+        Where to write the figure: ``.png`` (raster, at ``resolution``),
+        ``.pdf`` or ``.svg`` (vector, text kept as text); its folder is
+        created when missing. The figure is closed once written.
+    participants : sequence of str, optional
+        The participants to draw, in that order; all by default.
+    exposures : array_like, optional
+        The exposure durations (ms) of the predicted lines; by default 80
+        steps from 0 to the longest exposure.
+    width, height : float, optional
+        The size in inches; by default 15 inches wide and 4.4 per
+        participant plus the key. Given one, the other keeps the
+        proportions. Text and marks scale with the size to the power 0.7,
+        so that a figure the width of a page stays legible.
+    resolution : float, default 100
+        Dots per inch of a PNG file.
+    colors : dict, optional
+        Colours of one's own for display types, by the display layout and
+        its mask: ``{"TDTDTD masked": (0, 0.45, 0.7), "TTTTTT unmasked":
+        "#d55e00"}`` (an RGB triple in [0, 1] or ``"#rrggbb"``). Other
+        types take the colour fixed by their name.
 
     Returns
     -------
     matplotlib.figure.Figure
+
+    Raises
+    ------
+    ValueError
+        For an empty path or one that does not end in .png, .pdf or .svg,
+        a size or resolution that is not a positive number, an unknown
+        participant, a malformed colour, or no participant to draw.
 
     Examples
     --------
@@ -360,28 +843,58 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult],
     >>> len(figure.axes)
     6
     """
-    plt = _pyplot()
-    rows = [fits] if isinstance(fits, FitResult) else [f for f in fits if f.ok]
-    if not rows:
-        raise ValueError("no successful fit to draw")
-    figure = plt.figure(figsize=(16, 5.6 * len(rows)))
-    grid = figure.add_gridspec(len(rows), 3, width_ratios=[1.6, 1, 1])
-    for r, fit in enumerate(rows):
-        plot_mean_score(fit, figure.add_subplot(grid[r, 0]))
-        plot_positions(fit, figure.add_subplot(grid[r, 1]))
-        if _varies_block(fit, "capacity"):
-            # A capacity per condition: one panel each, stacked.
-            panels = grid[r, 2].subgridspec(len(fit.conditions), 1, hspace=0.55)
-            for i, condition in enumerate(fit.conditions):
-                ax = plot_capacity(fit, figure.add_subplot(panels[i, 0]), condition=condition)
-                if i < len(fit.conditions) - 1:
-                    ax.set_xlabel("")
-        else:
-            plot_capacity(fit, figure.add_subplot(grid[r, 2]))
-    figure.tight_layout()
+    format = _figure_format(path) if path is not None else None
+    width, height = _positive(width, "width", "inches"), _positive(height, "height", "inches")
+    resolution = _positive(resolution, "resolution", "dots per inch")
+    _color_option(colors)
+    rows = _chosen(fits, participants)
+    tables = [fit.predict() for fit in rows]
+    every = pd.concat(tables, ignore_index=True)
+    keys = list(dict.fromkeys(k for table in tables for k, _ in _groups(table)))
+    conditions = list(dict.fromkeys(c for fit in rows for c in fit.conditions))
+    styles = _Styles(every, conditions, colors)
+
+    layout, width, height, scale = _figure_size(len(rows), len(keys), width, height)
+    figure = _pyplot().figure(figsize=(width, height), dpi=resolution)
+    try:
+        _draw_fit(figure, rows, tables, keys, styles, layout, scale, exposures)
+        if path is not None:
+            _write(figure, path, format, resolution)
+    except BaseException:
+        _pyplot().close(figure)
+        raise
     if path is not None:
-        folder = os.path.dirname(os.fspath(path))
-        if folder:
-            os.makedirs(folder, exist_ok=True)
-        figure.savefig(os.fspath(path), dpi=110)
+        _pyplot().close(figure)
     return figure
+
+
+def _draw_fit(figure, rows, tables, keys, styles, layout, scale, exposures) -> None:
+    """Draws the rows of panels and the key of the figure of a fit."""
+    total = layout["height"]
+
+    def box(x, y, w, h):
+        return [x / LAYOUT_WIDTH, 1 - (y + h) / total, w / LAYOUT_WIDTH, h / total]
+
+    left, panel = layout["left"], layout["panel"]
+    for r, (fit, table) in enumerate(zip(rows, tables)):
+        top = r * (layout["row"] + layout["header"])
+        _literal(figure.text(0.01, 1 - (top + 0.4 * layout["header"]) / total, _header(fit, table),
+                             fontsize=11 * scale, fontweight="bold", va="center"))
+        y, h = top + layout["header"] + layout["title"], AXES_HEIGHT
+        score = figure.add_axes(box(left[0], y, panel, h))
+        _draw_score(score, fit, table, _curve(fit, table, exposures), styles, scale)
+        _title(score, "Mean score by exposure duration", scale)
+        positions = figure.add_axes(box(left[1], y, panel, h))
+        _draw_positions(positions, fit, table, styles, scale)
+        _title(positions, _position_title(fit), scale)
+        p, se, names = _values(fit, [f"pK{j}" for j in range(fit.parameters.kmax + 1)])
+        gap = 2 * layout["title"] if len(p) > 1 else 0  # the title and the tick labels above
+        each = (h - gap * (len(p) - 1)) / len(p)
+        for i in range(len(p)):
+            ax = figure.add_axes(box(left[2], y + i * (each + gap), panel, each))
+            _draw_capacity(ax, p[i], se[i], scale)
+            _title(ax, _capacity_title(fit, names[i] if names else None), scale)
+            if i < len(p) - 1:
+                ax.set_xlabel("")
+    key = layout["key"]
+    _draw_key(figure, keys, _legend_labels(keys), styles, box(0, total - key, LAYOUT_WIDTH, key), scale)

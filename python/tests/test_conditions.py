@@ -183,11 +183,12 @@ def test_figures_tell_the_conditions_apart(tmp_path, trials, fitted):
     score = figure.axes[0]
     cells = trials[["condition", "display", "masked"]].drop_duplicates()
     # A line and an observed series per condition, display and mask; the
-    # conditions in their own line styles, each display in its colour.
+    # conditions in their own line styles, each display type (layout and
+    # mask) in its colour.
     assert len(score.containers) == len(cells)
     curves = [line for line in score.lines if len(line.get_xdata()) > 20]
     assert {line.get_linestyle() for line in curves} == {"-", "--"}
-    assert len({line.get_color() for line in curves}) == trials.display.nunique()
+    assert len({line.get_color() for line in curves}) == len(trials[["display", "masked"]].drop_duplicates())
     accuracy = qel.position_accuracy(fitted)
     assert accuracy.index.names == ["condition", "position"]
     assert accuracy.loc["cue"].observed.between(0, 1).all()

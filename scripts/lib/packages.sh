@@ -29,6 +29,11 @@ QEL_PLUGIN_PACKAGES=(cmake ninja-build g++ octave liboctave-dev)
 # references; octave-parallel: the README spreads fits over its parcellfun,
 # and a test runs that.
 QEL_TEST_PACKAGES=(libgtest-dev libmpfr-dev octave-parallel)
+# What the figures need in Octave on a machine without a display: gnuplot
+# and a font with the Greek letters and subscripts of the figures' text.
+# The tests draw figures too.
+QEL_FIGURE_PACKAGES=(gnuplot-nox fonts-freefont-otf)
+QEL_TEST_PACKAGES+=("${QEL_FIGURE_PACKAGES[@]}")
 # What the benchmarks add: Google Benchmark.
 QEL_BENCH_PACKAGES=(libbenchmark-dev)
 # The Python package (built and tested with the tests): the interpreter and

@@ -97,8 +97,9 @@ message = error_message_of(@() qelplotfit(both, trials, file), 0);
 failures{end + 1} = expect(strcmp(message, '(no error)'), 'qelplotfit: %s', message);
 if strcmp(message, '(no error)')
     pixels = reshape(imread(file), [], 3);
-    % The two display types' colours.
-    for colour = uint8([0 114 178; 213 94 0])'
+    % The two display types' colours, fixed by their names (TDTD masked,
+    % then TTTT masked, which meets it on one colour and takes the next).
+    for colour = uint8([204 121 167; 230 159 0])'
         failures{end + 1} = expect(sum(all(pixels == colour', 2)) > 100, 'qelplotfit draws no %s', mat2str(colour'));
     end
 end

@@ -16,7 +16,8 @@ for i = 1:numel(fine)
     fine{i}{3} = 0:10:150;
 end
 curve = hand_predictions(par, fine, 0);
-% The first three colours of the panels' palette.
+% The colours fixed by the names of the display types: TTTTTT masked,
+% TTTTTT unmasked, TDTDTD masked.
 colours = uint8([0 114 178; 213 94 0; 0 158 115]);
 
 folder = tempname();
@@ -76,11 +77,13 @@ else
         failures{end + 1} = sprintf('qelplotfit: %s holds %d bytes, %d rows of pixels, for two participants.', ...
                                     file, info.bytes, size(imread(file), 1));
     end
+    % TTTT masked, TTTT unmasked, TDTD masked.
+    fit_colours = uint8([230 159 0; 213 94 0; 204 121 167]);
     for c = 1:3
         checked += 1;
-        if sum(all(pixels == colours(c, :), 2)) < 50
+        if sum(all(pixels == fit_colours(c, :), 2)) < 50
             failures{end + 1} = sprintf('qelplotfit: condition %d (colour %s) is not drawn.', c, ...
-                                        mat2str(colours(c, :)));
+                                        mat2str(fit_colours(c, :)));
         end
     end
 end

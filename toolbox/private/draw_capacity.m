@@ -25,14 +25,15 @@ end
 for r = 1:rows
     x = k + width * (r - (rows + 1) / 2);
     for i = find(capacity(r, :) < 1e-4)
-        text(ax, x(i), 0.07 * top, 'at 0', 'horizontalalignment', 'center', 'fontsize', 9, ...
+        text(ax, x(i), 0.11 * top, 'at 0', 'horizontalalignment', 'center', 'fontsize', 9, ...
+             'interpreter', 'none', ...
              'rotation', 90 * (rows > 1));
     end
 end
 hold(ax, 'off');
 xlim(ax, [-0.6, count - 0.4]);
 ylim(ax, [0, min(1.05, 1.15 * top)]);
-set(ax, 'xtick', k);
+set(ax, 'xtick', k, 'ytick', nice_ticks(0, min(1.05, 1.15 * top)));
 grid(ax, 'on');
 set(ax, 'xgrid', 'off');
 box(ax, 'on');

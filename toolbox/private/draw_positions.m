@@ -40,7 +40,7 @@ for i = present
     handles(i) = draw_bars(ax, x(i, keep), s.observed(keep), 0.92 * width, styles(i).face, edge);
     draw_error_bars(ax, x(i, keep), s.observed(keep), s.se(keep), [0 0 0], 0);
     handles(end) = plot(ax, x(i, keep), s.predicted(keep), 'kd', 'markerfacecolor', 'w', ...
-                        'markersize', 7, 'linewidth', 1.5);
+                        'markersize', 9, 'linewidth', 1.5);
 end
 hold(ax, 'off');
 xlim(ax, [0.5, positions + 0.5]);
@@ -54,7 +54,7 @@ set(ax, 'xtick', 1:positions, 'ytick', 0:0.2:1);
 for r = 1:size(w, 1)
     for p = 1:positions
         text(ax, p, 1.06 + 0.06 * (size(w, 1) - r), sprintf('%.2f', w(r, p)), ...
-             'horizontalalignment', 'center', 'fontsize', 9);
+             'horizontalalignment', 'center', 'fontsize', 9, 'interpreter', 'none');
     end
 end
 grid(ax, 'on');

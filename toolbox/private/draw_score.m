@@ -1,8 +1,8 @@
 function handles = draw_score(ax, pred, curve, t0, keys, styles, t0_names)
 % The mean-score panel: for the display condition KEYS{i}, in the colour,
-% line style and marker of STYLES(i) (CONDITION_STYLES), the predicted mean score of CURVE (or of PRED where CURVE
-% lacks the condition) as a line and the observed means of PRED as points
-% with one-standard-error bars; T0 marked on the time axis (several onsets,
+% line style and marker of STYLES(i) (CONDITION_STYLES), the predicted
+% mean score of CURVE (or of PRED where CURVE lacks the condition) as a line and the observed means of PRED as points
+% with one-standard-error bars; T0 as a dotted line (several onsets,
 % one per experimental condition, named by T0_NAMES). HANDLES(i) is
 % the line of KEYS{i}, NaN where PRED lacks it.
 [groups, pred_keys] = condition_groups(pred);
@@ -32,7 +32,7 @@ for i = 1:numel(keys)
         e = [seen.observed_mean_se];
         draw_error_bars(ax, x, y, e, s.color, 0);
         plot(ax, x, y, s.marker, 'color', s.color, 'markerfacecolor', s.face, ...
-             'markersize', 6, 'linestyle', 'none');
+             'markersize', 8, 'linestyle', 'none');
         top = max([top y + max(e, 0)]);
     end
 end
@@ -54,18 +54,18 @@ margin = 0.03 * (right - left);
 ymax = max(1, ceil(top * 1.08 * 2) / 2);
 xlim(ax, [left - margin, right + margin]);
 ylim(ax, [0, ymax]);
+set(ax, 'xtick', nice_ticks(left, right), 'ytick', nice_ticks(0, ymax));
 if has_t0
     % The onset as a dotted line over the whole panel, named at the top
     % left, where the curves of short exposures leave room.
     for i = 1:numel(t0)
         plot(ax, [t0(i) t0(i)], [0 ymax], 'k:', 'linewidth', 1.5);
-        plot(ax, t0(i), 0, 'k^', 'markerfacecolor', 'k', 'markersize', 8);
-        name = sprintf('t_0 = %.1f ms', t0(i));
+        name = sprintf('t₀ = %.1f ms', t0(i));
         if numel(t0_names) >= i
             name = sprintf('%s (%s)', name, t0_names{i});
         end
         text(ax, t0(i) + 0.015 * (right - left), (0.94 - 0.07 * (i - 1)) * ymax, name, ...
-             'horizontalalignment', 'left', 'fontsize', 10);
+             'horizontalalignment', 'left', 'fontsize', 10, 'interpreter', 'none');
     end
 end
 hold(ax, 'off');

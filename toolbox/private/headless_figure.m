@@ -1,7 +1,8 @@
 function [handle, restore] = headless_figure(width, height)
-% A new invisible figure of WIDTH x HEIGHT pixels. Without a display,
-% Octave draws it with gnuplot off screen; RESTORE() puts back the
-% warnings silenced for that.
+% A new invisible figure of WIDTH x HEIGHT inches whose text is drawn as
+% written (no TeX: an underscore in a label stays one). Without a
+% display, Octave draws it with gnuplot off screen; RESTORE() puts back
+% the warnings silenced for that.
 saved = struct('identifier', {}, 'state', {});
 if exist('OCTAVE_VERSION', 'builtin') && ~isguirunning()
     if ~any(strcmp(available_graphics_toolkits(), 'gnuplot'))
@@ -13,8 +14,8 @@ if exist('OCTAVE_VERSION', 'builtin') && ~isguirunning()
     end
     graphics_toolkit('gnuplot');
 end
-handle = figure('visible', 'off', 'position', [100 100 width height], ...
-                'paperpositionmode', 'auto');
+handle = figure('visible', 'off', 'position', [100 100 round(100 * width) round(100 * height)], ...
+                'defaulttextinterpreter', 'none');
 restore = @() restore_warnings(saved);
 end
 

@@ -1,0 +1,9 @@
+function notes = key_notes()
+% The lines under the key of a fit's figure: how observed and predicted
+% values and the onset are drawn, an em space between sentences (SVG
+% readers fold runs of plain spaces).
+notes = {['Points and bars: observed, with error bars of one standard error. ' ...
+          'Lines and diamonds: predicted by the fitted model.'], ...
+         ['Dotted line: the mean onset of processing t₀. ' ...
+          'Capacity: the fitted P(K = k), with error bars of one standard error.']};
+end
