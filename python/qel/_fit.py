@@ -30,7 +30,7 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
-from ._trials import TrialsLike, as_trials, frame_of
+from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
 class Text(str):
@@ -224,7 +224,7 @@ class FitResult:
 
     Attributes
     ----------
-    participant : str
+    participant : str or int
     ok : bool
         False when the fit failed; `message` says why and nothing else is set.
     message : str
@@ -274,7 +274,7 @@ class FitResult:
     def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials"):
         self._result = result
         self._trials = trials
-        self.participant: str = result.participant
+        self.participant: Union[str, int] = result.participant
         self.ok: bool = result.ok
         self.message: str = result.message
         self.n_trials: int = result.n_trials
@@ -333,7 +333,7 @@ class FitResult:
 
     def _participant_trials(self) -> "_qel.Trials":
         if len(_qel.participants(self._trials)) > 1:
-            return _qel.trials_of(self._trials, self.participant)
+            return _qel.trials_of(self._trials, self._result.participant)
         return self._trials
 
     def summary(self) -> Text:
@@ -646,6 +646,10 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     options.max_iterations = int(max_iterations)
     options.tolerance = float(tolerance)
     results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
+    # The labels as read_trials gives them: integers when every one is.
+    if all(_canonical_integer(r.participant) for r in results):
+        for r in results:
+            r.participant = int(r.participant)
     # Options the fitting library refuses are refused for every participant
     # alike: the caller's error, raised once.
     messages = {r.message for r in results if not r.ok}
