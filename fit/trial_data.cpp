@@ -108,7 +108,8 @@ void check_display(std::string_view display, int positions) {
 // positions listed before it.
 void check_position(long long p, const std::string& display, std::uint32_t seen, std::string_view field) {
     const long long P = static_cast<long long>(display.size());
-    std::string where = "reported " + quoted(field) + ": position ";
+    if (p >= 1 && p <= P && display[static_cast<std::size_t>(p - 1)] == 'T' && !(seen >> (p - 1) & 1u)) return;
+    const std::string where = "reported " + quoted(field) + ": position ";
     if (p < 1 || p > P)
         problem(where + std::to_string(p) + " is outside the display (1.." + std::to_string(P) + ")");
     char c = display[static_cast<std::size_t>(p - 1)];
@@ -150,6 +151,13 @@ std::string position_list(std::uint32_t set) {
     for (int p = 1; p <= kMaxPositions; ++p)
         if (set >> (p - 1) & 1u) out += (out.empty() ? "" : " ") + std::to_string(p);
     return out;
+}
+
+// Whether every position of the set holds a target of the display.
+bool only_targets(std::uint32_t set, const std::string& display) {
+    for (std::size_t p = 0; p < display.size(); ++p)
+        if (display[p] == 'T') set &= ~(1u << p);
+    return set == 0;
 }
 
 void check_reported(std::uint32_t set, const std::string& display) {
@@ -461,6 +469,17 @@ public:
         }
     }
 
+    // Room for n trials, so that the columns grow without copying.
+    void reserve(std::size_t n) {
+        trials_.participant.reserve(n);
+        if (h_.at[CONDITION] >= 0) trials_.condition.reserve(n);
+        trials_.exposure.reserve(n);
+        trials_.masked.reserve(n);
+        trials_.display.reserve(n);
+        trials_.reported.reserve(n);
+        for (std::vector<std::string>& e : trials_.extra) e.reserve(n);
+    }
+
     Trials take() { return std::move(trials_); }
 
 private:
@@ -489,7 +508,7 @@ class CsvLine {
 public:
     void split(std::string_view line, const std::string& source, std::size_t line_number) {
         fields_.clear();
-        unquoted_.clear();
+        if (!unquoted_.empty()) unquoted_.clear();
         std::size_t i = 0;
         for (;;) {
             const std::size_t column = fields_.size() + 1;
@@ -655,6 +674,7 @@ Trials parse_trials_csv(const std::string& text, const std::string& source, cons
 
     // Blank lines at the end are no trials; anywhere else they are refused.
     TrialBuilder trials(h, options, source);
+    trials.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
     std::size_t number = 1, first_blank = 0;
     bool any_trial = false;
     while (next_line(line)) {
@@ -713,6 +733,7 @@ Trials trials_from_columns(const std::vector<TrialColumn>& columns, const std::s
     }
     if (n == 0) fail_at(source, 2, 1, "no trials after the header");
     TrialBuilder trials(h, options, source);
+    trials.reserve(n);
     ColumnRow row(columns);
     for (; row.row < n; ++row.row) trials.add(row, row.row + 2);
     return trials.take();
@@ -763,12 +784,14 @@ void check_trials(const Trials& trials) {
         try {
             if (!trials.participant.empty() && trials.participant[t].empty()) problem("participant is empty");
             if (!trials.condition.empty() && trials.condition[t].empty()) problem("condition is empty");
-            check_exposure(trials.exposure[t], number(trials.exposure[t]));
+            // The texts of messages are made only for a value refused.
+            const double tau = trials.exposure[t];
+            if (!(tau >= 0 && tau <= kMaxTimeMs)) check_exposure(tau, number(tau));
             if (trials.masked[t] != 0 && trials.masked[t] != 1)
                 problem("masked " + std::to_string(static_cast<int>(trials.masked[t])) +
                         " must be 1 (masked) or 0 (unmasked)");
             check_display(trials.display[t], trials.positions);
-            check_reported(trials.reported[t], trials.display[t]);
+            if (!only_targets(trials.reported[t], trials.display[t])) check_reported(trials.reported[t], trials.display[t]);
         } catch (const FieldProblem& p) {
             throw DataError("trial " + std::to_string(t + 1) + ": " + p.what);
         }
