@@ -630,6 +630,15 @@ void check_read_options(const ReadOptions& o) {
                                             kColumnNames[c] + " and the " + kColumnNames[d] + " column");
 }
 
+std::string column_like(const std::string& name, const std::vector<std::string>& present) {
+    for (int c = 0; c < N_COLUMNS; ++c) {
+        bool there = false;
+        for (const std::string& p : present) there = there || same_word(p, kColumnNames[c]);
+        if (!there && is_near(name, c)) return kColumnNames[c];
+    }
+    return {};
+}
+
 void set_column(ReadOptions& options, const std::string& model_column, const std::string& file_column) {
     std::string* names[N_COLUMNS] = {&options.participant, &options.condition, &options.exposure,
                                      &options.masked,      &options.display,   &options.reported};

@@ -82,6 +82,11 @@ void check_read_options(const ReadOptions& options);
 // std::invalid_argument for a name that is not one of the model's columns.
 void set_column(ReadOptions& options, const std::string& model_column, const std::string& file_column);
 
+// The column of the model's that a host's column `name` nearly names (as
+// the reader judges a header), when that column is not among `present`;
+// empty when there is none.
+std::string column_like(const std::string& name, const std::vector<std::string>& present);
+
 // A column of a host's table: its name and its values, as text or, for a
 // host that holds numbers (an exposure, a 1/0 masked flag), as numbers; NaN
 // is an empty field.

@@ -116,6 +116,10 @@ std::vector<TypedScore> score_typed(const std::vector<std::string>& shown, const
     std::vector<TypedScore> out;
     out.reserve(shown.size());
     for (std::size_t t = 0; t < shown.size(); ++t) {
+        if (shown[t].size() != shown[0].size())
+            throw DataError("trial " + std::to_string(t + 1) + ": shown " + in_quotes(shown[t]) + " has " +
+                            std::to_string(shown[t].size()) + " positions; the other trials have " +
+                            std::to_string(shown[0].size()));
         try {
             out.push_back(score_typed(shown[t], targets[t], target_code, typed[t]));
         } catch (const DataError& e) {

@@ -81,9 +81,9 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
         (optional, 1 or 0), ``display`` (T, D or . per position) and
         ``reported`` (the correctly reported positions, 1-based, separated by
         spaces; empty for none). Other columns are kept as text. A DataFrame
-        is read the same way, column by column.
+        in the model's columns is checked the same way, column by column.
     columns : dict, optional
-        The file's own name for any of the model's columns, for example
+        (These options are for a file only.) The file's own name for any of the model's columns, for example
         ``{"participant": "subject", "exposure": "exposure_ms"}``.
     masked_words, unmasked_words : str or list of str, optional
         The values that mean a masked and an unmasked trial, in any letter
@@ -126,6 +126,9 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
     """
     options = _read_options(columns, masked_words, unmasked_words, exposure_unit, refresh_rate)
     if isinstance(path, pd.DataFrame):
+        if (columns, masked_words, unmasked_words, exposure_unit, refresh_rate) != (None, None, None, "ms", None):
+            raise ValueError("The reader's options apply to a CSV file; trials in a DataFrame are given in the "
+                             "model's columns.")
         return frame_of(_trials_of_frame(path, options))
     return frame_of(_qel.read_trials_csv(os.fspath(path), options))
 

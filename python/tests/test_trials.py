@@ -41,9 +41,12 @@ def test_lab_exports_give_their_values(tmp_path, text, options, expected):
     trials = qel.read_trials(written(tmp_path, text), **options)
     for column, values in expected.items():
         assert trials[column].tolist() == values, column
-    # A DataFrame of the file's columns is read the same way.
-    frame = pd.read_csv(written(tmp_path, text), dtype=str, keep_default_na=False, encoding="utf-8-sig")
-    pd.testing.assert_frame_equal(qel.read_trials(frame, **options), trials)
+    # A DataFrame of the trials read is checked the same way; the reader's
+    # options are for files.
+    pd.testing.assert_frame_equal(qel.read_trials(trials), trials)
+    if options:
+        with pytest.raises(ValueError, match="^The reader's options apply to a CSV file; trials in a DataFrame"):
+            qel.read_trials(trials, **options)
 
 
 @pytest.mark.parametrize("text, options, message", [
@@ -152,13 +155,15 @@ def test_the_writer_refuses_what_cannot_read_back(tmp_path):
 
 
 def test_typed_letters_become_reported_positions():
-    scores = qel.score_typed(["KXBRMF", "KXBRMF", "AB.C", "ABB"], ["RBRBRB", "RBRBRB", "RBXR", "RBB"],
-                             ["kbm", "KZXKB", "C A", "-"], target_code="R")
+    scores = qel.score_typed(["KXBRMF", "KXBRMF", "AB.CDD"], ["RBRBRB", "RBRBRB", "RBXRBB"],
+                             ["kbm", "KZXKB", "C A D"], target_code="R")
     assert scores.to_dict("list") == {
-        "display": ["TDTDTD", "TDTDTD", "TD.T", "TDD"], "reported": ["1 3 5", "1 3", "1 4", ""],
-        "intrusions": [0, 1, 0, 0], "distractor_reports": [0, 1, 0, 0], "repeats": [0, 1, 0, 0]}
-    by_position = qel.score_typed(pd.Series(["ABC"]), ["1 3"], ["cb"])
-    assert by_position.reported.tolist() == ["3"] and by_position.distractor_reports.tolist() == [1]
+        "display": ["TDTDTD", "TDTDTD", "TD.TDD"], "reported": ["1 3 5", "1 3", "1 4"],
+        "intrusions": [0, 1, 0], "distractor_reports": [0, 1, 1], "repeats": [0, 1, 0]}
+    by_position = qel.score_typed(pd.Series(["ABC", "ABC"]), ["1 3", "2"], ["cb", "-"])
+    assert by_position.reported.tolist() == ["3", ""] and by_position.distractor_reports.tolist() == [1, 0]
+    with pytest.raises(qel.DataError, match='^trial 2: shown "AB" has 2 positions; the other trials have 3$'):
+        qel.score_typed(["ABC", "AB"], ["1", "1"], ["A", "A"])
     with pytest.raises(qel.DataError, match=r"^trial 2: typed \"a\": 'a' is shown at positions 1 and 3 \(targets\); "
                                             "which of them was reported cannot be told$"):
         qel.score_typed(["ABC", "ABA"], ["RRB", "RRR"], ["A", "a"], target_code="R")
