@@ -1,6 +1,7 @@
 """Reading trials from Python against pandas.read_csv, and a DataFrame of
 trials turned into the fitting library's trials, on a file of 1 000 000
-trials. Each measurement runs in a fresh interpreter with the modules
+trials; and, when Octave and the built plug-ins are there, qelreadtrials
+from the file and from the struct it gives. Each measurement runs in a fresh interpreter with the modules
 already imported: the fastest of several runs, and the peak resident memory
 the call adds. Writes the "Reading trials" section of bench/RESULTS.md.
 
@@ -10,6 +11,7 @@ import os
 import platform
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -66,6 +68,27 @@ def measure(path: Path, what: str, runs: int) -> tuple:
     return best
 
 
+# Octave: the fastest of `runs` reads of the file and of the struct.
+OCTAVE = r"""
+addpath('{toolbox}');
+best = [Inf Inf];
+for k = 1:{runs}
+  tic; t = qelreadtrials('{path}'); best(1) = min(best(1), toc);
+  tic; qelreadtrials(t); best(2) = min(best(2), toc);
+end
+fprintf('%.17g %.17g\n', best);
+"""
+
+
+def measure_octave(path: Path, runs: int):
+    toolbox = ROOT / "toolbox"
+    if not shutil.which("octave-cli") or not list(toolbox.glob("qelreadtrials.mex")):
+        return None
+    script = OCTAVE.format(toolbox=toolbox, runs=runs, path=path)
+    out = subprocess.run(["octave-cli", "-q", "--eval", script], check=True, capture_output=True, text=True)
+    return tuple(float(x) for x in out.stdout.split()[-2:])
+
+
 def main() -> None:
     lines = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -75,6 +98,7 @@ def main() -> None:
         size = path.stat().st_size / 1e6
         rows = {what: measure(path, what, runs)
                 for what in ("pandas.read_csv", "read_trials", "as_trials", "write_trials")}
+        octave = measure_octave(path, runs)
     pandas_s, pandas_mb = rows["pandas.read_csv"]
     cpu = platform.processor() or platform.machine()
     table = [SECTION, "",
@@ -87,6 +111,16 @@ def main() -> None:
     for what, (seconds, megabytes) in rows.items():
         table.append(f"| {what} | {seconds:.3g} | {seconds / pandas_s:.2f} | {megabytes:.0f} | "
                      f"{megabytes / pandas_mb:.2f} |")
+    if octave:
+        file_s, struct_s = octave
+        table += ["", "Octave, the same file: `qelreadtrials(file)` (reading and the struct it returns) and "
+                  "`qelreadtrials(struct)` (the struct's conversion into trials, the first step of `qelfit`, "
+                  "`qelloglik`, `qelpredict` and `qelsimulate` given a struct, and the struct returned). Both are "
+                  "dominated by the mex interface's per-string work (a cell element's text is copied out and in "
+                  "through allocations it tracks), not by the reader, which takes about 0.2 s of the file's time.",
+                  "", "| call | seconds | µs per trial |", "|---|---|---|",
+                  f"| qelreadtrials(file) | {file_s:.3g} | {1e6 * file_s / lines:.2f} |",
+                  f"| qelreadtrials(struct) | {struct_s:.3g} | {1e6 * struct_s / lines:.2f} |"]
     section = "\n".join(table) + "\n"
     text = RESULTS.read_text()
     if SECTION in text:

@@ -169,3 +169,12 @@ def test_typed_letters_become_reported_positions():
         qel.score_typed(["ABC", "ABA"], ["RRB", "RRR"], ["A", "a"], target_code="R")
     with pytest.raises(TypeError, match="typed must be a sequence of strings"):
         qel.score_typed(["ABC"], ["1"], [None])
+
+
+def test_the_shipped_lab_export_scores_to_the_experiment():
+    lab = pd.read_csv(ROOT / "examples" / "data" / "lab_export.csv", dtype=str, keep_default_na=False)
+    scores = qel.score_typed(lab.letters, lab.colours, lab.typed, target_code="R")
+    experiment = qel.read_trials(ROOT / "examples" / "data" / "example_experiment.csv")
+    assert scores.display.tolist() == experiment.display.tolist()
+    assert scores.reported.tolist() == experiment.reported.tolist()
+    assert scores[["intrusions", "distractor_reports", "repeats"]].sum().tolist() == [100, 31, 78]
