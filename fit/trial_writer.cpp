@@ -18,11 +18,11 @@ namespace {
 
 constexpr int kMaxPositions = 32;
 
-// A field as the reader reads it back: quoted when it holds a comma or a
-// quote, or begins or ends with a space or tab (which the reader drops from
-// unquoted fields), or begins with a quote.
+// A field as the reader reads it back: quoted when it holds a comma, a
+// quote or a carriage return (which would end a line), or begins or ends
+// with a space or tab (which the reader drops from unquoted fields).
 void append_field(std::string& out, std::string_view text) {
-    const bool quote = text.find_first_of(",\"") != std::string_view::npos ||
+    const bool quote = text.find_first_of(",\"\r") != std::string_view::npos ||
                        (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
                                           text.back() == '\t'));
     if (!quote) {
@@ -39,7 +39,7 @@ void append_field(std::string& out, std::string_view text) {
 
 // Text that no line of the format can hold.
 void check_one_line(std::string_view text, const std::string& where) {
-    if (text.find_first_of("\r\n") != std::string_view::npos)
+    if (text.find('\n') != std::string_view::npos)
         throw DataError(where + " holds a line break, which a line of the CSV format cannot hold");
 }
 

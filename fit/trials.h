@@ -113,7 +113,8 @@ void check_trials(const Trials& trials);
 // have one), exposure (the shortest decimal that reads back as the same
 // double), masked (1 or 0), display, reported ("1 4 6", positions
 // increasing), then the extra columns. A field is quoted when it holds a
-// comma or a quote or begins or ends with a space or tab, so text reads
+// comma, a quote or a carriage return or begins or ends with a space or
+// tab, so text reads
 // back exactly: writing what the reader gives reproduces the file written.
 // Throws DataError for trials the check refuses or text a line cannot hold.
 std::string format_trials_csv(const Trials& trials);

@@ -203,6 +203,9 @@ TEST(TrialFiles, WrittenTrialsReadBackByteForByte) {
     Trials t = qelfit::parse_trials_csv(odd, "odd.csv");
     EXPECT_EQ(t.participant, (std::vector<std::string>{"007", "7", " A", "Zoë"}));
     EXPECT_EQ(qelfit::format_trials_csv(t), odd);
+    // A carriage return inside a field is quoted, so that it cannot end the line.
+    const std::string carriage_return = "participant,exposure,masked,display,reported\n\"a\rb\",5,1,T,1\n";
+    EXPECT_EQ(qelfit::format_trials_csv(qelfit::parse_trials_csv(carriage_return, "cr.csv")), carriage_return);
 
     // A lab export reads, writes in the canonical form, and that form is a
     // fixed point.
