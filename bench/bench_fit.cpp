@@ -77,12 +77,7 @@ void fit_participants(benchmark::State& st, int threads) {
     Trials all;
     for (int i = 0; i < 8; ++i) {
         const Trials d = partial_report(40 + i, "p" + std::to_string(i));
-        all.positions = d.positions;
-        all.participant.insert(all.participant.end(), d.participant.begin(), d.participant.end());
-        all.exposure.insert(all.exposure.end(), d.exposure.begin(), d.exposure.end());
-        all.masked.insert(all.masked.end(), d.masked.begin(), d.masked.end());
-        all.display.insert(all.display.end(), d.display.begin(), d.display.end());
-        all.reported.insert(all.reported.end(), d.reported.begin(), d.reported.end());
+        fittest::append(all, d);
     }
     qelfit::FitOptions o;
     o.threads = threads;

@@ -65,18 +65,167 @@ double chi_square_upper_tail(double x, double df) {
     return gamma_q(df / 2, x / 2);
 }
 
-LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full) {
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// The parameter a name stands for, without its condition ("C[cue]": "C").
+std::string kind_of(const std::string& name) {
+    const std::size_t bracket = name.find('[');
+    return bracket == std::string::npos ? name : name.substr(0, bracket);
+}
+
+// Whether a value fixed at x lies on the boundary of the parameter's range:
+// sigma, mu and alpha at 0, a weight or a capacity probability at 0.
+bool on_boundary(const std::string& name, double x) {
+    const std::string k = kind_of(name);
+    const bool from_zero = k == "sigma" || k == "mu" || k == "alpha" || (k.size() > 1 && k[0] == 'w') ||
+                           k.compare(0, 2, "pK") == 0;
+    return from_zero && x == 0;
+}
+
+// P(sum_k weights[k] chi2(k) > x), chi2(0) the point mass at 0.
+double mixture_upper_tail(const std::vector<double>& weights, double x) {
+    if (!(x > 0)) return 1;
+    double p = 0;
+    for (std::size_t k = 1; k < weights.size(); ++k)
+        if (weights[k] > 0) p += weights[k] * chi_square_upper_tail(x, static_cast<double>(k));
+    return p;
+}
+
+void check_pair(const FitResult& restricted, const FitResult& full) {
     if (!restricted.ok || !full.ok) throw std::invalid_argument("likelihood_ratio_test: a fit failed");
     if (restricted.n_trials != full.n_trials)
         throw std::invalid_argument("likelihood_ratio_test: the fits are of different numbers of trials");
-    LikelihoodRatioTest t;
-    t.df = full.n_free - restricted.n_free;
-    if (t.df < 1)
+    if (full.n_free <= restricted.n_free)
         throw std::invalid_argument("likelihood_ratio_test: the full model must have more free parameters (" +
                                     std::to_string(full.n_free) + ") than the restricted one (" +
                                     std::to_string(restricted.n_free) + ")");
+}
+
+// The restrictions on the boundary and the weights of the null mixture of
+// one participant's test (empty weights: not available).
+void null_distribution(const FitResult& restricted, const FitResult& full, LikelihoodRatioTest& t) {
+    std::vector<int> at;  // entries of the full fit
+    for (std::size_t i = 0; i < full.names.size(); ++i) {
+        if (!full.is_free[i]) continue;
+        for (std::size_t j = 0; j < restricted.names.size(); ++j)
+            if (restricted.names[j] == full.names[i] && !restricted.is_free[j] &&
+                on_boundary(restricted.names[j], restricted.estimate[j])) {
+                at.push_back(static_cast<int>(i));
+                t.boundary.push_back(full.names[i] + " = 0");
+            }
+    }
+    // A block that adds up to 1 has one restriction fewer than members at 0.
+    const int b = std::min<int>(static_cast<int>(at.size()), t.df);
+    const int r = t.df - b;
+    t.weights.assign(t.df + 1, 0.0);
+    if (b == 0) {
+        t.weights[r] = 1;
+        t.null_distribution = "chi-square, " + std::to_string(t.df) + " df";
+    } else if (b == 1) {
+        t.weights[r] = t.weights[r + 1] = 0.5;
+        t.null_distribution = "1/2 chi-square(" + std::to_string(r) + ") + 1/2 chi-square(" + std::to_string(r + 1) +
+                              "), " + t.boundary[0] + " on the boundary";
+    } else {
+        double rho = NAN;
+        if (b == 2 && at.size() == 2) {
+            const std::size_t N = full.names.size();
+            const double v11 = full.covariance[at[0] * N + at[0]], v22 = full.covariance[at[1] * N + at[1]];
+            rho = full.covariance[at[0] * N + at[1]] / std::sqrt(v11 * v22);
+        }
+        if (std::isfinite(rho) && std::fabs(rho) <= 1) {
+            const double a = std::asin(rho) / (2 * kPi);
+            t.weights[r] = 0.25 - a;
+            t.weights[r + 1] = 0.5;
+            t.weights[r + 2] = 0.25 + a;
+            t.null_distribution = "chi-bar-square, " + t.boundary[0] + " and " + t.boundary[1] +
+                                  " on the boundary (correlation " + number(rho, "%.2f") + ")";
+        } else {
+            t.weights.clear();
+            t.null_distribution = "not available (" + std::to_string(b) +
+                                  " parameters on the boundary); the plain chi-square's p value is conservative, "
+                                  "bootstrap_likelihood_ratio_test gives the exact one";
+        }
+    }
+}
+
+void p_values(LikelihoodRatioTest& t) {
+    t.p_plain = t.statistic > 0 ? chi_square_upper_tail(t.statistic, t.df) : 1.0;
+    t.p_value = t.weights.empty() ? t.p_plain : mixture_upper_tail(t.weights, t.statistic);
+}
+
+}  // namespace
+
+LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full) {
+    check_pair(restricted, full);
+    LikelihoodRatioTest t;
+    t.df = full.n_free - restricted.n_free;
     t.statistic = 2 * (full.log_likelihood - restricted.log_likelihood);
-    t.p_value = t.statistic > 0 ? chi_square_upper_tail(t.statistic, t.df) : 1.0;
+    null_distribution(restricted, full, t);
+    p_values(t);
+    return t;
+}
+
+LikelihoodRatioTest likelihood_ratio_test(const std::vector<FitResult>& restricted,
+                                          const std::vector<FitResult>& full) {
+    if (restricted.size() != full.size() || restricted.empty())
+        throw std::invalid_argument("likelihood_ratio_test: give the fits of the same participants, in the same "
+                                    "order, for both models");
+    LikelihoodRatioTest total;
+    total.weights.assign(1, 1.0);
+    bool available = true;
+    int boundary_tests = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (restricted[i].participant != full[i].participant)
+            throw std::invalid_argument("likelihood_ratio_test: participant " + restricted[i].participant +
+                                        " is paired with " + full[i].participant +
+                                        "; give the fits of the same participants in the same order");
+        const LikelihoodRatioTest one = likelihood_ratio_test(restricted[i], full[i]);
+        total.statistic += one.statistic;
+        total.df += one.df;
+        for (const std::string& b : one.boundary) total.boundary.push_back(full[i].participant + ": " + b);
+        if (!one.boundary.empty()) ++boundary_tests;
+        if (one.weights.empty()) available = false;
+        if (!available) continue;
+        // The sum of independent mixtures: the convolution of their weights.
+        std::vector<double> w(total.weights.size() + one.weights.size() - 1, 0.0);
+        for (std::size_t a = 0; a < total.weights.size(); ++a)
+            for (std::size_t b = 0; b < one.weights.size(); ++b) w[a + b] += total.weights[a] * one.weights[b];
+        total.weights = std::move(w);
+    }
+    if (!available) {
+        total.weights.clear();
+        total.null_distribution = "not available (a participant's is not); the plain chi-square's p value is "
+                                  "conservative";
+    } else if (boundary_tests == 0) {
+        total.null_distribution = "chi-square, " + std::to_string(total.df) + " df";
+    } else {
+        total.null_distribution = "mixture over the " + std::to_string(full.size()) + " participants (" +
+                                  std::to_string(boundary_tests) + " with parameters on the boundary)";
+    }
+    p_values(total);
+    return total;
+}
+
+LikelihoodRatioTest bootstrap_likelihood_ratio_test(const Trials& trials, const FitOptions& restricted,
+                                                    const FitOptions& full, int sets, unsigned seed) {
+    if (sets < 1) throw std::invalid_argument("bootstrap_likelihood_ratio_test: sets must be at least 1");
+    const FitResult r = fit(trials, restricted), f = fit(trials, full);
+    LikelihoodRatioTest t = likelihood_ratio_test(r, f);
+    const ConditionParameters null = condition_parameters(r);
+    int used = 0, as_large = 0;
+    for (int s = 0; s < sets; ++s) {
+        const Trials sim = simulate(trials, null, static_cast<unsigned long long>(seed) * 100003ull + s);
+        const FitResult rs = fit(sim, restricted), fs = fit(sim, full);
+        if (!(rs.ok && fs.ok && rs.converged && fs.converged)) continue;
+        ++used;
+        if (2 * (fs.log_likelihood - rs.log_likelihood) >= t.statistic) ++as_large;
+    }
+    if (used == 0) throw std::invalid_argument("bootstrap_likelihood_ratio_test: no simulated data set was fitted");
+    t.bootstrap_sets = used;
+    t.p_value = (1.0 + as_large) / (1.0 + used);
+    t.null_distribution = "parametric bootstrap, " + std::to_string(used) + " data sets";
     return t;
 }
 
@@ -92,6 +241,9 @@ std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
             throw std::invalid_argument("compare_models: the fits are of different numbers of trials");
         ModelComparison r;
         r.label = labels[i];
+        r.mean_capacity_names = fits[i].mean_capacity_names;
+        r.mean_capacity = fits[i].mean_capacity;
+        r.mean_capacity_se = fits[i].mean_capacity_se;
         r.log_likelihood = fits[i].log_likelihood;
         r.n_free = fits[i].n_free;
         r.aic = fits[i].aic;

@@ -4,12 +4,17 @@
 // largest, t0, log sigma, log mu), start values from the data, estimates
 // running to 0 detected and held there, standard errors from the inverse
 // expected information by the delta method.
+#include "cancellation.h"
 #include "cells.h"
 #include "random_draws.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -68,18 +73,50 @@ constexpr double kLineSkip = 0.25;
 // Rounds of releasing estimates held at 0 whose score points back inside.
 constexpr int kReleaseRounds = 3;
 
-enum class Kind { C, weight, alpha, capacity, t0, sigma, mu };
+enum class Kind { C, weight, alpha, capacity, mean_capacity, t0, sigma, mu };
 
 // One block of the fit's parameter vector: a parameter shared by every
 // experimental condition (condition -1) or one condition's, a scalar or the
-// members of a simplex (the weights, the capacity distribution).
+// members of a simplex (the weights, the capacity distribution). A member
+// of a simplex may stand for several entries of equal value (a group of
+// positions with one weight), which count n times in the block's sum of 1.
+// The mean capacity is one coordinate over the capacity probabilities: a
+// mean kappa puts 1 - frac(kappa) on floor(kappa) and frac(kappa) on the
+// integer above.
 struct Block {
     Kind kind;
     int condition = -1;
-    std::vector<int> at;      // entries of the fit's vector
-    std::vector<char> free;   // per member
+    std::vector<int> at;                 // entries of the fit's vector, one per member
+    std::vector<std::vector<int>> tied;  // per member: every entry holding its value (at[m] first)
+    std::vector<char> free;              // per member (the mean capacity: its one coordinate, member 0)
     bool simplex() const { return kind == Kind::weight || kind == Kind::capacity; }
+    double size(int m) const { return static_cast<double>(tied[m].size()); }
 };
+
+// The mean capacity kappa of probabilities on two neighbouring integers,
+// and the probabilities of a mean (on the segment above floor(kappa); at
+// the top, the segment below).
+double mean_of(const Block& b, const std::vector<double>& x) {
+    double kappa = 0;
+    for (std::size_t k = 0; k < b.at.size(); ++k) kappa += static_cast<double>(k) * x[b.at[k]];
+    return kappa;
+}
+int segment_of(const Block& b, double kappa) {
+    const int top = static_cast<int>(b.at.size()) - 1;
+    return std::max(0, std::min(top - 1, static_cast<int>(std::floor(kappa))));
+}
+void set_mean(const Block& b, double kappa, std::vector<double>& x) {
+    const int top = static_cast<int>(b.at.size()) - 1;
+    kappa = std::max(0.0, std::min(static_cast<double>(top), kappa));
+    for (int i : b.at) x[i] = 0;
+    if (top == 0) {
+        x[b.at[0]] = 1;
+        return;
+    }
+    const int f = segment_of(b, kappa);
+    x[b.at[f + 1]] = kappa - f;
+    x[b.at[f]] = 1 - (kappa - f);
+}
 
 // What is free, where each condition's parameters sit in the fit's vector,
 // and the blocks of that vector.
@@ -133,6 +170,11 @@ struct Chart {
 
 bool active(const Block& b, const Held& held, int m) { return b.free[m] && !held.at[b.at[m]]; }
 
+// The entries of a simplex block's members set to `value` each.
+void set_member(const Block& b, int m, double value, std::vector<double>& x) {
+    for (int i : b.tied[m]) x[i] = value;
+}
+
 Chart make_chart(const Problem& pr, const Held& held, const std::vector<double>& x) {
     Chart ch;
     const int F = pr.size();
@@ -148,7 +190,7 @@ Chart make_chart(const Problem& pr, const Held& held, const std::vector<double>&
         int& ref = ch.ref[bi];
         for (int m = 0; m < n; ++m)
             if (active(b, held, m)) {
-                ch.mass[bi] += x[b.at[m]];
+                ch.mass[bi] += b.size(m) * x[b.at[m]];
                 if (ref < 0 || x[b.at[m]] > x[b.at[ref]]) ref = m;
             }
         for (int m = 0; m < n; ++m)
@@ -163,6 +205,13 @@ Chart make_chart(const Problem& pr, const Held& held, const std::vector<double>&
         const int j = ch.coords[c].member;
         switch (b.kind) {
             case Kind::t0: J(b.at[0], c) = 1; break;
+            case Kind::mean_capacity: {
+                // Along the segment the mean lies on (the one above at an integer).
+                const int f = segment_of(b, mean_of(b, x));
+                J(b.at[f], c) = -1;
+                J(b.at[f + 1], c) = 1;
+                break;
+            }
             case Kind::C:
             case Kind::alpha:
             case Kind::sigma:
@@ -171,10 +220,12 @@ Chart make_chart(const Problem& pr, const Held& held, const std::vector<double>&
             case Kind::capacity: {
                 const double mass = ch.mass[ch.coords[c].block];
                 const double xj = x[b.at[j]];
-                // x_i = mass e_i / sum e: dx_i/dphi_j = x_i (delta_ij - x_j / mass)
+                // x_i = mass e_i / sum_k n_k e_k, n_k the entries of member k:
+                // dx_i/dphi_j = x_i (delta_ij - n_j x_j / mass), for each entry of i
                 for (std::size_t i = 0; i < b.at.size(); ++i) {
                     if (!active(b, held, static_cast<int>(i))) continue;
-                    J(b.at[i], c) = x[b.at[i]] * ((static_cast<int>(i) == j ? 1.0 : 0.0) - xj / mass);
+                    const double d = x[b.at[i]] * ((static_cast<int>(i) == j ? 1.0 : 0.0) - b.size(j) * xj / mass);
+                    for (int entry : b.tied[i]) J(entry, c) = d;
                 }
                 break;
             }
@@ -201,6 +252,7 @@ std::vector<double> apply_step(const Problem& pr, const Held& held, const Chart&
         const double d = step[c];
         switch (b.kind) {
             case Kind::t0: y[i] = x[i] + d; break;
+            case Kind::mean_capacity: set_mean(b, mean_of(b, x) + d, y); break;
             case Kind::C:
             case Kind::alpha:
             case Kind::sigma:
@@ -211,11 +263,11 @@ std::vector<double> apply_step(const Problem& pr, const Held& held, const Chart&
     }
     for (std::size_t bi = 0; bi < pr.blocks.size(); ++bi) {
         if (e[bi].empty()) continue;
-        double s = 0;
-        for (double v : e[bi]) s += v;
         const Block& b = pr.blocks[bi];
+        double s = 0;
+        for (std::size_t m = 0; m < b.at.size(); ++m) s += b.size(static_cast<int>(m)) * e[bi][m];
         for (std::size_t m = 0; m < b.at.size(); ++m)
-            if (e[bi][m] > 0) y[b.at[m]] = ch.mass[bi] * e[bi][m] / s;
+            if (e[bi][m] > 0) set_member(b, static_cast<int>(m), ch.mass[bi] * e[bi][m] / s, y);
     }
     return y;
 }
@@ -412,6 +464,27 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     }
     if (o.w && o.equal_weights)
         throw std::invalid_argument("fit options: give fixed weights or equal weights, not both");
+    if (!o.weight_groups.empty()) {
+        if (o.w || o.equal_weights)
+            throw std::invalid_argument("fit options: give fixed weights, equal weights or weight groups, not more "
+                                        "than one");
+        if (static_cast<int>(o.weight_groups.size()) != P)
+            throw std::invalid_argument("fit options: weight_groups must give one group per position (" +
+                                        std::to_string(P) + "), not " + std::to_string(o.weight_groups.size()));
+        for (int g : o.weight_groups)
+            if (g < 1) throw std::invalid_argument("fit options: the weight groups must be whole numbers from 1");
+    }
+    if (o.capacity_model != CapacityModel::free) {
+        bool fixed_somewhere = bool(o.capacity);
+        for (const auto& entry : o.fixed_by_condition) fixed_somewhere = fixed_somewhere || bool(entry.second.capacity);
+        const char* model = o.capacity_model == CapacityModel::one ? "one" : "mean";
+        if (fixed_somewhere)
+            throw std::invalid_argument(std::string("fit options: capacity_model \"") + model +
+                                        "\" estimates the capacity; give it or a fixed capacity, not both");
+        if (o.capacity_model == CapacityModel::one && names_kind(o.per_condition, "capacity"))
+            throw std::invalid_argument("fit options: capacity_model \"one\" profiles one K shared by the "
+                                        "conditions; it cannot be per condition");
+    }
     if (names_kind(o.per_condition, "w") && (o.equal_weights || o.w))
         throw std::invalid_argument("fit options: w is per condition, but the weights are fixed for every condition");
     if (!o.fixed_by_condition.empty() && !has_column)
@@ -496,9 +569,37 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
             b.kind = kind;
             b.condition = per ? c : -1;
             const Freedom& f = freedom[per ? c : 0];
-            for (int i = 0; i < count; ++i) {
-                b.at.push_back(pr.map.index[c][first + i]);
-                b.free.push_back(free_of(f, i));
+            if (kind == Kind::weight && !o.weight_groups.empty()) {
+                // One member per group of positions, free where any of its positions is.
+                std::vector<int> labels_seen;
+                for (int i = 0; i < count; ++i) {
+                    const int g = o.weight_groups[i];
+                    const auto at = std::find(labels_seen.begin(), labels_seen.end(), g);
+                    const int entry = pr.map.index[c][first + i];
+                    if (at == labels_seen.end()) {
+                        labels_seen.push_back(g);
+                        b.at.push_back(entry);
+                        b.tied.push_back({entry});
+                        b.free.push_back(free_of(f, i));
+                    } else {
+                        const std::size_t m = static_cast<std::size_t>(at - labels_seen.begin());
+                        b.tied[m].push_back(entry);
+                        b.free[m] = static_cast<char>(b.free[m] || free_of(f, i));
+                    }
+                }
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    b.at.push_back(pr.map.index[c][first + i]);
+                    b.tied.push_back({b.at.back()});
+                    b.free.push_back(free_of(f, i));
+                }
+            }
+            if (kind == Kind::capacity && o.capacity_model == CapacityModel::mean) {
+                // One coordinate, the mean, over the block's probabilities.
+                b.kind = Kind::mean_capacity;
+                const char any = static_cast<char>(std::find(b.free.begin(), b.free.end(), 1) != b.free.end());
+                b.free.assign(b.free.size(), 0);
+                b.free[0] = any;
             }
             pr.blocks.push_back(std::move(b));
         }
@@ -638,8 +739,8 @@ Parameters start_values(const Cells& cells, const Freedom& pr, int kmax, Paramet
 
 // The first start: the shared parameters from all the data, each
 // condition's own from its data (given the shared ones).
-std::vector<double> start_point(const Problem& pr, const FitOptions& o, const std::vector<Parameters>& fixed,
-                                const std::vector<Freedom>& freedom, const Freedom& pooled) {
+std::vector<double> start_by_condition(const Problem& pr, const FitOptions& o, const std::vector<Parameters>& fixed,
+                                       const std::vector<Freedom>& freedom, const Freedom& pooled) {
     const Cells& cells = *pr.cells;
     std::vector<double> x(pr.size(), 0.0);
     const Parameters all = start_values(cells, pooled, pr.kmax, fixed[0]);
@@ -668,6 +769,31 @@ std::vector<double> start_point(const Problem& pr, const FitOptions& o, const st
     return x;
 }
 
+// The start of each condition, then made a point of the model: a group's
+// weights their mean, a mean capacity that of the start's distribution.
+std::vector<double> start_point(const Problem& pr, const FitOptions& o, const std::vector<Parameters>& fixed,
+                                const std::vector<Freedom>& freedom, const Freedom& pooled) {
+    std::vector<double> x = start_by_condition(pr, o, fixed, freedom, pooled);
+    for (const Block& b : pr.blocks) {
+        if (b.kind == Kind::mean_capacity && b.free[0]) set_mean(b, mean_of(b, x), x);
+        bool grouped = false;
+        for (const std::vector<int>& t : b.tied) grouped = grouped || t.size() > 1;
+        if (b.kind != Kind::weight || !grouped) continue;
+        double sum = 0;
+        for (std::size_t m = 0; m < b.at.size(); ++m) {
+            double mean = 0;
+            for (int i : b.tied[m]) mean += x[i];
+            mean /= b.size(static_cast<int>(m));
+            set_member(b, static_cast<int>(m), mean, x);
+            sum += mean * b.size(static_cast<int>(m));
+        }
+        if (sum > 0)
+            for (const std::vector<int>& t : b.tied)
+                for (int i : t) x[i] /= sum;
+    }
+    return x;
+}
+
 std::vector<double> jitter(const Problem& pr, std::vector<double> x, std::mt19937_64& g) {
     // Spread of the further starts: a factor of about e^0.3 on the
     // positive parameters, 5 ms on t0.
@@ -685,18 +811,62 @@ std::vector<double> jitter(const Problem& pr, std::vector<double> x, std::mt1993
             double mass = 0, s = 0;
             for (std::size_t m = 0; m < b.at.size(); ++m)
                 if (b.free[m]) {
-                    double& v = x[b.at[m]];
-                    mass += v;
-                    v *= std::exp(kLogSpread * detail::normal(g));
-                    s += v;
+                    const int mi = static_cast<int>(m);
+                    const double v = x[b.at[m]];
+                    mass += b.size(mi) * v;
+                    set_member(b, mi, v * std::exp(kLogSpread * detail::normal(g)), x);
+                    s += b.size(mi) * x[b.at[m]];
                 }
             for (std::size_t m = 0; m < b.at.size(); ++m)
-                if (b.free[m]) x[b.at[m]] *= mass / s;
+                if (b.free[m]) set_member(b, static_cast<int>(m), x[b.at[m]] * (mass / s), x);
         }
+    // The mean capacity by a third of an element.
+    for (const Block& b : pr.blocks)
+        if (b.kind == Kind::mean_capacity && b.free[0]) set_mean(b, mean_of(b, x) + 0.3 * detail::normal(g), x);
     return x;
 }
 
 // ---- one run of the scoring iterations -------------------------------------------------------------
+
+// Progress lines of a long call, on the host thread only, after
+// progress_after seconds and then every progress_every seconds.
+// The clock is the host call's (the whole qelfit or qel.fit call), so that
+// the lines of its participants and starts follow one another evenly.
+class Reporter {
+public:
+    explicit Reporter(const FitOptions& o) : o_(o), start_(std::chrono::steady_clock::now()) {}
+    // Seconds since the host's call began (since this reporter's start
+    // without a host).
+    double elapsed() const {
+        return qel::on_host_thread() ? qel::host_call_seconds()
+                                     : std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    // Whether a line is due now (and, if so, the clock of the next).
+    bool due() {
+        if (!o_.progress || !qel::on_host_thread()) return false;
+        const double now = elapsed();
+        if (now < o_.progress_after || (last_line_ >= 0 && now - last_line_ < o_.progress_every && now >= last_line_))
+            return false;
+        last_line_ = now;
+        return true;
+    }
+    void line(const std::string& text) const { o_.progress(text); }
+
+private:
+    const FitOptions& o_;
+    std::chrono::steady_clock::time_point start_;
+    static thread_local double last_line_;  // the host call's clock at the last line
+};
+thread_local double Reporter::last_line_ = -1;
+
+// An evaluation this slow (s) is reported before the fit goes on.
+constexpr double kSlowEvaluation = 1;
+
+std::string iteration_line(const std::string& participant, int iteration, double value) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "participant %s: iteration %d, log L %.2f", participant.c_str(), iteration, value);
+    return buf;
+}
 
 struct Run {
     bool ok = false;
@@ -709,6 +879,7 @@ struct Run {
 };
 
 Evaluation evaluate_at(const Problem& pr, const std::vector<double>& x, Need need) {
+    qel::check_stop();
     return detail::evaluate(*pr.cells, unpack(pr, x), pr.map, pr.kmax, need);
 }
 
@@ -733,8 +904,16 @@ void hold_at_bounds(const Problem& pr, Held& held, const std::vector<double>& x)
                     break;
                 case Kind::weight:
                 case Kind::capacity:
-                    if (v < kProbabilityAtZero) held.at[i] = 1;
+                    if (v < kProbabilityAtZero)
+                        for (int t : b.tied[m]) held.at[t] = 1;
                     break;
+                case Kind::mean_capacity: {
+                    // At 0 (nothing is stored) or at kmax.
+                    const double kappa = mean_of(b, x);
+                    if (kappa < kProbabilityAtZero) held.at[i] = 1;
+                    if (kappa > static_cast<double>(b.at.size() - 1) - kProbabilityAtZero) held.at[i] = held.high[i] = 1;
+                    break;
+                }
                 case Kind::t0: break;
             }
         }
@@ -763,10 +942,11 @@ constexpr double kProbeTime = 0.5;  // ms
 std::vector<double> at_zero(const Block& b, int member, std::vector<double> x) {
     const int i = b.at[member];
     if (b.simplex()) {
-        const double rest = 1 - x[i];
-        x[i] = 0;
+        const double rest = 1 - b.size(member) * x[i];
+        set_member(b, member, 0, x);
         if (rest > 0)
-            for (int j : b.at) x[j] /= rest;
+            for (const std::vector<int>& t : b.tied)
+                for (int j : t) x[j] /= rest;
     } else {
         x[i] = 0;
     }
@@ -790,7 +970,7 @@ bool probe_zeros(const Problem& pr, Held& held, std::vector<double>& x, double& 
                 x = y;
                 value = v;
                 moved = true;
-                held.at[b.at[m]] = 1;
+                for (int t : b.tied[m]) held.at[t] = 1;
             }
         }
     return moved;
@@ -801,25 +981,34 @@ bool release(const Problem& pr, Held& held, std::vector<double>& x, const Evalua
     bool any = false;
     for (const Block& b : pr.blocks) {
         if (b.simplex()) {
+            // A member's score per entry: the mean of its entries' scores.
+            auto score = [&](std::size_t m) {
+                double g = 0;
+                for (int t : b.tied[m]) g += ev.gradient[t];
+                return g / b.size(static_cast<int>(m));
+            };
             double mass = 0, mean = 0;
             for (std::size_t m = 0; m < b.at.size(); ++m)
                 if (active(b, held, static_cast<int>(m))) {
-                    mass += x[b.at[m]];
-                    mean += x[b.at[m]] * ev.gradient[b.at[m]];
+                    const double share = b.size(static_cast<int>(m)) * x[b.at[m]];
+                    mass += share;
+                    mean += share * score(m);
                 }
             if (!(mass > 0)) continue;
             mean /= mass;
             for (std::size_t m = 0; m < b.at.size(); ++m) {
                 const int i = b.at[m];
-                if (b.free[m] && held.at[i] && ev.gradient[i] > mean) {
-                    held.at[i] = 0;
-                    x[i] = 1e-3;
+                if (b.free[m] && held.at[i] && score(m) > mean) {
+                    for (int t : b.tied[m]) held.at[t] = 0;
+                    set_member(b, static_cast<int>(m), 1e-3, x);
                     any = true;
                 }
             }
             double s = 0;
-            for (int i : b.at) s += x[i];
-            for (int i : b.at) x[i] /= s;
+            for (const std::vector<int>& t : b.tied)
+                for (int i : t) s += x[i];
+            for (const std::vector<int>& t : b.tied)
+                for (int i : t) x[i] /= s;
             continue;
         }
         const int i = b.at[0];
@@ -859,12 +1048,23 @@ bool hold_onsets_at_an_exposure(const Problem& pr, Held& held, const std::vector
     return any;
 }
 
-Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o) {
+Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const std::string& participant) {
     Run run;
+    Reporter reporter(o);
     const int N = pr.size();
     run.held.at.assign(N, 0);
     run.held.high.assign(N, 0);
+    const auto first_start = std::chrono::steady_clock::now();
     Evaluation ev = evaluate_at(pr, p, Need::information);
+    // A design whose every evaluation is slow (many elements) says so at once.
+    const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_start).count();
+    if (o.progress && qel::on_host_thread() && first >= kSlowEvaluation) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "participant %s: one evaluation of the log-likelihood and its information takes %.1f s",
+                      participant.c_str(), first);
+        reporter.line(buf);
+    }
     if (ev.impossible > 0) {
         run.message = "the start values give an observed outcome no probability (" + ev.problem + ")";
         return run;
@@ -873,6 +1073,8 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o) {
     int releases = 0;
     std::vector<double> g, H;
     while (run.iterations < o.max_iterations) {
+        qel::check_stop();
+        if (reporter.due()) reporter.line(iteration_line(participant, run.iterations, ev.value));
         ++run.iterations;
         const Chart ch = make_chart(pr, run.held, p);
         const int M = static_cast<int>(ch.coords.size());
@@ -1021,10 +1223,16 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     }
     r.estimate = run.x;
     r.is_free.assign(N, 0);
-    for (const Block& b : pr.blocks)
-        for (std::size_t m = 0; m < b.at.size(); ++m) r.is_free[b.at[m]] = b.free[m];
+    for (const Block& b : pr.blocks) {
+        if (b.kind == Kind::mean_capacity) continue;  // the probabilities follow the mean, reported as meanK
+        for (std::size_t m = 0; m < b.at.size(); ++m)
+            for (int t : b.tied[m]) r.is_free[t] = b.free[m];
+    }
     Held held = run.held;
     hold_at_bounds(pr, held, run.x);
+    // An onset that ended on the kink of a fixed onset at an exposure is at
+    // its bound there too, whether or not a step was refused on the way.
+    hold_onsets_at_an_exposure(pr, held, run.x);
     r.at_bound = held.at;
 
     r.standard_error.assign(N, kNaN);
@@ -1073,7 +1281,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     // The mean capacity of each capacity block, with its delta-method
     // error: members fixed or held at 0 vary by nothing.
     for (const Block& b : pr.blocks) {
-        if (b.kind != Kind::capacity) continue;
+        if (b.kind != Kind::capacity && b.kind != Kind::mean_capacity) continue;
         r.mean_capacity_names.push_back(b.condition < 0 ? "meanK" : "meanK[" + labels[b.condition] + "]");
         double mean = 0, var = 0;
         bool any = false;
@@ -1107,7 +1315,9 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
 
 }  // namespace
 
-FitResult fit(const Trials& trials, const FitOptions& options) {
+namespace {
+
+FitResult fit_once(const Trials& trials, const FitOptions& options) {
     const Cells cells = detail::make_cells(trials);
     std::vector<Parameters> fixed;
     std::vector<Freedom> freedom;
@@ -1119,7 +1329,7 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
     std::string failure;
     for (int s = 0; s < options.starts; ++s) {
         const std::vector<double> start = s == 0 ? first : jitter(pr, first, g);
-        Run run = scoring(pr, start, options);
+        Run run = scoring(pr, start, options, trials.participant.empty() ? "1" : trials.participant.front());
         if (!run.ok) {
             if (failure.empty()) failure = run.message;
             continue;
@@ -1134,7 +1344,70 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
         r = result_of(pr, best, trials.size(), options);
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();
+    r.capacity_model = options.capacity_model;
     return r;
+}
+
+// Half the 95% point of chi-square(1): the likelihood cut of one K.
+constexpr double kProfileCut = 1.920729;
+
+// One capacity K on every trial: a fit for each K, the best kept, with
+// the profile and one more free parameter (K).
+FitResult fit_one_capacity(const Trials& trials, const FitOptions& options) {
+    const Cells cells = detail::make_cells(trials);
+    int kmax = options.kmax < 0 ? cells.max_elements : options.kmax;
+    kmax = std::min(kmax, cells.positions);
+    FitOptions each = options;
+    each.capacity_model = CapacityModel::free;
+    std::vector<double> profile(kmax + 1, -HUGE_VAL);
+    FitResult best;
+    std::string failure;
+    for (int K = 0; K <= kmax; ++K) {
+        each.capacity.emplace(kmax + 1, 0.0);
+        (*each.capacity)[K] = 1;
+        FitResult r = fit_once(trials, each);
+        if (!r.ok) {
+            if (failure.empty()) failure = r.message;
+            continue;
+        }
+        profile[K] = r.log_likelihood;
+        if (!best.ok || r.log_likelihood > best.log_likelihood) {
+            best = std::move(r);
+            best.capacity_K = K;
+        }
+    }
+    if (!best.ok) {
+        FitResult r;
+        r.message = "no capacity K = 0.." + std::to_string(kmax) + " gives every observed outcome a probability (" +
+                    failure + ")";
+        r.participant = trials.participant.empty() ? "1" : trials.participant.front();
+        r.capacity_model = CapacityModel::one;
+        r.capacity_profile = profile;
+        return r;
+    }
+    best.capacity_model = CapacityModel::one;
+    best.capacity_profile = profile;
+    for (int K = 0; K <= kmax; ++K)
+        if (profile[K] >= best.log_likelihood - kProfileCut) best.capacity_K_set.push_back(K);
+    best.n_free += 1;
+    best.aic = -2 * best.log_likelihood + 2 * best.n_free;
+    best.bic = -2 * best.log_likelihood + best.n_free * std::log(static_cast<double>(best.n_trials));
+    return best;
+}
+
+}  // namespace
+
+FitResult fit(const Trials& trials, const FitOptions& options) {
+    if (options.capacity_model == CapacityModel::one) {
+        // The option checks first, on the plain model.
+        const Cells cells = detail::make_cells(trials);
+        std::vector<Parameters> fixed;
+        std::vector<Freedom> freedom;
+        Freedom pooled;
+        make_problem(cells, options, fixed, freedom, pooled);
+        return fit_one_capacity(trials, options);
+    }
+    return fit_once(trials, options);
 }
 
 ConditionParameters condition_parameters(const FitResult& fit) {
@@ -1152,26 +1425,64 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
     unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(ids.size())));
     std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+    Reporter reporter(options);
+    auto fitted_line = [&](std::size_t count) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%zu of %zu participants fitted, %.0f s", count, ids.size(),
+                      reporter.elapsed());
+        return std::string(buf);
+    };
     auto work = [&]() {
         for (std::size_t i = next++; i < ids.size(); i = next++) {
             FitResult& r = results[i];
             try {
                 r = fit(trials_of(trials, ids[i]), options);
+            } catch (const qel::Stopped&) {
+                break;  // the host asked to stop: every worker leaves its loop
             } catch (const std::exception& e) {
                 r = FitResult();
                 r.ok = false;
                 r.message = e.what();
             }
             r.participant = ids[i];
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            finished.notify_all();
+            // Fitting on the host's own thread: it reports as it goes.
+            if (threads == 1 && ids.size() > 1 && reporter.due()) reporter.line(fitted_line(done));
         }
     };
     if (threads == 1) {
         work();
     } else {
+        // The workers fit; this thread, the host's when it watches, asks the
+        // host whether to stop and reports progress until they are done.
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < ids.size() && !qel::stop_requested()) {
+            finished.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
+            lock.unlock();
+            try {
+                qel::check_stop();
+            } catch (const qel::Stopped&) {
+                // request_stop has been called: the workers stop at their next point.
+            }
+            if (reporter.due()) {
+                lock.lock();
+                const std::size_t count = done;
+                lock.unlock();
+                reporter.line(fitted_line(count));
+            }
+            lock.lock();
+        }
+        lock.unlock();
         for (std::thread& t : pool) t.join();
     }
+    if (qel::stop_requested()) throw qel::Stopped();
     return results;
 }
 

@@ -13,6 +13,7 @@
 // dp/dsigma = sigma d2p/dt0^2.
 #include "cells.h"
 
+#include "cancellation.h"
 #include "tqel.h"
 
 #include <algorithm>
@@ -515,6 +516,7 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
     int current_display = -1;
     std::unique_ptr<tQEL> model;
     for (const auto& group : groups) {
+        qel::check_stop();
         const int di = group.first.first;
         const double s = group.first.second;
         const Display& d = cells.displays[di];

@@ -20,6 +20,7 @@
 
 #include "trials.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,10 +86,32 @@ struct FixedValues {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w, capacity;
 };
+//
+// Smaller models. `weight_groups` gives each position a group (a whole
+// number from 1); positions of one group have equal weights (the left and
+// right halves of a display), a model between equal and free weights, per
+// condition too when w is. `capacity_model`:
+//   free  the distribution over 0..kmax (the default);
+//   one   one capacity K on every trial, estimated over the integers by
+//         profile likelihood: a fit for each K = 0..kmax; the result is the
+//         best K's fit, with the profile (log L by K), the best K and the
+//         set of K within the likelihood cut (log L within 1.92 of the
+//         best, chi-square(1) at 95% / 2); K has no standard error and counts
+//         as one free parameter;
+//   mean  a non-integer mean capacity kappa, its probability split between
+//         the integers around it (1 - frac(kappa) on floor(kappa), frac(kappa)
+//         on the next): one continuous parameter, reported as meanK with its
+//         standard error. The likelihood has a kink at each integer: the
+//         search moves across them, and a mean that lands on an integer
+//         takes its information, and so its standard error, from the
+//         segment above it (below it at kmax).
+enum class CapacityModel { free, one, mean };
 struct FitOptions {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w;         // fixed weights
     bool equal_weights = false;                   // w = 1/P each
+    std::vector<int> weight_groups;               // one group per position, or none
+    CapacityModel capacity_model = CapacityModel::free;
     std::optional<std::vector<double>> capacity;  // fixed capacity distribution
     std::vector<std::string> per_condition;       // any of condition_parameter_kinds()
     std::map<std::string, FixedValues> fixed_by_condition;  // by condition label
@@ -98,6 +121,13 @@ struct FitOptions {
     int max_iterations = 200;
     double tolerance = 1e-8;    // on the change of the log-likelihood
     int threads = 0;            // participants fitted at once; 0: hardware threads
+    // Progress of a call that runs longer than `progress_after` seconds,
+    // one line at a time ("participant s01: iteration 12, log L -812.40";
+    // "12 of 20 participants fitted, 31 s"), at most every
+    // `progress_every` seconds; called on the host's thread only (see
+    // core/cancellation.h). Empty: quiet.
+    std::function<void(const std::string&)> progress;
+    double progress_after = 3, progress_every = 2;
 };
 
 // The log-likelihood of the trials, sum over trials of log P(outcome), with
@@ -162,6 +192,10 @@ struct FitResult {
     std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
     std::vector<std::string> mean_capacity_names;  // "meanK", or "meanK[label]" per condition
     std::vector<double> mean_capacity, mean_capacity_se;
+    CapacityModel capacity_model = CapacityModel::free;
+    std::vector<double> capacity_profile;  // model one: log L for K = 0..kmax (-infinity where impossible)
+    int capacity_K = -1;                   // model one: the best K
+    std::vector<int> capacity_K_set;       // model one: the K within the likelihood cut
     double log_likelihood = 0;
     int n_free = 0;
     std::size_t n_trials = 0;
@@ -171,7 +205,9 @@ struct FitResult {
 };
 // One participant's trials (the participant column is ignored). Invalid
 // options throw std::invalid_argument, bad trials DataError; a start that
-// gives an observed outcome no probability returns ok = false.
+// gives an observed outcome no probability returns ok = false. A stop the
+// host requested (core/cancellation.h) throws qel::Stopped, from these
+// and every other long call of the library, leaving nothing behind.
 FitResult fit(const Trials& trials, const FitOptions& options);
 // Every participant, fitted in parallel; results in order of first
 // appearance, independent of the thread count. A participant whose fit

@@ -1,6 +1,7 @@
 // The exact sampler: per trial an onset, an exponential finishing time per
 // element, a capacity; the first finishers up to the capacity are stored,
 // and the targets among them are reported.
+#include "cancellation.h"
 #include "cells.h"
 #include "random_draws.h"
 
@@ -29,7 +30,9 @@ Trials simulate_under(const Trials& design, const detail::Cells& cells, const st
     if (out.participant.empty()) out.participant.assign(design.size(), "1");
     std::mt19937_64 g(seed);
     std::vector<std::pair<double, int>> finish;
+    qel::CheckEvery stop_point(4096);
     for (std::size_t i = 0; i < design.size(); ++i) {
+        stop_point.tick();
         const detail::DisplayCondition& dc = cells.display_conditions[cells.trial_condition[i]];
         const int di = dc.display;
         const detail::Display& d = cells.displays[di];

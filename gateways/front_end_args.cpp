@@ -1,5 +1,12 @@
 #include "front_end_args.h"
 
+#include "cancellation.h"
+#if defined(HAVE_OCTAVE)
+#include <octave/quit.h>
+#elif defined(QEL_HOST_MEX_H)
+#include "host_layer.h"
+#endif
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -18,6 +25,17 @@ constexpr std::size_t kMessageRoom = 2048;
 constexpr double kSumTolerance = 1e-6;
 
 [[noreturn]] void fail(const std::string& message) { throw ArgumentError(message); }
+
+// The host's interrupt state: Octave's own (set by Ctrl-C, and by a
+// signal such as SIGTERM that ends the session); the test host layer's
+// stand-in; MATLAB documents none, so there a call runs to its end.
+#if defined(HAVE_OCTAVE)
+bool host_interrupt_pending(void*) { return octave_interrupt_state > 0 || octave_signal_caught; }
+#elif defined(QEL_HOST_MEX_H)
+bool host_interrupt_pending(void*) { return host::interrupt_pending(); }
+#else
+bool host_interrupt_pending(void*) { return false; }
+#endif
 
 std::string format_number(double x) {
     if (std::isnan(x)) return "NaN";
@@ -600,8 +618,13 @@ void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
     char message[kMessageRoom];
     bool failed = true;
     try {
+        // The fitting library asks the host, on this thread, whether the
+        // user pressed Ctrl-C, and stops within about a second.
+        qel::HostWatch watch(&host_interrupt_pending, nullptr);
         body(nlhs, plhs, nrhs, prhs);
         failed = false;
+    } catch (const qel::Stopped&) {
+        std::snprintf(message, sizeof message, "%s", "Stopped by the user (Ctrl-C); nothing was returned.");
     } catch (const std::bad_alloc&) {
         std::snprintf(message, sizeof message, "%s", "Out of memory.");
     } catch (const std::exception& e) {
@@ -821,9 +844,11 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
     }
 
     qelfit::FitOptions o;
+    bool progress = true;
     static const char* const names[] = {"C",     "w",  "equal_weights", "alpha", "capacity", "t0",
                                         "sigma", "mu", "per_condition", "fixed_by_condition", "kmax",
-                                        "starts", "seed", "threads", "max_iterations", "tolerance"};
+                                        "starts", "seed", "threads", "max_iterations", "tolerance",
+                                        "progress"};
     std::vector<std::string> seen;
     for (const auto& [given, value] : pairs) {
         std::string name;
@@ -838,7 +863,7 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         if (name.empty())
             fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, alpha, capacity, t0, "
                  "sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
-                 "tolerance.");
+                 "tolerance, progress.");
         for (const std::string& s : seen)
             if (s == name) fail("Option " + name + " is given twice.");
         seen.push_back(name);
@@ -861,11 +886,14 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         else if (name == "threads") o.threads = static_cast<int>(read_whole_number(value, label, 0, 1024));
         else if (name == "max_iterations") o.max_iterations = static_cast<int>(read_whole_number(value, label, 1, 1e6));
         else if (name == "tolerance") o.tolerance = bounded_scalar(value, label, Sign::POSITIVE);
+        else if (name == "progress") progress = truth_value(value, label);
     }
     if (o.w && o.equal_weights) fail("Options w and equal_weights both fix the weights; give one of them.");
     if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
         fail("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
              std::to_string(o.kmax) + "; it needs kmax + 1.");
+    // Progress lines in the session, from the thread that called in.
+    if (progress) o.progress = [](const std::string& line) { mexPrintf("qelfit: %s\n", line.c_str()); };
     return o;
 }
 

@@ -4,6 +4,9 @@
 // unwinds and its local model object is destroyed.
 #include "host_layer.h"
 
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,7 @@ thread_local long live_count = 0;
 thread_local std::vector<mxArray*>* created_in_call = nullptr;
 thread_local int creations_until_failure = 0;
 thread_local std::vector<std::string>* warnings_in_call = nullptr;
+thread_local std::string* printed_in_call = nullptr;
 
 size_t element_size(mxClassID id) {
     switch (id) {
@@ -290,6 +294,16 @@ void mexWarnMsgTxt(const char* message) {
     if (warnings_in_call) warnings_in_call->emplace_back(message ? message : "");
 }
 
+int mexPrintf(const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (printed_in_call) printed_in_call->append(buffer);
+    return n;
+}
+
 }  // extern "C"
 
 namespace host {
@@ -338,14 +352,18 @@ CallResult call(Entry entry, int nlhs, const std::vector<const mxArray*>& inputs
         bool keep_outputs = false;
         const std::vector<mxArray*>& plhs;
         std::vector<std::string>* outer_warnings = warnings_in_call;
-        Scope(std::vector<mxArray*>& c, const std::vector<mxArray*>& p, std::vector<std::string>& w)
+        std::string* outer_printed = printed_in_call;
+        Scope(std::vector<mxArray*>& c, const std::vector<mxArray*>& p, std::vector<std::string>& w,
+              std::string& printed)
             : created(c), plhs(p) {
             created_in_call = &created;
             warnings_in_call = &w;
+            printed_in_call = &printed;
         }
         ~Scope() {
             created_in_call = outer;
             warnings_in_call = outer_warnings;
+            printed_in_call = outer_printed;
             // Arrays the gateway created but did not hand back (all of them
             // on the error path).
             for (mxArray* a : created)
@@ -353,7 +371,7 @@ CallResult call(Entry entry, int nlhs, const std::vector<const mxArray*>& inputs
         }
     };
     {
-        Scope scope(created, plhs, result.warnings);
+        Scope scope(created, plhs, result.warnings, result.printed);
         try {
             entry(nlhs, plhs.data(), static_cast<int>(inputs.size()),
                   const_cast<const mxArray**>(inputs.data()));
@@ -443,5 +461,19 @@ std::vector<std::string> field_names(const mxArray* a) {
 long live_arrays() { return live_count; }
 
 void fail_creation(int n) { creations_until_failure = n > 0 ? n : 0; }
+
+namespace {
+bool interrupt_armed = false;
+std::chrono::steady_clock::time_point interrupt_at;
+}  // namespace
+
+void press_ctrl_c_after(double seconds) {
+    interrupt_armed = seconds >= 0;
+    interrupt_at = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+}
+
+bool interrupt_pending() { return interrupt_armed && std::chrono::steady_clock::now() >= interrupt_at; }
 
 }  // namespace host

@@ -45,6 +45,7 @@ struct CallResult {
     std::string error;          // the message, when ok is false
     std::vector<Array> outputs; // max(nlhs, 1) slots; a slot the gateway left empty is null
     std::vector<std::string> warnings;  // what the call showed through mexWarnMsgTxt
+    std::string printed;                // what it printed through mexPrintf
 };
 
 // Calls entry with nlhs outputs requested and the given inputs. Any array the
@@ -84,6 +85,12 @@ long live_arrays();
 // fail the way a host fails one it has no memory for: through the error call,
 // with the message "Out of memory.". 0 disarms it; a failure disarms it too.
 void fail_creation(int n);
+
+// The stand-in for the host's interrupt state (Ctrl-C) that the entry
+// points poll while they run: pending from `seconds` after this call on
+// (a negative value: never, the default).
+void press_ctrl_c_after(double seconds);
+bool interrupt_pending();
 
 }  // namespace host
 

@@ -98,6 +98,7 @@ void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value);
 void mexErrMsgTxt(const char* message);
 /* Shows a warning and returns. */
 void mexWarnMsgTxt(const char* message);
+int mexPrintf(const char* format, ...);
 
 /* The entry point every plug-in exports. */
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -70,6 +70,17 @@
 %     'max_iterations' most second-order steps (default 200).
 %     'tolerance'      convergence tolerance on the change of the
 %                      log-likelihood (default 1e-8).
+%     'progress'       true (default): a fit that runs longer than 3 s
+%                      prints what it is doing every 2 s ("qelfit:
+%                      participant s01: iteration 12, log L -812.40", or
+%                      "qelfit: 12 of 20 participants fitted, 31 s");
+%                      false: quiet.
+%
+%   Ctrl-C stops a fit within about a second, however many participants
+%   and threads it has: the call ends with the error "Stopped by the user
+%   (Ctrl-C); nothing was returned." and the session goes on as before.
+%   (MATLAB documents no way for a plug-in to see Ctrl-C: there a call
+%   runs to its end.)
 %
 %   Output: FITS, an M-by-1 struct array, one element per participant in
 %   order of first appearance, with the fields
@@ -187,7 +198,8 @@
 %     Option names must be strings; input 2 is not one.
 %     Unknown option "sigma_t0"; the options are C, w, equal_weights,
 %       alpha, capacity, t0, sigma, mu, per_condition, fixed_by_condition,
-%       kmax, starts, seed, threads, max_iterations, tolerance.
+%       kmax, starts, seed, threads, max_iterations, tolerance,
+%       progress.
 %     Option sigma is given twice.
 %     The options struct must be 1-by-1.
 %     Option C must be positive.

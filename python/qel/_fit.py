@@ -449,6 +449,17 @@ class LikelihoodRatioTest(NamedTuple):
     p_value: float
 
 
+def _progress_printer():
+    """Where a long fit's progress goes: a line on standard error each time
+    (after the first few seconds), as the fitting library reports it."""
+    import sys
+
+    def show(line: str) -> None:
+        print(f"qel.fit: {line}", file=sys.stderr, flush=True)
+
+    return show
+
+
 def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None = None,
         equal_weights: bool = False, alpha: float | None = None,
         capacity: Sequence[float] | None = None, t0: float | None = None,
@@ -456,7 +467,7 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         per_condition: str | Sequence[str] | None = None,
         fixed_by_condition: Mapping[str, Mapping[str, Any]] | None = None, kmax: int | None = None,
         starts: int = 1, seed: int = 1, threads: int = 0, max_iterations: int = 200,
-        tolerance: float = 1e-8) -> FitResult | FitResults:
+        tolerance: float = 1e-8, progress: bool = True) -> FitResult | FitResults:
     """Maximum-likelihood fit of the race model to every participant's trials.
 
     Fits the parameters of the race model of visual encoding to the trials
@@ -540,6 +551,15 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     max_iterations : int, default 200
     tolerance : float, default 1e-8
         Convergence tolerance on the change of the log-likelihood.
+    progress : bool, default True
+        A fit that runs longer than 3 s prints a line on standard error
+        every 2 s: "participant s01: iteration 12, log L -812.40" while one
+        participant is fitted, "12 of 20 participants fitted, 31 s" for
+        several. False: quiet.
+
+    Ctrl-C (KeyboardInterrupt) stops a fit within about a second, whatever
+    its size; nothing is returned, and the next call works as before. The
+    same holds for log_likelihood, predict and simulate.
 
     Returns
     -------
@@ -645,6 +665,10 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     options.threads = int(threads)
     options.max_iterations = int(max_iterations)
     options.tolerance = float(tolerance)
+    if not isinstance(progress, (bool, np.bool_)):
+        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
+    if progress:
+        options.progress = _progress_printer()
     results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
     # The labels as read_trials gives them: integers when every one is.
     if all(_canonical_integer(r.participant) for r in results):

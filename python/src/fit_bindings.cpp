@@ -1,24 +1,59 @@
 // The fitting library as the Python package sees it: trials, parameters
 // (one set, or one per experimental condition), the log-likelihood, fits,
 // predictions and the sampler, with every long
-// computation run with the interpreter lock released. Trials, parameters and
+// computation run with the interpreter lock released and stoppable by
+// Ctrl-C (KeyboardInterrupt). Trials, parameters and
 // fit results pickle, so that they travel between processes.
 #include "fit_bindings.h"
 
+#include "cancellation.h"
 #include "model_fit.h"
 #include "trials.h"
 
+#include <pybind11/functional.h>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
 
 namespace {
+
+// Whether Python has a signal to handle (Ctrl-C, or SIGINT from another
+// process): asked on the calling thread, with the interpreter lock.
+bool python_interrupt(void*) {
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+}
+
+// Runs `f` with the interpreter lock released and stoppable: on Ctrl-C the
+// fitting library unwinds, and the KeyboardInterrupt that the signal
+// raised reaches the caller.
+template <class F>
+auto stoppable(F&& f) -> decltype(f()) {
+    std::optional<decltype(f())> out;
+    bool stopped = false;
+    {
+        py::gil_scoped_release release;
+        qel::HostWatch watch(&python_interrupt, nullptr);
+        try {
+            out.emplace(f());
+        } catch (const qel::Stopped&) {
+            stopped = true;
+        }
+    }
+    if (stopped) {
+        if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+        throw py::error_already_set();
+    }
+    return std::move(*out);
+}
 
 using qelfit::Trials;
 
@@ -65,11 +100,8 @@ qelfit::ConditionParameters condition_parameters_of(const py::tuple& s) {
 // impossible trials and the first problem.
 template <class P>
 py::dict log_likelihood_of(const Trials& trials, const P& p, int kmax, bool derivatives) {
-    qelfit::LogLikelihood result;
-    {
-        py::gil_scoped_release release;
-        result = qelfit::log_likelihood(trials, p, kmax, derivatives);
-    }
+    const qelfit::LogLikelihood result =
+        stoppable([&] { return qelfit::log_likelihood(trials, p, kmax, derivatives); });
     py::dict out;
     out["value"] = result.value;
     out["gradient"] = doubles(result.gradient);
@@ -347,7 +379,10 @@ void bind_fit(py::module_& m) {
         .def_readwrite("seed", &qelfit::FitOptions::seed)
         .def_readwrite("max_iterations", &qelfit::FitOptions::max_iterations)
         .def_readwrite("tolerance", &qelfit::FitOptions::tolerance)
-        .def_readwrite("threads", &qelfit::FitOptions::threads);
+        .def_readwrite("threads", &qelfit::FitOptions::threads)
+        .def_readwrite("progress", &qelfit::FitOptions::progress)
+        .def_readwrite("progress_after", &qelfit::FitOptions::progress_after)
+        .def_readwrite("progress_every", &qelfit::FitOptions::progress_every);
 
     py::class_<qelfit::FitResult>(m, "FitResult")
         .def_readonly("participant", &qelfit::FitResult::participant)
@@ -425,9 +460,11 @@ void bind_fit(py::module_& m) {
                 return f;
             }));
 
-    m.def("fit", &qelfit::fit, py::arg("trials"), py::arg("options"), py::call_guard<py::gil_scoped_release>());
-    m.def("fit_participants", &qelfit::fit_participants, py::arg("trials"), py::arg("options"),
-          py::call_guard<py::gil_scoped_release>());
+    m.def("fit", [](const Trials& t, const qelfit::FitOptions& o) { return stoppable([&] { return qelfit::fit(t, o); }); },
+          py::arg("trials"), py::arg("options"));
+    m.def("fit_participants", [](const Trials& t, const qelfit::FitOptions& o) {
+        return stoppable([&] { return qelfit::fit_participants(t, o); });
+    }, py::arg("trials"), py::arg("options"));
     m.def("summary", &qelfit::summary, py::arg("fit"));
     m.def("condition_parameters", &qelfit::condition_parameters, py::arg("fit"));
 
@@ -487,11 +524,10 @@ void bind_fit(py::module_& m) {
         return qelfit::comparison_table(qelfit::compare_models(fits, labels));
     }, py::arg("fits"), py::arg("labels"));
 
-    m.def("simulate",
-          py::overload_cast<const Trials&, const qelfit::Parameters&, unsigned long long>(&qelfit::simulate),
-          py::arg("design"), py::arg("parameters"), py::arg("seed"), py::call_guard<py::gil_scoped_release>());
-    m.def("simulate",
-          py::overload_cast<const Trials&, const qelfit::ConditionParameters&, unsigned long long>(
-              &qelfit::simulate),
-          py::arg("design"), py::arg("parameters"), py::arg("seed"), py::call_guard<py::gil_scoped_release>());
+    m.def("simulate", [](const Trials& d, const qelfit::Parameters& p, unsigned long long seed) {
+        return stoppable([&] { return qelfit::simulate(d, p, seed); });
+    }, py::arg("design"), py::arg("parameters"), py::arg("seed"));
+    m.def("simulate", [](const Trials& d, const qelfit::ConditionParameters& p, unsigned long long seed) {
+        return stoppable([&] { return qelfit::simulate(d, p, seed); });
+    }, py::arg("design"), py::arg("parameters"), py::arg("seed"));
 }

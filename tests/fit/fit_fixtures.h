@@ -31,6 +31,18 @@ inline qelfit::Trials design(const std::vector<std::string>& displays, const std
     return t;
 }
 
+// The trials of `more` after those of `all`, every column.
+inline void append(qelfit::Trials& all, const qelfit::Trials& more) {
+    auto extend = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+    all.positions = more.positions;
+    extend(all.participant, more.participant);
+    extend(all.condition, more.condition);
+    extend(all.exposure, more.exposure);
+    extend(all.masked, more.masked);
+    extend(all.display, more.display);
+    extend(all.reported, more.reported);
+}
+
 // Reported sets drawn from a fixed pseudo-random sequence, each a subset of
 // the trial's targets (for tests that need valid outcomes, not model ones).
 inline void scramble_reports(qelfit::Trials& t, std::uint32_t seed) {

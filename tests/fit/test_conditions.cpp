@@ -17,16 +17,11 @@ using fittest::design;
 // The same design in each condition, labelled.
 qelfit::Trials two_conditions(const qelfit::Trials& one, const std::vector<std::string>& labels) {
     qelfit::Trials t;
-    t.positions = one.positions;
-    for (const std::string& label : labels)
-        for (std::size_t i = 0; i < one.size(); ++i) {
-            t.participant.push_back(one.participant.empty() ? "1" : one.participant[i]);
-            t.condition.push_back(label);
-            t.exposure.push_back(one.exposure[i]);
-            t.masked.push_back(one.masked[i]);
-            t.display.push_back(one.display[i]);
-            t.reported.push_back(one.reported[i]);
-        }
+    for (const std::string& label : labels) {
+        qelfit::Trials labelled = one;
+        labelled.condition.assign(one.size(), label);
+        fittest::append(t, labelled);
+    }
     return t;
 }
 
@@ -351,6 +346,42 @@ TEST(Conditions, FixedInOneCondition) {
     both.fixed_by_condition.clear();
     const qelfit::FitResult g = qelfit::fit(t, both);
     EXPECT_EQ(g.n_free, f.n_free + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Under a fixed onset an onset that ends on an exposure sits on a kink of
+// the log-likelihood: it is at its bound there, with no standard error.
+TEST(Conditions, AnOnsetEndingOnAnExposureIsAtItsBound) {
+    const qelfit::Trials one = design({"TTTT"}, {10, 20, 40, 80}, 15, false);
+    int on_exposure = 0;
+    for (int seed = 1; seed <= 40; ++seed) {
+        qelfit::Parameters a = truth(), b = truth();
+        a.t0 = 9.5;
+        b.t0 = 19.5;
+        const qelfit::Trials t = qelfit::simulate(two_conditions(one, {"cue", "none"}),
+                                                  qelfit::ConditionParameters{{"cue", "none"}, {a, b}}, seed);
+        qelfit::FitOptions o;
+        o.sigma = 0;
+        o.mu = 0;
+        o.kmax = 4;
+        o.per_condition = {"t0"};
+        const qelfit::FitResult f = qelfit::fit(t, o);
+        if (!f.ok) continue;
+        for (const char* name : {"t0[cue]", "t0[none]"}) {
+            std::size_t i = 0;
+            while (f.names[i] != name) ++i;
+            bool at = false;
+            for (double e : {10.0, 20.0, 40.0, 80.0}) at = at || std::fabs(f.estimate[i] - e) < 1e-3;
+            if (!at) continue;
+            ++on_exposure;
+            EXPECT_TRUE(f.at_bound[i]) << name << " = " << f.estimate[i] << ", seed " << seed;
+            EXPECT_TRUE(std::isnan(f.standard_error[i])) << name << ", seed " << seed;
+        }
+    }
+    EXPECT_GT(on_exposure, 0);
 }
 
 }  // namespace

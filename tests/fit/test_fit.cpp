@@ -167,12 +167,7 @@ TEST(Fit, ParticipantsInParallelGiveTheSameBitsAndFailAlone) {
         const Trials design = fittest::design({"TDT", "TTT"}, {15, 40, 100}, 25, true, ids[i]);
         Trials d = qelfit::simulate(design, fittest::parameters(3, 3), 100 + i);
         if (ids[i] == "bad") d.display[2] = "TQT";
-        if (i == 0) all.positions = d.positions;
-        all.participant.insert(all.participant.end(), d.participant.begin(), d.participant.end());
-        all.exposure.insert(all.exposure.end(), d.exposure.begin(), d.exposure.end());
-        all.masked.insert(all.masked.end(), d.masked.begin(), d.masked.end());
-        all.display.insert(all.display.end(), d.display.begin(), d.display.end());
-        all.reported.insert(all.reported.end(), d.reported.begin(), d.reported.end());
+        fittest::append(all, d);
     }
     FitOptions o;
     o.threads = 1;

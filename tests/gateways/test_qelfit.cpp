@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -49,6 +51,18 @@ qelfit::Trials data() {
                         design.reported.push_back(0);
                     }
     return qelfit::simulate(design, truth(), 11);
+}
+
+// The trials of `more` after those of `all`.
+void fittest_append(qelfit::Trials& all, const qelfit::Trials& more) {
+    auto extend = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+    all.positions = more.positions;
+    extend(all.participant, more.participant);
+    extend(all.condition, more.condition);
+    extend(all.exposure, more.exposure);
+    extend(all.masked, more.masked);
+    extend(all.display, more.display);
+    extend(all.reported, more.reported);
 }
 
 Call fit_call(std::vector<Array> options) {
@@ -293,7 +307,8 @@ TEST(Qelfit, PerConditionFitsByCondition) {
 TEST(Qelfit, OptionMessages) {
     auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
     const std::string names = "C, w, equal_weights, alpha, capacity, t0, sigma, mu, per_condition, "
-                              "fixed_by_condition, kmax, starts, seed, threads, max_iterations, tolerance";
+                              "fixed_by_condition, kmax, starts, seed, threads, max_iterations, tolerance, "
+                              "progress";
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
     };
@@ -427,6 +442,40 @@ TEST(Qelfit, FailedCreationsLeaveNothingBehind) {
                          host::text("threads"), host::scalar(1)))
         by_condition.in.push_back(std::move(a));
     EXPECT_GT(fronttest::check_failed_creations(mexFunction, 1, by_condition), 2 * (24 + 2 * 11));
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C during a long call: qelfit stops within a second or so, returns
+// nothing and leaves nothing behind; the next call runs as before.
+TEST(Qelfit, CtrlCStopsALongFit) {
+    qelfit::Trials many;  // fitted in about 2 s on one thread, without sanitizers
+    for (int i = 0; i < 500; ++i) {
+        qelfit::Trials one = data();
+        for (std::string& who : one.participant) who += std::to_string(i);
+        fittest_append(many, one);
+    }
+    const long live = host::live_arrays();
+    for (const char* threads : {"1", "3"}) {
+        Call c;
+        c.in.push_back(fronttest::trials_array(many));
+        c.in.push_back(host::text("threads"));
+        c.in.push_back(host::scalar(std::stod(threads)));
+        const auto start = std::chrono::steady_clock::now();
+        host::press_ctrl_c_after(0.2);
+        host::CallResult r = host::call(mexFunction, 1, c.list());
+        host::press_ctrl_c_after(-1);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_FALSE(r.ok) << threads << " threads: the fit ran to its end";
+        EXPECT_EQ(r.error, "Stopped by the user (Ctrl-C); nothing was returned.");
+        EXPECT_LT(took, 5.0) << threads << " threads";  // the whole call takes far longer
+        c.in.clear();
+    }
+    EXPECT_EQ(host::live_arrays(), live);
+    Call again = fit_call({});
+    EXPECT_TRUE(host::call(mexFunction, 1, again.list()).ok);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+"""Ctrl-C stops a long fit, and the next call works; progress lines."""
+import _thread
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import qel
+from qel import _qel
+from qel._trials import as_trials
+
+STUDY = Path(__file__).resolve().parent.parent.parent / "examples" / "data" / "two_condition_experiment.csv"
+# Generous for a loaded machine: the whole fit takes far longer.
+BOUND = 5.0
+
+
+@pytest.mark.parametrize("threads", [1, 3])
+def test_ctrl_c_stops_a_long_fit_and_the_next_one_works(threads):
+    study = qel.read_trials(STUDY)
+    one = study[study.participant == "s01"]
+    before = qel.fit(one)
+    timer = threading.Timer(0.5, _thread.interrupt_main)
+    start = time.monotonic()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        qel.fit(study, starts=300, threads=threads, progress=False)   # minutes of work
+    took = time.monotonic() - start
+    timer.join()
+    assert took < 0.5 + BOUND
+    after = qel.fit(one)
+    assert after.estimates.equals(before.estimates)
+
+
+def test_progress_lines_reach_the_caller():
+    study = qel.read_trials(STUDY)
+    lines = []
+    options = _qel.FitOptions()
+    options.threads = 2
+    options.progress_after = 0
+    options.progress_every = 0
+    options.progress = lines.append
+    data = as_trials(study[study.participant.isin(["s01", "s02", "s03"])])
+    _qel.fit_participants(data, options)
+    assert lines and lines[-1].endswith(" s") and "of 3 participants fitted" in lines[-1]
+    lines.clear()
+    _qel.fit_participants(as_trials(study[study.participant == "s01"]), options)
+    assert lines and lines[0].startswith("participant s01: iteration ")
+    with pytest.raises(TypeError, match="progress must be True or False"):
+        qel.fit(study, progress="no")
