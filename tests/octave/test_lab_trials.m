@@ -6,7 +6,7 @@ function test_lab_trials
 % the messages the Python package gives for the same inputs.
 folder = tempname();
 mkdir(folder);
-cleanup = onCleanup(@() confirm_recursive_rmdir(false, 'local') || rmdir(folder, 's'));
+cleanup = onCleanup(@() remove_folder(folder));
 
 % ---- a lab's export -----------------------------------------------------------
 lab = fullfile(folder, 'lab.csv');
@@ -92,6 +92,11 @@ for i = 1:rows(cases)
     end
     check(strcmp(message, cases{i, 2}), 'the message\n  %s\nshould be\n  %s', message, cases{i, 2});
 end
+end
+
+function remove_folder(folder)
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
 end
 
 function write_bytes(file, text)
