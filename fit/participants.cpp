@@ -33,9 +33,14 @@ Trials select(const Trials& trials, Keep keep) {
     const bool complete = trials.masked.size() == n && trials.display.size() == n && trials.reported.size() == n &&
                           (trials.participant.empty() || trials.participant.size() == n) &&
                           (trials.condition.empty() || trials.condition.size() == n);
-    if (!complete) throw DataError("trials: the columns have different lengths");
+    bool extras_complete = trials.extra.size() == trials.extra_names.size();
+    for (const std::vector<std::string>& e : trials.extra) extras_complete = extras_complete && e.size() == n;
+    if (!complete || !extras_complete) throw DataError("trials: the columns have different lengths");
+    out.extra_names = trials.extra_names;
+    out.extra.resize(trials.extra.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep(i)) continue;
+        for (std::size_t c = 0; c < trials.extra.size(); ++c) out.extra[c].push_back(trials.extra[c][i]);
         out.participant.push_back(participant_at(trials, i));
         if (!trials.condition.empty()) out.condition.push_back(trials.condition[i]);
         out.exposure.push_back(trials.exposure[i]);

@@ -3,7 +3,8 @@
 // trial, displays of one length with an element shown, reported positions
 // on targets, exposures finite and >= 0), or a DataError whose message
 // starts with the source and a line:column position. Anything else, another
-// exception included, stops the fuzzer.
+// exception included, stops the fuzzer. Trials read are written, and the
+// text written must read back as the same trials and write as the same text.
 #include "trials.h"
 
 #include <cmath>
@@ -72,20 +73,44 @@ void check(const qelfit::Trials& t) {
     }
 }
 
+bool same_trials(const qelfit::Trials& a, const qelfit::Trials& b) {
+    return a.positions == b.positions && a.participant == b.participant && a.condition == b.condition &&
+           a.exposure == b.exposure && a.masked == b.masked && a.display == b.display && a.reported == b.reported &&
+           a.extra_names == b.extra_names && a.extra == b.extra;
+}
+
+// Whatever the reader gives, the writer writes, and its text reads back as
+// the same trials and writes as the same text.
+void check_written_back(const qelfit::Trials& trials) {
+    std::string written;
+    try {
+        written = qelfit::format_trials_csv(trials);
+        const qelfit::Trials again = qelfit::parse_trials_csv(written, kSource);
+        if (!same_trials(trials, again)) finding("written trials read back as other trials");
+        if (qelfit::format_trials_csv(again) != written) finding("written trials write back as other text");
+    } catch (const std::exception& e) {
+        finding(std::string("trials read could not be written back: ") + e.what());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t lines = 1;
     for (char c : text) lines += c == '\n';
+    qelfit::Trials trials;
     try {
-        check(qelfit::parse_trials_csv(text, kSource));
+        trials = qelfit::parse_trials_csv(text, kSource);
     } catch (const qelfit::DataError& e) {
         if (!located(e.what(), lines)) finding(std::string("message without source:line:column: ") + e.what());
+        return 0;
     } catch (const std::exception& e) {
         finding(std::string("exception other than DataError: ") + e.what());
     } catch (...) {
         finding("exception of no standard type");
     }
+    check(trials);
+    check_written_back(trials);
     return 0;
 }

@@ -8,6 +8,7 @@
 #endif
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -146,8 +147,10 @@ std::vector<double> capacity(const mxArray* a, const std::string& label, int pos
 
 // ---- trials ------------------------------------------------------------------
 
-const char* const kTrialFields[] = {"participant", "condition", "exposure", "masked", "display", "reported"};
-const char* const kTrialFieldList = "participant, condition, exposure, masked, display, reported";
+const char* const kTrialFields[] = {"participant", "condition", "exposure", "masked",
+                                    "display",     "reported",  "extra_names", "extra"};
+const char* const kTrialFieldList = "participant, condition, exposure, masked, display, reported, extra_names, extra";
+const char* const kTrialColumnList = "participant, condition, exposure, masked, display, reported";
 
 std::string trial_label(std::size_t t) { return "trial " + std::to_string(t + 1) + ": "; }
 
@@ -271,6 +274,46 @@ std::vector<std::uint32_t> reported_sets(const mxArray* a, const std::string& la
     return out;
 }
 
+// The columns the model does not use: extra_names, a cell array of E names,
+// and extra, an N-by-E cell array of strings or a real N-by-E matrix (its
+// numbers become text, the shortest that reads back as the same number).
+void extra_columns(const mxArray* names, const mxArray* values, const std::string& label, std::size_t n,
+                   qelfit::Trials& trials) {
+    if (!names && !values) return;
+    if (!names || !values) fail(label + "extra_names and " + label + "extra come together: the names and the values "
+                                "of the extra columns.");
+    if (!mxIsCell(names) || (!mxIsEmpty(names) && !is_vector(names)))
+        fail(label + "extra_names must be a cell array of strings, one name per extra column.");
+    const std::size_t e = mxGetNumberOfElements(names);
+    for (std::size_t c = 0; c < e; ++c) {
+        const mxArray* s = mxGetCell(names, c);
+        if (!s || !is_text(s)) fail(label + "extra_names{" + std::to_string(c + 1) + "} is not a string.");
+        trials.extra_names.push_back(text_of(s));
+    }
+    const bool numeric = is_real_double(values);
+    if ((!mxIsCell(values) && !numeric) || mxGetM(values) != (e ? n : mxGetM(values)) || mxGetN(values) != e)
+        fail(label + "extra must be an N-by-E cell array of strings or real matrix, one row per trial and one column "
+             "per name of extra_names (it is " + std::to_string(mxGetM(values)) + "-by-" +
+             std::to_string(mxGetN(values)) + ").");
+    trials.extra.assign(e, std::vector<std::string>(n));
+    for (std::size_t c = 0; c < e; ++c)
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::size_t i = t + c * n;
+            if (numeric) {
+                const double x = mxGetPr(values)[i];
+                if (std::isnan(x)) continue;
+                char digits[32];
+                trials.extra[c][t].assign(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
+                continue;
+            }
+            const mxArray* s = mxGetCell(values, i);
+            if (!s || !(is_text(s) || (mxIsChar(s) && mxIsEmpty(s))))
+                fail(trial_label(t) + label + "extra{" + std::to_string(t + 1) + ", " + std::to_string(c + 1) +
+                     "} is not a string.");
+            trials.extra[c][t] = text_of(s);
+        }
+}
+
 qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, bool outcomes_required,
                                   bool* had_outcomes) {
     if (mxGetNumberOfElements(a) != 1)
@@ -280,8 +323,15 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
         std::string field = mxGetFieldNameByNumber(a, f);
         bool known = false;
         for (const char* k : kTrialFields) known = known || field == k;
-        if (!known)
-            fail(name + " has an unknown field \"" + field + "\"; its fields are " + kTrialFieldList + ".");
+        if (known) continue;
+        std::vector<std::string> present;
+        for (int g = 0; g < n_fields; ++g) present.emplace_back(mxGetFieldNameByNumber(a, g));
+        const std::string like = qelfit::column_like(field, present);
+        if (!like.empty())
+            fail(name + " has a field \"" + field + "\" that looks like \"" + like + "\", which it lacks; rename the field " +
+                 like + ".");
+        fail(name + " has an unknown field \"" + field + "\"; its fields are " + kTrialFieldList +
+             " (other columns go in extra, named by extra_names).");
     }
     auto get = [&](const char* field) { return mxGetField(a, 0, field); };
     const mxArray* exposure = get("exposure");
@@ -316,6 +366,7 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
     if (const mxArray* c = get("condition")) trials.condition = trial_labels(c, label + "condition", n, "condition");
     if (const mxArray* m = get("masked")) trials.masked = masked_flags(m, label + "masked", n);
     if (reported) trials.reported = reported_sets(reported, label + "reported", n, trials.positions);
+    extra_columns(get("extra_names"), get("extra"), label, n, trials);
     qelfit::check_trials(trials);
     return trials;
 }
@@ -717,15 +768,18 @@ void check_counts(int nrhs, int min_inputs, int max_inputs, const char* input_me
     if (nlhs > max_outputs) fail(output_message);
 }
 
-qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_required, bool* had_outcomes) {
+qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_required, bool* had_outcomes,
+                           const qelfit::ReadOptions* options) {
     if (had_outcomes) *had_outcomes = true;
     if (is_text(a)) {
         std::string path = text_of(a);
         if (path.empty()) fail(std::string(name) + " is an empty file name.");
-        return qelfit::read_trials_csv(path);
+        return qelfit::read_trials_csv(path, options ? *options : qelfit::ReadOptions{});
     }
+    if (mxIsStruct(a) && options)
+        fail("The reader's options apply to a CSV file; trials in a struct are given in the model's columns.");
     if (mxIsStruct(a)) return trials_from_struct(a, name, outcomes_required, had_outcomes);
-    fail(std::string(name) + " must be the name of a CSV file or a struct of trials (fields " + kTrialFieldList +
+    fail(std::string(name) + " must be the name of a CSV file or a struct of trials (fields " + kTrialColumnList +
          ").");
 }
 
@@ -778,6 +832,125 @@ double read_whole_number(const mxArray* a, const std::string& label, double low,
     double x = mxGetScalar(a);
     if (!(x >= low && x <= high) || x != std::floor(x)) fail(rule);
     return x;
+}
+
+namespace {
+
+// Name and value pairs, from the arguments or from one struct's fields.
+std::vector<std::pair<std::string, const mxArray*>> option_pairs(int count, const mxArray* const args[],
+                                                                 const char* example) {
+    std::vector<std::pair<std::string, const mxArray*>> pairs;
+    if (count == 1 && mxIsStruct(args[0])) {
+        if (mxGetNumberOfElements(args[0]) != 1) fail("The options struct must be 1-by-1.");
+        for (int f = 0; f < mxGetNumberOfFields(args[0]); ++f)
+            pairs.emplace_back(mxGetFieldNameByNumber(args[0], f), mxGetFieldByNumber(args[0], 0, f));
+        return pairs;
+    }
+    if (count % 2 != 0)
+        fail(std::string("Options come as name/value pairs (") + example +
+             ", ...) or as one struct; the last name has no value.");
+    for (int i = 0; i < count; i += 2) {
+        if (!is_text(args[i])) fail("Option names must be strings; input " + std::to_string(i + 2) + " is not one.");
+        pairs.emplace_back(text_of(args[i]), args[i + 1]);
+    }
+    return pairs;
+}
+
+bool same_name(const std::string& given, const char* name) {
+    if (given.size() != std::strlen(name)) return false;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(given[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+std::vector<std::string> words(const mxArray* a, const std::string& label) {
+    if (is_text(a)) return {text_of(a)};
+    std::vector<std::string> out;
+    if (mxIsCell(a))
+        for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+            const mxArray* s = mxGetCell(a, i);
+            if (!s || !(is_text(s) || (mxIsChar(s) && mxIsEmpty(s)))) {
+                out.clear();
+                break;
+            }
+            out.push_back(text_of(s));
+        }
+    if (out.empty()) fail(label + " must be a string or a cell array of strings.");
+    return out;
+}
+
+}  // namespace
+
+qelfit::ReadOptions read_reader_options(int count, const mxArray* const args[]) {
+    static const char* const names[] = {"columns", "masked_words", "unmasked_words", "exposure_unit", "refresh_rate"};
+    qelfit::ReadOptions o;
+    std::vector<std::string> seen;
+    for (const auto& [given, value] : option_pairs(count, args, "'exposure_unit', 'frames'")) {
+        std::string name;
+        for (const char* n : names)
+            if (same_name(given, n)) name = n;
+        if (name.empty())
+            fail("Unknown option \"" + given + "\"; the options are columns, masked_words, unmasked_words, "
+                 "exposure_unit, refresh_rate.");
+        for (const std::string& s : seen)
+            if (s == name) fail("Option " + name + " is given twice.");
+        seen.push_back(name);
+        const std::string label = "Option " + name;
+        if (name == "columns") {
+            if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1)
+                fail(label + " must be a 1-by-1 struct naming the file's column of each of the model's columns "
+                     "(struct('participant', 'subject')).");
+            for (int f = 0; f < mxGetNumberOfFields(value); ++f) {
+                const std::string column = mxGetFieldNameByNumber(value, f);
+                const mxArray* file_column = mxGetFieldByNumber(value, 0, f);
+                if (!is_text(file_column)) fail(label + "." + column + " must be a string, the file's column name.");
+                qelfit::set_column(o, column, text_of(file_column));
+            }
+        } else if (name == "masked_words") {
+            o.masked_words = words(value, label);
+        } else if (name == "unmasked_words") {
+            o.unmasked_words = words(value, label);
+        } else if (name == "exposure_unit") {
+            if (!is_text(value)) fail(label + " must be a string, 'ms' or 'frames'.");
+            o.exposure_unit = text_of(value);
+        } else {
+            o.refresh_rate = real_scalar(value, label);
+        }
+    }
+    qelfit::check_read_options(o);
+    return o;
+}
+
+std::string read_file_name(const mxArray* a, const char* name) {
+    if (!is_text(a)) fail(std::string(name) + " must be the name of a file, a string.");
+    std::string path = text_of(a);
+    if (path.empty()) fail(std::string(name) + " is an empty file name.");
+    return path;
+}
+
+std::vector<std::string> read_texts(const mxArray* a, const char* name) {
+    if (is_text(a)) return {text_of(a)};
+    const std::string rule = std::string(name) + " must be a cell array of strings, one per trial.";
+    if (!mxIsCell(a) || (!mxIsEmpty(a) && !is_vector(a))) fail(rule);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+        const mxArray* s = mxGetCell(a, i);
+        if (!s || !(is_text(s) || (mxIsChar(s) && mxIsEmpty(s))))
+            fail(std::string(name) + "{" + std::to_string(i + 1) + "} is not a string.");
+        out.push_back(text_of(s));
+    }
+    return out;
+}
+
+char read_target_code(int count, const mxArray* const args[]) {
+    char code = '\0';
+    for (const auto& [given, value] : option_pairs(count, args, "'target_code', 'R'")) {
+        if (!same_name(given, "target_code")) fail("Unknown option \"" + given + "\"; the option is target_code.");
+        if (!is_text(value) || mxGetNumberOfElements(value) != 1) fail("Option target_code must be one character.");
+        code = text_of(value)[0];
+    }
+    return code;
 }
 
 qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int positions) {
@@ -855,6 +1028,28 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
 
 Owned number(double x) { return Owned(mxCreateDoubleScalar(x)); }
 
+Owned typed_scores_struct(const std::vector<qelfit::TypedScore>& scores) {
+    StructArray s(1, 1, {"display", "reported", "intrusions", "distractor_reports", "repeats"});
+    const std::size_t n = scores.size(), P = n ? scores[0].display.size() : 0;
+    std::vector<std::string> display(n);
+    std::vector<double> intrusions(n), distractors(n), repeats(n);
+    Owned reported(mxCreateLogicalMatrix(n, P));
+    mxLogical* r = mxGetLogicals(reported.get());
+    for (std::size_t t = 0; t < n; ++t) {
+        display[t] = scores[t].display;
+        intrusions[t] = scores[t].intrusions;
+        distractors[t] = scores[t].distractors;
+        repeats[t] = scores[t].repeats;
+        for (std::size_t p = 0; p < P; ++p) r[t + p * n] = (scores[t].reported >> p & 1u) != 0;
+    }
+    s.set(0, "display", texts(display));
+    s.set(0, "reported", std::move(reported));
+    s.set(0, "intrusions", column(intrusions));
+    s.set(0, "distractor_reports", column(distractors));
+    s.set(0, "repeats", column(repeats));
+    return s.release();
+}
+
 Owned matrix(std::size_t m, std::size_t n, const std::vector<double>& column_major) {
     if (column_major.size() != m * n)
         throw std::logic_error("The fitting library returned " + std::to_string(column_major.size()) +
@@ -876,6 +1071,7 @@ Owned trials_struct(const qelfit::Trials& trials) {
     // The condition field only for trials with a condition column.
     std::vector<const char*> fields = {"participant", "exposure", "masked", "display", "reported"};
     if (!trials.condition.empty()) fields.insert(fields.begin() + 1, "condition");
+    if (!trials.extra.empty()) fields.insert(fields.end(), {"extra_names", "extra"});
     StructArray s(1, 1, fields);
     const std::size_t n = trials.size(), P = static_cast<std::size_t>(trials.positions);
     s.set(0, "participant", texts(trials.participant));
@@ -888,6 +1084,17 @@ Owned trials_struct(const qelfit::Trials& trials) {
     for (std::size_t t = 0; t < n; ++t)
         for (std::size_t p = 0; p < P; ++p) r[t + p * n] = (trials.reported[t] >> p & 1u) != 0;
     s.set(0, "reported", std::move(reported));
+    if (!trials.extra.empty()) {
+        Owned names(mxCreateCellMatrix(1, trials.extra.size()));
+        Owned values(mxCreateCellMatrix(n, trials.extra.size()));
+        for (std::size_t c = 0; c < trials.extra.size(); ++c) {
+            mxSetCell(names.get(), c, text(trials.extra_names[c]).release());
+            for (std::size_t t = 0; t < n; ++t)
+                mxSetCell(values.get(), t + c * n, text(trials.extra[c][t]).release());
+        }
+        s.set(0, "extra_names", std::move(names));
+        s.set(0, "extra", std::move(values));
+    }
     return s.release();
 }
 

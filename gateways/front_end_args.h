@@ -45,8 +45,14 @@ void check_counts(int nrhs, int min_inputs, int max_inputs, const char* input_me
 // messages ("trials", "design"). Without `outcomes_required` the reported
 // field may be missing (no report on any trial); `had_outcomes` then says
 // whether it was there.
+// With `options` (qelreadtrials' name/value pairs) a file is read with them;
+// a struct is then refused.
 qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_required = true,
-                           bool* had_outcomes = nullptr);
+                           bool* had_outcomes = nullptr, const qelfit::ReadOptions* options = nullptr);
+
+// The reader's options from name/value pairs or one struct: args[0 .. count-1]
+// (columns, masked_words, unmasked_words, exposure_unit, refresh_rate).
+qelfit::ReadOptions read_reader_options(int count, const mxArray* const args[]);
 
 // Parameters from a struct with fields C, w, capacity (required) and alpha,
 // t0, sigma, mu (defaults 1, 0, 0, 0): one set for every trial; from a
@@ -76,6 +82,12 @@ double read_whole_number(const mxArray* a, const std::string& label, double low,
 // tests tell the restrictions on the boundary. Without names a fit is taken
 // to have no estimates by name. `label` names the argument in messages.
 std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::string& label);
+// A file name to write: a non-empty string.
+std::string read_file_name(const mxArray* a, const char* name);
+// Texts, one per trial: a cell array of strings or one string for one trial.
+std::vector<std::string> read_texts(const mxArray* a, const char* name);
+// qelscoretyped's option: 'target_code' and one character.
+char read_target_code(int count, const mxArray* const args[]);
 
 // Results as structs.
 Owned trials_struct(const qelfit::Trials& trials);
@@ -84,6 +96,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions);
 // null_distribution, boundary (a cell of texts), weights (of chi2(0) ..
 // chi2(df)) and bootstrap_sets.
 Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests);
+Owned typed_scores_struct(const std::vector<qelfit::TypedScore>& scores);
 Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions);
 Owned number(double x);
 Owned column(const std::vector<double>& x);

@@ -38,7 +38,8 @@ function files = build_plugins(outdir, names)
 toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
 plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
-fit_names = {'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict', 'qellrt'};
+fit_names = {'qelreadtrials', 'qelwritetrials', 'qelscoretyped', 'qelfit', 'qelloglik', 'qelsimulate', ...
+             'qelpredict', 'qellrt'};
 all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)

@@ -3,6 +3,20 @@
 %   checks every value and returns the trials as a struct of per-trial
 %   arrays, the form QELFIT, QELLOGLIK, QELPREDICT and QELSIMULATE take.
 %
+%   TRIALS = QELREADTRIALS(FILE, NAME, VALUE, ...) reads a lab's own export:
+%     'columns'         a struct naming the file's column of any of the
+%                       model's columns: struct('participant', 'subject',
+%                       'exposure', 'exposure_ms')
+%     'masked_words'    a string or a cell array of strings meaning a masked
+%                       trial, in any letter case (default {'1', '1.0',
+%                       'true'})
+%     'unmasked_words'  likewise for an unmasked trial (default {'0', '0.0',
+%                       'false'})
+%     'exposure_unit'   'ms' (default) or 'frames'
+%     'refresh_rate'    with 'frames', the display's frames per second (Hz);
+%                       exposures are converted to ms
+%   The options may also come as one struct of these fields.
+%
 %   TRIALS = QELREADTRIALS(S) checks a struct S of trials built in MATLAB or
 %   Octave (fields as below, in any of the accepted forms) and returns it in
 %   the standard form.
@@ -20,6 +34,12 @@
 %                  line, at least one element shown
 %     reported     the positions reported correctly, 1-based, separated by
 %                  spaces ("1 4 6"); empty when none; each must hold a T
+%   Any other column (a reaction time, a block) is kept as text in
+%   TRIALS.extra and written back by QELWRITETRIALS; the model never reads
+%   it. A missing column of the model's whose name is nearly that of
+%   another (the same but for case, spaces, '_', '-' and '.'; a synonym
+%   such as subject or id for participant, cue for condition; one or two
+%   letters apart) is an error naming both, never a silent default.
 %   Fields are separated by commas; a field may be quoted ("Smith, J"),
 %   with "" for a quote inside. Lines end in LF or CRLF; a UTF-8
 %   byte-order mark and blank lines at the end are ignored, a blank line
@@ -40,6 +60,10 @@
 %     TRIALS.reported     N-by-P logical, true where position p was
 %                         reported correctly on trial n; sum(TRIALS.reported,
 %                         2) is each trial's score.
+%     TRIALS.extra_names  1-by-E cell array of the other columns' names, and
+%     TRIALS.extra        N-by-E cell array of their text, only when the
+%                         file has other columns (a struct S may give extra
+%                         as a real N-by-E matrix too).
 %
 %   Other accepted forms of a struct S: exposure a row; participant a char
 %   matrix (one row per trial, padding blanks dropped) or a numeric vector
@@ -67,8 +91,9 @@
 %       columns (participant, condition, exposure, masked, display,
 %       reported) and one line per trial
 %     trials.csv:2:1: no trials after the header
-%     trials.csv:1:4: unknown column "rt"; the columns are participant,
-%       condition, exposure, masked, display, reported
+%     trials.csv:1:4: column "subject" looks like "participant", which
+%       the header lacks; rename it "participant", or name it as the
+%       participant column in the reader's options
 %     trials.csv:1:3: column "display" appears twice (also column 2)
 %     trials.csv:1:1: the header has no column "reported"; it needs
 %       exposure, display and reported
@@ -93,7 +118,22 @@
 %     file, fields separated by ';' or tabs.
 %   A struct's messages name the field or the trial:
 %     trials has an unknown field "rt"; its fields are participant,
-%       condition, exposure, masked, display, reported.
+%       condition, exposure, masked, display, reported, extra_names, extra
+%       (other columns go in extra, named by extra_names).
+%     trials has a field "subject" that looks like "participant", which it
+%       lacks; rename the field participant.
+%   The options' messages:
+%     refresh_rate must be a positive number of frames per second (Hz)
+%       when the exposure is in frames
+%     exposure_unit "s" must be "ms" or "frames"
+%     columns: "subject" is not a column of the model's; they are
+%       participant, condition, exposure, masked, display, reported
+%     trials.csv:2:3: masked "on" must be "mask" (masked) or "nomask"
+%       (unmasked)
+%     trials.csv:1:1: the header has no column "subject", given as the
+%       participant column
+%     The reader's options apply to a CSV file; trials in a struct are
+%       given in the model's columns.
 %     trials.condition must have 4 entries, one condition per trial (it
 %       is 1-by-1).                       (likewise participant)
 %     trial 2: condition NaN is not a label.
@@ -106,4 +146,4 @@
 %     trial 2: exposure -1 is negative; it is a duration in ms
 %     trial 1: reported "2": position 2 holds a distractor, not a target
 %
-%   See also QELFIT, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT.
+%   See also QELWRITETRIALS, QELSCORETYPED, QELFIT, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT.

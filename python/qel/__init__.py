@@ -18,7 +18,9 @@ distractor_encoding_probability the same, a given distractor among them (qelcore
 
 Fitting (the host's qelreadtrials, qelfit, qelloglik, qelpredict, qelsimulate)
 -------
-read_trials         trials from a CSV file into a pandas DataFrame
+read_trials         trials from a CSV file (a lab's own columns and words) into a pandas DataFrame
+write_trials        trials to a CSV file that reads back as they are
+score_typed         typed letters scored into the target positions reported
 fit                 maximum-likelihood fit per participant, with fixed parameters as options
 log_likelihood      the log-likelihood with its gradient and information
 predict             predicted and observed scores and report probabilities per condition
@@ -67,7 +69,7 @@ from ._probabilities import (
 )
 
 from ._qel import DataError
-from ._trials import read_trials
+from ._trials import read_trials, score_typed, write_trials
 
 __version__ = "0.1.0"
 
@@ -92,7 +94,9 @@ __all__ = [
     "position_accuracy",
     "predict",
     "read_trials",
+    "score_typed",
     "simulate",
+    "write_trials",
     "InferenceTerms",
     "ProbabilityDerivatives",
     "distractor_encoding_probability",

@@ -30,7 +30,7 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
-from ._trials import TrialsLike, as_trials, frame_of
+from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
 class Text(str):
@@ -224,7 +224,7 @@ class FitResult:
 
     Attributes
     ----------
-    participant : str
+    participant : str or int
     ok : bool
         False when the fit failed; `message` says why and nothing else is set.
     message : str
@@ -289,7 +289,7 @@ class FitResult:
     def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials"):
         self._result = result
         self._trials = trials
-        self.participant: str = result.participant
+        self.participant: Union[str, int] = result.participant
         self.ok: bool = result.ok
         self.message: str = result.message
         self.n_trials: int = result.n_trials
@@ -353,7 +353,7 @@ class FitResult:
 
     def _participant_trials(self) -> "_qel.Trials":
         if len(_qel.participants(self._trials)) > 1:
-            return _qel.trials_of(self._trials, self.participant)
+            return _qel.trials_of(self._trials, self._result.participant)
         return self._trials
 
     def summary(self) -> Text:
@@ -844,6 +844,10 @@ One capacity on every trial, by profile likelihood:
     if progress:
         options.progress = _progress_printer()
     results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
+    # The labels as read_trials gives them: integers when every one is.
+    if all(_canonical_integer(r.participant) for r in results):
+        for r in results:
+            r.participant = int(r.participant)
     # Options the fitting library refuses are refused for every participant
     # alike: the caller's error, raised once.
     messages = {r.message for r in results if not r.ok}

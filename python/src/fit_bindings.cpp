@@ -17,6 +17,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +137,88 @@ py::dict test_dict(const qelfit::LikelihoodRatioTest& t) {
     return out;
 }
 
+// A reported set as the CSV format writes it: "1 4 6".
+std::string positions_text(std::uint32_t set) {
+    std::string out;
+    for (int p = 1; p <= 32; ++p)
+        if (set >> (p - 1) & 1u) out += (out.empty() ? "" : " ") + std::to_string(p);
+    return out;
+}
+
+// A numpy array of Python strings, one per value; equal values share one
+// string object, so that a column of few distinct labels costs a pointer a
+// trial.
+py::array object_column(const std::vector<std::string>& values, bool shared) {
+    // numpy.empty fills an object array with None, which each slot gives up.
+    py::array out = py::module_::import("numpy").attr("empty")(values.size(), "object");
+    auto** data = static_cast<PyObject**>(out.mutable_data());
+    std::unordered_map<std::string_view, PyObject*> made;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        PyObject* text = nullptr;
+        if (shared) {
+            auto found = made.find(values[i]);
+            if (found != made.end()) {
+                text = found->second;
+                Py_INCREF(text);
+            }
+        }
+        if (!text) {
+            text = PyUnicode_DecodeUTF8(values[i].data(), static_cast<Py_ssize_t>(values[i].size()), "surrogateescape");
+            if (!text) throw py::error_already_set();
+            if (shared) made.emplace(values[i], text);
+        }
+        Py_XDECREF(data[i]);
+        data[i] = text;
+    }
+    return out;
+}
+
+// A canonical integer: "0", or an optional minus and digits without a
+// leading zero, within 64 bits.
+bool canonical_integer(const std::string& s, long long& value) {
+    std::size_t start = !s.empty() && s[0] == '-';
+    if (s.size() == start || s.size() - start > 18) return false;
+    if (s[start] == '0' && (s.size() > start + 1 || start)) return false;
+    for (std::size_t i = start; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    value = std::stoll(s);
+    return true;
+}
+
+// Participant labels as integers when every one is a canonical integer, so
+// that 7 in a file compares equal to 7 in Python; otherwise their text.
+py::array participant_column(const std::vector<std::string>& labels) {
+    py::array_t<long long> numbers(static_cast<py::ssize_t>(labels.size()));
+    long long* out = numbers.mutable_data();
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (!canonical_integer(labels[i], out[i])) return object_column(labels, true);
+    return std::move(numbers);
+}
+
+// The columns of a DataFrame of trials, made without a Python loop.
+py::dict frame_columns(const Trials& t) {
+    py::dict out;
+    const std::size_t n = t.size();
+    out["participant"] = t.participant.empty() ? object_column(std::vector<std::string>(n, "1"), true)
+                                               : participant_column(t.participant);
+    if (!t.condition.empty()) out["condition"] = object_column(t.condition, true);
+    out["exposure"] = doubles(t.exposure);
+    py::array_t<bool> masked(static_cast<py::ssize_t>(n));
+    for (std::size_t i = 0; i < n; ++i) masked.mutable_data()[i] = t.masked[i] != 0;
+    out["masked"] = masked;
+    out["display"] = object_column(t.display, true);
+    std::vector<std::string> reported(t.reported.size());
+    std::unordered_map<std::uint32_t, std::string> texts;
+    for (std::size_t i = 0; i < t.reported.size(); ++i) {
+        auto found = texts.find(t.reported[i]);
+        if (found == texts.end()) found = texts.emplace(t.reported[i], positions_text(t.reported[i])).first;
+        reported[i] = found->second;
+    }
+    if (!t.reported.empty()) out["reported"] = object_column(reported, true);
+    for (std::size_t c = 0; c < t.extra.size(); ++c) out[py::str(t.extra_names[c])] = object_column(t.extra[c], true);
+    return out;
+}
+
 }  // namespace
 
 void bind_fit(py::module_& m) {
@@ -153,6 +237,8 @@ void bind_fit(py::module_& m) {
             return out;
         })
         .def_readonly("display", &Trials::display)
+        .def_readonly("extra_names", &Trials::extra_names)
+        .def_readonly("extra", &Trials::extra)
         .def_property_readonly("reported", [](const Trials& t) {
             // Each set as its positions, 1-based, in increasing order.
             py::list out;
@@ -169,7 +255,7 @@ void bind_fit(py::module_& m) {
             [](const Trials& t) {
                 return py::make_tuple(t.positions, t.participant, t.exposure,
                                       std::vector<int>(t.masked.begin(), t.masked.end()), t.display, t.reported,
-                                      t.condition);
+                                      t.condition, t.extra_names, t.extra);
             },
             [](const py::tuple& s) {
                 Trials t;
@@ -181,12 +267,72 @@ void bind_fit(py::module_& m) {
                 t.display = s[4].cast<std::vector<std::string>>();
                 t.reported = s[5].cast<std::vector<std::uint32_t>>();
                 if (s.size() > 6) t.condition = s[6].cast<std::vector<std::string>>();
+                if (s.size() > 8) {
+                    t.extra_names = s[7].cast<std::vector<std::string>>();
+                    t.extra = s[8].cast<std::vector<std::vector<std::string>>>();
+                }
                 return t;
             }));
 
-    m.def("read_trials_csv", &qelfit::read_trials_csv, py::arg("path"), py::call_guard<py::gil_scoped_release>());
-    m.def("parse_trials_csv", &qelfit::parse_trials_csv, py::arg("text"), py::arg("source"),
+    py::class_<qelfit::ReadOptions>(m, "ReadOptions")
+        .def(py::init<>())
+        .def_readwrite("masked_words", &qelfit::ReadOptions::masked_words)
+        .def_readwrite("unmasked_words", &qelfit::ReadOptions::unmasked_words)
+        .def_readwrite("exposure_unit", &qelfit::ReadOptions::exposure_unit)
+        .def_readwrite("refresh_rate", &qelfit::ReadOptions::refresh_rate)
+        .def("set_column", &qelfit::set_column, py::arg("model_column"), py::arg("file_column"))
+        .def("check", &qelfit::check_read_options);
+
+    m.def("read_trials_csv", &qelfit::read_trials_csv, py::arg("path"), py::arg("options") = qelfit::ReadOptions{},
           py::call_guard<py::gil_scoped_release>());
+    m.def("parse_trials_csv", &qelfit::parse_trials_csv, py::arg("text"), py::arg("source"),
+          py::arg("options") = qelfit::ReadOptions{}, py::call_guard<py::gil_scoped_release>());
+    // A table's columns: (name, texts or None, float64 numbers or None) each.
+    m.def("trials_from_columns", [](const py::list& table, const std::string& source,
+                                    const qelfit::ReadOptions& options) {
+        std::vector<qelfit::TrialColumn> columns;
+        columns.reserve(table.size());
+        for (const py::handle& entry : table) {
+            py::tuple t = entry.cast<py::tuple>();
+            qelfit::TrialColumn c;
+            c.name = t[0].cast<std::string>();
+            if (!t[1].is_none()) c.text = t[1].cast<std::vector<std::string>>();
+            if (!t[2].is_none()) {
+                auto numbers = t[2].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+                c.numbers.assign(numbers.data(), numbers.data() + numbers.size());
+            }
+            columns.push_back(std::move(c));
+        }
+        py::gil_scoped_release release;
+        return qelfit::trials_from_columns(columns, source, options);
+    }, py::arg("columns"), py::arg("source"), py::arg("options") = qelfit::ReadOptions{});
+    m.def("frame_columns", &frame_columns, py::arg("trials"));
+    m.def("format_trials_csv", &qelfit::format_trials_csv, py::arg("trials"),
+          py::call_guard<py::gil_scoped_release>());
+    m.def("write_trials_csv", &qelfit::write_trials_csv, py::arg("trials"), py::arg("path"),
+          py::call_guard<py::gil_scoped_release>());
+    m.def("score_typed", [](const std::vector<std::string>& shown, const std::vector<std::string>& targets,
+                            const std::string& target_code, const std::vector<std::string>& typed) {
+        if (target_code.size() > 1)
+            throw std::invalid_argument("target_code " + target_code + " must be one character");
+        std::vector<qelfit::TypedScore> scores;
+        {
+            py::gil_scoped_release release;
+            scores = qelfit::score_typed(shown, targets, target_code.empty() ? '\0' : target_code[0], typed);
+        }
+        const std::size_t n = scores.size();
+        std::vector<std::string> display(n), reported(n);
+        py::array_t<long long> intrusions(static_cast<py::ssize_t>(n)), distractors(static_cast<py::ssize_t>(n)),
+            repeats(static_cast<py::ssize_t>(n));
+        for (std::size_t t = 0; t < n; ++t) {
+            display[t] = scores[t].display;
+            reported[t] = positions_text(scores[t].reported);
+            intrusions.mutable_data()[t] = scores[t].intrusions;
+            distractors.mutable_data()[t] = scores[t].distractors;
+            repeats.mutable_data()[t] = scores[t].repeats;
+        }
+        return py::make_tuple(display, reported, intrusions, distractors, repeats);
+    }, py::arg("shown"), py::arg("targets"), py::arg("target_code"), py::arg("typed"));
     // A design: the trials' conditions without their outcomes.
     m.def("without_outcomes", [](Trials t) {
         t.reported.clear();

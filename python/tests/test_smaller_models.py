@@ -61,7 +61,7 @@ def test_the_models_carry_their_capacity_and_groups(trials, fits):
         str(k) for k in one.capacity_K_set)
     assert "one capacity on every trial" in str(one.summary())
     assert qel.plot_capacity(one).get_title() == (
-        f"Participant a: one capacity K = 3 (within the cut: {' '.join(str(k) for k in one.capacity_K_set)})")
+        f"One capacity K = 3 (within the cut: {' '.join(str(k) for k in one.capacity_K_set)})")
     free = fits["free"][0]
     # An empty value leaves the option at its default, as in the host front end.
     assert qel.fit(trials[trials.participant == "a"], capacity_model=None, threads=1).aic == free.aic
@@ -71,8 +71,9 @@ def test_the_models_carry_their_capacity_and_groups(trials, fits):
     lo = int(np.floor(kappa))
     assert mean.capacity_model == "mean" and se > 0
     assert mean.parameters.capacity[lo] == pytest.approx(1 - (kappa - lo), abs=1e-12)
-    assert mean.table().loc["meanK", "free"] and qel.plot_capacity(mean).get_title() == (
-        f"Participant a: mean capacity {kappa:.2f} ± {se:.2f}")
+    title = qel.plot_capacity(mean).get_title()   # the mean rounded to its error's second digit
+    assert mean.table().loc["meanK", "free"] and title.startswith("Mean capacity ") and title.endswith(" elements")
+    assert f"{kappa:.2f}" in title.replace("±", " ") or f"{kappa:.3f}" in title
     w = fits["groups"][0].parameters.w
     assert w[0] == w[1] and w[2] == w[3] and fits["groups"][0].n_free == free.n_free - 2
 

@@ -96,8 +96,6 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
          "(participant, condition, exposure, masked, display, reported)"},
         {"header only", H, "trials.csv:2:1: no trials after the header"},
         {"header and blank lines", H + "\n\n", "trials.csv:2:1: no trials after the header"},
-        {"unknown column", "exposure,display,reported,rt\n5,T,1,300\n",
-         "trials.csv:1:4: unknown column \"rt\"; the columns are participant, condition, exposure, masked, display, reported"},
         {"semicolons for commas", "exposure;display;reported\n5;T;1\n",
          "trials.csv:1:1: unknown column \"exposure;display;reported\"; the columns are participant, condition, "
          "exposure, masked, display, reported (fields are separated by commas, not ';')"},
@@ -107,7 +105,8 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"UTF-16 text", std::string("\xFF\xFE" "e\0x\0", 6),
          "trials.csv:1:1: the file is UTF-16 text; save it as UTF-8 or plain ASCII text"},
         {"misspelt column", "exposur,display,reported\n5,T,1\n",
-         "trials.csv:1:1: unknown column \"exposur\"; the columns are participant, condition, exposure, masked, display, reported"},
+         "trials.csv:1:1: column \"exposur\" looks like \"exposure\", which the header lacks; rename it \"exposure\", "
+         "or name it as the exposure column in the reader's options"},
         {"duplicate column", "exposure,display,Display,reported\n5,T,T,1\n",
          "trials.csv:1:3: column \"display\" appears twice (also column 2)"},
         {"empty column name", "exposure,,display,reported\n5,x,T,1\n",

@@ -145,8 +145,62 @@ TEST(Qelreadtrials, ConditionsReadAsParticipantsAre) {
               (std::vector<std::string>{"participant", "exposure", "masked", "display", "reported"}));
 }
 
+TEST(Qelreadtrials, LabFilesAndExtraColumnsAreRead) {
+    // A lab's file with the reader's options, its extra columns carried as
+    // text; a struct's extra columns (numbers become text) read back alike.
+    const std::string path = ::testing::TempDir() + "qelreadtrials_lab.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Subject,block,exposure_frames,mask,display,reported\r\nS1,1,3,mask,TD,1\r\nS2,2,5,NoMask,TD,\r\n";
+    }
+    Call c = one(host::text(path));
+    auto option = [&c](const char* name, Array value) {
+        c.in.push_back(host::text(name));
+        c.in.push_back(std::move(value));
+    };
+    Fields columns;
+    columns.set("participant", host::text("subject")).set("masked", host::text("mask"));
+    columns.set("exposure", host::text("exposure_frames"));
+    option("columns", columns.build());
+    option("masked_words", host::text("mask"));
+    option("unmasked_words", host::texts({"nomask"}));
+    option("exposure_unit", host::text("frames"));
+    option("refresh_rate", host::scalar(100));
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    std::remove(path.c_str());
+    ASSERT_TRUE(r.ok) << r.error;
+    const mxArray* t = r.outputs[0].get();
+    EXPECT_EQ(host::field_names(t), (std::vector<std::string>{"participant", "exposure", "masked", "display",
+                                                              "reported", "extra_names", "extra"}));
+    EXPECT_EQ(host::texts_of(host::field(t, "participant")), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(host::values(host::field(t, "exposure")), (std::vector<double>{30, 50}));
+    EXPECT_EQ(host::logical_values(host::field(t, "masked")), (std::vector<int>{1, 0}));
+    EXPECT_EQ(host::texts_of(host::field(t, "extra_names")), (std::vector<std::string>{"block"}));
+    EXPECT_EQ(host::texts_of(host::field(t, "extra")), (std::vector<std::string>{"1", "2"}));
+
+    Call numbers = trials_with([](Fields& f) {
+        f.set("extra_names", host::texts({"rt", "note"}))
+            .set("extra", host::cell(4, 2, [] {
+                     std::vector<Array> items;
+                     for (const char* s : {"0.25", "", "1e-05", "300", "a", "b, c", " d", "e"}) items.push_back(host::text(s));
+                     return items;
+                 }()));
+    });
+    host::CallResult texts = host::call(mexFunction, 1, numbers.list());
+    ASSERT_TRUE(texts.ok) << texts.error;
+    EXPECT_EQ(host::texts_of(host::field(texts.outputs[0].get(), "extra")),
+              (std::vector<std::string>{"0.25", "", "1e-05", "300", "a", "b, c", " d", "e"}));
+    Call numeric = trials_with([](Fields& f) {
+        f.set("extra_names", host::texts({"rt"})).set("extra", host::column({0.25, NAN, 1e-05, 300}));
+    });
+    host::CallResult from_numbers = host::call(mexFunction, 1, numeric.list());
+    ASSERT_TRUE(from_numbers.ok) << from_numbers.error;
+    EXPECT_EQ(host::texts_of(host::field(from_numbers.outputs[0].get(), "extra")),
+              (std::vector<std::string>{"0.25", "", "1e-05", "300"}));
+}
+
 TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
-    const std::string fields = "participant, condition, exposure, masked, display, reported";
+    const std::string fields = "participant, condition, exposure, masked, display, reported, extra_names, extra";
     auto with = [](std::function<void(Fields&)> change) { return [change] { return trials_with(change); }; };
     auto cells = [](std::vector<Array> items) {
         const size_t n = items.size();
@@ -162,19 +216,72 @@ TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
         });
     };
     const std::vector<fronttest::MessageCase> cases = {
-        {"no input", 1, [] { return Call{}; }, "One input argument required: the name of a CSV file of trials."},
-        {"two inputs", 1, [] { Call c = one(host::text("a.csv")); c.in.push_back(host::scalar(1)); return c; },
-         "One input argument required: the name of a CSV file of trials."},
+        {"no input", 1, [] { return Call{}; },
+         "The name of a CSV file of trials (or a struct of trials) required, then the reader's options as "
+         "name/value pairs."},
+        {"an option without a value", 1,
+         [] { Call c = one(host::text("a.csv")); c.in.push_back(host::text("exposure_unit")); return c; },
+         "Options come as name/value pairs ('exposure_unit', 'frames', ...) or as one struct; the last name has no "
+         "value."},
+        {"an unknown option", 1,
+         [] {
+             Call c = one(host::text("a.csv"));
+             c.in.push_back(host::text("unit"));
+             c.in.push_back(host::text("ms"));
+             return c;
+         },
+         "Unknown option \"unit\"; the options are columns, masked_words, unmasked_words, exposure_unit, "
+         "refresh_rate."},
+        {"frames without a rate", 1,
+         [] {
+             Call c = one(host::text("a.csv"));
+             c.in.push_back(host::text("exposure_unit"));
+             c.in.push_back(host::text("frames"));
+             return c;
+         },
+         "refresh_rate must be a positive number of frames per second (Hz) when the exposure is in frames"},
+        {"a column of no model's name", 1,
+         [] {
+             Call c = one(host::text("a.csv"));
+             c.in.push_back(host::text("columns"));
+             Fields columns;
+             columns.set("subject", host::text("id"));
+             c.in.push_back(columns.build());
+             return c;
+         },
+         "columns: \"subject\" is not a column of the model's; they are participant, condition, exposure, masked, "
+         "display, reported"},
+        {"options for a struct", 1,
+         [] {
+             Call c = one(fronttest::small_trials().build());
+             c.in.push_back(host::text("masked_words"));
+             c.in.push_back(host::text("mask"));
+             return c;
+         },
+         "The reader's options apply to a CSV file; trials in a struct are given in the model's columns."},
+        {"a near-miss field", 1, with([](Fields& f) { f.remove("participant").set("Subject", host::texts({"a", "a", "b", "b"})); }),
+         "trials has a field \"Subject\" that looks like \"participant\", which it lacks; rename the field participant."},
+        {"extra without names", 1, with([](Fields& f) { f.set("extra", host::texts({"1", "2", "3", "4"})); }),
+         "trials.extra_names and trials.extra come together: the names and the values of the extra columns."},
+        {"extra of the wrong shape", 1,
+         with([](Fields& f) { f.set("extra_names", host::texts({"rt"})).set("extra", host::row({1, 2, 3, 4})); }),
+         "trials.extra must be an N-by-E cell array of strings or real matrix, one row per trial and one column per "
+         "name of extra_names (it is 1-by-4)."},
+        {"an extra column named as the model's", 1,
+         with([](Fields& f) { f.set("extra_names", host::texts({"Display"})).set("extra", host::column({1, 2, 3, 4})); }),
+         "trials: extra column \"Display\" has the name of a column of the model's"},
         {"two outputs", 2, [] { return one(host::text("a.csv")); }, "Max 1 output argument."},
         {"a number", 1, [] { return one(host::scalar(3)); },
-         "trials must be the name of a CSV file or a struct of trials (fields " + fields + ")."},
+         "trials must be the name of a CSV file or a struct of trials (fields participant, condition, exposure, "
+         "masked, display, reported)."},
         {"an empty name", 1, [] { return one(host::text("")); }, "trials is an empty file name."},
         {"a missing file", 1, [] { return one(host::text("/nonexistent/t.csv")); },
          "/nonexistent/t.csv: cannot open the file: No such file or directory"},
         {"a struct array", 1, [] { return one(Array(mxCreateStructMatrix(1, 2, 0, nullptr))); },
          "trials must be a 1-by-1 struct whose fields hold one entry per trial."},
         {"an unknown field", 1, with([](Fields& f) { f.set("rt", host::column({1, 2, 3, 4})); }),
-         "trials has an unknown field \"rt\"; its fields are " + fields + "."},
+         "trials has an unknown field \"rt\"; its fields are " + fields +
+             " (other columns go in extra, named by extra_names)."},
         {"no exposure", 1, with([](Fields& f) { f.remove("exposure"); }),
          "trials has no field \"exposure\"; it needs exposure, display and reported."},
         {"no reported", 1, with([](Fields& f) { f.remove("reported"); }),

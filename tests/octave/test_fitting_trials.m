@@ -87,7 +87,7 @@ header = 'participant,exposure,masked,display,reported';
 cases = {
     {}, '1:1: the file is empty; it needs a header naming the columns (participant, condition, exposure, masked, display, reported) and one line per trial'
     {header}, '2:1: no trials after the header'
-    {'exposure,display,reported,rt', '5,TT,1,300'}, '1:4: unknown column "rt"; the columns are participant, condition, exposure, masked, display, reported'
+    {'exposure,display,reported,subject', '5,TT,1,3'}, '1:4: column "subject" looks like "participant", which the header lacks; rename it "participant", or name it as the participant column in the reader''s options'
     {'exposure,display', '5,TT'}, '1:1: the header has no column "reported"; it needs exposure, display and reported'
     {header, 'a,5,1,TT,1', 'a,-5,1,TT,1'}, '3:2: exposure -5 is negative; it is a duration in ms'
     {header, 'a,5ms,1,TT,1'}, '2:2: exposure "5ms" is not a number'
