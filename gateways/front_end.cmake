@@ -24,7 +24,8 @@ function(qel_front_end_variant suffix)
     if(EXISTS ${test_source})
       add_executable(test_${entry}${suffix} ${test_source} ${CMAKE_SOURCE_DIR}/gateways/${entry}.cpp
         ${CMAKE_SOURCE_DIR}/host/api_version_stub.cpp)
-      target_include_directories(test_${entry}${suffix} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tests/gateways)
+      target_include_directories(test_${entry}${suffix} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/tests/gateways
+        ${CMAKE_SOURCE_DIR}/tests/fit)
       target_compile_options(test_${entry}${suffix} PRIVATE ${QEL_WARNINGS} ${flags})
       target_link_libraries(test_${entry}${suffix} PRIVATE qelfrontend${suffix} GTest::gtest_main)
       gtest_discover_tests(test_${entry}${suffix} TEST_PREFIX "${entry}${suffix}." DISCOVERY_TIMEOUT 60 ${test_env})

@@ -2,6 +2,7 @@
 // the library's fit gives for the same trials and options, options as
 // name/value pairs or a struct, a failed participant beside a good one, and
 // the option messages.
+#include "fit_fixtures.h"
 #include "front_end_inputs.h"
 #include "host_layer.h"
 #include "model_fit.h"
@@ -51,18 +52,6 @@ qelfit::Trials data() {
                         design.reported.push_back(0);
                     }
     return qelfit::simulate(design, truth(), 11);
-}
-
-// The trials of `more` after those of `all`.
-void fittest_append(qelfit::Trials& all, const qelfit::Trials& more) {
-    auto extend = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-    all.positions = more.positions;
-    extend(all.participant, more.participant);
-    extend(all.condition, more.condition);
-    extend(all.exposure, more.exposure);
-    extend(all.masked, more.masked);
-    extend(all.display, more.display);
-    extend(all.reported, more.reported);
 }
 
 Call fit_call(std::vector<Array> options) {
@@ -474,7 +463,7 @@ TEST(Qelfit, CtrlCStopsALongFit) {
     for (int i = 0; i < 500; ++i) {
         qelfit::Trials one = data();
         for (std::string& who : one.participant) who += std::to_string(i);
-        fittest_append(many, one);
+        fittest::append(many, one);
     }
     const long live = host::live_arrays();
     for (const char* threads : {"1", "3"}) {
