@@ -52,6 +52,7 @@ TEST(Stopping, AFitOfManyParticipantsStopsSoonAfterTheHostAsks) {
         host.after = 0.3;
         qelfit::FitOptions o;
         o.threads = threads;
+        o.starts = 30;  // seconds of work on any build
         bool stopped = false;
         {
             qel::HostWatch watch(&Host::poll, &host);

@@ -459,8 +459,8 @@ namespace {
 // Ctrl-C during a long call: qelfit stops within a second or so, returns
 // nothing and leaves nothing behind; the next call runs as before.
 TEST(Qelfit, CtrlCStopsALongFit) {
-    qelfit::Trials many;  // fitted in about 2 s on one thread, without sanitizers
-    for (int i = 0; i < 500; ++i) {
+    qelfit::Trials many;  // with 20 starts each, tens of seconds of work on any build
+    for (int i = 0; i < 200; ++i) {
         qelfit::Trials one = data();
         for (std::string& who : one.participant) who += std::to_string(i);
         fittest::append(many, one);
@@ -471,6 +471,8 @@ TEST(Qelfit, CtrlCStopsALongFit) {
         c.in.push_back(fronttest::trials_array(many));
         c.in.push_back(host::text("threads"));
         c.in.push_back(host::scalar(std::stod(threads)));
+        c.in.push_back(host::text("starts"));
+        c.in.push_back(host::scalar(20));
         const auto start = std::chrono::steady_clock::now();
         host::press_ctrl_c_after(0.2);
         host::CallResult r = host::call(mexFunction, 1, c.list());
