@@ -43,6 +43,17 @@
 
 namespace {
 
+// A report's terms at their start: nothing summed yet.
+void start_terms(tReportTerms& out, int n, int kmax, bool one_pass) {
+    out.p = 0;
+    out.d_v.assign(static_cast<std::size_t>(n), 0.0);
+    out.d_t0 = out.dd_t0_t0 = 0;
+    out.P_k.assign(static_cast<std::size_t>(kmax) + 1, 0.0);
+    out.one_pass = one_pass;
+    out.cancellation = 0;
+    out.integrals = 0;
+}
+
 // K1 and K2 of one subset of the display with the derivatives of a fit.
 struct tFitKernels {
     double k1, k1_nu, k1_t, k1_tt;
@@ -416,13 +427,7 @@ void one_pass_report(tQEL& q, const int* T, int nT, const int* D, int nD, int o,
     const int nR = r.nR;
     const tCapacityRange range(nR, nD, n, kmax);
     const int classes = (nR + 1) * (nD + 1);
-    out.p = 0;
-    out.d_v.assign(static_cast<std::size_t>(n), 0.0);
-    out.d_t0 = out.dd_t0_t0 = 0;
-    out.P_k.assign(static_cast<std::size_t>(kmax) + 1, 0.0);
-    out.one_pass = true;
-    out.cancellation = 0;
-    out.integrals = 0;
+    start_terms(out, n, kmax, true);
     if (range.lo > range.hi) return;
 
     // The coefficients of every capacity value from 1 up (shared by the
@@ -564,12 +569,7 @@ bool single_report_terms(tQEL& q, const int* T, int nT, const int* D, int nD, in
     }
     for (int j = 0; j < nD; ++j) Dl[j] = D[j];
 
-    out.p = 0;
-    out.d_v.assign(static_cast<std::size_t>(n), 0.0);
-    out.d_t0 = out.dd_t0_t0 = 0;
-    out.P_k.assign(static_cast<std::size_t>(kmax) + 1, 0.0);
-    out.one_pass = false;
-    out.cancellation = 0;
+    start_terms(out, n, kmax, false);
     // The derivatives too are taken per capacity and weighted here: one call
     // with the cumulative K would lose masses below the rounding of 1 - K[m].
     const tCapacityRange range(nR, nD, n, kmax);

@@ -68,7 +68,7 @@ def test_condition_options_are_checked_before_fitting(trials, options, error, me
     ("one condition", dict(per_condition="C"), ["condition"]),
     ("conditions", dict(per_condition="C", fixed_by_condition={"elsewhere": {"C": 40}}), ["elsewhere"]),
 ])
-def test_specifications_the_library_refuses_are_raised_once(trials, data, options, words, recwarn):
+def test_condition_options_the_library_refuses_are_raised_once(trials, data, options, words, recwarn):
     given = {"conditions": trials, "no conditions": trials.drop(columns="condition"),
              "one condition": trials.assign(condition="cue")}[data]
     with pytest.raises(ValueError) as raised:

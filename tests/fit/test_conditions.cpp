@@ -263,7 +263,7 @@ TEST(Conditions, LikelihoodRatioTestIsCalibrated) {
     EXPECT_LE(rejected, mean + 3 * sd);
 }
 
-TEST(Conditions, BadSpecificationsAreNamed) {
+TEST(Conditions, BadConditionOptionsAreNamed) {
     qelfit::Trials one = design({"TT"}, {20, 50}, 5, false);
     fittest::scramble_reports(one, 3);
     const qelfit::Trials t = two_conditions(one, {"cue", "none"});

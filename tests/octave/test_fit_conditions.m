@@ -83,7 +83,7 @@ table = evalc('qelestimates(fit)');
 failures{end + 1} = expect(~isempty(regexp(table, '(?m)^\s*C\[none\]\s', 'once')) && ~isempty(regexp(table, '(?m)^\s*meanK\s', 'once')), ...
        'qelestimates lists no C[none] or meanK row:\n%s', table);
 
-% A specification the library refuses is an error naming the problem.
+% A per-condition option the library refuses is an error naming the problem.
 message = error_message_of(@() qelfit(trials, 'per_condition', 'K'));
 failures{end + 1} = expect(~isempty(strfind(message, '"K"')), 'per_condition K: "%s"', message);
 
