@@ -1,0 +1,217 @@
+// What a fit rests on: the identity of its trials and the comparisons that
+// refuse fits of different trials, the parameters its trials could not
+// inform, and fits that claim more than the data know.
+#include "fit_fixtures.h"
+#include "model_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qelfit::FitOptions;
+using qelfit::FitResult;
+using qelfit::Parameters;
+using qelfit::Trials;
+
+Parameters truth() {
+    Parameters p;
+    p.C = 40;
+    p.w = {0.4, 0.35, 0.25};
+    p.alpha = 0.5;
+    p.capacity = {0.05, 0.25, 0.45, 0.25};
+    p.t0 = 12;
+    p.sigma = 5;
+    p.mu = 30;
+    return p;
+}
+
+Trials data(unsigned seed, const std::string& who = "s01") {
+    return qelfit::simulate(fittest::design({"TDT", "TTT"}, {20, 60, 150}, 25, false, who), truth(), seed);
+}
+
+// Trial t of `from` appended to `to`.
+void take(Trials& to, const Trials& from, std::size_t t) {
+    to.positions = from.positions;
+    to.participant.push_back(from.participant[t]);
+    if (!from.condition.empty()) to.condition.push_back(from.condition[t]);
+    to.exposure.push_back(from.exposure[t]);
+    to.masked.push_back(from.masked[t]);
+    to.display.push_back(from.display[t]);
+    to.reported.push_back(from.reported[t]);
+}
+
+void expect_refused(const std::function<void()>& call, const std::string& words) {
+    try {
+        call();
+        ADD_FAILURE() << "not refused; expected: " << words;
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+}
+
+TEST(TrialsDigest, NamesTheTrialsWhateverTheirOrderAndLabels) {
+    const Trials a = data(3);
+    Trials reversed;
+    for (std::size_t t = a.size(); t-- > 0;) take(reversed, a, t);
+    reversed.participant.assign(reversed.size(), "another label");
+    reversed.extra_names = {"rt"};
+    reversed.extra.assign(1, std::vector<std::string>(reversed.size(), "512"));
+    const std::string digest = qelfit::trials_digest(a);
+    EXPECT_EQ(digest.size(), 24u);
+    EXPECT_EQ(qelfit::trials_digest(reversed), digest);
+
+    // What the model reads changes it: a report, an exposure, a mask, a
+    // display, a condition, one trial fewer, and the same trials twice.
+    std::vector<Trials> changed(7, a);
+    changed[0].reported[5] ^= 1u;
+    changed[1].exposure[5] += 1e-9;
+    changed[2].masked[5] = 0;
+    changed[3].display[5] = changed[3].display[5] == "TTT" ? "TDT" : "TTT";
+    changed[3].reported[5] &= 5u;
+    changed[4].condition.assign(a.size(), "cue");
+    changed[5] = Trials();
+    for (std::size_t t = 1; t < a.size(); ++t) take(changed[5], a, t);
+    for (std::size_t t = 0; t < a.size(); ++t) take(changed[6], a, t);
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        EXPECT_NE(qelfit::trials_digest(changed[i]), digest) << "change " << i;
+
+    // The fit carries it, and its options as text.
+    FitOptions o;
+    o.sigma = 0;
+    const FitResult f = qelfit::fit(a, o);
+    EXPECT_EQ(f.trials_digest, digest);
+    EXPECT_NE(f.options.find("sigma=0"), std::string::npos) << f.options;
+    EXPECT_NE(f.options.find("seed=1"), std::string::npos) << f.options;
+}
+
+TEST(TrialsDigest, ComparisonsRefuseFitsOfDifferentTrials) {
+    const Trials mine = data(4, "s01"), theirs = data(5, "s02");
+    FitOptions equal;
+    equal.equal_weights = true;
+    const FitResult restricted = qelfit::fit(mine, equal), full = qelfit::fit(mine, FitOptions());
+    const FitResult other_full = qelfit::fit(theirs, FitOptions());
+    // A fit of data simulated from the restricted fit, as the same participant.
+    const FitResult simulated_full = qelfit::fit(qelfit::simulate(mine, restricted.estimates, 9), FitOptions());
+    ASSERT_TRUE(restricted.ok && full.ok && other_full.ok && simulated_full.ok);
+    ASSERT_EQ(restricted.n_trials, other_full.n_trials);
+    EXPECT_NO_THROW(qelfit::likelihood_ratio_test(restricted, full));
+    EXPECT_NO_THROW(qelfit::compare_models({restricted, full}, {"equal", "free"}));
+
+    expect_refused([&] { qelfit::likelihood_ratio_test(restricted, simulated_full); },
+                   "likelihood_ratio_test: the two fits of participant s01 were fitted to different trials");
+    expect_refused([&] { qelfit::likelihood_ratio_test(restricted, other_full); },
+                   "the fits of participants s01 and s02 were fitted to different trials");
+    expect_refused([&] { qelfit::compare_models({restricted, full, simulated_full}, {"equal", "free", "sim"}); },
+                   "compare_models: the two fits of participant s01 (equal and sim) were fitted to different trials");
+    // Summed over participants: the pair that differs is named.
+    FitResult other_restricted = qelfit::fit(theirs, equal);
+    FitResult swapped = full;
+    swapped.participant = "s02";
+    expect_refused([&] { qelfit::likelihood_ratio_test({restricted, other_restricted}, {full, swapped}); },
+                   "the two fits of participant s02 were fitted to different trials");
+    // A fit built by hand, without a digest, is taken at its word.
+    FitResult by_hand = full;
+    by_hand.trials_digest.clear();
+    EXPECT_NO_THROW(qelfit::likelihood_ratio_test(restricted, by_hand));
+}
+
+TEST(LikelihoodRatioTest, AFullFitWorseThanTheRestrictedOneIsNoted) {
+    const Trials mine = data(6);
+    FitOptions equal;
+    equal.equal_weights = true;
+    const FitResult restricted = qelfit::fit(mine, equal);
+    FitResult full = qelfit::fit(mine, FitOptions());
+    ASSERT_TRUE(restricted.ok && full.ok);
+    EXPECT_EQ(qelfit::likelihood_ratio_test(restricted, full).note, "");
+    // Within rounding: no note.
+    full.log_likelihood = restricted.log_likelihood - 1e-12;
+    EXPECT_EQ(qelfit::likelihood_ratio_test(restricted, full).note, "");
+    full.log_likelihood = restricted.log_likelihood - 2;
+    const qelfit::LikelihoodRatioTest t = qelfit::likelihood_ratio_test(restricted, full);
+    EXPECT_EQ(t.p_value, 1);
+    EXPECT_NE(t.note.find("participant s01: the full fit"), std::string::npos) << t.note;
+    EXPECT_NE(t.note.find("did not reach its maximum"), std::string::npos) << t.note;
+    EXPECT_NE(qelfit::likelihood_ratio_test(std::vector<FitResult>{restricted}, std::vector<FitResult>{full})
+                  .note.find("did not reach its maximum"),
+              std::string::npos);
+}
+
+// Trials of two conditions, "both" with distractors and unmasked trials,
+// "plain" with neither.
+Trials two_conditions() {
+    Trials both = qelfit::simulate(fittest::design({"TDT", "TTT"}, {20, 60, 150}, 20, true), truth(), 11);
+    both.condition.assign(both.size(), "both");
+    Trials plain = qelfit::simulate(fittest::design({"TTT"}, {20, 60, 150}, 40, false), truth(), 12);
+    plain.condition.assign(plain.size(), "plain");
+    fittest::append(both, plain);
+    return both;
+}
+
+TEST(NotEstimated, ParametersTheTrialsCouldNotInformAreNamedAndAPredictionThatNeedsThemIsFound) {
+    const Trials all = two_conditions();
+    const Trials plain = qelfit::trials_in_condition(all, "plain");
+    const FitResult f = qelfit::fit(plain, FitOptions());
+    ASSERT_TRUE(f.ok) << f.message;
+    EXPECT_EQ(f.not_estimated, (std::vector<std::string>{"alpha", "mu"}));
+    Trials design = all;
+    design.condition.clear();
+    EXPECT_EQ(qelfit::not_estimated_for(f, plain), std::vector<std::string>());
+    const std::vector<std::string> needed = qelfit::not_estimated_for(f, design);
+    EXPECT_EQ(needed, (std::vector<std::string>{"alpha", "mu"}));
+    EXPECT_EQ(qelfit::not_estimated_message(f, needed),
+              "the fit of participant 1 did not estimate alpha (its trials had no distractors; taken as 1) or mu "
+              "(its trials had no unmasked trials; taken as 0): the trials that need them use those values as if "
+              "it had been estimated");
+
+    // Fixed by the options: the user's value, nothing to warn about.
+    FitOptions fixed;
+    fixed.alpha = 0.7;
+    fixed.mu = 0;
+    EXPECT_TRUE(qelfit::fit(plain, fixed).not_estimated.empty());
+
+    // Per condition: only the condition that never saw them.
+    FitOptions per;
+    per.per_condition = {"alpha", "mu"};
+    const FitResult g = qelfit::fit(all, per);
+    ASSERT_TRUE(g.ok) << g.message;
+    EXPECT_EQ(g.not_estimated, (std::vector<std::string>{"alpha[plain]", "mu[plain]"}));
+    Trials unmasked_plain = plain;
+    unmasked_plain.masked.assign(plain.size(), 0);
+    EXPECT_EQ(qelfit::not_estimated_for(g, unmasked_plain), std::vector<std::string>{"mu[plain]"});
+    EXPECT_EQ(qelfit::not_estimated_for(g, all), std::vector<std::string>());
+}
+
+TEST(FitClaims, FitsThatKnowLessThanTheyShowSaySo) {
+    // Distractors only: nothing to estimate, and the fit says so.
+    Trials distractors = fittest::design({"DDD", "D.D"}, {20, 60}, 10, false);
+    const FitResult none = qelfit::fit(distractors, FitOptions());
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.message, "no trial shows a target (only distractors): the trials inform none of the model's "
+                            "parameters");
+    EXPECT_EQ(none.n_trials, distractors.size());
+    EXPECT_FALSE(none.trials_digest.empty());
+
+    // Every target reported at every exposure: no exposure tells the onset.
+    Trials all_reported = fittest::design({"TTT", "TDT"}, {30, 80, 200}, 20, false);
+    for (std::size_t t = 0; t < all_reported.size(); ++t)
+        for (int p = 0; p < 3; ++p)
+            if (all_reported.display[t][p] == 'T') all_reported.reported[t] |= 1u << p;
+    FitOptions kmax3;
+    const FitResult f = qelfit::fit(all_reported, kmax3);
+    ASSERT_TRUE(f.ok) << f.message;
+    bool named = false;
+    for (const std::string& w : f.warnings) named = named || w.find("the data do not inform") != std::string::npos;
+    EXPECT_TRUE(named) << f.message << "\n" << qelfit::summary(f);
+    EXPECT_NE(f.message.find("the data do not inform"), std::string::npos) << f.message;
+
+    // A clean fit has none.
+    const FitResult clean = qelfit::fit(data(8), FitOptions());
+    ASSERT_TRUE(clean.ok);
+    EXPECT_TRUE(clean.warnings.empty()) << clean.message;
+}
+
+}  // namespace
