@@ -135,9 +135,9 @@ std::string not_estimated_message(const FitResult& fit, const std::vector<std::s
         what += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i] + " (its trials had no " +
                 (alpha ? "distractors" : "unmasked trials") + "; taken as " + shortest(value) + ")";
     }
-    return "the fit of participant " + fit.participant + " did not estimate " + what +
-           ": the trials that need " + (names.size() == 1 ? "it use that value" : "them use those values") +
-           " as if it had been estimated";
+    return "the fit of participant " + fit.participant + " did not estimate " + what + ": the trials that need " +
+           (names.size() == 1 ? "it take that value as if it were estimated"
+                              : "them take those values as if they were estimated");
 }
 
 }  // namespace qelfit

@@ -716,6 +716,8 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
     f.log_likelihood = fit_number(a, i, "loglik", at);
     f.n_free = static_cast<int>(fit_number(a, i, "n_free", at));
     f.n_trials = static_cast<std::size_t>(fit_number(a, i, "n_trials", at));
+    const mxArray* digest = fit_field(a, i, "trials_digest", at, false);
+    if (is_text(digest)) f.trials_digest = text_of(digest);
     if (!f.ok) return f;
     // The estimates by name, when the fit has them: which are free and
     // where they stand decide the boundary of a test.
@@ -823,6 +825,34 @@ ParameterSets read_parameter_sets(const mxArray* a, int positions) {
     sets.plain = parameters_of(a, 0, "params", positions, true);
     sets.kmax = static_cast<int>(sets.plain.capacity.size()) - 1;
     return sets;
+}
+
+void warn_not_estimated(const mxArray* params, const qelfit::Trials& trials) {
+    if (!mxIsStruct(params) || mxGetNumberOfElements(params) != 1) return;
+    const mxArray* missing = mxGetField(params, 0, "not_estimated");
+    if (!missing || !mxIsCell(missing) || mxIsEmpty(missing)) return;
+    qelfit::FitResult f;
+    auto names_in = [](const mxArray* cell) {
+        std::vector<std::string> out;
+        if (cell && mxIsCell(cell))
+            for (std::size_t j = 0; j < mxGetNumberOfElements(cell); ++j)
+                if (is_text(mxGetCell(cell, j))) out.push_back(text_of(mxGetCell(cell, j)));
+        return out;
+    };
+    f.not_estimated = names_in(missing);
+    f.per_condition = names_in(mxGetField(params, 0, "per_condition"));
+    f.names = names_in(mxGetField(params, 0, "names"));
+    const mxArray* estimate = mxGetField(params, 0, "estimate");
+    if (estimate && is_real_double(estimate) && mxGetNumberOfElements(estimate) == f.names.size())
+        f.estimate.assign(mxGetPr(estimate), mxGetPr(estimate) + f.names.size());
+    const mxArray* who = mxGetField(params, 0, "participant");
+    f.participant = is_text(who) ? text_of(who) : "1";
+    const std::vector<std::string> needed = qelfit::not_estimated_for(f, trials);
+    if (needed.empty()) return;
+    // The host names the plug-in before the text.
+    const std::string message = qelfit::not_estimated_message(f, needed) +
+                                ". (warning('off', 'qel:predict:notEstimated') silences this.)";
+    mexWarnMsgIdAndTxt("qel:predict:notEstimated", "%s", message.c_str());
 }
 
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {
@@ -1103,7 +1133,8 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary", "trials_digest",
+                   "not_estimated", "options"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1113,6 +1144,9 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
+        s.set(i, "trials_digest", text(f.trials_digest));
+        s.set(i, "not_estimated", texts(f.not_estimated));
+        s.set(i, "options", text(f.options));
         // The capacity model, with the profile of one K (log L by K =
         // 0..kmax, -Inf where a K forbids an observed report).
         s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
@@ -1198,7 +1232,8 @@ std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::str
 
 Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
     StructArray s(tests.size(), 1,
-                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets"});
+                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets",
+                   "note"});
     for (std::size_t i = 0; i < tests.size(); ++i) {
         const qelfit::LikelihoodRatioTest& t = tests[i];
         s.set(i, "g", number(t.statistic));
@@ -1209,6 +1244,7 @@ Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
         s.set(i, "boundary", texts(t.boundary));
         s.set(i, "weights", row(t.weights));
         s.set(i, "bootstrap_sets", number(t.bootstrap_sets));
+        s.set(i, "note", text(t.note));
     }
     return s.release();
 }

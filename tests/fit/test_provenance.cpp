@@ -164,8 +164,8 @@ TEST(NotEstimated, ParametersTheTrialsCouldNotInformAreNamedAndAPredictionThatNe
     EXPECT_EQ(needed, (std::vector<std::string>{"alpha", "mu"}));
     EXPECT_EQ(qelfit::not_estimated_message(f, needed),
               "the fit of participant 1 did not estimate alpha (its trials had no distractors; taken as 1) or mu "
-              "(its trials had no unmasked trials; taken as 0): the trials that need them use those values as if "
-              "it had been estimated");
+              "(its trials had no unmasked trials; taken as 0): the trials that need them take those values as if "
+              "they were estimated");
 
     // Fixed by the options: the user's value, nothing to warn about.
     FitOptions fixed;
