@@ -68,6 +68,7 @@ from ._probabilities import (
     whole_report_probability,
 )
 
+from ._provenance import ExtrapolationWarning
 from ._qel import DataError
 from ._trials import read_trials, score_typed, write_trials
 
@@ -75,6 +76,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "DataError",
+    "ExtrapolationWarning",
     "FitResult",
     "FitResults",
     "GoodnessOfFit",
