@@ -226,6 +226,15 @@ void bind_fit(py::module_& m) {
     // Bad trial data: a ValueError whose message names the line and field
     // of a file or the trial.
     py::register_exception<qelfit::DataError>(m, "DataError", PyExc_ValueError);
+    // Registered after DataError, so tried before it: a file that cannot be
+    // written is the file system's error.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const qelfit::FileError& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
 
     py::class_<Trials>(m, "Trials")
         .def_readonly("positions", &Trials::positions)
