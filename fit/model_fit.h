@@ -241,6 +241,19 @@ std::string fit_options_text(const FitOptions& options);
 // unmasked trials), by name; and the sentence a host warns with.
 std::vector<std::string> not_estimated_for(const FitResult& fit, const Trials& trials);
 std::string not_estimated_message(const FitResult& fit, const std::vector<std::string>& names);
+// Fits saved with what they rest on. The file is text, one "key value"
+// line per field, doubles as %.17g (so they read back bit for bit), texts
+// escaped (\\, \n, \r, \t, \xHH); it begins "qel-fits <format version>",
+// then the library version and the number of fits, and each fit's own
+// fields follow "fit <i>", among them its trials_digest and options (the
+// seed with them). Written whole or not at all (write_file_whole);
+// reading checks the format and throws DataError naming the file and
+// line.
+extern const char* const kLibraryVersion;
+std::string format_fits(const std::vector<FitResult>& fits);
+std::vector<FitResult> parse_fits(const std::string& text, const std::string& source);
+void write_fits(const std::vector<FitResult>& fits, const std::string& path);
+std::vector<FitResult> read_fits(const std::string& path);
 // The parameters of every condition of a fit (by_condition, or `estimates`
 // for every trial when the fit has no conditions, as one set labelled "").
 ConditionParameters condition_parameters(const FitResult& fit);

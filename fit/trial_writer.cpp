@@ -117,7 +117,11 @@ std::string format_trials_csv(const Trials& trials) {
 
 void write_trials_csv(const Trials& trials, const std::string& path) {
     if (path.empty()) throw std::invalid_argument("the file name is empty");
-    const std::string text = format_trials_csv(trials);
+    write_file_whole(format_trials_csv(trials), path);
+}
+
+void write_file_whole(const std::string& text, const std::string& path) {
+    if (path.empty()) throw std::invalid_argument("the file name is empty");
     // Whole or not at all: a temporary file in the same folder, renamed into
     // place once it is complete.
     std::string temporary = path + ".XXXXXX";

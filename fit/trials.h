@@ -128,6 +128,8 @@ std::string format_trials_csv(const Trials& trials);
 // renamed); a failure throws FileError naming the path, an empty path
 // std::invalid_argument ("the file name is empty").
 void write_trials_csv(const Trials& trials, const std::string& path);
+// Any text the library writes, the same way.
+void write_file_whole(const std::string& text, const std::string& path);
 
 // Typed responses scored against the letters shown. `shown` has one
 // character per position ('.' for an empty position); the targets are a

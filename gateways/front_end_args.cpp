@@ -7,6 +7,7 @@
 #include "host_layer.h"
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -1227,6 +1228,100 @@ std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::str
     const std::size_t n = mxGetNumberOfElements(a);
     for (std::size_t i = 0; i < n; ++i)
         out.push_back(fit_result_of(a, i, n == 1 ? label : label + "(" + std::to_string(i + 1) + ")"));
+    return out;
+}
+
+namespace {
+
+std::vector<std::string> texts_in(const mxArray* a, const std::string& label) {
+    std::vector<std::string> out;
+    if (!a || mxIsEmpty(a)) return out;
+    if (!mxIsCell(a)) fail(label + " must be a cell array of strings.");
+    for (std::size_t j = 0; j < mxGetNumberOfElements(a); ++j) {
+        const mxArray* t = mxGetCell(a, j);
+        if (!(is_text(t) || (t && mxIsChar(t) && mxIsEmpty(t)))) fail(label + " must be a cell array of strings.");
+        out.push_back(mxIsEmpty(t) ? std::string() : text_of(t));
+    }
+    return out;
+}
+
+std::string text_in(const mxArray* a, std::size_t i, const char* field) {
+    const mxArray* x = mxGetField(a, i, field);
+    return is_text(x) ? text_of(x) : std::string();
+}
+
+double scalar_in(const mxArray* a, std::size_t i, const char* field, const std::string& at) {
+    const mxArray* x = mxGetField(a, i, field);
+    if (!x || !(is_real_double(x) || mxIsLogical(x)) || mxGetNumberOfElements(x) != 1)
+        fail(at + "." + field + " must be a real scalar.");
+    return mxIsLogical(x) ? (mxGetLogicals(x)[0] ? 1 : 0) : mxGetScalar(x);
+}
+
+// A set of parameters as a fit holds them, value for value.
+qelfit::Parameters raw_parameters(const mxArray* a, std::size_t i, const std::string& at) {
+    qelfit::Parameters p;
+    p.C = scalar_in(a, i, "C", at);
+    p.w = fit_values(mxGetField(a, i, "w"), at + ".w");
+    p.alpha = scalar_in(a, i, "alpha", at);
+    p.capacity = fit_values(mxGetField(a, i, "capacity"), at + ".capacity");
+    p.t0 = scalar_in(a, i, "t0", at);
+    p.sigma = scalar_in(a, i, "sigma", at);
+    p.mu = scalar_in(a, i, "mu", at);
+    return p;
+}
+
+}  // namespace
+
+std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::string& label) {
+    std::vector<qelfit::FitResult> out = read_fit_results(a, label);
+    const std::size_t n = out.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        qelfit::FitResult& f = out[i];
+        const std::string at = n == 1 ? label : label + "(" + std::to_string(i + 1) + ")";
+        for (const char* field : {"message", "conditions", "per_condition", "capacity_model", "capacity_profile",
+                                  "capacity_K", "capacity_K_set", "aic", "bic", "iterations", "converged",
+                                  "trials_digest", "not_estimated", "options"})
+            fit_field(a, i, field, at, true);
+        f.message = text_in(a, i, "message");
+        f.conditions = texts_in(mxGetField(a, i, "conditions"), at + ".conditions");
+        f.per_condition = texts_in(mxGetField(a, i, "per_condition"), at + ".per_condition");
+        f.not_estimated = texts_in(mxGetField(a, i, "not_estimated"), at + ".not_estimated");
+        f.options = text_in(a, i, "options");
+        const std::string model = text_in(a, i, "capacity_model");
+        f.capacity_model = model == "one" ? qelfit::CapacityModel::one
+                           : model == "mean" ? qelfit::CapacityModel::mean
+                                             : qelfit::CapacityModel::free;
+        f.capacity_profile = fit_values(mxGetField(a, i, "capacity_profile"), at + ".capacity_profile");
+        const double K = scalar_in(a, i, "capacity_K", at);
+        f.capacity_K = std::isnan(K) ? -1 : static_cast<int>(K);
+        for (double k : fit_values(mxGetField(a, i, "capacity_K_set"), at + ".capacity_K_set"))
+            f.capacity_K_set.push_back(static_cast<int>(k));
+        f.aic = scalar_in(a, i, "aic", at);
+        f.bic = scalar_in(a, i, "bic", at);
+        f.iterations = static_cast<int>(scalar_in(a, i, "iterations", at));
+        f.converged = scalar_in(a, i, "converged", at) != 0;
+        if (!f.ok) {
+            f.names.clear();
+            continue;
+        }
+        const mxArray* estimates = fit_field(a, i, "estimates", at, true);
+        if (!mxIsStruct(estimates)) fail(at + ".estimates must be a struct.");
+        f.estimates = raw_parameters(estimates, 0, at + ".estimates");
+        const mxArray* by = fit_field(a, i, "by_condition", at, true);
+        for (std::size_t c = 0; by && mxIsStruct(by) && c < mxGetNumberOfElements(by); ++c) {
+            f.by_condition.labels.push_back(text_in(by, c, "condition"));
+            f.by_condition.values.push_back(raw_parameters(by, c, at + ".by_condition"));
+        }
+        f.mean_capacity = fit_values(fit_field(a, i, "meanK", at, true), at + ".meanK");
+        f.mean_capacity_se = fit_values(fit_field(a, i, "meanK_se", at, true), at + ".meanK_se");
+        // The names of the mean capacities: one, or one per condition.
+        const bool per = std::find(f.per_condition.begin(), f.per_condition.end(), "capacity") != f.per_condition.end();
+        if (per && f.mean_capacity.size() == f.conditions.size()) {
+            for (const std::string& c : f.conditions) f.mean_capacity_names.push_back("meanK[" + c + "]");
+        } else {
+            f.mean_capacity_names.assign(f.mean_capacity.size(), "meanK");
+        }
+    }
     return out;
 }
 

@@ -575,6 +575,9 @@ void bind_fit(py::module_& m) {
     }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("sets"), py::arg("seed"));
     m.def("chi_square_upper_tail", &qelfit::chi_square_upper_tail, py::arg("x"), py::arg("df"));
     m.def("trials_digest", &qelfit::trials_digest, py::arg("trials"));
+    m.def("write_fits", &qelfit::write_fits, py::arg("fits"), py::arg("path"));
+    m.def("read_fits", &qelfit::read_fits, py::arg("path"));
+    m.def("library_version", [] { return std::string(qelfit::kLibraryVersion); });
     m.def("not_estimated_for", &qelfit::not_estimated_for, py::arg("fit"), py::arg("trials"));
     m.def("not_estimated_message", &qelfit::not_estimated_message, py::arg("fit"), py::arg("names"));
     m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {

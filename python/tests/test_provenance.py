@@ -3,8 +3,13 @@ Octave front end's), the tests and comparisons that refuse fits of
 different trials, the all row that says whom it covers, and the warning of
 predictions for trials a fit never saw."""
 import os
+import shutil
+import struct
+import subprocess
 import warnings
+from pathlib import Path
 
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -12,6 +17,7 @@ import qel
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 EXAMPLE = os.path.join(ROOT, "examples", "data", "example_trials.csv")
+TOOLBOX = Path(ROOT).resolve() / "toolbox"
 
 
 def quiet(call, *args, **kwargs):
@@ -107,3 +113,67 @@ def test_predictions_of_trials_a_fit_never_saw_warn_once_and_silenceably(trials,
         warnings.simplefilter("error")
         qel.predict(sub, general[0])
         qel.predict(design, whole[0])
+
+
+def _same(a, b) -> bool:
+    """Two results alike field for field, bit for bit (NaN alike)."""
+    if isinstance(a, (pd.Series, pd.DataFrame)):
+        return a.equals(b) and list(a.index) == list(b.index)
+    if isinstance(a, qel.Parameters):
+        return all(_same(getattr(a, k), getattr(b, k)) for k in ("C", "w", "alpha", "capacity", "t0", "sigma", "mu"))
+    if isinstance(a, dict):
+        return a.keys() == b.keys() and all(_same(a[k], b[k]) for k in a)
+    if isinstance(a, np.ndarray):
+        return a.shape == b.shape and a.dtype == b.dtype and a.tobytes() == b.tobytes()
+    if isinstance(a, float):
+        return (a != a and b != b) or struct.pack("d", a) == struct.pack("d", b)
+    if isinstance(a, list):
+        return len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+def test_saved_fits_load_bit_for_bit_in_both_hosts_and_work_in_the_comparisons(trials, whole_report, tmp_path):
+    conditions = trials.assign(condition=["a", "b"] * (len(trials) // 2))
+    sets = [quiet(qel.fit, trials, sigma=0, threads=1),
+            quiet(qel.fit, conditions, per_condition=["C", "capacity"], threads=1),
+            quiet(qel.fit, conditions, capacity_model="one", threads=1),
+            quiet(qel.fit, trials[trials.participant == "p01"], threads=1)]
+    for i, fits in enumerate(sets):
+        path = tmp_path / f"fits{i}.txt"
+        qel.save_fits(fits, path)
+        back = qel.load_fits(path)
+        assert type(back) is type(fits)
+        for a, b in zip(fits if isinstance(fits, list) else [fits], back if isinstance(back, list) else [back]):
+            names = [k for k in vars(a) if not k.startswith("_")]
+            assert names == [k for k in vars(b) if not k.startswith("_")]
+            for name in names:
+                assert _same(getattr(a, name), getattr(b, name)), name
+        with open(path, encoding="utf-8") as f:
+            assert f.read().startswith("qel-fits 1\nlibrary 0.1.0\n")
+    # Loaded fits in the comparisons: the same numbers, and fits of other
+    # trials still refused.
+    sub, general, restricted = whole_report
+    qel.save_fits(general, tmp_path / "general.txt")
+    loaded = qel.load_fits(tmp_path / "general.txt")
+    again, first = qel.likelihood_ratio_test(restricted[0], loaded[0]), qel.likelihood_ratio_test(restricted[0], general[0])
+    assert (again.statistic, again.p_value) == (first.statistic, first.p_value)
+    simulated = quiet(qel.fit, qel.simulate(sub, general[0], seed=3), threads=1)
+    qel.save_fits(simulated, tmp_path / "simulated.txt")
+    with pytest.raises(ValueError, match="were fitted to different trials"):
+        qel.likelihood_ratio_test(restricted[0], qel.load_fits(tmp_path / "simulated.txt")[0])
+
+    # The Octave front end reads the file and writes it again byte for byte.
+    octave = shutil.which("octave-cli")
+    if octave and (TOOLBOX / "qelfitfile.mex").exists():
+        source, copy = tmp_path / "fits1.txt", tmp_path / "copy.txt"
+        run = subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--path", str(TOOLBOX), "--eval",
+                              f"qelsavefit(qelloadfit('{source}'), '{copy}')"], capture_output=True, text=True)
+        assert run.returncode == 0, run.stderr
+        assert copy.read_bytes() == source.read_bytes()
+
+    bad = tmp_path / "bad.txt"
+    bad.write_text("qel-fits 1\nlibrary 0.1.0\nfits 1\n")
+    with pytest.raises(qel.DataError, match="bad.txt:4: the file ends before \"fit\""):
+        qel.load_fits(bad)
+    with pytest.raises(TypeError, match="fits must be a FitResult or FitResults"):
+        qel.save_fits([1], tmp_path / "x.txt")

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,101 @@ TEST(FitClaims, FitsThatKnowLessThanTheyShowSaySo) {
     const FitResult clean = qelfit::fit(data(8), FitOptions());
     ASSERT_TRUE(clean.ok);
     EXPECT_TRUE(clean.warnings.empty()) << clean.message;
+}
+
+}  // namespace
+
+namespace {
+
+// Two doubles alike bit for bit, NaN alike any NaN.
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i])) return false;
+    return true;
+}
+
+void expect_same_fit(const FitResult& a, const FitResult& b) {
+    EXPECT_EQ(a.participant, b.participant);
+    EXPECT_EQ(a.ok, b.ok);
+    EXPECT_EQ(a.message, b.message);
+    EXPECT_EQ(a.warnings, b.warnings);
+    EXPECT_EQ(a.trials_digest, b.trials_digest);
+    EXPECT_EQ(a.options, b.options);
+    EXPECT_EQ(a.not_estimated, b.not_estimated);
+    EXPECT_EQ(a.conditions, b.conditions);
+    EXPECT_EQ(a.per_condition, b.per_condition);
+    EXPECT_EQ(a.names, b.names);
+    EXPECT_TRUE(same(qelfit::to_vector(a.estimates), qelfit::to_vector(b.estimates)) || !a.ok);
+    EXPECT_EQ(a.by_condition.labels, b.by_condition.labels);
+    ASSERT_EQ(a.by_condition.values.size(), b.by_condition.values.size());
+    for (std::size_t c = 0; c < a.by_condition.values.size(); ++c)
+        EXPECT_TRUE(same(qelfit::to_vector(a.by_condition.values[c]), qelfit::to_vector(b.by_condition.values[c])));
+    EXPECT_TRUE(same(a.estimate, b.estimate));
+    EXPECT_TRUE(same(a.standard_error, b.standard_error));
+    EXPECT_EQ(a.is_free, b.is_free);
+    EXPECT_EQ(a.at_bound, b.at_bound);
+    EXPECT_TRUE(same(a.covariance, b.covariance));
+    EXPECT_EQ(a.mean_capacity_names, b.mean_capacity_names);
+    EXPECT_TRUE(same(a.mean_capacity, b.mean_capacity));
+    EXPECT_TRUE(same(a.mean_capacity_se, b.mean_capacity_se));
+    EXPECT_EQ(a.capacity_model, b.capacity_model);
+    EXPECT_TRUE(same(a.capacity_profile, b.capacity_profile));
+    EXPECT_EQ(a.capacity_K, b.capacity_K);
+    EXPECT_EQ(a.capacity_K_set, b.capacity_K_set);
+    EXPECT_TRUE(same(a.log_likelihood, b.log_likelihood));
+    EXPECT_EQ(a.n_free, b.n_free);
+    EXPECT_EQ(a.n_trials, b.n_trials);
+    EXPECT_TRUE(same(a.aic, b.aic));
+    EXPECT_TRUE(same(a.bic, b.bic));
+    EXPECT_EQ(a.iterations, b.iterations);
+    EXPECT_EQ(a.converged, b.converged);
+}
+
+TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
+    // Conditions with C per condition, one K by profile (-inf in its
+    // profile), a failed fit, and a label that needs escaping.
+    const Trials all = two_conditions();
+    FitOptions per;
+    per.per_condition = {"C"};
+    FitOptions one;
+    one.capacity_model = qelfit::CapacityModel::one;
+    std::vector<FitResult> fits = {qelfit::fit(all, per), qelfit::fit(all, FitOptions()), qelfit::fit(all, one),
+                                   qelfit::fit(fittest::design({"DDD"}, {20}, 4, false), FitOptions())};
+    fits[1].participant = "Smith, J\t\"2\"\n\\x";
+    fits[1].warnings = {"a warning"};
+    const std::string text = qelfit::format_fits(fits);
+    EXPECT_EQ(text.rfind("qel-fits 1\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
+    const std::vector<FitResult> back = qelfit::parse_fits(text, "fits.txt");
+    ASSERT_EQ(back.size(), fits.size());
+    for (std::size_t i = 0; i < fits.size(); ++i) expect_same_fit(fits[i], back[i]);
+    EXPECT_EQ(qelfit::format_fits(back), text);
+
+    const qelfit::LikelihoodRatioTest t = qelfit::likelihood_ratio_test(back[1], back[0]);
+    EXPECT_TRUE(same(t.statistic, qelfit::likelihood_ratio_test(fits[1], fits[0]).statistic));
+    Trials other = all;
+    other.reported[0] ^= 1u;
+    FitResult elsewhere = qelfit::fit(other, per);
+    expect_refused([&] { qelfit::likelihood_ratio_test(back[1], elsewhere); }, "were fitted to different trials");
+
+    // Files that are not whole fits are refused, naming the line.
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"", "fits.txt:1: not a file of saved fits"},
+        {"qel-fits 2\n", "fits.txt:1: saved in format 2 by a later version"},
+        {text.substr(0, text.size() / 2), "the file was cut short"},
+        {text.substr(0, text.rfind("end")), "the file ends before \"end\""},
+        {"qel-fits 1\nlibrary 0.1.0\nfits 1\nfit 1\nparticipant a\\q\n", "fits.txt:5: unknown escape \\q"},
+    };
+    for (const auto& [file, words] : bad) {
+        try {
+            qelfit::parse_fits(file, "fits.txt");
+            ADD_FAILURE() << "accepted: " << words;
+        } catch (const qelfit::DataError& e) {
+            EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -121,6 +121,49 @@ if ~isempty(lastwarn())
     failures{end + 1} = 'the warning is not silenced by its id.';
 end
 warning(state.state, 'qel:predict:notEstimated');
+
+% Saved fits load bit for bit, work in the comparisons and keep their
+% identity; files that are not whole fits are refused, naming the line.
+file = [tempname() '.txt'];
+conditions = all_trials;
+conditions.condition = repmat({'a'; 'b'}, numel(all_trials.exposure) / 2, 1);
+sets = {whole, g3, quiet(@() qelfit(conditions, 'per_condition', {'C', 'capacity'}, 'threads', 1)), ...
+        quiet(@() qelfit(conditions, 'capacity_model', 'one', 'threads', 1))};
+for i = 1:numel(sets)
+    qelsavefit(sets{i}, file);
+    checked += 1;
+    if ~isequaln(qelloadfit(file), sets{i})
+        failures{end + 1} = sprintf('saved fits %d do not load as they were.', i);
+    end
+end
+qelsavefit(simulated, file);
+loaded = qelloadfit(file);
+qelsavefit(general, file);
+again = qelloadfit(file);
+cut = [tempname() '.txt'];
+text = fileread(file);
+fid = fopen(cut, 'w');
+fwrite(fid, text(1:round(end / 2)));
+fclose(fid);
+cases = {
+    @() qellrtest(restricted, loaded), 'qellrtest: the two fits of participant p01 were fitted to different trials.'
+    @() qelloadfit(cut), [cut ':']
+    @() qelloadfit(''), 'the file name is empty'
+    @() qelsavefit(general, ''), 'the file name is empty'
+};
+for i = 1:size(cases, 1)
+    checked += 1;
+    message = error_message_of(cases{i, 1}, 0);
+    if isempty(strfind(message, cases{i, 2}))
+        failures{end + 1} = sprintf('expected an error with "%s", got "%s".', cases{i, 2}, message);
+    end
+end
+checked += 1;
+if qellrtest(restricted, again)(1).g ~= qellrtest(restricted, general)(1).g
+    failures{end + 1} = 'a loaded fit gives another G.';
+end
+delete(file);
+delete(cut);
 fail_if_any(failures, checked);
 end
 

@@ -1,0 +1,40 @@
+// qelfitfile: fits saved to a text file with what they rest on (the
+// library's version, each fit's trials digest and options), and read back
+// as qelfit returns them; the entry point of qelsavefit and qelloadfit.
+#include "front_end_args.h"
+
+#include <string>
+
+namespace {
+enum Input { IN_ACTION, IN_FIRST };
+enum Output { OUT_FITS, N_OUTPUTS };
+
+void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    using namespace front_end;
+    check_counts(nrhs, 2, 3, "Expected 'save', FITS and FILE, or 'load' and FILE.", nlhs, N_OUTPUTS,
+                 "Max 1 output argument.");
+    const std::vector<std::string> action = read_texts(prhs[IN_ACTION], "action");
+    if (action.size() == 1 && action[0] == "save" && nrhs == 3) {
+        if (nlhs > 0) throw ArgumentError("Saving returns nothing.");
+        const std::vector<qelfit::FitResult> fits = read_whole_fits(prhs[IN_FIRST], "fits");
+        qelfit::write_fits(fits, read_file_name(prhs[IN_FIRST + 1], "file"));
+        return;
+    }
+    if (action.size() == 1 && action[0] == "load" && nrhs == 2) {
+        const std::vector<qelfit::FitResult> fits = qelfit::read_fits(read_file_name(prhs[IN_FIRST], "file"));
+        int positions = 0;
+        for (const qelfit::FitResult& f : fits)
+            if (f.ok) {
+                positions = static_cast<int>(f.estimates.w.size());
+                break;
+            }
+        plhs[OUT_FITS] = fit_struct(fits, positions).release();
+        return;
+    }
+    throw ArgumentError("Expected 'save', FITS and FILE, or 'load' and FILE.");
+}
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    front_end::run(body, nlhs, plhs, nrhs, prhs);
+}
