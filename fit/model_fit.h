@@ -288,6 +288,8 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
 // condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
 // (outcomes - 1) minus the number of free parameters; the p-value from the
 // chi-square distribution with df degrees of freedom (NaN when df < 1).
+// Throws std::invalid_argument for trials other than the fit's (by its
+// trials_digest, when it has one).
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;

@@ -3,6 +3,7 @@
 // as qelfit returns them; the entry point of qelsavefit and qelloadfit.
 #include "front_end_args.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -29,6 +30,16 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 break;
             }
         plhs[OUT_FITS] = fit_struct(fits, positions).release();
+        return;
+    }
+    // The digest of one participant's trials, for qelgof's check.
+    if (action.size() == 1 && action[0] == "digest" && nrhs == 3) {
+        const qelfit::Trials trials = read_trials(prhs[IN_FIRST], "trials");
+        const std::vector<std::string> who = read_texts(prhs[IN_FIRST + 1], "participant");
+        const std::vector<std::string> all = qelfit::participants(trials);
+        const bool own = who.size() == 1 && std::find(all.begin(), all.end(), who[0]) != all.end();
+        const std::string digest = qelfit::trials_digest(own ? qelfit::trials_of(trials, who[0]) : trials);
+        plhs[OUT_FITS] = mxCreateString(digest.c_str());
         return;
     }
     throw ArgumentError("Expected 'save', FITS and FILE, or 'load' and FILE.");

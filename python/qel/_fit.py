@@ -368,6 +368,9 @@ class FitResult:
         return frame_of(self._participant_trials())
 
     def _participant_trials(self) -> "_qel.Trials":
+        if self._trials is None:
+            raise ValueError(f"the fit of participant {self.participant} was loaded from a file and holds no "
+                             "trials; pass them to qel.predict(trials, fit)")
         if len(_qel.participants(self._trials)) > 1:
             return _qel.trials_of(self._trials, self._result.participant)
         return self._trials

@@ -109,6 +109,9 @@ TEST(TrialsDigest, ComparisonsRefuseFitsOfDifferentTrials) {
                    "the fits of participants s01 and s02 were fitted to different trials");
     expect_refused([&] { qelfit::compare_models({restricted, full, simulated_full}, {"equal", "free", "sim"}); },
                    "compare_models: the two fits of participant s01 (equal and sim) were fitted to different trials");
+    expect_refused([&] { qelfit::goodness_of_fit(theirs, full); },
+                   "goodness_of_fit: the fit of participant s01 was fitted to other trials than these");
+    EXPECT_NO_THROW(qelfit::goodness_of_fit(mine, full));
     // Summed over participants: the pair that differs is named.
     FitResult other_restricted = qelfit::fit(theirs, equal);
     FitResult swapped = full;

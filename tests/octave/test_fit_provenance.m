@@ -37,6 +37,8 @@ cases = {
     @() qellrt(restricted, simulated), 'likelihood_ratio_test: the two fits of participant p01 were fitted to different trials'
     @() qelcompare(restricted, general, simulated), 'qelcompare: the fits of participant p01 were fitted to different trials (fit 1 and fit 3).'
     @() qellrtest(restricted, general, 'partial', 2), 'qellrtest: partial must be true or false.'
+    @() qelgof(general(1), rows_of(qelsimulate(trials, general(1), 4), strcmp(trials.participant, 'p01'))), ...
+        'qelgof: the fit of participant p01 was fitted to other trials than TRIALS hold.'
 };
 for i = 1:size(cases, 1)
     checked += 1;
