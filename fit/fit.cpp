@@ -1369,7 +1369,11 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
         r.message = failure;
     } else {
         r = result_of(pr, best, trials.size(), options);
-        if (pr.n_free() > 0 && best.x == best_start)
+        // Unmoved, to the rounding of the coordinates' round trip.
+        bool unmoved = best.x.size() == best_start.size();
+        for (std::size_t i = 0; unmoved && i < best.x.size(); ++i)
+            unmoved = std::fabs(best.x[i] - best_start[i]) <= 1e-12 * std::max(1.0, std::fabs(best_start[i]));
+        if (pr.n_free() > 0 && unmoved)
             r.warnings.push_back("the fit ended at its start values: the data may not inform the parameters");
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();

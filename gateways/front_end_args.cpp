@@ -1135,7 +1135,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
                    "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary", "trials_digest",
-                   "not_estimated", "options"});
+                   "not_estimated", "options", "warnings"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1148,6 +1148,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "trials_digest", text(f.trials_digest));
         s.set(i, "not_estimated", texts(f.not_estimated));
         s.set(i, "options", text(f.options));
+        s.set(i, "warnings", texts(f.warnings));
         // The capacity model, with the profile of one K (log L by K =
         // 0..kmax, -Inf where a K forbids an observed report).
         s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
@@ -1287,6 +1288,7 @@ std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::stri
         f.per_condition = texts_in(mxGetField(a, i, "per_condition"), at + ".per_condition");
         f.not_estimated = texts_in(mxGetField(a, i, "not_estimated"), at + ".not_estimated");
         f.options = text_in(a, i, "options");
+        f.warnings = texts_in(mxGetField(a, i, "warnings"), at + ".warnings");
         const std::string model = text_in(a, i, "capacity_model");
         f.capacity_model = model == "one" ? qelfit::CapacityModel::one
                            : model == "mean" ? qelfit::CapacityModel::mean

@@ -188,6 +188,8 @@
 %                    (qel:predict:notEstimated) when they need one.
 %     options        the options of the fit as one line of key=value
 %                    pairs (kmax, starts, seed, ..., the fixed values).
+%     warnings       cell array of sentences on what the fit does not know
+%                    (also in message); empty for a clean fit.
 %     A fit that ended at its start values, or with an estimate whose
 %     standard error exceeds the parameter's range (1 for a weight or a
 %     capacity probability, 1e4 for C and alpha, 1e5 ms for t0, sigma and

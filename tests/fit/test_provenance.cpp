@@ -213,6 +213,14 @@ TEST(FitClaims, FitsThatKnowLessThanTheyShowSaySo) {
     EXPECT_TRUE(named) << f.message << "\n" << qelfit::summary(f);
     EXPECT_NE(f.message.find("the data do not inform"), std::string::npos) << f.message;
 
+    // A search told to stop at once ends at its start values.
+    FitOptions at_once;
+    at_once.tolerance = 1e10;
+    const FitResult start = qelfit::fit(data(8), at_once);
+    ASSERT_TRUE(start.ok) << start.message;
+    ASSERT_FALSE(start.warnings.empty()) << start.iterations << " " << start.converged << " " << qelfit::summary(start);
+    EXPECT_EQ(start.warnings.front(), "the fit ended at its start values: the data may not inform the parameters");
+
     // A clean fit has none.
     const FitResult clean = qelfit::fit(data(8), FitOptions());
     ASSERT_TRUE(clean.ok);

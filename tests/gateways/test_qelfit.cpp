@@ -153,7 +153,7 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
                                         "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
                                         "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
                                         "bic", "iterations", "converged", "summary", "trials_digest",
-                                        "not_estimated", "options"}));
+                                        "not_estimated", "options", "warnings"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
         expect_fit(s, i, expected[i]);
