@@ -213,6 +213,22 @@ Parameters parameters_of(Reader& r, const char* key, int positions, int kmax) {
     return from_vector(x, positions, kmax);
 }
 
+// A fit's names as the library names its parameters, and one set of
+// parameters per condition: what the hosts rely on to lay the fit out.
+void check_layout(Reader& r, const FitResult& f, int positions, int kmax, long long which) {
+    const std::string fit = "fit " + std::to_string(which);
+    if (positions < 1 || kmax < 0 || kmax > positions) r.fail(fit + ": positions and kmax do not describe a fit");
+    std::vector<std::string> names;
+    try {
+        names = parameter_names(positions, kmax, f.conditions, f.per_condition);
+    } catch (const std::invalid_argument& e) {
+        r.fail(fit + ": " + e.what());
+    }
+    if (names != f.names) r.fail(fit + ": its names are not those of its conditions and parameters");
+    if (f.estimates.w.empty() || f.by_condition.labels != f.conditions)
+        r.fail(fit + ": its estimates by condition do not match its conditions");
+}
+
 }  // namespace
 
 std::string format_fits(const std::vector<FitResult>& fits) {
@@ -317,13 +333,20 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
                      f.at_bound.size() != k || f.covariance.size() != k * k))
             r.fail("fit " + std::to_string(i + 1) + ": its estimates do not match its " + std::to_string(k) +
                    " names");
+        if (f.ok) check_layout(r, f, positions, kmax, i + 1);
         f.mean_capacity_names = r.texts("mean_capacity_names");
         f.mean_capacity = r.numbers("mean_capacity");
         f.mean_capacity_se = r.numbers("mean_capacity_se");
+        if (f.mean_capacity.size() != f.mean_capacity_names.size() ||
+            f.mean_capacity_se.size() != f.mean_capacity_names.size())
+            r.fail("fit " + std::to_string(i + 1) + ": its mean capacities do not match their names");
         f.capacity_model = model_of(r);
         f.capacity_profile = r.numbers("capacity_profile");
         f.capacity_K = static_cast<int>(r.whole("capacity_K", -1, 32));
-        for (double K : r.numbers("capacity_K_set")) f.capacity_K_set.push_back(static_cast<int>(K));
+        for (double K : r.numbers("capacity_K_set")) {
+            if (!(K >= 0 && K <= 32 && K == std::floor(K))) r.fail("capacity_K_set must hold whole numbers from 0 to 32");
+            f.capacity_K_set.push_back(static_cast<int>(K));
+        }
         f.log_likelihood = r.real("log_likelihood");
         f.n_free = static_cast<int>(r.whole("n_free", 0, 1000000));
         f.n_trials = static_cast<std::size_t>(r.whole("n_trials", 0, 1000000000000ll));

@@ -24,11 +24,14 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (action.size() == 1 && action[0] == "load" && nrhs == 2) {
         const std::vector<qelfit::FitResult> fits = qelfit::read_fits(read_file_name(prhs[IN_FIRST], "file"));
         int positions = 0;
-        for (const qelfit::FitResult& f : fits)
-            if (f.ok) {
-                positions = static_cast<int>(f.estimates.w.size());
-                break;
-            }
+        for (const qelfit::FitResult& f : fits) {
+            if (!f.ok) continue;
+            const int own = static_cast<int>(f.estimates.w.size());
+            if (positions > 0 && own != positions)
+                throw ArgumentError("the fits in the file are of displays of " + std::to_string(positions) + " and " +
+                                    std::to_string(own) + " positions; one struct array holds fits of one size.");
+            positions = own;
+        }
         plhs[OUT_FITS] = fit_struct(fits, positions).release();
         return;
     }
