@@ -312,6 +312,10 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
         {text.substr(0, text.rfind("end")), "the file ends before \"end\""},
         {"qel-fits 1\nlibrary 0.1.0\nfits 1\nfit 1\nparticipant a\\q\n", "fits.txt:5: unknown escape \\q"},
     };
+    // Cut short anywhere: refused, never read as fewer fits.
+    const std::string single = qelfit::format_fits({fits[0]});
+    for (std::size_t cut = 0; cut < single.size(); cut += 7)
+        EXPECT_THROW(qelfit::parse_fits(single.substr(0, cut), "fits.txt"), qelfit::DataError) << "cut at " << cut;
     for (const auto& [file, words] : bad) {
         try {
             qelfit::parse_fits(file, "fits.txt");

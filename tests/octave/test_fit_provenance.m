@@ -66,6 +66,8 @@ none = qellrtest(r3(3), g3(3));
 printed = evalc('qellrtest(r3, g3)');
 printed_partial = evalc('qellrtest(r3, g3, ''partial'', true)');
 pair = qellrtest(restricted, general);
+worse = qellrtest(struct('loglik', -7, 'n_free', 3, 'n_trials', 100), ...
+                  struct('loglik', -10, 'n_free', 5, 'n_trials', 100));
 checks = {'distractors only', double(g3(3).ok), 0
           'its message', double(~isempty(strfind(g3(3).message, 'no trial shows a target'))), 1
           'not summed', double(isnan(refused(end).g)), 1
@@ -78,7 +80,10 @@ checks = {'distractors only', double(g3(3).ok), 0
           'printed: no zero row', double(isempty(regexp(printed, 'all +0\.00'))), 1
           'printed: the partial row', double(~isempty(strfind(printed_partial, 'all (2 of 3)'))), 1
           'one failed participant alone', double(isnan(none.g)), 1
-          'a complete sum has no note', double(isempty(pair(end).note)), 1};
+          'a complete sum has no note', double(isempty(pair(end).note)), 1
+          'a general fit worse than the restricted one', ...
+              double(~isempty(strfind(worse.note, 'participant 1: the full fit (log L -10.00) is worse'))), 1
+          'its p', worse.p_value, 1};
 for i = 1:size(checks, 1)
     checked += 1;
     if checks{i, 2} ~= checks{i, 3}
