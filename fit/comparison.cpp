@@ -327,7 +327,10 @@ std::string summary(const FitResult& f) {
     std::snprintf(line, sizeof line, "%-*s %12s %12s\n", width, "", "estimate", "std.error");
     s << line;
     for (std::size_t i = 0; i < f.names.size(); ++i) {
-        const char* note = !f.is_free[i] ? "fixed" : f.at_bound[i] ? "at bound" : "";
+        const bool unseen = std::find(f.not_estimated.begin(), f.not_estimated.end(), f.names[i]) !=
+                            f.not_estimated.end();
+        const char* note = unseen ? "not estimated (the trials cannot inform it)"
+                           : !f.is_free[i] ? "fixed" : f.at_bound[i] ? "at bound" : "";
         std::snprintf(line, sizeof line, "%-*s %12s %12s  %s\n", width, f.names[i].c_str(),
                       number(f.estimate[i]).c_str(),
                       f.is_free[i] && !f.at_bound[i] ? number(f.standard_error[i]).c_str() : "", note);

@@ -369,7 +369,8 @@ std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
 // The comparison as a short text table, one model a line.
 std::string comparison_table(const std::vector<ModelComparison>& rows);
 // One fit as a text table: estimate, standard error, and a note on fixed
-// estimates and estimates at a bound; then the log-likelihood, AIC and BIC.
+// estimates, those the trials could not inform (not_estimated) and those
+// at a bound; then the log-likelihood, AIC and BIC.
 std::string summary(const FitResult& fit);
 
 // P(X > x) for X chi-square with df degrees of freedom (df > 0).
