@@ -1,6 +1,7 @@
 """Files written whole or not at all: on a full disk (a small tmpfs, when
-this process may mount one) a figure and a trials file leave nothing
-behind and raise OSError naming the path; an empty path is refused."""
+this process may mount one) a figure, a trials file and saved fits leave
+nothing behind and raise OSError naming the path; an empty path is
+refused."""
 import os
 import subprocess
 import tempfile
@@ -40,6 +41,7 @@ def test_a_full_disk_leaves_no_file_and_the_error_names_the_path(small_disk, tri
     cases = [
         (os.path.join(small_disk, "fit.png"), lambda path: qel.plot_fit(fits, path)),
         (os.path.join(small_disk, "trials.csv"), lambda path: qel.write_trials(trials.loc[trials.index.repeat(60)], path)),
+        (os.path.join(small_disk, "fits.txt"), lambda path: qel.save_fits(qel.FitResults(list(fits) * 20), path)),
     ]
     for path, write in cases:
         with pytest.raises(OSError) as caught:

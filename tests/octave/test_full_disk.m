@@ -1,7 +1,8 @@
 function test_full_disk
 % Files written whole or not at all: on a full disk (a small tmpfs, when
-% this session may mount one) a figure and a trials file leave nothing
-% behind and the error names the path; an empty path is refused.
+% this session may mount one) a figure, a trials file and saved fits
+% leave nothing behind and the error names the path; an empty path is
+% refused.
 failures = {};
 checked = 0;
 trials = qelreadtrials('examples/data/example_trials.csv');
@@ -22,6 +23,7 @@ mkdir(folder);
 [status, ~] = system(sprintf('mount -t tmpfs -o size=64k tmpfs %s 2>/dev/null', folder));
 if status == 0
     cases(end + 1, :) = {@() qelwritetrials(many, fullfile(folder, 'trials.csv')), fullfile(folder, 'trials.csv')};
+    cases(end + 1, :) = {@() qelsavefit(repmat(fits, 20, 1), fullfile(folder, 'fits.txt')), fullfile(folder, 'fits.txt')};
     for format = {'png', 'svg'}
         path = fullfile(folder, ['fit.' format{1}]);
         cases(end + 1, :) = {@() qelplotfit(fits, trials, path), path};

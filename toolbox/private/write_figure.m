@@ -22,6 +22,30 @@ set(handle, 'paperunits', 'inches', 'papersize', [width height], ...
     'paperposition', [0 0 width height], 'paperpositionmode', 'manual');
 [~, base] = fileparts(file);
 partial = fullfile(folder, sprintf('.%s.partial-%d.%s', base, floor(1e6 * rand()), format));
+try
+    draw_file(handle, partial, format, width, height, resolution, scale);
+catch err
+    if exist(partial, 'file')
+        delete(partial);
+    end
+    error('Could not write the figure to %s: %s', file, err.message);
+end
+if ~is_complete(partial, format)
+    if exist(partial, 'file')
+        delete(partial);
+    end
+    error('Could not write the figure to %s: the file came out incomplete (is the disk full?); nothing was written.', ...
+          file);
+end
+[ok, message] = movefile(partial, file, 'f');
+if ~ok
+    delete(partial);
+    error('Could not write the figure to %s: %s', file, message);
+end
+end
+
+function draw_file(handle, partial, format, width, height, resolution, scale)
+% The figure drawn into the file PARTIAL by gnuplot.
 switch format
     case 'png'
         % gnuplot's raster output draws text in proportion to the image's
@@ -43,18 +67,6 @@ switch format
         if is_complete(partial, format)
             tidy_svg(partial, width, height);
         end
-end
-if ~is_complete(partial, format)
-    if exist(partial, 'file')
-        delete(partial);
-    end
-    error('Could not write the figure to %s: the file came out incomplete (is the disk full?); nothing was written.', ...
-          file);
-end
-[ok, message] = movefile(partial, file, 'f');
-if ~ok
-    delete(partial);
-    error('Could not write the figure to %s: %s', file, message);
 end
 end
 
