@@ -1319,6 +1319,14 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     r.bic = -2 * r.log_likelihood + r.n_free * std::log(static_cast<double>(n_trials));
     r.iterations = run.iterations;
     r.converged = run.converged;
+    // Alpha and mu the trials could not inform and the options did not fix:
+    // left at their defaults, not estimated.
+    for (const Block& b : pr.blocks) {
+        if ((b.kind != Kind::alpha && b.kind != Kind::mu) || b.free[0]) continue;
+        const FixedValues f = b.condition < 0 ? FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}
+                                              : fixed_in(o, labels[b.condition]);
+        if (!(b.kind == Kind::alpha ? f.alpha : f.mu)) r.not_estimated.push_back(pr.names[b.at[0]]);
+    }
     if (!run.converged) {
         const std::string why = run.message.empty()
                                     ? "no convergence within " + std::to_string(run.iterations) + " iterations"
@@ -1341,6 +1349,7 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
     const std::vector<double> first = start_point(pr, options, fixed, freedom, pooled);
     std::mt19937_64 g(options.seed);
     Run best;
+    std::vector<double> best_start;
     std::string failure;
     for (int s = 0; s < options.starts; ++s) {
         const std::vector<double> start = s == 0 ? first : jitter(pr, first, g);
@@ -1349,7 +1358,10 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
             if (failure.empty()) failure = run.message;
             continue;
         }
-        if (!best.ok || run.ev.value > best.ev.value) best = std::move(run);
+        if (!best.ok || run.ev.value > best.ev.value) {
+            best = std::move(run);
+            best_start = start;
+        }
     }
     FitResult r;
     if (!best.ok) {
@@ -1357,6 +1369,12 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
         r.message = failure;
     } else {
         r = result_of(pr, best, trials.size(), options);
+        // Unmoved, to the rounding of the coordinates' round trip.
+        bool unmoved = best.x.size() == best_start.size();
+        for (std::size_t i = 0; unmoved && i < best.x.size(); ++i)
+            unmoved = std::fabs(best.x[i] - best_start[i]) <= 1e-12 * std::max(1.0, std::fabs(best_start[i]));
+        if (pr.n_free() > 0 && unmoved)
+            r.warnings.push_back("the fit ended at its start values: the data may not inform the parameters");
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     r.capacity_model = options.capacity_model;
@@ -1412,17 +1430,62 @@ FitResult fit_one_capacity(const Trials& trials, const FitOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// What each kind of parameter can range over, in its units: an estimate
+// whose standard error exceeds this much is not informed by the data.
+double range_of(const std::string& name) {
+    const std::string k = name.substr(0, name.find('['));
+    if (k == "C") return kCAtInfinity;
+    if (k == "alpha") return kAlphaAtInfinity;
+    if (k == "t0" || k == "sigma" || k == "mu") return kTimeAtInfinity;
+    return 1;  // a weight or a capacity probability
+}
+
+// Estimates the data do not inform, as warnings of the result (and in
+// its message, which every host shows).
+void warn_uninformed(FitResult& r) {
+    for (std::size_t i = 0; i < r.names.size(); ++i) {
+        if (!r.is_free[i] || r.at_bound[i] || !(r.standard_error[i] > range_of(r.names[i]))) continue;
+        const std::string k = r.names[i].substr(0, r.names[i].find('['));
+        const char* unit = k == "C" ? " per second" : k == "t0" || k == "sigma" || k == "mu" ? " ms" : "";
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "the data do not inform %s: its standard error (%.3g%s) exceeds its range (%.3g%s)",
+                      r.names[i].c_str(), r.standard_error[i], unit, range_of(r.names[i]), unit);
+        r.warnings.push_back(buf);
+    }
+    for (const std::string& w : r.warnings) r.message += (r.message.empty() ? "" : "; ") + w;
+}
+
+}  // namespace
+
 FitResult fit(const Trials& trials, const FitOptions& options) {
-    if (options.capacity_model == CapacityModel::one) {
-        // The option checks first, on the plain model.
+    // The option checks first, on the plain model.
+    {
         const Cells cells = detail::make_cells(trials);
         std::vector<Parameters> fixed;
         std::vector<Freedom> freedom;
         Freedom pooled;
         make_problem(cells, options, fixed, freedom, pooled);
-        return fit_one_capacity(trials, options);
     }
-    return fit_once(trials, options);
+    FitResult r;
+    const bool any_target = std::any_of(trials.display.begin(), trials.display.end(),
+                                        [](const std::string& d) { return d.find('T') != std::string::npos; });
+    if (!any_target) {
+        r.participant = trials.participant.empty() ? "1" : trials.participant.front();
+        r.capacity_model = options.capacity_model;
+        r.n_trials = trials.size();
+        r.message = "no trial shows a target (only distractors): the trials inform none of the model's "
+                    "parameters";
+    } else {
+        r = options.capacity_model == CapacityModel::one ? fit_one_capacity(trials, options)
+                                                         : fit_once(trials, options);
+    }
+    r.trials_digest = trials_digest(trials);
+    r.options = fit_options_text(options);
+    if (r.ok) warn_uninformed(r);
+    return r;
 }
 
 ConditionParameters condition_parameters(const FitResult& fit) {

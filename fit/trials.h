@@ -51,6 +51,12 @@ constexpr double kMaxTimeMs = 1e100;
 struct DataError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// A file that cannot be written (a full disk, a folder without
+// permission); the message names the path. Hosts with their own error
+// of the file system raise it (Python's OSError).
+struct FileError : DataError {
+    using DataError::DataError;
+};
 
 struct Trials {
     int positions = 0;                     // P, the same on every trial
@@ -119,8 +125,11 @@ void check_trials(const Trials& trials);
 // Throws DataError for trials the check refuses or text a line cannot hold.
 std::string format_trials_csv(const Trials& trials);
 // Writes the file whole or not at all (a temporary file beside it, then
-// renamed); a failure names the path.
+// renamed); a failure throws FileError naming the path, an empty path
+// std::invalid_argument ("the file name is empty").
 void write_trials_csv(const Trials& trials, const std::string& path);
+// Any text the library writes, the same way.
+void write_file_whole(const std::string& text, const std::string& path);
 
 // Typed responses scored against the letters shown. `shown` has one
 // character per position ('.' for an empty position); the targets are a

@@ -7,6 +7,7 @@
 #include "host_layer.h"
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -716,6 +717,8 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
     f.log_likelihood = fit_number(a, i, "loglik", at);
     f.n_free = static_cast<int>(fit_number(a, i, "n_free", at));
     f.n_trials = static_cast<std::size_t>(fit_number(a, i, "n_trials", at));
+    const mxArray* digest = fit_field(a, i, "trials_digest", at, false);
+    if (is_text(digest)) f.trials_digest = text_of(digest);
     if (!f.ok) return f;
     // The estimates by name, when the fit has them: which are free and
     // where they stand decide the boundary of a test.
@@ -823,6 +826,34 @@ ParameterSets read_parameter_sets(const mxArray* a, int positions) {
     sets.plain = parameters_of(a, 0, "params", positions, true);
     sets.kmax = static_cast<int>(sets.plain.capacity.size()) - 1;
     return sets;
+}
+
+void warn_not_estimated(const mxArray* params, const qelfit::Trials& trials) {
+    if (!mxIsStruct(params) || mxGetNumberOfElements(params) != 1) return;
+    const mxArray* missing = mxGetField(params, 0, "not_estimated");
+    if (!missing || !mxIsCell(missing) || mxIsEmpty(missing)) return;
+    qelfit::FitResult f;
+    auto names_in = [](const mxArray* cell) {
+        std::vector<std::string> out;
+        if (cell && mxIsCell(cell))
+            for (std::size_t j = 0; j < mxGetNumberOfElements(cell); ++j)
+                if (is_text(mxGetCell(cell, j))) out.push_back(text_of(mxGetCell(cell, j)));
+        return out;
+    };
+    f.not_estimated = names_in(missing);
+    f.per_condition = names_in(mxGetField(params, 0, "per_condition"));
+    f.names = names_in(mxGetField(params, 0, "names"));
+    const mxArray* estimate = mxGetField(params, 0, "estimate");
+    if (estimate && is_real_double(estimate) && mxGetNumberOfElements(estimate) == f.names.size())
+        f.estimate.assign(mxGetPr(estimate), mxGetPr(estimate) + f.names.size());
+    const mxArray* who = mxGetField(params, 0, "participant");
+    f.participant = is_text(who) ? text_of(who) : "1";
+    const std::vector<std::string> needed = qelfit::not_estimated_for(f, trials);
+    if (needed.empty()) return;
+    // The host names the plug-in before the text.
+    const std::string message = qelfit::not_estimated_message(f, needed) +
+                                ". (warning('off', 'qel:predict:notEstimated') silences this.)";
+    mexWarnMsgIdAndTxt("qel:predict:notEstimated", "%s", message.c_str());
 }
 
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {
@@ -1103,7 +1134,8 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary", "trials_digest",
+                   "not_estimated", "options", "warnings"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1113,6 +1145,10 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
+        s.set(i, "trials_digest", text(f.trials_digest));
+        s.set(i, "not_estimated", texts(f.not_estimated));
+        s.set(i, "options", text(f.options));
+        s.set(i, "warnings", texts(f.warnings));
         // The capacity model, with the profile of one K (log L by K =
         // 0..kmax, -Inf where a K forbids an observed report).
         s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
@@ -1196,9 +1232,105 @@ std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::str
     return out;
 }
 
+namespace {
+
+std::vector<std::string> texts_in(const mxArray* a, const std::string& label) {
+    std::vector<std::string> out;
+    if (!a || mxIsEmpty(a)) return out;
+    if (!mxIsCell(a)) fail(label + " must be a cell array of strings.");
+    for (std::size_t j = 0; j < mxGetNumberOfElements(a); ++j) {
+        const mxArray* t = mxGetCell(a, j);
+        if (!(is_text(t) || (t && mxIsChar(t) && mxIsEmpty(t)))) fail(label + " must be a cell array of strings.");
+        out.push_back(mxIsEmpty(t) ? std::string() : text_of(t));
+    }
+    return out;
+}
+
+std::string text_in(const mxArray* a, std::size_t i, const char* field) {
+    const mxArray* x = mxGetField(a, i, field);
+    return is_text(x) ? text_of(x) : std::string();
+}
+
+double scalar_in(const mxArray* a, std::size_t i, const char* field, const std::string& at) {
+    const mxArray* x = mxGetField(a, i, field);
+    if (!x || !(is_real_double(x) || mxIsLogical(x)) || mxGetNumberOfElements(x) != 1)
+        fail(at + "." + field + " must be a real scalar.");
+    return mxIsLogical(x) ? (mxGetLogicals(x)[0] ? 1 : 0) : mxGetScalar(x);
+}
+
+// A set of parameters as a fit holds them, value for value.
+qelfit::Parameters raw_parameters(const mxArray* a, std::size_t i, const std::string& at) {
+    qelfit::Parameters p;
+    p.C = scalar_in(a, i, "C", at);
+    p.w = fit_values(mxGetField(a, i, "w"), at + ".w");
+    p.alpha = scalar_in(a, i, "alpha", at);
+    p.capacity = fit_values(mxGetField(a, i, "capacity"), at + ".capacity");
+    p.t0 = scalar_in(a, i, "t0", at);
+    p.sigma = scalar_in(a, i, "sigma", at);
+    p.mu = scalar_in(a, i, "mu", at);
+    return p;
+}
+
+}  // namespace
+
+std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::string& label) {
+    std::vector<qelfit::FitResult> out = read_fit_results(a, label);
+    const std::size_t n = out.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        qelfit::FitResult& f = out[i];
+        const std::string at = n == 1 ? label : label + "(" + std::to_string(i + 1) + ")";
+        for (const char* field : {"message", "conditions", "per_condition", "capacity_model", "capacity_profile",
+                                  "capacity_K", "capacity_K_set", "aic", "bic", "iterations", "converged",
+                                  "trials_digest", "not_estimated", "options"})
+            fit_field(a, i, field, at, true);
+        f.message = text_in(a, i, "message");
+        f.conditions = texts_in(mxGetField(a, i, "conditions"), at + ".conditions");
+        f.per_condition = texts_in(mxGetField(a, i, "per_condition"), at + ".per_condition");
+        f.not_estimated = texts_in(mxGetField(a, i, "not_estimated"), at + ".not_estimated");
+        f.options = text_in(a, i, "options");
+        f.warnings = texts_in(mxGetField(a, i, "warnings"), at + ".warnings");
+        const std::string model = text_in(a, i, "capacity_model");
+        f.capacity_model = model == "one" ? qelfit::CapacityModel::one
+                           : model == "mean" ? qelfit::CapacityModel::mean
+                                             : qelfit::CapacityModel::free;
+        f.capacity_profile = fit_values(mxGetField(a, i, "capacity_profile"), at + ".capacity_profile");
+        const double K = scalar_in(a, i, "capacity_K", at);
+        f.capacity_K = std::isnan(K) ? -1 : static_cast<int>(K);
+        for (double k : fit_values(mxGetField(a, i, "capacity_K_set"), at + ".capacity_K_set"))
+            f.capacity_K_set.push_back(static_cast<int>(k));
+        f.aic = scalar_in(a, i, "aic", at);
+        f.bic = scalar_in(a, i, "bic", at);
+        f.iterations = static_cast<int>(scalar_in(a, i, "iterations", at));
+        f.converged = scalar_in(a, i, "converged", at) != 0;
+        if (!f.ok) {
+            f.names.clear();
+            continue;
+        }
+        const mxArray* estimates = fit_field(a, i, "estimates", at, true);
+        if (!mxIsStruct(estimates)) fail(at + ".estimates must be a struct.");
+        f.estimates = raw_parameters(estimates, 0, at + ".estimates");
+        const mxArray* by = fit_field(a, i, "by_condition", at, true);
+        for (std::size_t c = 0; by && mxIsStruct(by) && c < mxGetNumberOfElements(by); ++c) {
+            f.by_condition.labels.push_back(text_in(by, c, "condition"));
+            f.by_condition.values.push_back(raw_parameters(by, c, at + ".by_condition"));
+        }
+        f.mean_capacity = fit_values(fit_field(a, i, "meanK", at, true), at + ".meanK");
+        f.mean_capacity_se = fit_values(fit_field(a, i, "meanK_se", at, true), at + ".meanK_se");
+        // The names of the mean capacities: one, or one per condition.
+        const bool per = std::find(f.per_condition.begin(), f.per_condition.end(), "capacity") != f.per_condition.end();
+        if (per && f.mean_capacity.size() == f.conditions.size()) {
+            for (const std::string& c : f.conditions) f.mean_capacity_names.push_back("meanK[" + c + "]");
+        } else {
+            f.mean_capacity_names.assign(f.mean_capacity.size(), "meanK");
+        }
+    }
+    return out;
+}
+
 Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
     StructArray s(tests.size(), 1,
-                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets"});
+                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets",
+                   "note"});
     for (std::size_t i = 0; i < tests.size(); ++i) {
         const qelfit::LikelihoodRatioTest& t = tests[i];
         s.set(i, "g", number(t.statistic));
@@ -1209,6 +1341,7 @@ Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
         s.set(i, "boundary", texts(t.boundary));
         s.set(i, "weights", row(t.weights));
         s.set(i, "bootstrap_sets", number(t.bootstrap_sets));
+        s.set(i, "note", text(t.note));
     }
     return s.release();
 }

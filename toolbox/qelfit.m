@@ -176,6 +176,25 @@
 %                    standard error and a note on fixed ones and those at a
 %                    bound, then the log-likelihood, AIC and BIC;
 %                    disp(fits(1).summary) prints it.
+%     trials_digest  the identity of the participant's trials (24 hex
+%                    digits, the same whatever their order and in every
+%                    host); the tests and comparisons refuse fits whose
+%                    digests differ.
+%     not_estimated  cell array of the parameters the trials could not
+%                    inform and the options did not fix, left at their
+%                    defaults: alpha without distractors (1), mu without
+%                    unmasked trials (0); alpha[cue] per condition.
+%                    QELPREDICT and QELSIMULATE warn
+%                    (qel:predict:notEstimated) when they need one.
+%     options        the options of the fit as one line of key=value
+%                    pairs (kmax, starts, seed, ..., the fixed values).
+%     warnings       cell array of sentences on what the fit does not know
+%                    (also in message); empty for a clean fit.
+%     A fit that ended at its start values, or with an estimate whose
+%     standard error exceeds the parameter's range (1 for a weight or a
+%     capacity probability, 1e4 for C and alpha, 1e5 ms for t0, sigma and
+%     mu: the data do not inform it), says so in its message. A
+%     participant shown no target fails.
 %
 %   Conventions
 %     - The weights and the capacity probabilities each add up to 1, so

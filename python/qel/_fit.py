@@ -30,6 +30,7 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
+from ._provenance import warn_not_estimated
 from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
@@ -284,6 +285,18 @@ class FitResult:
     log_likelihood, aic, bic : float
     n_free, n_trials, iterations : int
     converged : bool
+    trials_digest : str
+        The identity of the participant's trials (24 hex digits, the same
+        whatever their order and in every host); the tests and comparisons
+        refuse fits whose digests differ.
+    not_estimated : list of str
+        The parameters the trials could not inform and the options did not
+        fix, left at their defaults: ``alpha`` without distractors (1),
+        ``mu`` without unmasked trials (0), ``alpha[cue]`` per condition.
+        `predict` and `simulate` warn (`ExtrapolationWarning`) when they
+        need one.
+    options : str
+        The options of the fit as one line of key=value pairs.
     """
 
     def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials"):
@@ -302,6 +315,9 @@ class FitResult:
                                           index=pd.RangeIndex(len(result.capacity_profile), name="K"))
         self.capacity_K: int | None = result.capacity_K if result.capacity_K >= 0 else None
         self.capacity_K_set: list[int] = list(result.capacity_K_set)
+        self.trials_digest: str = result.trials_digest
+        self.not_estimated: list[str] = list(result.not_estimated)
+        self.options: str = result.options
         if not result.ok:
             return
         names = list(result.names)
@@ -352,6 +368,9 @@ class FitResult:
         return frame_of(self._participant_trials())
 
     def _participant_trials(self) -> "_qel.Trials":
+        if self._trials is None:
+            raise ValueError(f"the fit of participant {self.participant} was loaded from a file and holds no "
+                             "trials; pass them to qel.predict(trials, fit)")
         if len(_qel.participants(self._trials)) > 1:
             return _qel.trials_of(self._trials, self._result.participant)
         return self._trials
@@ -506,6 +525,9 @@ class LikelihoodRatioTest(NamedTuple):
         (empty when not available).
     bootstrap_sets : int
         The simulated data sets behind a bootstrap p value (0: none).
+    note : str
+        Empty, or why the statistic cannot be trusted (a full fit worse than
+        the restricted one did not reach its maximum).
     """
 
     statistic: float
@@ -516,11 +538,12 @@ class LikelihoodRatioTest(NamedTuple):
     boundary: tuple = ()
     weights: np.ndarray = np.zeros(0)
     bootstrap_sets: int = 0
+    note: str = ""
 
     @classmethod
     def _of(cls, t: dict) -> "LikelihoodRatioTest":
         return cls(t["statistic"], t["df"], t["p_value"], t["p_plain"], t["null_distribution"],
-                   tuple(t["boundary"]), np.asarray(t["weights"]), t["bootstrap_sets"])
+                   tuple(t["boundary"]), np.asarray(t["weights"]), t["bootstrap_sets"], t.get("note", ""))
 
 
 # The options of a fit, by name, in the order the help gives them.
@@ -965,6 +988,7 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     """
     p = _parameters(parameters)
     data = _design(trials)
+    warn_not_estimated(parameters, data, "predict")
     conditions = list(_qel.condition_labels(data))
     if conditions and isinstance(p, Parameters):
         # One set for every condition, so that each row names its own.
@@ -1020,7 +1044,9 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     library, _ = _library_parameters(_parameters(parameters))
     if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
         design = design.assign(reported="")
-    return frame_of(_qel.simulate(as_trials(design), library, int(seed)))
+    data = as_trials(design)
+    warn_not_estimated(parameters, data, "simulate")
+    return frame_of(_qel.simulate(data, library, int(seed)))
 
 
 def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
@@ -1047,8 +1073,8 @@ def _paired(restricted, full, what: str) -> list[tuple[FitResult, FitResult]]:
     return list(zip(a, b))
 
 
-def likelihood_ratio_test(restricted: FitResult | FitResults,
-                          full: FitResult | FitResults) -> LikelihoodRatioTest | pd.DataFrame:
+def likelihood_ratio_test(restricted: FitResult | FitResults, full: FitResult | FitResults, *,
+                          partial: bool = False) -> LikelihoodRatioTest | pd.DataFrame:
     """Likelihood-ratio test of a restricted model against a fuller one
     fitted to the same trials.
 
@@ -1058,6 +1084,10 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
         Two fits of the same trials, `full` with more free parameters (for
         example free against equal weights, or C per condition against C
         shared by the conditions).
+    partial : bool, default False
+        For FitResults: sum the ``all`` row over the participants whose two
+        fits succeeded even when some failed (the row is then named
+        ``all (k of n)``); without it such a row is not summed.
 
     Returns
     -------
@@ -1075,8 +1105,10 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
         fits are independent), indexed by participant, with the columns
         ``log_likelihood_restricted``, ``log_likelihood_full``,
         ``statistic``, ``df``, ``p_value``, ``p_plain``,
-        ``null_distribution`` and ``boundary``. A participant whose fit
-        failed has NaN and is left out of ``all``.
+        ``null_distribution``, ``boundary``, ``covers`` (the participants
+        a row rests on) and ``note``. A participant whose fit failed has
+        NaN; then ``all`` is NaN and its note names the failed participants
+        (a RuntimeWarning says so too), unless `partial`.
 
     Notes
     -----
@@ -1091,12 +1123,17 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     available (``p_value`` is then the plain one, and
     `bootstrap_likelihood_ratio_test` gives the exact test).
 
+    A statistic below 0 beyond rounding (the full fit worse than the
+    restricted one) keeps p = 1, and ``note`` says the full fit did not
+    reach its maximum (a RuntimeWarning too).
+
     Raises
     ------
     ValueError
-        Unless both fits succeeded, have the same number of trials, and
-        `full` has more free parameters; for FitResults, unless they are
-        fits of the same participants in the same order.
+        Unless both fits succeeded, are fits of the same trials (the same
+        number and the same ``trials_digest``), and `full` has more free
+        parameters; for FitResults, unless they are fits of the same
+        participants in the same order.
 
     Examples
     --------
@@ -1114,22 +1151,46 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     True
     """
     pairs = _paired(restricted, full, "likelihood_ratio_test")
+    if not isinstance(partial, (bool, np.bool_)):
+        raise TypeError(f"partial must be True or False; got {type(partial).__name__}")
     if isinstance(restricted, FitResult):
-        return LikelihoodRatioTest._of(_qel.likelihood_ratio_test(restricted._result, full._result))
+        test = LikelihoodRatioTest._of(_qel.likelihood_ratio_test(restricted._result, full._result))
+        if test.note:
+            warnings.warn(f"likelihood_ratio_test: {test.note}", RuntimeWarning, stacklevel=2)
+        return test
     rows = {}
     ok = [(a, b) for a, b in pairs if a.ok and b.ok]
     for a, b in pairs:
         if a.ok and b.ok:
             rows[a.participant] = _test_row(a.log_likelihood, b.log_likelihood,
                                             _qel.likelihood_ratio_test(a._result, b._result))
+            rows[a.participant]["covers"] = (a.participant,)
         else:
             rows[a.participant] = _test_row(np.nan, np.nan, None)
     if len(pairs) > 1:
         # The library's test over participants: the statistics and degrees
-        # of freedom summed, the mixture over participants as the null.
-        rows["all"] = _test_row(sum(a.log_likelihood for a, _ in ok), sum(b.log_likelihood for _, b in ok),
-                                _qel.likelihood_ratio_test([a._result for a, _ in ok], [b._result for _, b in ok])
-                                if ok else None)
+        # of freedom summed, the mixture over participants as the null;
+        # over only some of them when asked, and then named so.
+        missing = ", ".join(str(a.participant) for a, b in pairs if not (a.ok and b.ok))
+        label, row = "all", _test_row(np.nan, np.nan, None)
+        if not ok:
+            row["note"] = "not summed: no participant has both fits"
+        elif missing and not partial:
+            row["note"] = (f"not summed: the fits of {missing} failed; likelihood_ratio_test(..., partial=True) "
+                           f"sums the other {len(ok)} of {len(pairs)} participants")
+        else:
+            row = _test_row(sum(a.log_likelihood for a, _ in ok), sum(b.log_likelihood for _, b in ok),
+                            _qel.likelihood_ratio_test([a._result for a, _ in ok], [b._result for _, b in ok]))
+            row["covers"] = tuple(a.participant for a, _ in ok)
+            if missing:
+                label = f"all ({len(ok)} of {len(pairs)})"
+                row["note"] = " ".join(filter(None, [f"incomplete: {len(ok)} of {len(pairs)} participants; without "
+                                                     f"{missing} (their fits failed).", row["note"]]))
+        rows[label] = row
+    for label, row in rows.items():
+        if row["note"]:
+            where = "" if str(row["note"]).startswith("participant ") else f"{label}: "
+            warnings.warn(f"likelihood_ratio_test: {where}{row['note']}", RuntimeWarning, stacklevel=2)
     frame = pd.DataFrame.from_dict(rows, orient="index")
     frame.index.name = "participant"
     return frame
@@ -1147,6 +1208,8 @@ def _test_row(restricted: float, full: float, test: dict | None, bootstrap: bool
         row.update({name: tuple(test[name]) if name == "boundary" else test[name] for name in TEST_COLUMNS})
     if bootstrap:
         row["bootstrap_sets"] = test["bootstrap_sets"]
+    row["covers"] = ()
+    row["note"] = "" if test is None else test.get("note", "")
     return row
 
 

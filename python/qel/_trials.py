@@ -156,8 +156,11 @@ def write_trials(trials: "TrialsLike", path: "str | os.PathLike") -> None:
     Raises
     ------
     ValueError
-        (`qel.DataError`) For trials that the checks refuse, text that a line
-        cannot hold, or a file that cannot be written (naming the path).
+        (`qel.DataError`) For trials that the checks refuse or text that a
+        line cannot hold; an empty path ("the file name is empty").
+    OSError
+        For a file that cannot be written (a missing folder, a full disk),
+        naming the path; nothing is left behind.
 
     Examples
     --------

@@ -134,6 +134,7 @@ py::dict test_dict(const qelfit::LikelihoodRatioTest& t) {
     out["boundary"] = t.boundary;
     out["weights"] = doubles(t.weights);
     out["bootstrap_sets"] = t.bootstrap_sets;
+    out["note"] = t.note;
     return out;
 }
 
@@ -225,6 +226,15 @@ void bind_fit(py::module_& m) {
     // Bad trial data: a ValueError whose message names the line and field
     // of a file or the trial.
     py::register_exception<qelfit::DataError>(m, "DataError", PyExc_ValueError);
+    // Registered after DataError, so tried before it: a file that cannot be
+    // written is the file system's error.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const qelfit::FileError& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
 
     py::class_<Trials>(m, "Trials")
         .def_readonly("positions", &Trials::positions)
@@ -450,6 +460,9 @@ void bind_fit(py::module_& m) {
         .def_readonly("bic", &qelfit::FitResult::bic)
         .def_readonly("iterations", &qelfit::FitResult::iterations)
         .def_readonly("converged", &qelfit::FitResult::converged)
+        .def_readonly("trials_digest", &qelfit::FitResult::trials_digest)
+        .def_readonly("not_estimated", &qelfit::FitResult::not_estimated)
+        .def_readonly("options", &qelfit::FitResult::options)
         .def(py::pickle(
             [](const qelfit::FitResult& f) {
                 return py::make_tuple(
@@ -460,7 +473,8 @@ void bind_fit(py::module_& m) {
                     py::make_tuple(f.conditions, f.per_condition, condition_parameters_tuple(f.by_condition)),
                     py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se),
                     py::make_tuple(capacity_model_name(f.capacity_model), f.capacity_profile, f.capacity_K,
-                                   f.capacity_K_set));
+                                   f.capacity_K_set),
+                    py::make_tuple(f.trials_digest, f.not_estimated, f.options));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -500,6 +514,12 @@ void bind_fit(py::module_& m) {
                     f.capacity_profile = capacity[1].cast<std::vector<double>>();
                     f.capacity_K = capacity[2].cast<int>();
                     f.capacity_K_set = capacity[3].cast<std::vector<int>>();
+                }
+                if (s.size() > 19) {
+                    py::tuple provenance = s[19].cast<py::tuple>();
+                    f.trials_digest = provenance[0].cast<std::string>();
+                    f.not_estimated = provenance[1].cast<std::vector<std::string>>();
+                    f.options = provenance[2].cast<std::string>();
                 }
                 return f;
             }));
@@ -554,6 +574,12 @@ void bind_fit(py::module_& m) {
             [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
     }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("sets"), py::arg("seed"));
     m.def("chi_square_upper_tail", &qelfit::chi_square_upper_tail, py::arg("x"), py::arg("df"));
+    m.def("trials_digest", &qelfit::trials_digest, py::arg("trials"));
+    m.def("write_fits", &qelfit::write_fits, py::arg("fits"), py::arg("path"));
+    m.def("read_fits", &qelfit::read_fits, py::arg("path"));
+    m.def("library_version", [] { return std::string(qelfit::kLibraryVersion); });
+    m.def("not_estimated_for", &qelfit::not_estimated_for, py::arg("fit"), py::arg("trials"));
+    m.def("not_estimated_message", &qelfit::not_estimated_message, py::arg("fit"), py::arg("names"));
     m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
         py::list rows;
         for (const qelfit::ModelComparison& c : qelfit::compare_models(fits, labels)) {
