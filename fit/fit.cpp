@@ -6,6 +6,7 @@
 // expected information by the delta method.
 #include "cancellation.h"
 #include "cells.h"
+#include "option_checks.h"
 #include "random_draws.h"
 
 #include <algorithm>
@@ -444,6 +445,7 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
 // values (and defaults for the free ones) of every condition in `fixed`.
 Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parameters>& fixed,
                      std::vector<Freedom>& freedom, Freedom& pooled) {
+    check_fit_option_values(o, cells.positions);
     if (o.starts < 1) throw std::invalid_argument("fit options: starts must be at least 1");
     if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
     if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
