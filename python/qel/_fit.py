@@ -20,6 +20,7 @@ carry the condition in their names, ``C[cue]``, ``w1[cue]``, ``pK2[cue]``.
 """
 from __future__ import annotations
 
+import math
 import numbers
 import os
 import warnings
@@ -172,22 +173,7 @@ def _per_condition(value: Any) -> list[str]:
     return kinds
 
 
-def _fixed_number(value: Any, where: str) -> float:
-    if isinstance(value, np.ndarray) and value.ndim == 0:
-        value = value.item()
-    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{where} must be a number; got {value!r}")
-    return float(value)
-
-
-def _fixed_vector(value: Any, where: str) -> list[float]:
-    array = np.asarray(value) if not isinstance(value, (str, bytes)) else np.asarray([value])
-    if array.ndim != 1 or array.size == 0 or array.dtype.kind not in "fiu":
-        raise TypeError(f"{where} must be a sequence of numbers; got {value!r}")
-    return [float(x) for x in array]
-
-
-def _fixed_by_condition(value: Any) -> dict:
+def _fixed_by_condition(value: Any, positions: int) -> dict:
     """The fixed_by_condition option as the library's fixed values by
     condition label."""
     if value is None:
@@ -211,10 +197,8 @@ def _fixed_by_condition(value: Any) -> dict:
                                  f"{', '.join(CONDITION_KINDS)}")
             if x is None:  # not fixed
                 continue
-            if name in ("w", "capacity"):
-                setattr(values, name, _fixed_vector(x, f"{where}[{name!r}]"))
-            else:
-                setattr(values, name, _fixed_number(x, f"{where}[{name!r}]"))
+            checked = _qel.checked_fixed_value(f"Option {where}[{name!r}]", name, *_option_value(x), positions)
+            setattr(values, name, checked if name in ("w", "capacity") else checked[0])
         out[key] = values
     return out
 
@@ -527,71 +511,60 @@ class LikelihoodRatioTest(NamedTuple):
 FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
                "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
                "tolerance", "progress")
-CAPACITY_MODELS = ("free", "one", "mean")
-GROUPS_RULE = "weight_groups must be a sequence of whole numbers from 1, one group per position"
+def _float(x: Any) -> float:
+    try:
+        return float(x)
+    except OverflowError:  # an int too large for a float: out of every range
+        return math.inf if x > 0 else -math.inf
 
 
-def _weight_groups(value: Any) -> list[int]:
-    """The weight_groups option as the group of each position (the library
-    checks their number and that they start from 1)."""
-    if value is None:
-        return []
-    array = np.asarray(value) if not isinstance(value, (str, bytes, Mapping)) else None
-    if array is None or array.ndim != 1 or array.dtype.kind not in "fiu":
-        raise TypeError(f"{GROUPS_RULE}; got {value!r}")
-    if not np.all(np.isfinite(array)) or np.any(array != np.round(array)) or np.any(np.abs(array) > 1e9):
-        raise ValueError(f"{GROUPS_RULE}; got {value!r}")
-    return [int(x) for x in array]
+def _option_value(value: Any) -> tuple:
+    """A value as the fitting library's option checks take it: (class,
+    values, is_vector, text), the class "number", "logical", "text" or
+    "other". Nothing is converted that the checks should see: a bool is
+    a logical (True or False), a str text, a float stays as it is."""
+    if isinstance(value, str):
+        return ("text", [], True, value)
+    if isinstance(value, (bool, np.bool_)):
+        return ("logical", [float(value)], True, "")
+    if isinstance(value, numbers.Real):
+        return ("number", [_float(value)], True, "")
+    if value is None or isinstance(value, (bytes, Mapping)):
+        return ("other", [], True, "")
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError):  # ragged sequences and the like
+        return ("other", [], True, "")
+    if array.dtype.kind == "O" and array.size and all(
+            isinstance(x, numbers.Real) and not isinstance(x, (bool, np.bool_)) for x in array.flat):
+        return ("number", [_float(x) for x in array.flat], array.ndim <= 1, "")
+    if array.dtype.kind == "b":
+        return ("logical", [float(x) for x in array.flat], array.ndim <= 1, "")
+    if array.dtype.kind in "fiu":
+        return ("number", [float(x) for x in array.ravel()], array.ndim <= 1, "")
+    if array.dtype.kind in "US" and array.ndim == 0:
+        return ("text", [], True, str(array))
+    return ("other", [], True, "")
 
 
-def _capacity_model(value: Any) -> str:
-    """The capacity_model option; None or "" leave it at "free", as an empty
-    value does in the host front end."""
-    rule = "capacity_model must be 'free', 'one' or 'mean'"
-    if value is None or (isinstance(value, str) and not value):
-        return "free"
-    if not isinstance(value, str):
-        raise TypeError(f"{rule}; got {value!r}")
-    if value not in CAPACITY_MODELS:
-        raise ValueError(f"{rule}; got {value!r}")
-    return value
-
-
-def _fit_options(*, C=None, w=None, equal_weights=False, weight_groups=None, alpha=None, capacity=None,
-                 capacity_model="free", t0=None, sigma=None, mu=None, per_condition=None, fixed_by_condition=None,
-                 kmax=None, starts=1, seed=1, threads=0, max_iterations=200, tolerance=1e-8) -> "_qel.FitOptions":
-    """The library's fit options from those of `fit`."""
+def _fit_options(positions: int, *, per_condition=None, fixed_by_condition=None, progress=None,
+                 **given) -> "_qel.FitOptions":
+    """The library's fit options from those of `fit`, each through the
+    library's checks (None leaves an option at its default), for trials of
+    `positions` positions. The progress flag is checked, not acted on."""
     options = _qel.FitOptions()
-    if C is not None:
-        options.C = float(C)
-    if w is not None:
-        options.w = [float(x) for x in np.ravel(w)]
-    options.equal_weights = bool(equal_weights)
-    options.weight_groups = _weight_groups(weight_groups)
-    if alpha is not None:
-        options.alpha = float(alpha)
-    if capacity is not None:
-        options.capacity = [float(x) for x in np.ravel(capacity)]
-    options.capacity_model = _capacity_model(capacity_model)
-    if t0 is not None:
-        options.t0 = float(t0)
-    if sigma is not None:
-        options.sigma = float(sigma)
-    if mu is not None:
-        options.mu = float(mu)
+    for name, value in given.items():
+        if value is not None:
+            _qel.set_fit_option(options, name, *_option_value(value), positions)
+    if progress is not None:
+        _qel.set_fit_option(_qel.FitOptions(), "progress", *_option_value(progress), positions)
     options.per_condition = _per_condition(per_condition)
-    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition)
-    if kmax is not None:
-        options.kmax = int(kmax)
-    options.starts = int(starts)
-    options.seed = int(seed)
-    options.threads = int(threads)
-    options.max_iterations = int(max_iterations)
-    options.tolerance = float(tolerance)
+    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition, positions)
+    _qel.check_fit_option_pairs(options)
     return options
 
 
-def _options_of(value: Any, what: str) -> "_qel.FitOptions":
+def _options_of(value: Any, what: str, positions: int) -> "_qel.FitOptions":
     """Fit options given as a dict (``dict(sigma=0)``), for the tests that
     fit two models."""
     if value is None:
@@ -603,11 +576,8 @@ def _options_of(value: Any, what: str) -> "_qel.FitOptions":
         if name not in FIT_OPTIONS:
             raise TypeError(f"{what} has an unknown option {name!r}; the options are {', '.join(FIT_OPTIONS)}")
     value = dict(value)
-    progress = value.pop("progress", True)
-    if not isinstance(progress, (bool, np.bool_)):
-        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
-    options = _fit_options(**value)
-    if progress:
+    options = _fit_options(positions, **value)
+    if value.get("progress", True):
         options.progress = _progress_printer()
     return options
 
@@ -672,8 +642,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     C : float, optional
         Fixed processing capacity, elements per second.
     w : sequence of float, optional
-        Fixed attentional weights, one per position (normalised to add up
-        to 1).
+        Fixed attentional weights, one per position, adding up to 1 (within
+        1e-6; other sums are refused, not rescaled).
     equal_weights : bool, default False
         Fix every weight at 1/P. Give either this or `w`.
     weight_groups : sequence of int, optional
@@ -685,7 +655,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     alpha : float, optional
         Fixed distractor weight ratio.
     capacity : sequence of float, optional
-        Fixed capacity distribution P(K = k), k = 0..kmax.
+        Fixed capacity distribution P(K = k), k = 0..kmax, adding up to 1
+        (within 1e-6), kmax at most the number of positions.
     capacity_model : {"free", "one", "mean"}, default "free"
         The model of the capacity K (None or ``""``: ``"free"``).
         ``"free"``: the distribution over 0..kmax. ``"one"``: one capacity
@@ -721,8 +692,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         ``sigma``, ``mu`` (None: not fixed). Labels are text, or numbers
         as the trials' condition column gives them.
     kmax : int, optional
-        Largest capacity; default the largest number of elements on any
-        display.
+        Largest capacity, a whole number from 0 to the number of positions;
+        default (None) the largest number of elements on any display.
     starts : int, default 1
         Number of starts; further starts are jittered around the first
         (seeded by `seed`) and the best fit is kept.
@@ -834,13 +805,11 @@ One capacity on every trial, by profile likelihood:
     bootstrap_likelihood_ratio_test, compare_models, plot_fit
     """
     data = as_trials(trials)
-    options = _fit_options(C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups, alpha=alpha,
-                           capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma, mu=mu,
-                           per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
+    options = _fit_options(data.positions, C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups,
+                           alpha=alpha, capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma,
+                           mu=mu, per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
                            starts=starts, seed=seed, threads=threads, max_iterations=max_iterations,
-                           tolerance=tolerance)
-    if not isinstance(progress, (bool, np.bool_)):
-        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
+                           tolerance=tolerance, progress=progress)
     if progress:
         options.progress = _progress_printer()
     results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
@@ -853,7 +822,7 @@ One capacity on every trial, by profile likelihood:
     messages = {r.message for r in results if not r.ok}
     if len(messages) == 1 and all(not r.ok for r in results):
         message = messages.pop()
-        if message.startswith("fit options:"):
+        if message.startswith(("fit options:", "Option")):
             raise ValueError(message)
     for r in results:
         if not r.ok:
@@ -1215,8 +1184,8 @@ def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[s
     (True, True)
     """
     data = as_trials(trials)
-    restricted_options = _options_of(restricted, "restricted")
-    full_options = _options_of(full, "full")
+    restricted_options = _options_of(restricted, "restricted", data.positions)
+    full_options = _options_of(full, "full", data.positions)
     sets = _whole(sets, "sets", 1, 1000000)
     seed = _whole(seed, "seed", 0, 4294967295)
     who = list(_qel.participants(data))
