@@ -229,6 +229,8 @@
 %     Max 1 output argument.
 %     Options come as name/value pairs ('sigma', 0, ...) or as one struct;
 %       the last name has no value.
+%     Options come as name/value pairs ('sigma', 0, ...) or as one struct,
+%       not as a cell array; to pass a cell c of them, give c{:}.
 %     Option names must be strings; input 2 is not one.
 %     Unknown option "sigma_t0"; the options are C, w, equal_weights,
 %       weight_groups, alpha, capacity, capacity_model, t0, sigma, mu,
