@@ -96,6 +96,17 @@ struct TrialColumn {
     std::vector<double> numbers;    // one per trial, or none
 };
 
+// The limits of every reader of trials, so that a file too large, endless
+// (/dev/zero) or not text is refused before memory runs out: a file holds
+// at most kMaxTrialFileBytes bytes and a line at most kMaxTrialLineBytes;
+// the text is UTF-8 (or ASCII) without NUL bytes, its lines end in LF or
+// CRLF, and a quoted field stays on its line. A display has at most
+// kMaxDisplayElements elements (T or D), the most the model's functions
+// take, on at most 32 positions.
+constexpr std::size_t kMaxTrialFileBytes = std::size_t(1) << 28;  // 256 MiB
+constexpr std::size_t kMaxTrialLineBytes = std::size_t(1) << 20;  // 1 MiB
+constexpr int kMaxDisplayElements = 16;
+
 // Reads and checks a CSV file in the format above; throws DataError.
 Trials read_trials_csv(const std::string& path, const ReadOptions& options = {});
 // The same from text already in memory; `source` names it in messages.
