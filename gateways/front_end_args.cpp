@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -45,6 +46,19 @@ std::string format_number(double x) {
         std::snprintf(buf, sizeof buf, "%.0f", x);
     else
         std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+// A number as a label ("7", "12.5"): the shortest of 15, 16 and 17
+// digits that reads back as the number, so that ids which differ in their
+// last digits (0.1, 0.1000000000000001) stay apart.
+std::string label_number(double x) {
+    if (x == std::floor(x) && std::fabs(x) < 1e17) return format_number(x);
+    char buf[32];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+        if (std::strtod(buf, nullptr) == x) break;
+    }
     return buf;
 }
 
@@ -184,7 +198,7 @@ std::vector<std::string> trial_labels(const mxArray* a, const std::string& label
     const double* x = mxGetPr(a);
     for (std::size_t t = 0; t < n; ++t) {
         if (!std::isfinite(x[t])) fail(trial_label(t) + noun + " " + format_number(x[t]) + " is not a label.");
-        out.push_back(format_number(x[t]));
+        out.push_back(label_number(x[t]));
     }
     return out;
 }
@@ -376,7 +390,7 @@ std::vector<std::string> condition_kinds(const mxArray* a, const std::string& la
 std::string condition_label_of(const mxArray* a, const std::string& label) {
     if (is_text(a) && !mxIsEmpty(a)) return text_of(a);
     if (a && is_real_double(a) && mxGetNumberOfElements(a) == 1 && std::isfinite(mxGetScalar(a)))
-        return format_number(mxGetScalar(a));
+        return label_number(mxGetScalar(a));
     fail(label + " must be a non-empty string or a number, the label of a condition.");
 }
 
@@ -667,7 +681,7 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
     qelfit::FitResult f;
     const mxArray* who = fit_field(a, i, "participant", at, false);
     f.participant = is_text(who) ? text_of(who)
-                    : who && is_real_double(who) && mxGetNumberOfElements(who) == 1 ? format_number(mxGetScalar(who))
+                    : who && is_real_double(who) && mxGetNumberOfElements(who) == 1 ? label_number(mxGetScalar(who))
                                                                                      : "1";
     const mxArray* ok = fit_field(a, i, "ok", at, false);
     f.ok = !ok || truth_value(ok, at + ".ok");

@@ -292,9 +292,17 @@ def _trials_of_frame(data: pd.DataFrame, options: "_qel.ReadOptions") -> "_qel.T
         if not located:
             raise
         line, field, what = int(located.group(1)), int(located.group(2)), located.group(3)
-        where = "trials" if line == 1 else f"trials row {data.index[line - 2]!r}"
+
+        def row(line: int) -> str:
+            return f"row {data.index[line - 2]!r}"
+
+        if len(data) == 0 and names:
+            raise _qel.DataError("trials: the DataFrame has no rows; it needs one row per trial") from None
+        where = "trials" if line == 1 or line - 2 >= len(data) else f"trials {row(line)}"
         if 1 <= field <= len(names):
             where += f", column {names[field - 1]!r}"
+        # A file's words for another trial, in the DataFrame's.
+        what = re.sub(r"as on line (\d+)", lambda m: f"as on {row(int(m.group(1)))}", what)
         raise _qel.DataError(f"{where}: {what}") from None
 
 
