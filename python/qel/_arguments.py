@@ -15,8 +15,9 @@ own message. This module only decides the host array's shape and class:
 """
 from __future__ import annotations
 
+import math
 import numbers
-from typing import Any, Sequence
+from typing import Any, Mapping, Sequence
 
 import numpy as np
 
@@ -130,3 +131,39 @@ def shaped(output: np.ndarray, shape: tuple | None, trailing: tuple = ()) -> Any
         item = output[0].reshape(trailing)
         return float(item) if trailing == () else item
     return output.reshape(shape + trailing)
+
+
+def float_of(x: Any) -> float:
+    try:
+        return float(x)
+    except OverflowError:  # an int too large for a float: out of every range
+        return math.inf if x > 0 else -math.inf
+
+
+def option_value(value: Any) -> tuple:
+    """A value as the fitting library's option checks take it: (class,
+    values, is_vector, text), the class "number", "logical", "text" or
+    "other". Nothing is converted that the checks should see: a bool is
+    a logical (True or False), a str text, a float stays as it is."""
+    if isinstance(value, str):
+        return ("text", [], True, value)
+    if isinstance(value, (bool, np.bool_)):
+        return ("logical", [float(value)], True, "")
+    if isinstance(value, numbers.Real):
+        return ("number", [float_of(value)], True, "")
+    if value is None or isinstance(value, (bytes, Mapping)):
+        return ("other", [], True, "")
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError):  # ragged sequences and the like
+        return ("other", [], True, "")
+    if array.dtype.kind == "O" and array.size and all(
+            isinstance(x, numbers.Real) and not isinstance(x, (bool, np.bool_)) for x in array.flat):
+        return ("number", [float_of(x) for x in array.flat], array.ndim <= 1, "")
+    if array.dtype.kind == "b":
+        return ("logical", [float(x) for x in array.flat], array.ndim <= 1, "")
+    if array.dtype.kind in "fiu":
+        return ("number", [float(x) for x in array.ravel()], array.ndim <= 1, "")
+    if array.dtype.kind in "US" and array.ndim == 0:
+        return ("text", [], True, str(array))
+    return ("other", [], True, "")

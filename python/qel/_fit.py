@@ -20,7 +20,6 @@ carry the condition in their names, ``C[cue]``, ``w1[cue]``, ``pK2[cue]``.
 """
 from __future__ import annotations
 
-import math
 import numbers
 import os
 import warnings
@@ -31,6 +30,7 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
+from ._arguments import option_value as _option_value
 from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
@@ -152,6 +152,26 @@ def _library_parameters(p: "Parameters | dict[str, Parameters]") -> tuple[Any, i
     sets.labels = list(p.keys())
     sets.values = [q._library() for q in p.values()]
     return sets, next(iter(p.values())).kmax
+
+
+def _check_parameters(p: "Parameters | dict[str, Parameters]", positions: int) -> None:
+    """The parameters through the fitting library's checks, with the host
+    front end's messages ("parameters.C must not be negative."; one set
+    per condition as parameters['cue'].C)."""
+    sets = [("parameters", p)] if isinstance(p, Parameters) else [(f"parameters[{k!r}]", q) for k, q in p.items()]
+    for where, q in sets:
+        for name, sign, time in (("C", "non_negative", False), ("alpha", "non_negative", False),
+                                 ("t0", "any", True), ("sigma", "non_negative", True), ("mu", "non_negative", True)):
+            _qel.checked_value(f"{where}.{name}", "number", *_option_value(getattr(q, name)), sign=sign, time=time)
+        for name in ("w", "capacity"):
+            _qel.checked_value(f"{where}.{name}", "weights" if name == "w" else name, *_option_value(getattr(q, name)),
+                               positions=positions)
+
+
+def _checked_seed(seed: Any) -> int:
+    """A seed of the sampler, a whole number from 0 to 2^53 (as the host
+    front end's qelsimulate takes it)."""
+    return int(_qel.checked_value("seed", "whole_number", *_option_value(seed), low=0, high=2.0 ** 53)[0])
 
 
 KINDS_RULE = ("per_condition must be a str or a sequence of str, each one of "
@@ -511,42 +531,6 @@ class LikelihoodRatioTest(NamedTuple):
 FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
                "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
                "tolerance", "progress")
-def _float(x: Any) -> float:
-    try:
-        return float(x)
-    except OverflowError:  # an int too large for a float: out of every range
-        return math.inf if x > 0 else -math.inf
-
-
-def _option_value(value: Any) -> tuple:
-    """A value as the fitting library's option checks take it: (class,
-    values, is_vector, text), the class "number", "logical", "text" or
-    "other". Nothing is converted that the checks should see: a bool is
-    a logical (True or False), a str text, a float stays as it is."""
-    if isinstance(value, str):
-        return ("text", [], True, value)
-    if isinstance(value, (bool, np.bool_)):
-        return ("logical", [float(value)], True, "")
-    if isinstance(value, numbers.Real):
-        return ("number", [_float(value)], True, "")
-    if value is None or isinstance(value, (bytes, Mapping)):
-        return ("other", [], True, "")
-    try:
-        array = np.asarray(value)
-    except (ValueError, TypeError):  # ragged sequences and the like
-        return ("other", [], True, "")
-    if array.dtype.kind == "O" and array.size and all(
-            isinstance(x, numbers.Real) and not isinstance(x, (bool, np.bool_)) for x in array.flat):
-        return ("number", [_float(x) for x in array.flat], array.ndim <= 1, "")
-    if array.dtype.kind == "b":
-        return ("logical", [float(x) for x in array.flat], array.ndim <= 1, "")
-    if array.dtype.kind in "fiu":
-        return ("number", [float(x) for x in array.ravel()], array.ndim <= 1, "")
-    if array.dtype.kind in "US" and array.ndim == 0:
-        return ("text", [], True, str(array))
-    return ("other", [], True, "")
-
-
 def _fit_options(positions: int, *, per_condition=None, fixed_by_condition=None, progress=None,
                  **given) -> "_qel.FitOptions":
     """The library's fit options from those of `fit`, each through the
@@ -875,8 +859,10 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
     """
     p = _parameters(parameters)
     data = as_trials(trials)
+    _check_parameters(p, data.positions)
+    derivatives = bool(_qel.checked_value("derivatives", "flag", *_option_value(derivatives))[0])
     library, kmax = _library_parameters(p)
-    result = _qel.log_likelihood(data, library, kmax, bool(derivatives))
+    result = _qel.log_likelihood(data, library, kmax, derivatives)
     if not derivatives:
         return result["value"]
     if isinstance(p, Parameters):
@@ -938,6 +924,7 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     if conditions and isinstance(p, Parameters):
         # One set for every condition, so that each row names its own.
         p = {label: p for label in conditions}
+    _check_parameters(p, data.positions)
     library, kmax = _library_parameters(p)
     rows = []
     for c in _qel.predict(data, library, kmax):
@@ -986,10 +973,13 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     >>> a.equals(qel.simulate(design, p, seed=7)), len(a) == len(design)
     (True, True)
     """
-    library, _ = _library_parameters(_parameters(parameters))
+    p = _parameters(parameters)
     if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
         design = design.assign(reported="")
-    return frame_of(_qel.simulate(as_trials(design), library, int(seed)))
+    data = as_trials(design)
+    _check_parameters(p, data.positions)
+    library, _ = _library_parameters(p)
+    return frame_of(_qel.simulate(data, library, _checked_seed(seed)))
 
 
 def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
@@ -997,6 +987,8 @@ def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
     distribution in every condition), its degrees of freedom (outcomes - 1
     summed over conditions, minus the free parameters) and the chi-square
     p-value."""
+    if not isinstance(fit_result, FitResult):
+        raise TypeError(f"fit_result must be a FitResult of qel.fit; got {type(fit_result).__name__}")
     return fit_result.goodness_of_fit()
 
 

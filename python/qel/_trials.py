@@ -33,6 +33,7 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
+from ._arguments import option_value
 
 COLUMNS = ("participant", "condition", "exposure", "masked", "display", "reported")
 
@@ -61,7 +62,7 @@ def _read_options(columns: Optional[Mapping[str, str]], masked_words, unmasked_w
         raise TypeError('exposure_unit must be "ms" or "frames"')
     options.exposure_unit = exposure_unit
     if refresh_rate is not None:
-        options.refresh_rate = float(refresh_rate)
+        options.refresh_rate = _qel.checked_value("Option refresh_rate", "number", *option_value(refresh_rate))[0]
     options.check()
     return options
 

@@ -450,6 +450,29 @@ void bind_fit(py::module_& m) {
         return progress;
     }, py::arg("options"), py::arg("name"), py::arg("cls"), py::arg("values"), py::arg("is_vector"),
           py::arg("text"), py::arg("positions"));
+    // The same checks for other arguments, by kind: a number (`sign` "any",
+    // "non_negative" or "positive"; `time`: at most the model's longest),
+    // a whole number in [low, high], a flag, weights or a capacity.
+    m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
+                              const std::vector<double>& values, bool is_vector, const std::string& text,
+                              const std::string& sign, bool time, double low, double high, int positions) {
+        const qelfit::OptionValue v = option_value(cls, values, is_vector, text);
+        std::vector<double> out;
+        typed_check([&] {
+            const qelfit::Sign s = sign == "positive"       ? qelfit::Sign::positive
+                                   : sign == "non_negative" ? qelfit::Sign::non_negative
+                                                            : qelfit::Sign::any;
+            if (kind == "number") out.push_back(qelfit::checked_number(label, v, s, time));
+            else if (kind == "whole_number") out.push_back(qelfit::checked_whole_number(label, v, low, high));
+            else if (kind == "flag") out.push_back(qelfit::checked_flag(label, v) ? 1 : 0);
+            else if (kind == "weights") out = qelfit::checked_weights(label, v, positions);
+            else if (kind == "capacity") out = qelfit::checked_capacity(label, v, positions);
+            else throw std::logic_error("checked_value: unknown kind " + kind);
+        });
+        return out;
+    }, py::arg("label"), py::arg("kind"), py::arg("cls"), py::arg("values"), py::arg("is_vector"), py::arg("text"),
+          py::arg("sign") = "any", py::arg("time") = false, py::arg("low") = 0, py::arg("high") = 0,
+          py::arg("positions") = 0);
     m.def("check_fit_option_pairs", [](const qelfit::FitOptions& o) { qelfit::check_fit_option_pairs(o); },
           py::arg("options"));
     m.def("checked_fixed_value", [](const std::string& label, const std::string& parameter, const std::string& cls,

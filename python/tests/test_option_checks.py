@@ -74,3 +74,29 @@ def test_defaults_and_exact_values_are_taken_as_given(trials):
     assert plain.log_likelihood == same.log_likelihood
     fixed = qel.fit(p01, sigma=0, w=np.array([0.1, 0.2, 0.3, 0.4]), equal_weights=0)
     assert fixed.estimates[["w1", "w2", "w3", "w4"]].tolist() == [0.1, 0.2, 0.3, 0.4]
+
+
+GOOD = dict(C=40, w=[0.25] * 4, capacity=[0.2] * 5)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda t: qel.log_likelihood(t, dict(GOOD, C=-1)), ValueError, "parameters.C must not be negative."),
+    (lambda t: qel.log_likelihood(t, dict(GOOD, C="40")), TypeError, "parameters.C must be a finite real scalar."),
+    (lambda t: qel.predict(t, dict(GOOD, sigma=-1)), ValueError, "parameters.sigma must not be negative."),
+    (lambda t: qel.predict(t, dict(GOOD, t0=math.nan)), ValueError, "parameters.t0 must be a finite real scalar."),
+    (lambda t: qel.simulate(t, dict(GOOD, w=[0.3] * 4)), ValueError,
+     "parameters.w adds up to 1.2; its values must add up to 1."),
+    (lambda t: qel.predict(t.assign(condition="cue"), {"cue": dict(GOOD, alpha=-1)}), ValueError,
+     "parameters['cue'].alpha must not be negative."),
+    (lambda t: qel.simulate(t, GOOD, seed=-1), ValueError, "seed must be a whole number from 0 to 9007199254740992."),
+    (lambda t: qel.simulate(t, GOOD, seed=1.5), ValueError, "seed must be a whole number from 0 to 9007199254740992."),
+    (lambda t: qel.simulate(t, GOOD, seed=2 ** 70), ValueError,
+     "seed must be a whole number from 0 to 9007199254740992."),
+    (lambda t: qel.log_likelihood(t, GOOD, derivatives="no"), TypeError, "derivatives must be true or false."),
+    (lambda t: qel.read_trials(EXAMPLE, exposure_unit="frames", refresh_rate="60"), TypeError,
+     "Option refresh_rate must be a finite real scalar."),
+])
+def test_parameters_and_seeds_are_refused_as_the_host_front_end_refuses_them(trials, call, error, message):
+    with pytest.raises(error) as raised:
+        call(trials)
+    assert type(raised.value) is error and str(raised.value) == message
