@@ -30,7 +30,11 @@
 %     TRIALS    A trials struct (see QELREADTRIALS) or the name of a CSV
 %               file of trials. Trials of several participants are fitted
 %               participant by participant, in parallel threads.
-%   Options (default: free, estimated)
+%   Options (default: free, estimated). Every value is checked as given, by
+%   the fitting library's one table of option checks (the same in Python):
+%   a flag is true, false, 1 or 0; a whole number is whole; weights and
+%   capacities add up to 1 within 1e-6 and are never rescaled; an empty
+%   value ([]) leaves an option at its default.
 %     'C'              fix the processing capacity, elements per second
 %                      (> 0).
 %     'w'              fix the attentional weights, a vector of P

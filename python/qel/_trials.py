@@ -111,7 +111,18 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
         with a message naming the file, line and field, for example
         ``trials.csv:12:4: display "TTX" has 'X' at position 3; ...``; a
         missing column of the model's whose name is nearly that of another
-        (``subject`` for participant) is refused naming both.
+        (``subject`` for participant) is refused naming both. A DataFrame's
+        messages name the row and the column.
+
+    Notes
+    -----
+    The limits of every reader of trials, in every host: the text is UTF-8
+    (or ASCII) without NUL bytes, lines end in LF or CRLF and a quoted
+    field stays on its line; a file holds at most 256 MiB (268435456
+    bytes) and a line at most 1 MiB (1048576 bytes), so that a file too
+    large or endless (``/dev/zero``) is refused before it fills the memory;
+    a display has 1 to 32 positions and at most 16 elements. Labels of
+    participants and conditions are kept exactly, spaces included.
 
     Examples
     --------
