@@ -1112,14 +1112,7 @@ def _test_row(restricted: float, full: float, test: dict | None, bootstrap: bool
 
 
 def _whole(value: Any, what: str, low: int, high: int) -> int:
-    rule = f"{what} must be a whole number from {low} to {high}"
-    if isinstance(value, np.ndarray) and value.ndim == 0:
-        value = value.item()
-    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{rule}; got {value!r}")
-    if not (low <= value <= high) or value != int(value):
-        raise ValueError(f"{rule}; got {value!r}")
-    return int(value)
+    return int(_qel.checked_value(what, "whole_number", *_option_value(value), low=low, high=high)[0])
 
 
 def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,
