@@ -20,8 +20,10 @@
 namespace qelfit {
 namespace {
 
-// Positions are bits of a 32-bit report set.
-constexpr int kMaxPositions = 32;
+// Positions are bits of a 32-bit report set, of which a display uses at
+// most kMaxPositions.
+constexpr int kReportBits = 32;
+constexpr int kMaxPositions = kMaxDisplayPositions;
 // Long fields are cut in messages, so that a message stays one readable line.
 constexpr std::size_t kQuotedLength = 40;
 
@@ -199,7 +201,7 @@ std::uint32_t parse_reported(std::string_view text, const std::string& display) 
 // The reported set as written in the CSV format, for messages about arrays.
 std::string position_list(std::uint32_t set) {
     std::string out;
-    for (int p = 1; p <= kMaxPositions; ++p)
+    for (int p = 1; p <= kReportBits; ++p)
         if (set >> (p - 1) & 1u) out += (out.empty() ? "" : " ") + std::to_string(p);
     return out;
 }
@@ -214,7 +216,7 @@ bool only_targets(std::uint32_t set, const std::string& display) {
 void check_reported(std::uint32_t set, const std::string& display) {
     std::string text = position_list(set);
     std::uint32_t seen = 0;
-    for (int p = 1; p <= kMaxPositions; ++p)
+    for (int p = 1; p <= kReportBits; ++p)
         if (set >> (p - 1) & 1u) {
             check_position(p, display, seen, text);
             seen |= 1u << (p - 1);

@@ -351,7 +351,8 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
     trials.display = per_trial_texts(display, label + "display", n, false, "one display per trial");
     // The first display sets the number of positions; one of no or too many
     // positions is then refused by the check as that trial's display.
-    trials.positions = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(trials.display[0].size(), 1), 32));
+    trials.positions = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(trials.display[0].size(), 1),
+                                                              qelfit::kMaxDisplayPositions));
     trials.participant.assign(n, "1");
     trials.masked.assign(n, 1);
     trials.reported.assign(n, 0);

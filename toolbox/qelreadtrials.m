@@ -30,7 +30,7 @@
 %     exposure     exposure duration in ms, a number from 0 to 1e100
 %     masked       optional; 1 masked (default), 0 unmasked
 %     display      one character per position: T target, D distractor,
-%                  . empty; 1 to 32 positions, the same number on every
+%                  . empty; 1 to 31 positions, the same number on every
 %                  line, 1 to 16 elements shown (the most the model takes)
 %     reported     the positions reported correctly, 1-based, separated by
 %                  spaces ("1 4 6"); empty when none; each must hold a T
@@ -135,7 +135,7 @@
 %     trials.csv: the file is larger than 268435456 bytes, the most a file
 %       of trials holds
 %     and likewise for a blank line, an empty field, a display showing
-%     nothing, longer than 32 positions or of more than 16 elements, a
+%     nothing, longer than 31 positions or of more than 16 elements, a
 %     UTF-16 file (with or without a byte order mark), two byte order
 %     marks, a line longer than 1 MiB, fields separated by ';' or tabs.
 %   A struct's messages name the field or the trial:

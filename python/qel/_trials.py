@@ -121,7 +121,7 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
     field stays on its line; a file holds at most 256 MiB (268435456
     bytes) and a line at most 1 MiB (1048576 bytes), so that a file too
     large or endless (``/dev/zero``) is refused before it fills the memory;
-    a display has 1 to 32 positions and at most 16 elements. Labels of
+    a display has 1 to 31 positions and at most 16 elements. Labels of
     participants and conditions are kept exactly, spaces included.
 
     Examples

@@ -46,6 +46,7 @@ FILE_CASES = [
     (HEADER + b"a\x00b,10,TT,1\n", ":2:1: a NUL byte (\\x00) at byte 2 of the line; fields are text without NUL bytes"),
     (HEADER + b"a,10," + b"T" * 17 + b",1\n",
      ":2:3: display \"" + "T" * 17 + "\" shows 17 elements; at most 16 are supported"),
+    (HEADER + b"a,10,T" + b"." * 30 + b"T,1\n", ":2:3: display has 32 positions; at most 31 are supported"),
 ]
 
 

@@ -70,9 +70,9 @@ TEST(TrialData, OptionalColumnsTakeTheirDefaults) {
     EXPECT_EQ(t.reported, (std::vector<std::uint32_t>{set_of({1, 2}), 0}));
     // The last line has no ending; a file of one trial line is complete.
     EXPECT_EQ(qelfit::parse_trials_csv("exposure,display,reported\n5,T,1", "x.csv").size(), 1u);
-    // 32 positions, the largest display, with its last position reported.
-    Trials wide = qelfit::parse_trials_csv("exposure,display,reported\n5,T" + std::string(30, '.') + "T,32 1", "x.csv");
-    EXPECT_EQ(wide.reported[0], set_of({1, 32}));
+    // 31 positions, the largest display, with its last position reported.
+    Trials wide = qelfit::parse_trials_csv("exposure,display,reported\n5,T" + std::string(29, '.') + "T,31 1", "x.csv");
+    EXPECT_EQ(wide.reported[0], set_of({1, 31}));
 }
 
 struct BadText {
@@ -145,6 +145,8 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"a Greek T in a display", H + "a,5,1,\xCE\xA4T,1\n",
          "trials.csv:2:4: display \"\xCE\xA4T\" has '\xCE\xA4' (U+03A4, not ASCII) at position 1; each position is T "
          "(target), D (distractor) or . (empty)"},
+        {"a line too long", H + "a,5,1,TT," + std::string(1 << 20, ' ') + "1\n",
+         "trials.csv:2:1: the line is 1048586 bytes long; a line holds at most 1048576 bytes"},
         {"more elements than the model takes", H + "a,5,1," + std::string(17, 'T') + ",1\n",
          "trials.csv:2:4: display \"" + std::string(17, 'T') + "\" shows 17 elements; at most 16 are supported"},
         {"text after a closing quote", H + "\"a\"b,5,1,TT,1\n",
@@ -181,8 +183,8 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"display showing nothing", H + "a,5,1,...,\n", "trials.csv:2:4: display \"...\" shows no element"},
         {"display of the wrong length", H + "a,5,1,TTDD,1\na,5,1,TTDD,1\na,5,1,TTD,1\n",
          "trials.csv:4:4: display \"TTD\" has 3 positions; the other trials have 4, as on line 2"},
-        {"display too long", H + "a,5,1," + std::string(33, 'T') + ",1\n",
-         "trials.csv:2:4: display has 33 positions; at most 32 are supported"},
+        {"display too long", H + "a,5,1," + std::string(32, 'T') + ",1\n",
+         "trials.csv:2:4: display has 32 positions; at most 31 are supported"},
         {"reported not a number", H + "a,5,1,TTT,1 x\n",
          "trials.csv:2:5: reported \"1 x\": \"x\" is not a position number (positions are whole numbers separated by "
          "spaces)"},
@@ -285,8 +287,8 @@ TEST(TrialData, ArrayCheckNamesTheTrial) {
          "trials: 2 exposures, 1 participants, 2 masked flags, 2 displays, 2 reported sets; every trial needs one of "
          "each (no participants: all are one participant's)"},
         {"no trials", [](Trials& t) { t = Trials{}; t.positions = 3; }, "trials: there are no trials"},
-        {"no positions", [](Trials& t) { t.positions = 0; }, "trials: 0 positions; a display has 1 to 32"},
-        {"33 positions", [](Trials& t) { t.positions = 33; }, "trials: 33 positions; a display has 1 to 32"},
+        {"no positions", [](Trials& t) { t.positions = 0; }, "trials: 0 positions; a display has 1 to 31"},
+        {"32 positions", [](Trials& t) { t.positions = 32; }, "trials: 32 positions; a display has 1 to 31"},
         {"empty participant", [](Trials& t) { t.participant[1] = ""; }, "trial 2: participant is empty"},
         {"negative exposure", [](Trials& t) { t.exposure[1] = -2.5; },
          "trial 2: exposure -2.5 is negative; it is a duration in ms"},

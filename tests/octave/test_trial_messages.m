@@ -25,6 +25,7 @@ cases = {
   [char([239 187 191 239 187 191]) header "a,10,TT,1\n"], ...
       ':1:1: the file starts with two byte order marks (U+FEFF); remove the second'
   [header "a" char(0) "b,10,TT,1\n"], ':2:1: a NUL byte (\x00) at byte 2 of the line; fields are text without NUL bytes'
+  [header "a,10,T" repmat('.', 1, 30) "T,1\n"], ':2:3: display has 32 positions; at most 31 are supported'
   [header "a,10," repmat('T', 1, 17) ",1\n"], [':2:3: display "' repmat('T', 1, 17) '" shows 17 elements; at ' ...
                                                'most 16 are supported']
 };
