@@ -719,15 +719,18 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         `per_condition` or `fixed_by_condition`, a condition without trials,
         parameters per condition with one condition only).
     TypeError
-        For `per_condition` other than a str or a sequence of str,
-        `fixed_by_condition` other than a dict of dicts of numbers and
-        sequences of numbers, `weight_groups` other than a sequence of
-        numbers and `capacity_model` other than a str.
+        For an option of the wrong class: a str for a number, ``"no"``
+        for a flag, a matrix for `w`; `per_condition` other than a str or
+        a sequence of str, `fixed_by_condition` other than a dict of dicts.
     ValueError
-        Also for `weight_groups` that are not whole numbers from 1, one
-        per position, and a `capacity_model` other than ``"free"``,
-        ``"one"`` and ``"mean"`` (the same messages as the host front
-        end's ``qelfit``).
+        Also for an option's value outside its rule, refused up front by
+        the fitting library's one table of option checks with the same
+        message as the host front end's ``qelfit``: ``kmax=2.7`` or
+        ``kmax=-1`` ("Option kmax must be a whole number from 0 to 4."),
+        ``w=[0.3] * 4`` ("Option w adds up to 1.2; its values must add up
+        to 1."; never rescaled), ``sigma=-1``, ``C=0``, ``t0=nan``, a seed
+        outside 0 .. 4294967295. None (or ``[]``) leaves an option at its
+        default.
 
     Notes
     -----
