@@ -717,6 +717,8 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
 void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     char message[kMessageRoom];
     bool failed = true;
+    // A value of the wrong class is told apart by its identifier.
+    const char* identifier = nullptr;
     try {
         // The fitting library asks the host, on this thread, whether the
         // user pressed Ctrl-C, and stops within about a second.
@@ -727,11 +729,15 @@ void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
         std::snprintf(message, sizeof message, "%s", "Stopped by the user (Ctrl-C); nothing was returned.");
     } catch (const std::bad_alloc&) {
         std::snprintf(message, sizeof message, "%s", "Out of memory.");
+    } catch (const qelfit::OptionTypeError& e) {
+        std::snprintf(message, sizeof message, "%s", e.what());
+        identifier = "qel:type";
     } catch (const std::exception& e) {
         std::snprintf(message, sizeof message, "%s", e.what());
     } catch (...) {
         std::snprintf(message, sizeof message, "%s", "Unexpected error in the fitting library.");
     }
+    if (failed && identifier) mexErrMsgIdAndTxt(identifier, "%s", message);
     if (failed) mexErrMsgTxt(message);
 }
 

@@ -226,7 +226,9 @@
 %     % p: from the null distribution below; p plain: chi-square with df degrees of freedom.
 %     % 1           chi-square, 1 df
 %
-%   Errors (Octave puts "qelfit: " before the message), besides those of
+%   Errors (Octave puts "qelfit: " before the message; an option's value
+%   of the wrong class, a text for a number, has the identifier
+%   'qel:type'), besides those of
 %   QELREADTRIALS for the trials:
 %     At least one input argument required: the trials (a struct or a CSV
 %       file name).

@@ -55,6 +55,22 @@ for i = 1:rows(cases)
   end
 end
 
+% A value of the wrong class has its own identifier; a bad value none.
+for given = {{{'C', '40'}, 'qel:type'}, {{'equal_weights', 'no'}, 'qel:type'}, {{'w', 0.25 * ones(2)}, 'qel:type'}, ...
+             {{'C', 0}, ''}, {{'kmax', 2.7}, ''}}
+  options = given{1}{1};
+  checked += 1;
+  try
+    qelfit(t, options{:});
+    failures{end + 1} = sprintf('options %s: accepted', disp_options(options));
+  catch err
+    if ~strcmp(err.identifier, given{1}{2})
+      failures{end + 1} = sprintf('options %s: identifier "%s", expected "%s"', disp_options(options), ...
+                                  err.identifier, given{1}{2});
+    end
+  end
+end
+
 % Defaults as [] and exact values as given.
 p01 = qelreadtrials(fullfile('examples', 'data', 'example_trials.csv'));
 keep = strcmp(p01.participant, 'p01');
