@@ -142,7 +142,7 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
             raise ValueError("The reader's options apply to a CSV file; trials in a DataFrame are given in the "
                              "model's columns.")
         return frame_of(_trials_of_frame(path, options))
-    return frame_of(_qel.read_trials_csv(os.fspath(path), options))
+    return frame_of(_qel.read_trials_csv(os.fsdecode(path), options))
 
 
 def write_trials(trials: "TrialsLike", path: "str | os.PathLike") -> None:
