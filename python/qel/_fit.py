@@ -682,7 +682,7 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         Number of starts; further starts are jittered around the first
         (seeded by `seed`) and the best fit is kept.
     seed : int, default 1
-        Seed of the jittered starts.
+        Seed of the jittered starts, a whole number from 0 to 4294967295.
     threads : int, default 0
         Participants fitted at once; 0 uses every hardware thread.
     max_iterations : int, default 200
@@ -960,6 +960,8 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
         design's ``condition`` column: a dict of them by condition label, or
         a fit with conditions.
     seed : int, default 1
+        A whole number from 0 to 2**53 (9007199254740992), as ``qelsimulate``
+        takes it.
 
     Returns
     -------
