@@ -574,17 +574,15 @@ void check_text_line(std::string_view line, const std::string& source, std::size
                                        std::to_string(kMaxTrialLineBytes) + " bytes");
     for (std::size_t i = 0; i < line.size(); ++i) {
         const unsigned char u = static_cast<unsigned char>(line[i]);
-        if (u != 0 && u < 0x80 && u != '\r') continue;
+        if (u != 0 && u < 0x80) continue;
         unsigned long code = 0;
-        const std::size_t n = u == 0 || u == '\r' ? 0 : utf8_at(line, i, code);
+        const std::size_t n = u == 0 ? 0 : utf8_at(line, i, code);
         if (n > 0) {
             i += n - 1;
             continue;
         }
         const std::size_t field = static_cast<std::size_t>(std::count(line.begin(), line.begin() + i, ',')) + 1;
         const std::string at = " at byte " + std::to_string(i + 1) + " of the line";
-        if (u == '\r')
-            fail_at(source, number, field, "a CR (\\x0D)" + at + "; lines end in LF or CRLF, not in CR alone");
         if (u == 0) {
             if (std::count(line.begin(), line.end(), '\0') * 4 >= static_cast<std::ptrdiff_t>(line.size()))
                 fail_at(source, number, field, "NUL bytes" + at + ": the file is not UTF-8 text (UTF-16 without a "

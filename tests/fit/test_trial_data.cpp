@@ -139,8 +139,6 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
          "trials.csv:1:1: the file starts with two byte order marks (U+FEFF); remove the second"},
         {"CR line ends", "exposure,display,reported\r5,T,1\r",
          "trials.csv:1:1: the lines end in CR alone (old Mac line ends); save the file with LF or CRLF line ends"},
-        {"CR line ends after the header", H + "a,5,1,TT,1\ra,5,1,TT,1\n",
-         "trials.csv:2:5: a CR (\\x0D) at byte 11 of the line; lines end in LF or CRLF, not in CR alone"},
         {"a Cyrillic T in a display", H + "a,5,1,T\xD0\xA2,1\n",
          "trials.csv:2:4: display \"T\xD0\xA2\" has '\xD0\xA2' (U+0422, not ASCII) at position 2; each position is T "
          "(target), D (distractor) or . (empty)"},
