@@ -6,6 +6,7 @@
 // expected information by the delta method.
 #include "cancellation.h"
 #include "cells.h"
+#include "option_checks.h"
 #include "random_draws.h"
 
 #include <algorithm>
@@ -444,6 +445,7 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
 // values (and defaults for the free ones) of every condition in `fixed`.
 Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parameters>& fixed,
                      std::vector<Freedom>& freedom, Freedom& pooled) {
+    check_fit_option_values(o, cells.positions);
     if (o.starts < 1) throw std::invalid_argument("fit options: starts must be at least 1");
     if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
     if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
@@ -1063,6 +1065,27 @@ bool hold_onsets_at_an_exposure(const Problem& pr, Held& held, const std::vector
     return any;
 }
 
+// The names of the values the options fix ("t0, capacity"), empty for none.
+std::string fixed_names(const FitOptions& o) {
+    std::vector<std::string> names;
+    auto add = [&names](bool fixed, const std::string& name) {
+        if (fixed && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    auto add_all = [&add](const FixedValues& f, const std::string& where) {
+        add(bool(f.C), "C" + where);
+        add(bool(f.w), "w" + where);
+        add(bool(f.alpha), "alpha" + where);
+        add(bool(f.capacity), "capacity" + where);
+        add(bool(f.t0), "t0" + where);
+        add(bool(f.sigma), "sigma" + where);
+        add(bool(f.mu), "mu" + where);
+    };
+    add_all(FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}, "");
+    add(o.equal_weights, "equal weights");
+    for (const auto& [label, f] : o.fixed_by_condition) add_all(f, "[" + label + "]");
+    return label_list(names);
+}
+
 Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const std::string& participant) {
     Run run;
     Reporter reporter(o);
@@ -1081,7 +1104,13 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const
         reporter.line(buf);
     }
     if (ev.impossible > 0) {
-        run.message = "the start values give an observed outcome no probability (" + ev.problem + ")";
+        // Free parameters start inside their ranges: what forbids an
+        // observed outcome there is, but for a late start of t0, a fixed value.
+        const std::string fixed = fixed_names(o);
+        run.message = fixed.empty()
+                          ? "the start values give an observed outcome no probability (" + ev.problem + ")"
+                          : "the fixed values (" + fixed + ") give an observed outcome no probability (" +
+                                ev.problem + "); free or change them";
         return run;
     }
     double lambda = kLambdaStart;

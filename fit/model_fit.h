@@ -66,9 +66,10 @@ struct ConditionParameters {
 
 // What to hold fixed, and how to search. An unset optional is free
 // (where the data can inform it: alpha only with distractors, mu only with
-// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Fixed
-// weights and capacity probabilities are scaled to add up to 1; kmax may
-// not exceed the number of positions. Free weights are those of positions
+// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Every
+// value is checked as option_checks.h says: fixed weights and capacity
+// probabilities add up to 1 (within rounding, never rescaled); kmax (-1:
+// the default) may not exceed the number of positions. Free weights are those of positions
 // that hold an element on some display (the others are 0). The search:
 // Fisher scoring (the expected information, see log_likelihood) with
 // Levenberg-Marquardt damping and a parabolic line search, in log C,

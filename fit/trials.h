@@ -11,7 +11,7 @@
 //   exposure     exposure duration in ms, a number from 0 to 1e100
 //   masked       optional; 1 masked (default), 0 unmasked
 //   display      one character per position: T target, D distractor, . empty;
-//                1 to 32 positions, at least one element shown
+//                1 to 31 positions, at least one element shown
 //   reported     the correctly reported positions, 1-based, separated by
 //                spaces ("1 4 6"), each at most once; empty when none was
 //                reported
@@ -101,6 +101,19 @@ struct TrialColumn {
     std::vector<std::string> text;  // one per trial, or none when numbers are given
     std::vector<double> numbers;    // one per trial, or none
 };
+
+// The limits of every reader of trials, so that a file too large, endless
+// (/dev/zero) or not text is refused before memory runs out: a file holds
+// at most kMaxTrialFileBytes bytes and a line at most kMaxTrialLineBytes;
+// the text is UTF-8 (or ASCII) without NUL bytes, its lines end in LF or
+// CRLF, and a quoted field stays on its line. A display has at most
+// kMaxDisplayElements elements (T or D), the most the model's functions
+// take, on at most kMaxDisplayPositions positions (a report is a set of
+// positions held in 32 bits, one kept free).
+constexpr std::size_t kMaxTrialFileBytes = std::size_t(1) << 28;  // 256 MiB
+constexpr std::size_t kMaxTrialLineBytes = std::size_t(1) << 20;  // 1 MiB
+constexpr int kMaxDisplayElements = 16;
+constexpr int kMaxDisplayPositions = 31;
 
 // Reads and checks a CSV file in the format above; throws DataError.
 Trials read_trials_csv(const std::string& path, const ReadOptions& options = {});

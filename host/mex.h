@@ -96,6 +96,9 @@ void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value);
 
 /* Ends the current call of mexFunction with the given message; never returns. */
 void mexErrMsgTxt(const char* message);
+/* The same with an error identifier ("qel:type"); the message is `format`
+   with its arguments. */
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 /* Shows a warning and returns. */
 void mexWarnMsgTxt(const char* message);
 /* The same with an identifier the host can silence (printf-style text). */

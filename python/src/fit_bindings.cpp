@@ -8,6 +8,7 @@
 
 #include "cancellation.h"
 #include "model_fit.h"
+#include "option_checks.h"
 #include "trials.h"
 
 #include <pybind11/functional.h>
@@ -220,6 +221,28 @@ py::dict frame_columns(const Trials& t) {
     return out;
 }
 
+qelfit::OptionValue option_value(const std::string& cls, const std::vector<double>& values, bool is_vector,
+                                 const std::string& text) {
+    using Class = qelfit::OptionValue::Class;
+    qelfit::OptionValue v;
+    v.type = cls == "number" ? Class::number : cls == "logical" ? Class::logical : cls == "text" ? Class::text
+                                                                                                  : Class::other;
+    v.values = values;
+    v.is_vector = is_vector;
+    v.text = text;
+    return v;
+}
+
+// A check whose refusal of a value's class is Python's TypeError.
+template <class F>
+void typed_check(F&& f) {
+    try {
+        f();
+    } catch (const qelfit::OptionTypeError& e) {
+        throw py::type_error(e.what());
+    }
+}
+
 }  // namespace
 
 void bind_fit(py::module_& m) {
@@ -423,6 +446,61 @@ void bind_fit(py::module_& m) {
         .def_readwrite("progress", &qelfit::FitOptions::progress)
         .def_readwrite("progress_after", &qelfit::FitOptions::progress_after)
         .def_readwrite("progress_every", &qelfit::FitOptions::progress_every);
+
+    // The fitting library's checks of an option or a fixed value, given as
+    // (class, values, is_vector, text) with class "number", "logical",
+    // "text" or "other": a value of the wrong class raises TypeError, a
+    // bad value ValueError, with the same message as the host front end's.
+    m.def("set_fit_option", [](qelfit::FitOptions& o, const std::string& name, const std::string& cls,
+                               const std::vector<double>& values, bool is_vector, const std::string& text,
+                               int positions) {
+        bool progress = true;
+        typed_check([&] { qelfit::set_fit_option(o, name, option_value(cls, values, is_vector, text), positions,
+                                                 &progress); });
+        return progress;
+    }, py::arg("options"), py::arg("name"), py::arg("cls"), py::arg("values"), py::arg("is_vector"),
+          py::arg("text"), py::arg("positions"));
+    // The same checks for other arguments, by kind: a number (`sign` "any",
+    // "non_negative" or "positive"; `time`: at most the model's longest),
+    // a whole number in [low, high], a flag, weights or a capacity.
+    m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
+                              const std::vector<double>& values, bool is_vector, const std::string& text,
+                              const std::string& sign, bool time, double low, double high, int positions) {
+        const qelfit::OptionValue v = option_value(cls, values, is_vector, text);
+        std::vector<double> out;
+        typed_check([&] {
+            const qelfit::Sign s = sign == "positive"       ? qelfit::Sign::positive
+                                   : sign == "non_negative" ? qelfit::Sign::non_negative
+                                                            : qelfit::Sign::any;
+            if (kind == "number") out.push_back(qelfit::checked_number(label, v, s, time));
+            else if (kind == "whole_number") out.push_back(qelfit::checked_whole_number(label, v, low, high));
+            else if (kind == "flag") out.push_back(qelfit::checked_flag(label, v) ? 1 : 0);
+            else if (kind == "weights") out = qelfit::checked_weights(label, v, positions);
+            else if (kind == "capacity") out = qelfit::checked_capacity(label, v, positions);
+            else throw std::logic_error("checked_value: unknown kind " + kind);
+        });
+        return out;
+    }, py::arg("label"), py::arg("kind"), py::arg("cls"), py::arg("values"), py::arg("is_vector"), py::arg("text"),
+          py::arg("sign") = "any", py::arg("time") = false, py::arg("low") = 0, py::arg("high") = 0,
+          py::arg("positions") = 0);
+    m.def("check_fit_option_pairs", [](const qelfit::FitOptions& o) { qelfit::check_fit_option_pairs(o); },
+          py::arg("options"));
+    m.def("checked_fixed_value", [](const std::string& label, const std::string& parameter, const std::string& cls,
+                                    const std::vector<double>& values, bool is_vector, const std::string& text,
+                                    int positions) {
+        const qelfit::OptionValue v = option_value(cls, values, is_vector, text);
+        std::vector<double> out;
+        typed_check([&] {
+            const qelfit::OptionRule* rule = qelfit::find_fit_option(parameter);
+            if (parameter == "w") out = qelfit::checked_weights(label, v, positions);
+            else if (parameter == "capacity") out = qelfit::checked_capacity(label, v, positions);
+            else if (rule && (rule->kind == qelfit::OptionKind::number || rule->kind == qelfit::OptionKind::time))
+                out.push_back(qelfit::checked_number(label, v, rule->sign, rule->kind == qelfit::OptionKind::time));
+            else throw std::logic_error("checked_fixed_value: " + parameter + " is not a parameter");
+        });
+        return out;
+    }, py::arg("label"), py::arg("parameter"), py::arg("cls"), py::arg("values"), py::arg("is_vector"),
+          py::arg("text"), py::arg("positions"));
 
     py::class_<qelfit::FitResult>(m, "FitResult")
         .def_readonly("participant", &qelfit::FitResult::participant)
