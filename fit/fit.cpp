@@ -448,6 +448,8 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
     if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
     if (o.threads < 0) throw std::invalid_argument("fit options: threads must be 0 (hardware) or more");
+    if (!(std::isfinite(o.min_trials_per_parameter) && o.min_trials_per_parameter >= 0))
+        throw std::invalid_argument("fit options: min_trials_per_parameter must be a finite number, 0 or more");
     const std::vector<std::string>& labels = cells.condition_labels;
     const bool has_column = !(labels.size() == 1 && labels[0].empty());
     const int P = cells.positions;
@@ -1290,6 +1292,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
         } else {
             r.message = "the information matrix is singular at the estimates (a parameter the data do not "
                         "inform?): standard errors are not available";
+            r.warnings.push_back("the expected information is singular: no standard errors");
         }
     }
 
@@ -1324,8 +1327,22 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
                                     ? "no convergence within " + std::to_string(run.iterations) + " iterations"
                                     : run.message;
         r.message = r.message.empty() ? why : why + "; " + r.message;
+        r.warnings.insert(r.warnings.begin(),
+                          run.message.empty() ? "the fit stopped at max_iterations (" + std::to_string(o.max_iterations) +
+                                                    ") before converging"
+                                              : "the fit did not converge: " + run.message);
     }
     return r;
+}
+
+// A warning when the fit has fewer trials per free parameter than asked.
+void warn_of_few_trials(FitResult& r, const FitOptions& o) {
+    if (!r.ok || r.n_free == 0) return;
+    if (static_cast<double>(r.n_trials) >= o.min_trials_per_parameter * r.n_free) return;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%zu trials for %d free parameter%s: fewer than %g trials per free parameter",
+                  r.n_trials, r.n_free, r.n_free == 1 ? "" : "s", o.min_trials_per_parameter);
+    r.warnings.push_back(buf);
 }
 
 }  // namespace
@@ -1420,9 +1437,13 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
         std::vector<Freedom> freedom;
         Freedom pooled;
         make_problem(cells, options, fixed, freedom, pooled);
-        return fit_one_capacity(trials, options);
+        FitResult r = fit_one_capacity(trials, options);
+        warn_of_few_trials(r, options);
+        return r;
     }
-    return fit_once(trials, options);
+    FitResult r = fit_once(trials, options);
+    warn_of_few_trials(r, options);
+    return r;
 }
 
 ConditionParameters condition_parameters(const FitResult& fit) {

@@ -410,6 +410,7 @@ void bind_fit(py::module_& m) {
         .def_readwrite("max_iterations", &qelfit::FitOptions::max_iterations)
         .def_readwrite("tolerance", &qelfit::FitOptions::tolerance)
         .def_readwrite("threads", &qelfit::FitOptions::threads)
+        .def_readwrite("min_trials_per_parameter", &qelfit::FitOptions::min_trials_per_parameter)
         .def_readwrite("progress", &qelfit::FitOptions::progress)
         .def_readwrite("progress_after", &qelfit::FitOptions::progress_after)
         .def_readwrite("progress_every", &qelfit::FitOptions::progress_every);
@@ -450,6 +451,7 @@ void bind_fit(py::module_& m) {
         .def_readonly("bic", &qelfit::FitResult::bic)
         .def_readonly("iterations", &qelfit::FitResult::iterations)
         .def_readonly("converged", &qelfit::FitResult::converged)
+        .def_readonly("warnings", &qelfit::FitResult::warnings)
         .def(py::pickle(
             [](const qelfit::FitResult& f) {
                 return py::make_tuple(
@@ -510,6 +512,20 @@ void bind_fit(py::module_& m) {
         return stoppable([&] { return qelfit::fit_participants(t, o); });
     }, py::arg("trials"), py::arg("options"));
     m.def("summary", &qelfit::summary, py::arg("fit"));
+    // The group table: participants, columns, values (participants x
+    // columns), status and message per participant.
+    m.def("group_table", [](const std::vector<qelfit::FitResult>& fits) {
+        const qelfit::GroupTable t = qelfit::group_table(fits);
+        py::array_t<double> values({t.participants.size(), t.columns.size()});
+        std::copy(t.values.begin(), t.values.end(), values.mutable_data());
+        py::dict d;
+        d["participants"] = t.participants;
+        d["columns"] = t.columns;
+        d["values"] = values;
+        d["status"] = t.status;
+        d["message"] = t.message;
+        return d;
+    }, py::arg("fits"));
     m.def("condition_parameters", &qelfit::condition_parameters, py::arg("fit"));
 
     py::class_<qelfit::ConditionPrediction>(m, "ConditionPrediction")
