@@ -334,6 +334,32 @@ std::string comparison_table(const std::vector<ModelComparison>& rows);
 // estimates and estimates at a bound; then the log-likelihood, AIC and BIC.
 std::string summary(const FitResult& fit);
 
+// Confidence intervals by name (fit.names order) at `level` (0 < level < 1),
+// from the fit's unconstrained coordinates: the standard error carried by
+// the delta method to log C, log alpha, log sigma, log mu, the logit of each
+// weight and capacity probability, and t0 itself; the normal interval there
+// mapped back, so that it never leaves the parameter's range. NaN for fixed
+// parameters, those at a bound and those without a standard error.
+struct ConfidenceIntervals {
+    std::vector<std::string> names;
+    std::vector<double> lower, upper;
+    double level = 0.95;
+    std::string method;              // "wald-transformed" or "profile"
+};
+ConfidenceIntervals confidence_intervals(const FitResult& fit, double level = 0.95);
+// Profile-likelihood intervals for the named parameters (all free ones when
+// `names` is empty) of a fit of `trials` with `options`: refits with the
+// parameter held fixed (a weight or capacity probability with the rest of
+// its block sharing what is left), bracketing where
+// 2 (LL max - LL profile) = the chi-square(1) quantile at `level`. An end
+// the likelihood never drops that far towards is the parameter's bound
+// (0, 1 or infinity). Each refit starts from the fit's estimates; the ends
+// are searched on `options.threads` threads. NaN for fixed parameters and
+// those at a bound; a name the fit does not have throws
+// std::invalid_argument.
+ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
+                                      const std::vector<std::string>& names, double level = 0.95);
+
 // The group table: one row per participant (the fits' order), numeric
 // columns: for each parameter name in the union of the fits' names (first
 // appearance order) `name` then `name_se` ("C", "C_se", "C[alert]",

@@ -68,6 +68,17 @@ py::array_t<double> matrix(const std::vector<double>& row_major, std::size_t n) 
     return out;
 }
 
+// Intervals by name: names, lower, upper, level and method.
+py::dict intervals_dict(const qelfit::ConfidenceIntervals& ci) {
+    py::dict d;
+    d["names"] = ci.names;
+    d["lower"] = doubles(ci.lower);
+    d["upper"] = doubles(ci.upper);
+    d["level"] = ci.level;
+    d["method"] = ci.method;
+    return d;
+}
+
 py::tuple parameters_tuple(const qelfit::Parameters& p) {
     return py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu);
 }
@@ -512,6 +523,14 @@ void bind_fit(py::module_& m) {
         return stoppable([&] { return qelfit::fit_participants(t, o); });
     }, py::arg("trials"), py::arg("options"));
     m.def("summary", &qelfit::summary, py::arg("fit"));
+    m.def("confidence_intervals", [](const qelfit::FitResult& f, double level) {
+        return intervals_dict(qelfit::confidence_intervals(f, level));
+    }, py::arg("fit"), py::arg("level") = 0.95);
+    m.def("profile_intervals", [](const Trials& t, const qelfit::FitResult& f, const qelfit::FitOptions& o,
+                                  const std::vector<std::string>& names, double level) {
+        return intervals_dict(stoppable([&] { return qelfit::profile_intervals(t, f, o, names, level); }));
+    }, py::arg("trials"), py::arg("fit"), py::arg("options"), py::arg("names") = std::vector<std::string>{},
+       py::arg("level") = 0.95);
     // The group table: participants, columns, values (participants x
     // columns), status and message per participant.
     m.def("group_table", [](const std::vector<qelfit::FitResult>& fits) {
