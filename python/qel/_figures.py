@@ -239,7 +239,13 @@ def _legend_labels(keys: Sequence[tuple]) -> list[str]:
     return labels
 
 
-def _checked(fit: FitResult) -> FitResult:
+def _checked(fit: FitResult | FitResults) -> FitResult:
+    """One participant's fit: a FitResult, or FitResults of one."""
+    if isinstance(fit, FitResults) and len(fit) == 1:
+        fit = fit[0]
+    if isinstance(fit, FitResults):
+        raise ValueError(f"this panel draws one participant's fit, and the fits are of {len(fit)}: pick one, "
+                         "e.g. fits[\"" + str(fit[0].participant) + "\"], or draw them all with plot_fit")
     if not isinstance(fit, FitResult):
         raise TypeError("expected one participant's FitResult")
     fit._check()
@@ -528,6 +534,7 @@ def position_accuracy(fit: FitResult) -> pd.DataFrame:
         and position, indexed by (``condition``, ``position``):
         ``position_accuracy(fit).loc["cue"]`` is the cue condition's.
     """
+    fit = _checked(fit)
     table = fit.predict()
     if not fit.conditions:
         return _accuracy(table)
