@@ -21,12 +21,18 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 TOOLBOX = ROOT / "toolbox"
 EXPERIMENT = ROOT / "examples" / "data" / "example_experiment.csv"
+STUDY = ROOT / "examples" / "data" / "two_condition_experiment.csv"
 REFERENCE = HERE / "comparison_reference.json"
 
 # The models, as keyword arguments of qel.fit and name/value pairs of qelfit.
 MODELS = {"free": {}, "onset": {"sigma": 0}, "equal": {"equal_weights": True}}
 # The bootstraps of qelgof: model, data sets, seed.
 BOOTSTRAPS = [("free", 19, 3), ("equal", 19, 11)]
+# And of a model with conditions: C and t0 per condition, t0 fixed under
+# the tone, on two participants of the two-condition study.
+STUDY_PARTICIPANTS = ["s01", "s02"]
+STUDY_MODEL = {"per_condition": ["C", "t0"], "fixed_by_condition": {"alert": {"t0": 5}}, "sigma": 0}
+STUDY_BOOTSTRAP = (9, 2)
 
 
 def octave_literal(value) -> str:
@@ -50,9 +56,23 @@ def script(path: Path) -> str:
         "r.aic, r.delta_aic, r.bic, r.delta_bic, r.akaike_weight);",
         "end",
     ]
-    for model, sets, seed in BOOTSTRAPS:
+    who = "{" + ", ".join(f"'{p}'" for p in STUDY_PARTICIPANTS) + "}"
+    lines += [
+        f"study = qelreadtrials('{STUDY}');",
+        f"keep = ismember(study.participant, {who});",
+        "for name = fieldnames(study)'",
+        "  if size(study.(name{1}), 1) == numel(keep)",
+        "    study.(name{1}) = study.(name{1})(keep, :);",
+        "  end",
+        "end",
+        "by_condition = qelfit(study, 'per_condition', {'C', 't0'}, 'fixed_by_condition', "
+        "struct('condition', 'alert', 't0', 5), 'sigma', 0);",
+    ]
+    bootstraps = BOOTSTRAPS + [("by_condition", *STUDY_BOOTSTRAP)]
+    for model, sets, seed in bootstraps:
         lines += [
-            f"for r = qelgof({model}, trials, 'bootstrap', {sets}, 'seed', {seed})",
+            f"for r = qelgof({model}, {'study' if model == 'by_condition' else 'trials'}, 'bootstrap', {sets}, "
+            f"'seed', {seed})",
             f"  printf('G {model} %s %d %d %.17g %d %.17g %.17g %d\\n', r.participant, r.n_trials, "
             "r.conditions, r.g2, r.df, r.p_value, r.p_bootstrap, r.n_bootstrap);",
             "end",
@@ -72,7 +92,10 @@ def build(octave: str = "octave-cli") -> dict:
                                  str(Path(work) / "comparison_reference_calls.m")],
                                 capture_output=True, text=True, cwd=work)
     table = {"trials": "examples/data/example_experiment.csv", "models": MODELS,
-             "bootstraps": [list(b) for b in BOOTSTRAPS], "lrtest": [], "compare": [], "gof": []}
+             "bootstraps": [list(b) for b in BOOTSTRAPS], "study": {
+                 "trials": "examples/data/two_condition_experiment.csv", "participants": STUDY_PARTICIPANTS,
+                 "model": STUDY_MODEL, "bootstrap": list(STUDY_BOOTSTRAP)},
+             "lrtest": [], "compare": [], "gof": []}
     for line in result.stdout.splitlines():
         kind, *fields = line.split()
         if kind == "L":

@@ -54,8 +54,15 @@ def test_the_comparisons_over_participants_are_octaves(models):
         row = table.loc[(r["participant"], r["model"])]
         assert_close(row[["n_free", "log_likelihood", "aic", "delta_aic", "bic", "delta_bic", "aic_weight"]],
                      r["values"], ("qelcompare", r["participant"], r["model"]))
-    for model, sets, seed in REFERENCE["bootstraps"]:
-        g = qel.goodness_of_fit(models[model], bootstrap=sets, seed=seed)
+    study = REFERENCE["study"]
+    trials = qel.read_trials(ROOT / study["trials"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", qel.FitWarning)
+        by_condition = qel.fit(trials[trials.participant.isin(study["participants"])], progress=False,
+                               **study["model"])
+    for model, sets, seed in REFERENCE["bootstraps"] + [["by_condition", *study["bootstrap"]]]:
+        fits = by_condition if model == "by_condition" else models[model]
+        g = qel.goodness_of_fit(fits, bootstrap=sets, seed=seed)
         expected = [r for r in REFERENCE["gof"] if r["model"] == model]
         assert g.index.tolist() == [r["participant"] for r in expected]
         for r in expected:
