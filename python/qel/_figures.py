@@ -501,7 +501,7 @@ def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None, *,
     Parameters
     ----------
     fit : FitResult
-        One participant's fit.
+        One participant's fit (or the FitResults of one participant).
     ax : matplotlib Axes, optional
         Where to draw; a new figure's axes by default.
     colors : dict, optional
@@ -578,6 +578,7 @@ def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None, *,
     Parameters
     ----------
     fit : FitResult
+        One participant's fit (or the FitResults of one participant).
     ax : matplotlib Axes, optional
     colors : dict, optional
         Colours of one's own by display type (see `plot_fit`).
@@ -604,6 +605,7 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     Parameters
     ----------
     fit : FitResult
+        One participant's fit (or the FitResults of one participant).
     ax : matplotlib Axes, optional
     condition : str, optional
         With the capacity fitted per experimental condition, the condition

@@ -1611,7 +1611,8 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         For a fit whose trials are not among `trials` (naming the
         participant) or whose number of trials differs from theirs; for one
         FitResult that failed; for `bootstrap` or `seed` not whole numbers
-        from 0.
+        from 0 ("bootstrap must be a whole number of simulated data sets",
+        "seed must be a whole number >= 0", as ``qelgof`` says).
 
     Examples
     --------
@@ -1623,8 +1624,9 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     >>> g.n_bootstrap <= 3, 0 < g.p_bootstrap <= 1
     (True, True)
     """
-    replicates = _whole(bootstrap, "bootstrap", 0, 1000000)
-    seed = _whole(seed, "seed", 0, 2 ** 53)
+    # The checks and messages of qelgof.
+    replicates = _count(bootstrap, "bootstrap must be a whole number of simulated data sets")
+    seed = _count(seed, "seed must be a whole number >= 0")
     every = _fit_list(fits, "goodness_of_fit")
     data = None if trials is None else as_trials(trials)
     rows = {}
@@ -1771,6 +1773,17 @@ def _test_row(restricted: float, full: float, test: dict | None, bootstrap: bool
     if bootstrap:
         row["bootstrap_sets"] = test["bootstrap_sets"]
     return row
+
+
+def _count(value: Any, rule: str) -> int:
+    """A whole number >= 0 (TypeError for no number, ValueError for another)."""
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value.item()
+    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{rule}; got {value!r}")
+    if not (np.isfinite(value) and value >= 0 and value == int(value)):
+        raise ValueError(f"{rule}; got {value!r}")
+    return int(value)
 
 
 def _whole(value: Any, what: str, low: int, high: int) -> int:

@@ -253,3 +253,19 @@ def test_the_summary_rounds_each_estimate_to_its_standard_error(models):
     html = f._repr_html_()
     assert html.count("<tr>") == len(f.params) + 2 and "<table>" in html and "95% interval" in html
     assert models["free"]._repr_html_().count("<table>") == 3
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    (dict(bootstrap=-1), ValueError, "bootstrap must be a whole number of simulated data sets; got -1"),
+    (dict(bootstrap=2.5), ValueError, "bootstrap must be a whole number of simulated data sets; got 2.5"),
+    (dict(bootstrap="9"), TypeError, "bootstrap must be a whole number of simulated data sets; got '9'"),
+    (dict(seed=-3), ValueError, "seed must be a whole number >= 0; got -3"),
+    (dict(trials="short"), ValueError, "goodness_of_fit: the fit of participant P1 has 440 trials, the trials "
+                                       "hold 430 of them"),
+])
+def test_bad_goodness_of_fit_arguments_are_refused(arguments, error, message, trials, models):
+    if arguments.get("trials") == "short":
+        arguments = dict(trials=trials[trials.participant == "P1"].iloc[10:])
+    with pytest.raises(error) as raised:
+        qel.goodness_of_fit(models["free"][:1], **arguments)
+    assert str(raised.value) == message
