@@ -1309,8 +1309,8 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
     if isinstance(parameters, (FitResult, FitResults)):
         fits = _fit_list(parameters, "log_likelihood")
         data = None if trials is None else as_trials(trials)
-        values = {f.participant: _log_likelihood(_own_trials(f, data, "log_likelihood"), _parameters(f),
-                                                 derivatives) for f in fits}
+        values = {f.participant: _log_likelihood(own, _parameters(f), derivatives)
+                  for f, own in _each_own(fits, data, "log_likelihood", "parameters")}
         if isinstance(parameters, FitResult):
             return next(iter(values.values()))
         if derivatives:
@@ -1388,7 +1388,8 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     if isinstance(parameters, (FitResult, FitResults)):
         fits = _fit_list(parameters, "predict")
         data = None if trials is None else _design(trials)
-        tables = {f.participant: _predict(_own_trials(f, data, "predict"), _parameters(f)) for f in fits}
+        tables = {f.participant: _predict(own, _parameters(f)) for f, own in _each_own(fits, data, "predict",
+                                                                                         "parameters")}
         if isinstance(parameters, FitResult):
             return next(iter(tables.values()))
         return pd.concat([t.assign(participant=who) for who, t in tables.items()], ignore_index=True)[
@@ -1459,7 +1460,8 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     if isinstance(parameters, (FitResult, FitResults)):
         fits = _fit_list(parameters, "simulate")
         data = None if design is None else as_trials(design)
-        frames = [_simulate(_own_trials(f, data, "simulate"), f, seed + i) for i, f in enumerate(fits)]
+        frames = [_simulate(own, f, seed + i)
+                  for i, (f, own) in enumerate(_each_own(fits, data, "simulate", "parameters", "design"))]
         return frames[0] if len(frames) == 1 else pd.concat(frames, ignore_index=True)
     return _simulate(as_trials(design), parameters, seed)
 
@@ -1482,23 +1484,30 @@ def _fit_list(value: Any, what: str) -> FitResults:
                     f"got {type(value).__name__}")
 
 
-def _own_trials(fit: FitResult, data: "_qel.Trials | None", what: str) -> "_qel.Trials":
+def _own_trials(fit: FitResult, data: "_qel.Trials | None", what: str, at: str = "parameters",
+                trials_name: str = "trials") -> "_qel.Trials":
     """A fit's own participant's trials: those it was fitted to (DATA None),
     those of its participant among trials of several, or trials of one
-    participant whatever their label."""
+    participant whatever their label (a design of one's own). AT names the
+    fit in a message, TRIALS_NAME the trials."""
     fit._check()
     if data is None:
         return fit._participant_trials()
     label = fit._result.participant
     who = list(_qel.participants(data))
-    if label in who:
-        return data if len(who) == 1 else _qel.trials_of(data, label)
     if len(who) <= 1:
         return data
-    shown = ", ".join(who[:5]) + (", ..." if len(who) > 5 else "")
-    raise ValueError(f"{what}: the trials hold no trials of participant {label}, only those of {len(who)} "
-                     f"others ({shown}); give participant {label}'s trials, or none for the trials it was "
-                     "fitted to")
+    if label in who:
+        return _qel.trials_of(data, label)
+    shown = ", ".join(who[:8]) + (f", .. ({len(who)} in all)" if len(who) > 8 else "")
+    raise ValueError(f"{what}: {at} is the fit of participant {label}, who has no trials in {trials_name} "
+                     f"(participants {shown}).")
+
+
+def _each_own(fits: FitResults, data: "_qel.Trials | None", what: str, at: str, trials_name: str = "trials"):
+    """(fit, its own trials) for every fit; AT names the argument."""
+    for i, f in enumerate(fits):
+        yield f, _own_trials(f, data, what, at if len(fits) == 1 else f"{at}[{i}]", trials_name)
 
 
 def _saturated(frame: pd.DataFrame) -> tuple[float, int, int]:
@@ -1636,7 +1645,7 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
                 f._check()
             rows[f.participant] = GoodnessOfFit(np.nan, np.nan, np.nan, np.nan, 0, f.n_trials, np.nan)
             continue
-        own = _own_trials(f, data, "goodness_of_fit")
+        own = _own_trials(f, data, "goodness_of_fit", "fits" if len(every) == 1 else f"fits[{i}]")
         if len(own) != f.n_trials:
             raise ValueError(f"goodness_of_fit: the fit of participant {f.participant} has {f.n_trials} trials, "
                              f"the trials hold {len(own)} of them")

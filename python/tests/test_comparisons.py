@@ -109,9 +109,12 @@ def test_a_fit_takes_its_own_participants_trials_or_says_they_are_missing(name, 
     if name == "simulate":
         assert (got.participant == "P2").all() and len(got) == 440
     others = trials[trials.participant != "P2"]
-    with pytest.raises(ValueError, match=f"^{name}: the trials hold no trials of participant P2, only those of 2 "
-                                         r"others \(P1, P3\)"):
+    at, where = ("fits", "trials") if name == "goodness_of_fit" else \
+        ("parameters", "design" if name == "simulate" else "trials")
+    with pytest.raises(ValueError) as raised:
         call(others, fit)
+    assert str(raised.value) == f"{name}: {at} is the fit of participant P2, who has no trials in {where} " \
+                                "(participants P1, P3)."
 
 
 def test_a_fit_on_one_participants_trials_of_another_label_counts_them_all(trials, models):
@@ -136,7 +139,8 @@ def test_several_fits_act_participant_by_participant(trials, models):
         mine = drawn[drawn.participant == f.participant].reset_index(drop=True)
         pd.testing.assert_frame_equal(mine, qel.simulate(trials, f, seed=5 + i))
     # Several fits on trials that lack one participant: refused, naming it.
-    with pytest.raises(ValueError, match="participant P3"):
+    with pytest.raises(ValueError, match=r"^predict: parameters\[2\] is the fit of participant P3, who has no "
+                                         r"trials in trials \(participants P1, P2\)\.$"):
         qel.predict(trials[trials.participant != "P3"], fits)
 
 
