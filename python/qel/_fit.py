@@ -1530,21 +1530,25 @@ def _refit_options(fit: FitResult) -> "_qel.FitOptions":
     """The options that fit the model of FIT again: its parameters per
     condition, its weight groups and capacity model, and what it held fixed,
     at its values (a parameter per condition in each condition where it was
-    fixed); every other option at its default."""
+    fixed); every other option at its default. (qelgof refits the same
+    way, but with free weights for weight groups and the capacity held at
+    its estimate for one K or a mean capacity.)"""
     names = {"C": ["C"], "alpha": ["alpha"], "t0": ["t0"], "sigma": ["sigma"], "mu": ["mu"],
              "w": [f"w{i + 1}" for i in range(len(fit.parameters.w))],
              "capacity": [f"pK{k}" for k in range(fit.parameters.kmax + 1)]}
     per = list(fit.per_condition)
+    # One K, or a mean capacity: the model's own coordinate, refitted.
+    kinds = ("C", "alpha", "t0", "sigma", "mu", "w") + (("capacity",) if fit.capacity_model == "free" else ())
     given: dict[str, Any] = {"kmax": fit.parameters.kmax}
     if per:
         given["per_condition"] = per
-    for kind in ("C", "alpha", "t0", "sigma", "mu", "w", "capacity"):
+    for kind in kinds:
         if kind not in per and not fit.free[names[kind]].any():
             given[kind] = getattr(fit.parameters, kind)
     fixed = {}
     for label in fit.conditions if per else []:
         mine = {}
-        for kind in per:
+        for kind in (k for k in per if k in kinds):
             flat = [fit._name_in(n, label, fit.free.index) for n in names[kind]]
             if not fit.free[flat].any():
                 mine[kind] = getattr(fit.condition_parameters[label], kind)
