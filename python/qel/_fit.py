@@ -1436,7 +1436,8 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
         a fit with conditions. A fit simulates its own participant's trials
         of the design (as in `predict`); several participants' fits each
         their own, one after the other, participant i (from 0) with seed
-        ``seed + i``.
+        ``seed + i`` (a design of one participant serves every fit, under
+        the fit's participant).
     seed : int, default 1
 
     Returns
@@ -1462,7 +1463,12 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
         data = None if design is None else as_trials(design)
         frames = [_simulate(own, f, seed + i)
                   for i, (f, own) in enumerate(_each_own(fits, data, "simulate", "parameters", "design"))]
-        return frames[0] if len(frames) == 1 else pd.concat(frames, ignore_index=True)
+        if len(frames) == 1:
+            return frames[0]
+        # A design of one participant serves every fit, under the fit's
+        # participant.
+        return pd.concat([frame.assign(participant=f.participant) for frame, f in zip(frames, fits)],
+                         ignore_index=True)
     return _simulate(as_trials(design), parameters, seed)
 
 

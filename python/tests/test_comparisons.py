@@ -135,9 +135,14 @@ def test_several_fits_act_participant_by_participant(trials, models):
     assert table.columns[0] == "participant" and table.groupby("participant").n.sum().tolist() == [440] * 3
     pd.testing.assert_frame_equal(table, fits.predict())
     drawn = qel.simulate(trials, fits, seed=5)
+    design = trials[trials.participant == "P1"].drop(columns=["participant", "reported"])
+    for_each = qel.simulate(design, fits, seed=5)      # one design serves every fit
     for i, f in enumerate(fits):
         mine = drawn[drawn.participant == f.participant].reset_index(drop=True)
         pd.testing.assert_frame_equal(mine, qel.simulate(trials, f, seed=5 + i))
+        theirs = for_each[for_each.participant == f.participant].reset_index(drop=True)
+        assert theirs.drop(columns="participant").equals(
+            qel.simulate(design, f, seed=5 + i).drop(columns="participant"))
     # Several fits on trials that lack one participant: refused, naming it.
     with pytest.raises(ValueError, match=r"^predict: parameters\[2\] is the fit of participant P3, who has no "
                                          r"trials in trials \(participants P1, P2\)\.$"):
