@@ -186,6 +186,8 @@ TEST(ProfileIntervals, NamedParametersAndBadCalls) {
     EXPECT_LT(one.lower[1], fit.estimate[0]);
     EXPECT_GT(one.upper[1], fit.estimate[0]);
     EXPECT_THROW(qelfit::profile_intervals(t, fit, o, {"K"}, 0.95), std::invalid_argument);
+    // Options other than the fit's (sigma free here, fixed in the fit).
+    EXPECT_THROW(qelfit::profile_intervals(t, fit, FitOptions(), {}, 0.95), std::invalid_argument);
     EXPECT_THROW(qelfit::profile_intervals(t, fit, o, {}, 1.5), std::invalid_argument);
     Trials other = t;
     other.participant.assign(t.size(), "b");
