@@ -1,6 +1,6 @@
 """Fits of several participants from Python: the comparisons over them
-against the host front end's (qellrtest, qelcompare and qelgof with its
-bootstrap, in comparison_reference.json, written by
+against the host front end's (qellrtest, qelcompare, qelgof with its
+bootstrap and qelconfint, in comparison_reference.json, written by
 make_comparison_reference.py); a fit given several participants' trials
 uses its own participant's or says it has none; the collection of one
 behaves as the collection of several; warnings, intervals, the summary and
@@ -54,6 +54,11 @@ def test_the_comparisons_over_participants_are_octaves(models):
         row = table.loc[(r["participant"], r["model"])]
         assert_close(row[["n_free", "log_likelihood", "aic", "delta_aic", "bic", "delta_bic", "aic_weight"]],
                      r["values"], ("qelcompare", r["participant"], r["model"]))
+    for r in REFERENCE["intervals"]:           # qelconfint
+        ci = models["free"][r["participant"]].conf_int()
+        assert ci.index.tolist() == r["names"]
+        assert_close(ci.lower, r["lower"], ("qelconfint", r["participant"]))
+        assert_close(ci.upper, r["upper"], ("qelconfint", r["participant"]))
     study = REFERENCE["study"]
     trials = qel.read_trials(ROOT / study["trials"])
     with warnings.catch_warnings():
