@@ -16,15 +16,18 @@ enum Output { OUT_FITS, N_OUTPUTS };
 constexpr const char* kRefusedOptions = "fit options:";
 
 // The kinds of warning, by identifier (warning('off', id) silences one),
-// and how the fitting library's sentences begin.
+// and what the fitting library's sentences of each kind hold; any other
+// sentence goes under the last.
 struct Kind {
     const char* id;
-    const char* begins;
+    const char* holds;
 };
 const Kind kKinds[] = {
-    {"qel:fit:notConverged", "the fit "},  // "the fit stopped at max_iterations (200) ..", "the fit did not converge: .."
+    {"qel:fit:notConverged", "the fit stopped at max_iterations"},
+    {"qel:fit:notConverged", "the fit did not converge"},
     {"qel:fit:singularInformation", "the expected information is singular"},
-    {"qel:fit:fewTrials", ""},  // "22 trials for 16 free parameters: fewer than 10 trials per free parameter"
+    {"qel:fit:fewTrials", "trials per free parameter"},  // "22 trials for 16 free parameters: fewer than 10 .."
+    {"qel:fit:warning", ""},
 };
 
 struct Warning {
@@ -54,8 +57,11 @@ std::vector<Warning> warnings_of(const std::vector<qelfit::FitResult>& fits) {
         }
         for (const std::string& sentence : f.warnings)
             for (std::size_t k = 0; k < kinds; ++k)
-                if (sentence.rfind(kKinds[k].begins, 0) == 0) {
-                    by_kind[k].emplace_back(f.participant, sentence);
+                if (sentence.find(kKinds[k].holds) != std::string::npos) {
+                    // The first entry of its identifier.
+                    std::size_t first = k;
+                    while (first > 0 && std::string(kKinds[first - 1].id) == kKinds[k].id) --first;
+                    by_kind[first].emplace_back(f.participant, sentence);
                     break;
                 }
     }

@@ -199,6 +199,7 @@
 %     qel:fit:singularInformation  no standard errors
 %     qel:fit:fewTrials            fewer than min_trials_per_parameter
 %                                  trials per free parameter
+%     qel:fit:warning              any other remark on a fit
 %   e.g. warning('off', 'qel:fit:fewTrials') before the call.
 %
 %   Conventions
