@@ -37,6 +37,7 @@ const std::vector<OptionRule> kRules = {
     {"threads", OptionKind::whole_number, Sign::any, 0, kMaxThreads},
     {"max_iterations", OptionKind::whole_number, Sign::any, 1, kMaxIterations},
     {"tolerance", OptionKind::number, Sign::positive},
+    {"min_trials_per_parameter", OptionKind::number, Sign::non_negative},
     {"progress", OptionKind::flag},
 };
 
@@ -187,6 +188,7 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
             else if (name == "sigma") o.sigma = x;
             else if (name == "mu") o.mu = x;
             else if (name == "tolerance") o.tolerance = x;
+            else if (name == "min_trials_per_parameter") o.min_trials_per_parameter = x;
             return;
         }
         case OptionKind::whole_number: {
@@ -246,6 +248,7 @@ void check_fit_option_values(const FitOptions& o, int positions) {
     checked_whole_number("Option threads", number_value(o.threads), 0, kMaxThreads);
     checked_whole_number("Option max_iterations", number_value(o.max_iterations), 1, kMaxIterations);
     checked_number("Option tolerance", o.tolerance, Sign::positive, false);
+    checked_number("Option min_trials_per_parameter", o.min_trials_per_parameter, Sign::non_negative, false);
     check_fit_option_pairs(o);
 }
 

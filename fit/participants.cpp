@@ -30,7 +30,10 @@ Trials select(const Trials& trials, Keep keep) {
     Trials out;
     out.positions = trials.positions;
     const std::size_t n = trials.size();
-    const bool complete = trials.masked.size() == n && trials.display.size() == n && trials.reported.size() == n &&
+    // An empty reported column is a design without outcomes, and stays so.
+    const bool design = trials.reported.empty();
+    const bool complete = trials.masked.size() == n && trials.display.size() == n &&
+                          (design || trials.reported.size() == n) &&
                           (trials.participant.empty() || trials.participant.size() == n) &&
                           (trials.condition.empty() || trials.condition.size() == n);
     bool extras_complete = trials.extra.size() == trials.extra_names.size();
@@ -46,7 +49,7 @@ Trials select(const Trials& trials, Keep keep) {
         out.exposure.push_back(trials.exposure[i]);
         out.masked.push_back(trials.masked[i]);
         out.display.push_back(trials.display[i]);
-        out.reported.push_back(trials.reported[i]);
+        if (!design) out.reported.push_back(trials.reported[i]);
     }
     return out;
 }

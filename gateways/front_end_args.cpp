@@ -807,10 +807,13 @@ ParameterSets read_parameter_sets(const mxArray* a, int positions) {
     return sets;
 }
 
-void warn_not_estimated(const mxArray* params, const qelfit::Trials& trials) {
-    if (!mxIsStruct(params) || mxGetNumberOfElements(params) != 1) return;
-    const mxArray* missing = mxGetField(params, 0, "not_estimated");
-    if (!missing || !mxIsCell(missing) || mxIsEmpty(missing)) return;
+namespace {
+
+// What fit i of params did not estimate that `trials` need, in words; empty
+// when nothing.
+std::string not_estimated_note(const mxArray* params, std::size_t i, const qelfit::Trials& trials) {
+    const mxArray* missing = mxGetField(params, i, "not_estimated");
+    if (!missing || !mxIsCell(missing) || mxIsEmpty(missing)) return "";
     qelfit::FitResult f;
     auto names_in = [](const mxArray* cell) {
         std::vector<std::string> out;
@@ -820,18 +823,29 @@ void warn_not_estimated(const mxArray* params, const qelfit::Trials& trials) {
         return out;
     };
     f.not_estimated = names_in(missing);
-    f.per_condition = names_in(mxGetField(params, 0, "per_condition"));
-    f.names = names_in(mxGetField(params, 0, "names"));
-    const mxArray* estimate = mxGetField(params, 0, "estimate");
+    f.per_condition = names_in(mxGetField(params, i, "per_condition"));
+    f.names = names_in(mxGetField(params, i, "names"));
+    const mxArray* estimate = mxGetField(params, i, "estimate");
     if (estimate && is_real_double(estimate) && mxGetNumberOfElements(estimate) == f.names.size())
         f.estimate.assign(mxGetPr(estimate), mxGetPr(estimate) + f.names.size());
-    const mxArray* who = mxGetField(params, 0, "participant");
+    const mxArray* who = mxGetField(params, i, "participant");
     f.participant = is_text(who) ? text_of(who) : "1";
     const std::vector<std::string> needed = qelfit::not_estimated_for(f, trials);
-    if (needed.empty()) return;
+    return needed.empty() ? "" : qelfit::not_estimated_message(f, needed);
+}
+
+}  // namespace
+
+void warn_not_estimated(const mxArray* params, const std::vector<ParticipantParameters>& each) {
+    if (!mxIsStruct(params) || mxGetNumberOfElements(params) != each.size()) return;
+    std::string message;
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        const std::string note = not_estimated_note(params, i, each[i].trials);
+        if (!note.empty()) message += (message.empty() ? "" : "; ") + note;
+    }
+    if (message.empty()) return;
     // The host names the plug-in before the text.
-    const std::string message = qelfit::not_estimated_message(f, needed) +
-                                ". (warning('off', 'qel:predict:notEstimated') silences this.)";
+    message += ". (warning('off', 'qel:predict:notEstimated') silences this.)";
     mexWarnMsgIdAndTxt("qel:predict:notEstimated", "%s", message.c_str());
 }
 
@@ -1063,8 +1077,8 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary", "trials_digest",
-                   "not_estimated", "options", "warnings"});
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "warnings", "ci", "summary",
+                   "trials_digest", "not_estimated", "options"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1074,10 +1088,12 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
+        s.set(i, "warnings", texts(f.warnings));
+        // The intervals at 95% on the fit's scales, inside the ranges.
+        s.set(i, "ci", intervals_struct({qelfit::confidence_intervals(f)}, {f.participant}));
         s.set(i, "trials_digest", text(f.trials_digest));
         s.set(i, "not_estimated", texts(f.not_estimated));
         s.set(i, "options", text(f.options));
-        s.set(i, "warnings", texts(f.warnings));
         // The capacity model, with the profile of one K (log L by K =
         // 0..kmax, -Inf where a K forbids an observed report).
         s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
@@ -1129,12 +1145,18 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
     return s.release();
 }
 
-Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
-    StructArray s(predictions.size(), 1,
-                  {"condition", "display", "masked", "exposure", "n", "score", "mean_score", "position", "observed_score",
-                   "observed_mean", "observed_mean_se", "observed_position", "observed_position_se"});
+namespace {
+// Predictions, with a first field participant when `participants` is given.
+Owned predictions_of(const std::vector<qelfit::ConditionPrediction>& predictions,
+                     const std::vector<std::string>* participants) {
+    std::vector<const char*> fields{"condition", "display", "masked", "exposure", "n", "score", "mean_score",
+                                    "position", "observed_score", "observed_mean", "observed_mean_se",
+                                    "observed_position", "observed_position_se"};
+    if (participants) fields.insert(fields.begin(), "participant");
+    StructArray s(predictions.size(), 1, fields);
     for (std::size_t i = 0; i < predictions.size(); ++i) {
         const qelfit::ConditionPrediction& c = predictions[i];
+        if (participants) s.set(i, "participant", text(i < participants->size() ? (*participants)[i] : std::string()));
         s.set(i, "condition", text(c.condition));
         s.set(i, "display", text(c.display));
         s.set(i, "masked", logical(c.masked));
@@ -1150,6 +1172,110 @@ Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predicti
         s.set(i, "observed_position_se", row(c.observed_position_se));
     }
     return s.release();
+}
+}  // namespace
+
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
+    return predictions_of(predictions, nullptr);
+}
+
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions,
+                        const std::vector<std::string>& participants) {
+    return predictions_of(predictions, &participants);
+}
+
+Owned intervals_struct(const std::vector<qelfit::ConfidenceIntervals>& intervals,
+                       const std::vector<std::string>& participants) {
+    StructArray s(intervals.size(), 1, {"participant", "names", "lower", "upper", "level", "method"});
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        const qelfit::ConfidenceIntervals& c = intervals[i];
+        s.set(i, "participant", text(i < participants.size() ? participants[i] : std::string()));
+        s.set(i, "names", texts(c.names));
+        s.set(i, "lower", column(c.lower));
+        s.set(i, "upper", column(c.upper));
+        s.set(i, "level", number(c.level));
+        s.set(i, "method", text(c.method));
+    }
+    return s.release();
+}
+
+bool is_fit_struct(const mxArray* a) { return a && mxIsStruct(a) && mxGetFieldNumber(a, "estimates") >= 0; }
+
+namespace {
+
+// Element i of fits as parameters: each condition's (by_condition), or the
+// estimates for every trial.
+ParameterSets fit_parameter_sets(const mxArray* a, std::size_t i, int positions, const std::string& at) {
+    ParameterSets sets;
+    const mxArray* ok = mxGetField(a, i, "ok");
+    if (ok && mxIsLogical(ok) && mxGetNumberOfElements(ok) == 1 && !mxGetLogicals(ok)[0]) {
+        const mxArray* who = mxGetField(a, i, "participant");
+        const mxArray* why = mxGetField(a, i, "message");
+        fail(at + " is a fit that failed (participant " + (is_text(who) ? text_of(who) : std::string("?")) + ": " +
+             (is_text(why) ? text_of(why) : std::string("?")) + ").");
+    }
+    const mxArray* by_condition = mxGetField(a, i, "by_condition");
+    if (by_condition && mxIsStruct(by_condition) && !mxIsEmpty(by_condition)) {
+        read_condition_sets(by_condition, at + ".by_condition", positions, false, sets);
+        return sets;
+    }
+    const mxArray* e = mxGetField(a, i, "estimates");
+    if (!e || !mxIsStruct(e) || mxGetNumberOfElements(e) != 1)
+        fail(at + " must be a fit from qelfit, with its estimates (a 1-by-1 struct).");
+    sets.plain = parameters_of(e, 0, at, positions, true);
+    sets.kmax = static_cast<int>(sets.plain.capacity.size()) - 1;
+    return sets;
+}
+
+// The fit's participant; "" for a struct without one (then it is taken
+// for every trial, as parameters are).
+std::string participant_of(const mxArray* a, std::size_t i) {
+    const mxArray* who = mxGetField(a, i, "participant");
+    if (is_text(who)) return text_of(who);
+    if (who && mxIsDouble(who) && !mxIsComplex(who) && mxGetNumberOfElements(who) == 1)
+        return format_number(mxGetScalar(who));
+    return "";
+}
+
+std::string listed(const std::vector<std::string>& items, std::size_t most = 8) {
+    std::string s;
+    for (std::size_t i = 0; i < items.size() && i < most; ++i) s += (i ? ", " : "") + items[i];
+    if (items.size() > most) s += ", .. (" + std::to_string(items.size()) + " in all)";
+    return s;
+}
+
+}  // namespace
+
+std::vector<ParticipantParameters> read_participant_parameters(const mxArray* a, const qelfit::Trials& trials,
+                                                               int positions, const char* trials_name) {
+    std::vector<ParticipantParameters> out;
+    if (!is_fit_struct(a)) {
+        out.push_back({std::string(), read_parameter_sets(a, positions), trials});
+        return out;
+    }
+    const std::vector<std::string> ids = qelfit::participants(trials);
+    const std::size_t n = mxGetNumberOfElements(a);
+    if (n == 0) fail("params is an empty struct array of fits; give one fit or more.");
+    // Trials of one participant whom no fit names (a design, say) serve
+    // every fit.
+    bool serve_all = ids.size() <= 1;
+    for (std::size_t i = 0; i < n && serve_all; ++i) serve_all = ids.empty() || participant_of(a, i) != ids.front();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string at = n == 1 ? "params" : "params(" + std::to_string(i + 1) + ")";
+        ParticipantParameters p;
+        p.participant = participant_of(a, i);
+        p.sets = fit_parameter_sets(a, i, positions, at);
+        if (serve_all || p.participant.empty()) {
+            p.trials = trials;
+        } else if (std::find(ids.begin(), ids.end(), p.participant) != ids.end()) {
+            p.trials = qelfit::trials_of(trials, p.participant);
+        } else {
+            fail(at + " is the fit of participant " + p.participant + ", who has no trials in " + trials_name +
+                 " (participants " + listed(ids) + ").");
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
 std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::string& label) {

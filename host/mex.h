@@ -101,7 +101,8 @@ void mexErrMsgTxt(const char* message);
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 /* Shows a warning and returns. */
 void mexWarnMsgTxt(const char* message);
-/* The same with an identifier the host can silence (printf-style text). */
+/* The same with an identifier the user may turn off ("qel:fit:notConverged")
+ * and a printf format. */
 void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 int mexPrintf(const char* format, ...);
 

@@ -21,11 +21,16 @@ Fitting (the host's qelreadtrials, qelfit, qelloglik, qelpredict, qelsimulate)
 read_trials         trials from a CSV file (a lab's own columns and words) into a pandas DataFrame
 write_trials        trials to a CSV file that reads back as they are
 score_typed         typed letters scored into the target positions reported
-fit                 maximum-likelihood fit per participant, with fixed parameters as options
+fit                 maximum-likelihood fit per participant, with fixed parameters as options:
+                    FitResults, one FitResult each (fits[0], fits["s01"]), with the
+                    statsmodels names params, bse, conf_int(), llf, nobs, cov_params(), aic, bic
+group_table         one row per participant: estimates, standard errors, log L, AIC, BIC, status
 log_likelihood      the log-likelihood with its gradient and information
 predict             predicted and observed scores and report probabilities per condition
 simulate            trials drawn from the model
-goodness_of_fit, likelihood_ratio_test, bootstrap_likelihood_ratio_test, compare_models
+goodness_of_fit (with the bootstrap), likelihood_ratio_test, bootstrap_likelihood_ratio_test,
+compare_models      over every participant, as qelgof, qellrtest and qelcompare
+FitWarning          fits not converged, singular, or with few trials per free parameter
 save_fits, load_fits  fits saved with what they rest on (trials digest, options, library version)
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 
@@ -45,6 +50,7 @@ which null distribution they used.
 from ._fit import (
     FitResult,
     FitResults,
+    FitWarning,
     GoodnessOfFit,
     LikelihoodRatioTest,
     LogLikelihood,
@@ -53,6 +59,7 @@ from ._fit import (
     compare_models,
     fit,
     goodness_of_fit,
+    group_table,
     likelihood_ratio_test,
     log_likelihood,
     predict,
@@ -80,6 +87,7 @@ __all__ = [
     "ExtrapolationWarning",
     "FitResult",
     "FitResults",
+    "FitWarning",
     "GoodnessOfFit",
     "LikelihoodRatioTest",
     "LogLikelihood",
@@ -88,6 +96,7 @@ __all__ = [
     "compare_models",
     "fit",
     "goodness_of_fit",
+    "group_table",
     "likelihood_ratio_test",
     "load_fits",
     "log_likelihood",

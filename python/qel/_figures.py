@@ -239,7 +239,13 @@ def _legend_labels(keys: Sequence[tuple]) -> list[str]:
     return labels
 
 
-def _checked(fit: FitResult) -> FitResult:
+def _checked(fit: FitResult | FitResults) -> FitResult:
+    """One participant's fit: a FitResult, or FitResults of one."""
+    if isinstance(fit, FitResults) and len(fit) == 1:
+        fit = fit[0]
+    if isinstance(fit, FitResults):
+        raise ValueError(f"this panel draws one participant's fit, and the fits are of {len(fit)}: pick one, "
+                         "e.g. fits[\"" + str(fit[0].participant) + "\"], or draw them all with plot_fit")
     if not isinstance(fit, FitResult):
         raise TypeError("expected one participant's FitResult")
     fit._check()
@@ -495,7 +501,7 @@ def plot_mean_score(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None, *,
     Parameters
     ----------
     fit : FitResult
-        One participant's fit.
+        One participant's fit (or the FitResults of one participant).
     ax : matplotlib Axes, optional
         Where to draw; a new figure's axes by default.
     colors : dict, optional
@@ -528,6 +534,7 @@ def position_accuracy(fit: FitResult) -> pd.DataFrame:
         and position, indexed by (``condition``, ``position``):
         ``position_accuracy(fit).loc["cue"]`` is the cue condition's.
     """
+    fit = _checked(fit)
     table = fit.predict()
     if not fit.conditions:
         return _accuracy(table)
@@ -571,6 +578,7 @@ def plot_positions(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None, *,
     Parameters
     ----------
     fit : FitResult
+        One participant's fit (or the FitResults of one participant).
     ax : matplotlib Axes, optional
     colors : dict, optional
         Colours of one's own by display type (see `plot_fit`).
@@ -597,6 +605,7 @@ def plot_capacity(fit: FitResult, ax: "matplotlib.axes.Axes | None" = None,
     Parameters
     ----------
     fit : FitResult
+        One participant's fit (or the FitResults of one participant).
     ax : matplotlib Axes, optional
     condition : str, optional
         With the capacity fitted per experimental condition, the condition

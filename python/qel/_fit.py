@@ -20,6 +20,8 @@ carry the condition in their names, ``C[cue]``, ``w1[cue]``, ``pK2[cue]``.
 """
 from __future__ import annotations
 
+import html as _html
+import math
 import numbers
 import os
 import warnings
@@ -31,7 +33,7 @@ import pandas as pd
 
 from . import _qel
 from ._arguments import option_value as _option_value
-from ._provenance import warn_not_estimated
+from ._provenance import warn_not_estimated, warn_not_estimated_each
 from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
@@ -40,6 +42,129 @@ class Text(str):
 
     def __repr__(self) -> str:
         return str(self)
+
+
+class FitWarning(UserWarning):
+    """A fit to look at before trusting it: not converged, its information
+    singular (some estimates without a standard error), or fewer trials per
+    free parameter than ``min_trials_per_parameter``; also a fit that
+    failed. ``warnings.simplefilter("ignore", qel.FitWarning)`` silences
+    them. Each call warns once, naming the participants concerned."""
+
+
+def _warn_fits(fits: Sequence["FitResult"], where: str) -> None:
+    """One FitWarning for every participant of one call whose fit failed or
+    carries warnings."""
+    lines = []
+    for f in fits:
+        if not f.ok:
+            lines.append(f"participant {f.participant}: the fit failed: {f.message}")
+        elif f.warnings:
+            lines.append(f"participant {f.participant}: " + "; ".join(f.warnings))
+    if lines:
+        head = (f"{where}: {len(lines)} of {len(fits)} participants' fits need a look" if len(fits) > 1
+                else f"{where}: the fit needs a look")
+        warnings.warn(head + "\n  " + "\n  ".join(lines), FitWarning, stacklevel=3)
+
+
+class Summary(str):
+    """A fit's summary: prints as a text table, shows as an HTML table in a
+    notebook."""
+
+    def __new__(cls, text: str, html: str = ""):
+        out = super().__new__(cls, text)
+        out._html = html
+        return out
+
+    def __repr__(self) -> str:
+        return str(self)
+
+    def _repr_html_(self) -> str:
+        return self._html or f"<pre>{_html.escape(str(self))}</pre>"
+
+
+def _decimals(se: float) -> int | None:
+    """The decimal place of a standard error's second significant digit
+    (negative: tens, hundreds), or None without a finite positive one."""
+    if not (np.isfinite(se) and se > 0):
+        return None
+    d = 1 - math.floor(math.log10(se))
+    if round(se * 10.0 ** d) >= 100:  # 0.096 rounds to 0.10
+        d -= 1
+    return d
+
+
+def _at(value: float, decimals: int | None) -> str:
+    """A value rounded to a decimal place (None: four significant digits)."""
+    if not np.isfinite(value):
+        return str(value)
+    if decimals is None:
+        return f"{value:.4g}"
+    if decimals >= 0:
+        return f"{value:.{decimals}f}"
+    return f"{round(value, decimals):.0f}"
+
+
+def _summary_rows(fit: "FitResult", alpha: float) -> list[tuple[str, str, str, str, str]]:
+    """(name, estimate, standard error, interval, note) per row."""
+    intervals = fit.conf_int(alpha)
+    rows = []
+    for name in fit.estimates.index:
+        value, se = fit.estimates[name], fit.standard_errors[name]
+        free, bound = bool(fit.free[name]), bool(fit.at_bound[name])
+        d = _decimals(se) if free and not bound else None
+        lower, upper = intervals.loc[name, "lower"], intervals.loc[name, "upper"]
+        interval = f"[{_at(lower, d)}, {_at(upper, d)}]" if np.isfinite(lower) and np.isfinite(upper) else ""
+        rows.append((name, _at(value, d), _at(se, d) if d is not None else "", interval,
+                     "fixed" if not free else "at bound" if bound else ""))
+    for name in fit.mean_capacity.index:
+        se = fit.mean_capacity_se[name]
+        d = _decimals(se)
+        rows.append((name, _at(fit.mean_capacity[name], d), _at(se, d) if d is not None else "", "",
+                     "mean capacity"))
+    if fit.capacity_model == "one" and fit.capacity_K is not None:
+        rows.append(("K", str(fit.capacity_K), "", "", "one capacity on every trial, by profile likelihood; "
+                     "within the cut: " + " ".join(str(k) for k in fit.capacity_K_set)))
+    return rows
+
+
+def _summary_parts(fit: "FitResult", alpha: float) -> tuple[str, str]:
+    """A fit's summary as text and as HTML."""
+    head = f"Participant {fit.participant}"
+    if not fit.ok:
+        text = f"{head}: the fit failed: {fit.message}\n"
+        return text, f"<p><b>{_html.escape(head)}</b>: the fit failed: {_html.escape(fit.message)}</p>"
+    level = f"{100 * (1 - alpha):g}% interval"
+    facts = (f"{fit.n_trials} trials, {fit.n_free} free parameters, {fit.status} after {fit.iterations} "
+             "iterations")
+    scores = f"log L {fit.log_likelihood:.2f}, AIC {fit.aic:.2f}, BIC {fit.bic:.2f}"
+    rows = _summary_rows(fit, alpha)
+    header = ("", "estimate", "std. error", level, "")
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(4)]
+    lines = [f"{head}: {facts}", scores]
+    for r in [header] + rows:
+        cells = [r[0].ljust(widths[0])] + [r[i].rjust(widths[i]) for i in (1, 2, 3)]
+        lines.append("  ".join(cells + ([r[4]] if r[4] else [])).rstrip())
+    lines += [f"warning: {w}" for w in fit.warnings]
+    if fit.message and fit.message not in fit.warnings:
+        lines.append(fit.message)
+    e = _html.escape
+    body = "".join("<tr><th style=\"text-align:left\">" + e(r[0]) + "</th>"
+                   + "".join(f"<td>{e(c)}</td>" for c in r[1:]) + "</tr>" for r in rows)
+    html = (f"<div><p><b>{e(head)}</b>: {e(facts)}<br>{e(scores)}</p>"
+            "<table><thead><tr>" + "".join(f"<th>{e(c)}</th>" for c in header) + "</tr></thead>"
+            f"<tbody>{body}</tbody></table>"
+            + "".join(f"<p>warning: {e(w)}</p>" for w in fit.warnings) + "</div>")
+    return "\n".join(lines) + "\n", html
+
+
+def _level(alpha: Any) -> float:
+    """The level 1 - alpha of an interval, alpha in (0, 1)."""
+    if isinstance(alpha, (bool, np.bool_)) or not isinstance(alpha, numbers.Real):
+        raise TypeError(f"alpha must be a number between 0 and 1, 0.05 for 95% intervals; got {alpha!r}")
+    if not 0 < alpha < 1:
+        raise ValueError(f"alpha must be a number between 0 and 1, 0.05 for 95% intervals; got {alpha!r}")
+    return 1.0 - float(alpha)
 
 
 @dataclass(kw_only=True)
@@ -231,9 +356,25 @@ class FitResult:
     ----------
     participant : str or int
     ok : bool
-        False when the fit failed; `message` says why and nothing else is set.
+        False when the fit failed: `message` says why, `status` is
+        ``"failed"``, the Series and DataFrames below are empty,
+        `log_likelihood`, `aic` and `bic` NaN, `n_free` 0 and `parameters`
+        None (`n_trials` still counts the participant's trials).
+    status : str
+        ``"converged"``, ``"not converged"`` or ``"failed"``.
     message : str
-        Why the fit failed, or a warning (empty when there is none).
+        Why the fit failed, or a note of the fitting library (empty when
+        there is none).
+    warnings : list of str
+        Why the fit needs a look, in plain sentences: it stopped at
+        max_iterations before converging, its information is singular, or
+        it has fewer trials per free parameter than
+        ``min_trials_per_parameter``; empty for a clean fit. `fit` raises
+        them as one `FitWarning` per call.
+    params, bse, llf, nobs, cov_params(), conf_int(), aic, bic
+        The names of statsmodels: `estimates`, `standard_errors`,
+        `log_likelihood`, `n_trials`, `covariance`, intervals inside the
+        parameters' ranges (see `conf_int`).
     conditions : list of str
         The experimental conditions of the participant's trials, in order of
         first appearance; ``[]`` without a condition column.
@@ -303,12 +444,16 @@ class FitResult:
         The options of the fit as one line of key=value pairs.
     """
 
-    def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials"):
+    def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials", options: Mapping | None = None):
         self._result = result
         self._trials = trials
+        # The options of `fit` that made this result (for profile intervals
+        # and the bootstrap's refits); plain values, so that results pickle.
+        self._options = dict(options or {})
         self.participant: Union[str, int] = result.participant
         self.ok: bool = result.ok
         self.message: str = result.message
+        self.warnings: list[str] = list(getattr(result, "warnings", ()))
         self.n_trials: int = result.n_trials
         self.iterations: int = result.iterations
         self.converged: bool = result.converged
@@ -323,6 +468,23 @@ class FitResult:
         self.not_estimated: list[str] = list(result.not_estimated)
         self.options: str = result.options
         if not result.ok:
+            # A failed fit: every field present, empty or NaN; its trials
+            # counted all the same.
+            if not self.n_trials:
+                self.n_trials = len(self._participant_trials())
+            self.parameters = None
+            self.condition_parameters = {}
+            self.estimates = pd.Series(dtype=float, name="estimate")
+            self.standard_errors = pd.Series(dtype=float, name="standard_error")
+            self.free = pd.Series(dtype=bool, name="free")
+            self.at_bound = pd.Series(dtype=bool, name="at_bound")
+            self.covariance = pd.DataFrame(dtype=float)
+            self.log_likelihood = self.aic = self.bic = float("nan")
+            self.n_free = 0
+            self.mean_capacity = pd.Series(dtype=float, name="mean_capacity")
+            self.mean_capacity_se = pd.Series(dtype=float, name="mean_capacity_se")
+            self.by_condition = pd.DataFrame(dtype=float)
+            self.by_condition_se = pd.DataFrame(dtype=float)
             return
         names = list(result.names)
         self.parameters = Parameters._of(result.estimates)
@@ -344,6 +506,77 @@ class FitResult:
                                           name="mean_capacity_se", dtype=float)
         self.by_condition = self._by_condition(self.estimates, self.mean_capacity)
         self.by_condition_se = self._by_condition(self.standard_errors, self.mean_capacity_se)
+
+    # The names statsmodels users reach for, beside the ones above.
+    @property
+    def params(self) -> pd.Series:
+        """The estimates (`estimates`)."""
+        return self.estimates
+
+    @property
+    def bse(self) -> pd.Series:
+        """The standard errors (`standard_errors`)."""
+        return self.standard_errors
+
+    @property
+    def llf(self) -> float:
+        """The maximised log-likelihood (`log_likelihood`)."""
+        return self.log_likelihood
+
+    @property
+    def nobs(self) -> int:
+        """The number of trials (`n_trials`)."""
+        return self.n_trials
+
+    @property
+    def status(self) -> str:
+        """``"converged"``, ``"not converged"`` or ``"failed"``."""
+        return "failed" if not self.ok else "converged" if self.converged else "not converged"
+
+    def cov_params(self) -> pd.DataFrame:
+        """The covariance of the estimates (`covariance`)."""
+        return self.covariance
+
+    def conf_int(self, alpha: float = 0.05, method: str = "wald") -> pd.DataFrame:
+        """Confidence intervals of the estimates at level 1 - `alpha`.
+
+        Parameters
+        ----------
+        alpha : float, default 0.05
+            One minus the level: 0.05 for 95% intervals.
+        method : {"wald", "profile"}, default "wald"
+            ``"wald"``: from the standard errors in the fit's unconstrained
+            coordinates (log scale for C, alpha, sigma and mu, logit for each
+            weight and capacity probability, plain for t0), mapped back, so
+            that an interval never leaves the parameter's range.
+            ``"profile"``: profile-likelihood intervals, where twice the drop
+            of the log-likelihood with the parameter held fixed reaches the
+            chi-square(1) quantile; each bound costs refits of the
+            participant's trials.
+
+        Returns
+        -------
+        pandas.DataFrame
+            Columns ``lower`` and ``upper``, one row per parameter (the names
+            of `estimates`); NaN for fixed parameters and those at a bound.
+            ``attrs["method"]`` names the method, ``attrs["level"]`` the level.
+        """
+        self._check()
+        level = _level(alpha)
+        if method == "wald":
+            c = _qel.confidence_intervals(self._result, level)
+        elif method == "profile":
+            own = self._participant_trials()
+            options = _fit_options(own.positions, **{k: v for k, v in self._options.items() if k != "progress"})
+            c = _qel.profile_intervals(own, self._result, options, [], level)
+        else:
+            raise ValueError(f"method must be 'wald' or 'profile'; got {method!r}")
+        frame = pd.DataFrame({"lower": np.asarray(c["lower"], dtype=float),
+                              "upper": np.asarray(c["upper"], dtype=float)},
+                             index=pd.Index(list(c["names"]), name="parameter"))
+        frame = frame.reindex(self.estimates.index)
+        frame.attrs.update(method=c["method"], level=level)
+        return frame
 
     def _plain_names(self) -> list[str]:
         return list(_qel.parameter_names(len(self.parameters.w), self.parameters.kmax))
@@ -379,11 +612,17 @@ class FitResult:
             return _qel.trials_of(self._trials, self._result.participant)
         return self._trials
 
-    def summary(self) -> Text:
-        """The fit as one table: estimate and standard error per parameter,
-        notes on fixed estimates and those at a bound, then the
-        log-likelihood, AIC, BIC and convergence."""
-        return Text(_qel.summary(self._result))
+    def summary(self, alpha: float = 0.05) -> "Summary":
+        """The fit as one table: estimate, standard error and the interval at
+        level 1 - `alpha` (``conf_int()``) per parameter, each rounded to the
+        decimal place of its standard error's second significant digit, with
+        notes on fixed estimates and those at a bound; then the
+        log-likelihood, AIC, BIC, the convergence and any warnings. Prints as
+        text; shows as an HTML table in a notebook."""
+        return Summary(*_summary_parts(self, alpha))
+
+    def _repr_html_(self) -> str:
+        return self.summary()._repr_html_()
 
     def table(self) -> pd.DataFrame:
         """Estimates, standard errors and flags as a DataFrame, one row per
@@ -423,10 +662,10 @@ class FitResult:
         conditions; see `qel.predict`."""
         return predict(frame_of(self._participant_trials()), self)
 
-    def goodness_of_fit(self) -> "GoodnessOfFit":
-        """The deviance against the saturated model; see `qel.goodness_of_fit`."""
-        self._check()
-        return GoodnessOfFit(*_qel.goodness_of_fit(self._participant_trials(), self._result))
+    def goodness_of_fit(self, *, bootstrap: int = 0, seed: int = 1) -> "GoodnessOfFit":
+        """The deviance against the saturated model, with the parametric
+        bootstrap on request; see `qel.goodness_of_fit`."""
+        return goodness_of_fit(self, bootstrap=bootstrap, seed=seed)
 
     def _check(self) -> None:
         if not self.ok:
@@ -437,37 +676,163 @@ class FitResult:
 
 
 class FitResults(list):
-    """The fits of several participants, in order of first appearance."""
+    """The fits of the participants of one call of `fit`, in order of first
+    appearance: what `fit` returns, for one participant as for many.
 
-    def summary(self) -> Text:
+    A list of `FitResult`: ``fits[0]`` is the first participant's,
+    ``fits["s01"]`` participant s01's (integer labels by their text too,
+    ``fits["7"]``), ``fits[1:3]`` a FitResults of two; ``len(fits)``,
+    ``for f in fits``. The methods and properties below act participant by
+    participant: ``table()`` is the group table (one row each),
+    ``summary()`` every participant's table, ``params`` and ``bse`` the
+    estimates and standard errors (a DataFrame, one row per participant),
+    ``llf``, ``nobs``, ``aic``, ``bic`` and ``status`` a Series by
+    participant, ``conf_int()`` the intervals indexed by (participant,
+    parameter), ``predict()`` and ``goodness_of_fit()`` their tables with a
+    participant column or index.
+    """
+
+    def __getitem__(self, key):
+        if isinstance(key, str):
+            for f in self:
+                if str(f.participant) == key:
+                    return f
+            raise KeyError(f"no fit of participant {key!r}; the participants are "
+                           + ", ".join(str(f.participant) for f in self))
+        if isinstance(key, slice):
+            return FitResults(list.__getitem__(self, key))
+        return list.__getitem__(self, key)
+
+    @property
+    def participants(self) -> list:
+        """The participants, in order."""
+        return [f.participant for f in self]
+
+    def _series(self, name: str, values) -> pd.Series:
+        return pd.Series(list(values), index=pd.Index(self.participants, name="participant"), name=name)
+
+    @property
+    def params(self) -> pd.DataFrame:
+        """The estimates, one row per participant (NaN where a participant
+        has no such parameter, or its fit failed)."""
+        return pd.DataFrame([f.estimates for f in self], index=pd.Index(self.participants, name="participant"))
+
+    @property
+    def bse(self) -> pd.DataFrame:
+        """The standard errors, one row per participant."""
+        return pd.DataFrame([f.standard_errors for f in self],
+                            index=pd.Index(self.participants, name="participant"))
+
+    @property
+    def llf(self) -> pd.Series:
+        return self._series("llf", (f.log_likelihood for f in self))
+
+    @property
+    def nobs(self) -> pd.Series:
+        return self._series("nobs", (f.n_trials for f in self))
+
+    @property
+    def aic(self) -> pd.Series:
+        return self._series("aic", (f.aic for f in self))
+
+    @property
+    def bic(self) -> pd.Series:
+        return self._series("bic", (f.bic for f in self))
+
+    @property
+    def status(self) -> pd.Series:
+        return self._series("status", (f.status for f in self))
+
+    def conf_int(self, alpha: float = 0.05, method: str = "wald") -> pd.DataFrame:
+        """Every participant's `FitResult.conf_int`, indexed by (participant,
+        parameter); failed fits are left out."""
+        blocks = {f.participant: f.conf_int(alpha, method) for f in self if f.ok}
+        if not blocks:
+            return pd.DataFrame(columns=["lower", "upper"])
+        return pd.concat(blocks, names=["participant", "parameter"])
+
+    def predict(self) -> pd.DataFrame:
+        """Every participant's predictions (`qel.predict`), a first column
+        ``participant``."""
+        return predict(None, self)
+
+    def goodness_of_fit(self, *, bootstrap: int = 0, seed: int = 1) -> pd.DataFrame:
+        """The deviance of every participant's fit; see `qel.goodness_of_fit`."""
+        return goodness_of_fit(self, bootstrap=bootstrap, seed=seed)
+
+    def summary(self, alpha: float = 0.05) -> "Summary":
         """Every participant's table, one after the other."""
-        return Text("\n".join(str(f.summary()) for f in self))
+        parts = [f.summary(alpha) for f in self]
+        return Summary("\n".join(str(p) for p in parts), "".join(p._repr_html_() for p in parts))
 
     def table(self) -> pd.DataFrame:
-        """Estimates, the mean capacity and their standard errors (``se_``
-        columns), one row per participant, in flat names (``C[cue]``); for
-        fits with the capacity model ``"one"`` also ``K``, the best K of the
-        profile, and ``K_set``, the K within its likelihood cut as text
-        (``"5 6"``)."""
-        rows = {}
-        for f in self:
-            if f.ok:
-                rows[f.participant] = pd.concat([f.estimates, f.mean_capacity, f.standard_errors.add_prefix("se_"),
-                                                 f.mean_capacity_se.add_prefix("se_")])
-        frame = pd.DataFrame(rows).T
-        one = [f for f in self if f.ok and f.capacity_model == "one"]
-        if one:
-            frame["K"] = pd.Series({f.participant: float(f.capacity_K) for f in one}, dtype=float)
-            frame["K_set"] = pd.Series({f.participant: " ".join(str(k) for k in f.capacity_K_set) for f in one},
-                                       dtype=object)
-        return frame
+        """The group table, one row per participant; see `qel.group_table`."""
+        return group_table(self)
+
+    def _repr_html_(self) -> str:
+        return self.summary()._repr_html_()
 
     def __repr__(self) -> str:
         return str(self.summary())
 
 
+def group_table(fits: "FitResult | FitResults | Sequence[FitResult]") -> pd.DataFrame:
+    """The group table: one row per participant, in the fits' order.
+
+    Parameters
+    ----------
+    fits : FitResults (or one FitResult)
+
+    Returns
+    -------
+    pandas.DataFrame
+        Indexed by ``participant``. For every parameter of any participant
+        (first-appearance order) its estimate and standard error, ``C``,
+        ``C_se`` (per-condition parameters as their own columns,
+        ``C[alert]``, ``C[alert]_se``); then the mean capacity (``meanK``,
+        ``meanK_se``, or one pair per condition); ``logL``, ``n_free``,
+        ``AIC``, ``BIC``, ``n_trials``; and ``status`` (``"converged"``,
+        ``"not converged"`` or ``"failed"``) with ``message`` (why the fit
+        failed, or its warnings joined by "; "). NaN where a participant
+        has no value: a fixed parameter shows its value with a NaN standard
+        error, a failed fit NaN everywhere but ``n_trials``. With the
+        capacity model ``"one"`` also ``K``, the best K, and ``K_set``, the
+        K within its likelihood cut as text (``"5 6"``). ``to_csv`` writes
+        it as it is.
+
+    Examples
+    --------
+    >>> import qel
+    >>> fits = qel.fit("examples/data/example_trials.csv", progress=False)
+    >>> table = qel.group_table(fits)          # the same as fits.table()
+    >>> table.columns[:4].tolist(), table.columns[-7:].tolist()
+    (['C', 'C_se', 'w1', 'w1_se'], ['logL', 'n_free', 'AIC', 'BIC', 'n_trials', 'status', 'message'])
+    """
+    fits = _fit_list(fits, "group_table")
+    table = _qel.group_table([f._result for f in fits])
+    n = len(table["participants"])
+    values = np.asarray(table["values"], dtype=float).reshape(n, len(table["columns"]))
+    frame = pd.DataFrame(values, columns=list(table["columns"]),
+                         index=pd.Index([f.participant for f in fits], name="participant"))
+    for name in ("n_free", "n_trials"):
+        if frame[name].notna().all():
+            frame[name] = frame[name].astype(int)
+    frame["n_trials"] = [f.n_trials for f in fits]
+    # As the fitting library words them, from each result's own fields (which
+    # travel with it between processes).
+    frame["status"] = [f.status for f in fits]
+    frame["message"] = [f.message if not f.ok else "; ".join(f.warnings) for f in fits]
+    one = [f for f in fits if f.ok and f.capacity_model == "one"]
+    if one:
+        frame["K"] = pd.Series({f.participant: float(f.capacity_K) for f in one}, dtype=float)
+        frame["K_set"] = pd.Series({f.participant: " ".join(str(k) for k in f.capacity_K_set) for f in one},
+                                   dtype=object)
+    return frame
+
+
 def _compare_participants(models: list, labels: list) -> pd.DataFrame:
     """compare_models over the participants of FitResults, with the totals."""
+    models = [_fit_list(m, "compare_models") for m in models]
     for m in models[1:]:
         _paired(models[0], m, "compare_models")
     blocks = []
@@ -485,7 +850,8 @@ def _compare_participants(models: list, labels: list) -> pd.DataFrame:
     totals["delta_bic"] = totals.bic - totals.bic.min()
     weight = np.exp(-0.5 * totals.delta_aic)
     totals["aic_weight"] = weight / weight.sum()
-    blocks.append(totals.assign(participant="all"))
+    if len(participants) > 1:
+        blocks.append(totals.assign(participant="all"))
     frame = pd.concat(blocks).reset_index().set_index(["participant", "model"])
     return frame
 
@@ -500,11 +866,17 @@ class LogLikelihood(NamedTuple):
 
 class GoodnessOfFit(NamedTuple):
     """Deviance G2 against the saturated model, its degrees of freedom and
-    p-value (NaN when df < 1)."""
+    p-value (NaN when df < 1); the parametric bootstrap's p value and the
+    refits behind it (NaN and 0 without a bootstrap); the trials and the
+    conditions compared."""
 
     g2: float
     df: int
     p_value: float
+    p_bootstrap: float = np.nan
+    n_bootstrap: int = 0
+    n_trials: int = 0
+    conditions: int = 0
 
 
 class LikelihoodRatioTest(NamedTuple):
@@ -553,7 +925,9 @@ class LikelihoodRatioTest(NamedTuple):
 # The options of a fit, by name, in the order the help gives them.
 FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
                "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
-               "tolerance", "progress")
+               "tolerance", "min_trials_per_parameter", "progress")
+
+
 def _fit_options(positions: int, *, per_condition=None, fixed_by_condition=None, progress=None,
                  **given) -> "_qel.FitOptions":
     """The library's fit options from those of `fit`, each through the
@@ -607,7 +981,7 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         per_condition: str | Sequence[str] | None = None,
         fixed_by_condition: Mapping[str, Mapping[str, Any]] | None = None, kmax: int | None = None,
         starts: int = 1, seed: int = 1, threads: int = 0, max_iterations: int = 200,
-        tolerance: float = 1e-8, progress: bool = True) -> FitResult | FitResults:
+        tolerance: float = 1e-8, min_trials_per_parameter: float = 10, progress: bool = True) -> FitResults:
     """Maximum-likelihood fit of the race model to every participant's trials.
 
     Fits the parameters of the race model of visual encoding to the trials
@@ -711,6 +1085,9 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     max_iterations : int, default 200
     tolerance : float, default 1e-8
         Convergence tolerance on the change of the log-likelihood.
+    min_trials_per_parameter : float, default 10
+        A fit with fewer trials per free parameter than this carries a
+        warning (`warnings`, and the call's FitWarning); 0: never.
     progress : bool, default True
         A fit that runs longer than 3 s prints a line on standard error
         every 2 s: "participant s01: iteration 12, log L -812.40" while one
@@ -723,16 +1100,27 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
 
     Returns
     -------
-    FitResult or FitResults
-        For one participant a `FitResult` (estimates, standard errors,
-        covariance, log-likelihood, AIC, BIC, bound flags, ``summary()``);
-        for several a `FitResults` list of them. A participant whose fit
-        fails gets ``ok = False`` and its message, with a warning; the
-        others go on. With conditions, each result lists them
-        (``conditions``, ``per_condition``), names the per-condition values
-        ``C[cue]``, ``C[none]`` and holds each condition's parameters as a
-        DataFrame indexed by condition (``by_condition``); every fit holds
-        the mean capacity ``mean_capacity`` with ``mean_capacity_se``.
+    FitResults
+        One `FitResult` per participant in order of first appearance, a
+        collection of one for the trials of one participant: ``fits[0]``,
+        ``fits["s01"]``, ``for f in fits`` (estimates, standard errors,
+        covariance, log-likelihood, AIC, BIC, bound flags, ``summary()``;
+        ``fits.table()`` the group table). A participant whose fit fails
+        gets ``ok = False``, ``status = "failed"`` and its ``message``, its
+        other fields empty or NaN; the others go on. With conditions, each
+        result lists them (``conditions``, ``per_condition``), names the
+        per-condition values ``C[cue]``, ``C[none]`` and holds each
+        condition's parameters as a DataFrame indexed by condition
+        (``by_condition``); every fit holds the mean capacity
+        ``mean_capacity`` with ``mean_capacity_se``.
+
+    Warns
+    -----
+    FitWarning
+        Once per call, naming the participants whose fit failed, did not
+        converge, has a singular information (estimates without a standard
+        error) or fewer trials per free parameter than the fitting
+        library's threshold; each fit's ``warnings`` lists its own.
 
     Raises
     ------
@@ -761,7 +1149,7 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
       block has one free parameter fewer than members; ``n_free`` counts
       that, and AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free log(n_trials).
     - A participant whose fit fails is reported in its own result (and
-      shown as a warning); the others are fitted as usual.
+      in the call's FitWarning); the others are fitted as usual.
     - Participants are fitted in parallel threads of the fitting library;
       the results do not depend on their number. Each participant's fit
       depends on that participant's trials only, so participants may also
@@ -780,9 +1168,11 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     ['C', 'w1', 'w2', 'w3', 'w4', 'alpha', 'pK0', 'pK1', 'pK2', 'pK3', 'pK4', 't0', 'sigma', 'mu']
     >>> bool(fits[0].free["sigma"]), bool(fits[0].free["C"])
     (False, True)
+    >>> fits["p02"].participant, len(fits)
+    ('p02', 2)
     >>> equal = qel.fit(trials[trials.participant == "p01"], sigma=0, equal_weights=True)
-    >>> qel.likelihood_ratio_test(equal, fits[0]).df
-    3
+    >>> len(equal), qel.likelihood_ratio_test(equal[0], fits[0]).df    # a collection of one
+    (1, 3)
 
     Two experimental conditions, a cue raising C, the rest shared:
 
@@ -791,7 +1181,7 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     >>> truth = {"cue": qel.Parameters(C=60, w=[0.25] * 4, capacity=[0, 0.1, 0.3, 0.4, 0.2], t0=10),
     ...          "none": qel.Parameters(C=30, w=[0.25] * 4, capacity=[0, 0.1, 0.3, 0.4, 0.2], t0=10)}
     >>> simulated = qel.simulate(design, truth, seed=3)
-    >>> f = qel.fit(simulated, per_condition="C", sigma=0, alpha=1, mu=0)
+    >>> f = qel.fit(simulated, per_condition="C", sigma=0, alpha=1, mu=0)[0]
     >>> f.conditions, f.per_condition
     (['cue', 'none'], ['C'])
     >>> f.estimates.index[:3].tolist()
@@ -805,7 +1195,7 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
 
 One capacity on every trial, by profile likelihood:
 
-    >>> one = qel.fit(simulated, capacity_model="one", sigma=0, alpha=1, mu=0)
+    >>> one = qel.fit(simulated, capacity_model="one", sigma=0, alpha=1, mu=0)[0]
     >>> one.capacity_model, one.capacity_profile.index.tolist(), one.capacity_K in one.capacity_K_set
     ('one', [0, 1, 2, 3, 4], True)
 
@@ -819,10 +1209,16 @@ One capacity on every trial, by profile likelihood:
                            alpha=alpha, capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma,
                            mu=mu, per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
                            starts=starts, seed=seed, threads=threads, max_iterations=max_iterations,
-                           tolerance=tolerance, progress=progress)
+                           tolerance=tolerance, min_trials_per_parameter=min_trials_per_parameter,
+                           progress=progress)
     if progress:
         options.progress = _progress_printer()
-    results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
+    given = dict(C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups, alpha=alpha,
+                 capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma, mu=mu,
+                 per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax, starts=starts,
+                 seed=seed, threads=threads, max_iterations=max_iterations, tolerance=tolerance,
+                 min_trials_per_parameter=min_trials_per_parameter)
+    results = [FitResult(r, data, given) for r in _qel.fit_participants(data, options)]
     # The labels as read_trials gives them: integers when every one is.
     if all(_canonical_integer(r.participant) for r in results):
         for r in results:
@@ -834,11 +1230,8 @@ One capacity on every trial, by profile likelihood:
         message = messages.pop()
         if message.startswith(("fit options:", "Option")):
             raise ValueError(message)
-    for r in results:
-        if not r.ok:
-            warnings.warn(f"The fit of participant {r.participant} failed: {r.message}", RuntimeWarning,
-                          stacklevel=2)
-    return results[0] if len(results) == 1 else FitResults(results)
+    _warn_fits(results, "qel.fit")
+    return FitResults(results)
 
 
 def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
@@ -856,23 +1249,34 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
 
     Parameters
     ----------
-    trials : pandas.DataFrame or str or path-like
-        The trials, or a CSV file of trials (the participant column is not
-        used: all trials count).
-    parameters : Parameters or dict or FitResult
+    trials : pandas.DataFrame or str or path-like, or None
+        The trials, or a CSV file of trials. Under parameters, all trials
+        count (the participant column is not used). Under a fit, its own
+        participant's trials among them (see `predict`); None: the trials
+        it was fitted to.
+    parameters : Parameters or dict or FitResult or FitResults
         The parameters (a fit's estimates); kmax is ``len(capacity) - 1``.
         Per experimental condition: a dict of them by condition label
         (``{"cue": Parameters(...), "none": Parameters(...)}``), or a fit
-        with conditions, every condition of the trials among them.
+        with conditions, every condition of the trials among them. Several
+        participants' fits: each on its own participant's trials.
     derivatives : bool, default False
 
     Returns
     -------
-    float or LogLikelihood
+    float or LogLikelihood, or pandas.Series or dict of them for FitResults
         The value, or a `LogLikelihood` with ``value``, ``gradient`` (a
         Series by parameter name) and ``information`` (a DataFrame).
         A trial whose outcome has no probability under the parameters
-        makes the value -inf.
+        makes the value -inf. For FitResults, a Series of the values by
+        participant, or (with derivatives) a dict of LogLikelihood by
+        participant.
+
+    Raises
+    ------
+    ValueError
+        For a fit whose participant has no trials among trials of several
+        participants, naming it; for a fit that failed.
 
     Examples
     --------
@@ -883,10 +1287,25 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
     >>> round(qel.log_likelihood(trials, p), 4)
     -152.2343
     """
+    derivatives = bool(_qel.checked_value("derivatives", "flag", *_option_value(derivatives))[0])
+    if isinstance(parameters, (FitResult, FitResults)):
+        fits = _fit_list(parameters, "log_likelihood")
+        data = None if trials is None else as_trials(trials)
+        values = {f.participant: _log_likelihood(own, _parameters(f), derivatives)
+                  for f, own in _each_own(fits, data, "log_likelihood", "parameters")}
+        if isinstance(parameters, FitResult):
+            return next(iter(values.values()))
+        if derivatives:
+            return values
+        return pd.Series(values, name="log_likelihood", dtype=float).rename_axis("participant")
     p = _parameters(parameters)
     data = as_trials(trials)
     _check_parameters(p, data.positions)
-    derivatives = bool(_qel.checked_value("derivatives", "flag", *_option_value(derivatives))[0])
+    return _log_likelihood(data, p, derivatives)
+
+
+def _log_likelihood(data: "_qel.Trials", p: "Parameters | dict[str, Parameters]",
+                    derivatives: bool) -> float | LogLikelihood:
     library, kmax = _library_parameters(p)
     result = _qel.log_likelihood(data, library, kmax, derivatives)
     if not derivatives:
@@ -913,13 +1332,18 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
 
     Parameters
     ----------
-    trials : pandas.DataFrame or str or path-like
+    trials : pandas.DataFrame or str or path-like, or None
         The trials, or only their design (a DataFrame without the
         ``reported`` column: the observed columns are then NaN and ``n``
-        is 0).
-    parameters : Parameters or dict or FitResult
+        is 0). None with a fit: the trials it was fitted to.
+    parameters : Parameters or dict or FitResult or FitResults
         One set for every trial, or one per experimental condition (a dict
-        of them by condition label, or a fit with conditions).
+        of them by condition label, or a fit with conditions). A fit
+        predicts its own participant's trials: of trials of several
+        participants those of its participant (a ValueError names the
+        participant when it has none among them); trials of one
+        participant whatever their label (a design of one's own). Several
+        participants' fits: each its own participant's.
 
     Returns
     -------
@@ -933,7 +1357,9 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
         ``score`` (P(score = j), j = 0..number of targets, an array) and
         ``observed_score``, ``position`` (P(position reported), 0 where
         there is no target) with ``observed_position`` and
-        ``observed_position_se`` (NaN where there is no target).
+        ``observed_position_se`` (NaN where there is no target). For
+        FitResults the participants' tables one after the other, a first
+        column ``participant``.
 
     Examples
     --------
@@ -944,9 +1370,20 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     >>> bool(all(abs(s.sum() - 1) < 1e-12 for s in table.score))
     True
     """
-    p = _parameters(parameters)
-    data = _design(trials)
-    warn_not_estimated(parameters, data, "predict")
+    if isinstance(parameters, (FitResult, FitResults)):
+        fits = _fit_list(parameters, "predict")
+        data = None if trials is None else _design(trials)
+        pairs = list(_each_own(fits, data, "predict", "parameters"))
+        warn_not_estimated_each(pairs, "predict")
+        tables = {f.participant: _predict(own, _parameters(f)) for f, own in pairs}
+        if isinstance(parameters, FitResult):
+            return next(iter(tables.values()))
+        return pd.concat([t.assign(participant=who) for who, t in tables.items()], ignore_index=True)[
+            ["participant"] + list(next(iter(tables.values())).columns)]
+    return _predict(_design(trials), _parameters(parameters))
+
+
+def _predict(data: "_qel.Trials", p: "Parameters | dict[str, Parameters]") -> pd.DataFrame:
     conditions = list(_qel.condition_labels(data))
     if conditions and isinstance(p, Parameters):
         # One set for every condition, so that each row names its own.
@@ -976,13 +1413,18 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
 
     Parameters
     ----------
-    design : pandas.DataFrame or str or path-like
+    design : pandas.DataFrame or str or path-like, or None
         The trials whose conditions are simulated; a ``reported`` column is
-        replaced (and may be left out of a DataFrame).
-    parameters : Parameters or dict or FitResult
+        replaced (and may be left out of a DataFrame). None with a fit: the
+        trials it was fitted to.
+    parameters : Parameters or dict or FitResult or FitResults
         One set for every trial, or one per experimental condition of the
         design's ``condition`` column: a dict of them by condition label, or
-        a fit with conditions.
+        a fit with conditions. A fit simulates its own participant's trials
+        of the design (as in `predict`); several participants' fits each
+        their own, one after the other, participant i (from 0) with seed
+        ``seed + i`` (a design of one participant serves every fit, under
+        the fit's participant).
     seed : int, default 1
         A whole number from 0 to 2**53 (9007199254740992), as ``qelsimulate``
         takes it.
@@ -1002,32 +1444,238 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     >>> a.equals(qel.simulate(design, p, seed=7)), len(a) == len(design)
     (True, True)
     """
-    p = _parameters(parameters)
+    seed = _whole(seed, "seed", 0, 2 ** 53)
     if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
         design = design.assign(reported="")
-    data = as_trials(design)
+    if isinstance(parameters, (FitResult, FitResults)):
+        fits = _fit_list(parameters, "simulate")
+        data = None if design is None else as_trials(design)
+        pairs = list(_each_own(fits, data, "simulate", "parameters", "design"))
+        warn_not_estimated_each(pairs, "simulate")
+        frames = [_simulate(own, f, seed + i) for i, (f, own) in enumerate(pairs)]
+        if len(frames) == 1:
+            return frames[0]
+        # A design of one participant serves every fit, under the fit's
+        # participant.
+        return pd.concat([frame.assign(participant=f.participant) for frame, f in zip(frames, fits)],
+                         ignore_index=True)
+    return _simulate(as_trials(design), parameters, seed)
+
+
+def _simulate(data: "_qel.Trials", parameters: ParametersLike, seed: int) -> pd.DataFrame:
+    p = _parameters(parameters)
     _check_parameters(p, data.positions)
     library, _ = _library_parameters(p)
-    warn_not_estimated(parameters, data, "simulate")
-    return frame_of(_qel.simulate(data, library, _checked_seed(seed)))
+    return frame_of(_qel.simulate(data, library, seed))
 
 
-def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
-    """Deviance G2 of a fit against the saturated model (a free outcome
-    distribution in every condition), its degrees of freedom (outcomes - 1
-    summed over conditions, minus the free parameters) and the chi-square
-    p-value."""
-    if not isinstance(fit_result, FitResult):
-        raise TypeError(f"fit_result must be a FitResult of qel.fit; got {type(fit_result).__name__}")
-    return fit_result.goodness_of_fit()
+def _fit_list(value: Any, what: str) -> FitResults:
+    """Fits as a collection: one FitResult, FitResults, or a sequence of
+    FitResult."""
+    if isinstance(value, FitResult):
+        return FitResults([value])
+    if isinstance(value, FitResults):
+        return value
+    if isinstance(value, (list, tuple)) and value and all(isinstance(f, FitResult) for f in value):
+        return FitResults(value)
+    raise TypeError(f"{what} takes fits as qel.fit returns them (FitResults, or one FitResult); "
+                    f"got {type(value).__name__}")
+
+
+def _own_trials(fit: FitResult, data: "_qel.Trials | None", what: str, at: str = "parameters",
+                trials_name: str = "trials") -> "_qel.Trials":
+    """A fit's own participant's trials: those it was fitted to (DATA None),
+    those of its participant among trials of several, or trials of one
+    participant whatever their label (a design of one's own). AT names the
+    fit in a message, TRIALS_NAME the trials."""
+    fit._check()
+    if data is None:
+        return fit._participant_trials()
+    label = fit._result.participant
+    who = list(_qel.participants(data))
+    if len(who) <= 1:
+        return data
+    if label in who:
+        return _qel.trials_of(data, label)
+    shown = ", ".join(who[:8]) + (f", .. ({len(who)} in all)" if len(who) > 8 else "")
+    raise ValueError(f"{what}: {at} is the fit of participant {label}, who has no trials in {trials_name} "
+                     f"(participants {shown}).")
+
+
+def _each_own(fits: FitResults, data: "_qel.Trials | None", what: str, at: str, trials_name: str = "trials"):
+    """(fit, its own trials) for every fit; AT names the argument."""
+    for i, f in enumerate(fits):
+        yield f, _own_trials(f, data, what, at if len(fits) == 1 else f"{at}[{i}]", trials_name)
+
+
+def _saturated(frame: pd.DataFrame) -> tuple[float, int, int]:
+    """The saturated model of a participant's trials (a free outcome
+    distribution in every condition: experimental condition, display, mask,
+    exposure): its log-likelihood, its free parameters (2^targets - 1 per
+    condition) and the number of conditions."""
+    keys = [c for c in ("condition", "display", "masked", "exposure") if c in frame]
+    loglik, df, conditions = 0.0, 0, 0
+    for key, cell in frame.groupby(keys, sort=True):
+        display = cell.display.iloc[0]
+        counts = cell.reported.value_counts().to_numpy(dtype=float)
+        loglik += float(np.sum(counts * np.log(counts / len(cell))))
+        df += 2 ** display.count("T") - 1
+        conditions += 1
+    return loglik, df, conditions
+
+
+def _refit_options(fit: FitResult) -> "_qel.FitOptions":
+    """The options that fit the model of FIT again: its parameters per
+    condition, its weight groups and capacity model, and what it held fixed,
+    at its values (a parameter per condition in each condition where it was
+    fixed); every other option at its default. (qelgof refits the same
+    way, but with free weights for weight groups and the capacity held at
+    its estimate for one K or a mean capacity.)"""
+    names = {"C": ["C"], "alpha": ["alpha"], "t0": ["t0"], "sigma": ["sigma"], "mu": ["mu"],
+             "w": [f"w{i + 1}" for i in range(len(fit.parameters.w))],
+             "capacity": [f"pK{k}" for k in range(fit.parameters.kmax + 1)]}
+    per = list(fit.per_condition)
+    # One K, or a mean capacity: the model's own coordinate, refitted.
+    kinds = ("C", "alpha", "t0", "sigma", "mu", "w") + (("capacity",) if fit.capacity_model == "free" else ())
+    given: dict[str, Any] = {"kmax": fit.parameters.kmax}
+    if per:
+        given["per_condition"] = per
+    for kind in kinds:
+        if kind not in per and not fit.free[names[kind]].any():
+            given[kind] = getattr(fit.parameters, kind)
+    fixed = {}
+    for label in fit.conditions if per else []:
+        mine = {}
+        for kind in (k for k in per if k in kinds):
+            flat = [fit._name_in(n, label, fit.free.index) for n in names[kind]]
+            if not fit.free[flat].any():
+                mine[kind] = getattr(fit.condition_parameters[label], kind)
+        if mine:
+            fixed[label] = mine
+    if fixed:
+        given["fixed_by_condition"] = fixed
+    for name in ("weight_groups", "capacity_model"):
+        if fit._options.get(name) is not None:
+            given[name] = fit._options[name]
+    return _fit_options(len(fit.parameters.w), **given)
+
+
+def _bootstrap_g2(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int) -> np.ndarray:
+    """G2 of REPLICATES data sets simulated from FIT on the design of its
+    trials OWN (participants "bootstrap 1", "bootstrap 2", ... one copy of
+    the design each, drawn in one pass), each fitted with what FIT held
+    fixed held at its values; refits that failed or did not converge are
+    left out."""
+    frame = frame_of(own)
+    n = len(frame)
+    design = pd.concat([frame] * replicates, ignore_index=True)
+    design["participant"] = np.repeat([f"bootstrap {r}" for r in range(1, replicates + 1)], n)
+    simulated = _simulate(as_trials(design.assign(reported="")), fit, seed)
+    refits = _qel.fit_participants(as_trials(simulated), _refit_options(fit))
+    g2 = []
+    for r, (_, trials) in zip(refits, simulated.groupby("participant", sort=False)):
+        if r.ok and r.converged:
+            g2.append(max(0.0, 2 * (_saturated(trials)[0] - r.log_likelihood)))
+    return np.asarray(g2)
+
+
+def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = None, *, bootstrap: int = 0,
+                    seed: int = 1) -> "GoodnessOfFit | pd.DataFrame":
+    """Goodness of fit of each participant against the saturated model.
+
+    The saturated model gives every condition (experimental condition,
+    display, mask, exposure) its own free distribution over the sets of
+    targets reported. G2 = 2 (log L saturated - log L of the fit), with
+    df = the sum over conditions of (2^targets - 1), minus the fit's free
+    parameters, and the p value of G2 under chi-square(df). With few trials
+    per condition and many outcomes G2 is far from that distribution: the
+    parametric bootstrap (`bootstrap` data sets simulated from each fit on
+    its participant's design, each fitted with the same parameters held
+    fixed, p = (1 + #{G2* >= G2}) / (1 + sets whose refit converged)) holds
+    where the chi-square does not. The host front end's ``qelgof``: the same
+    numbers, for the same seed.
+
+    Parameters
+    ----------
+    fits : FitResult or FitResults
+    trials : pandas.DataFrame or str or path-like, optional
+        The trials fitted; each fit is compared on its own participant's
+        trials (see `predict`). By default those each was fitted to.
+    bootstrap : int, default 0
+        Simulated data sets per participant, 0 for none.
+    seed : int, default 1
+        Seed of the simulation; participant i (from 0) uses ``seed + i``.
+
+    Returns
+    -------
+    GoodnessOfFit, for one FitResult
+        ``g2``, ``df``, ``p_value`` (NaN when df < 1), ``p_bootstrap``
+        (NaN without a bootstrap), ``n_bootstrap`` (the refits behind it),
+        ``n_trials`` and ``conditions``.
+    pandas.DataFrame, for FitResults
+        The same columns, one row per participant (indexed by participant;
+        NaN for a failed fit).
+
+    Raises
+    ------
+    ValueError
+        For a fit whose trials are not among `trials` (naming the
+        participant) or whose number of trials differs from theirs; for one
+        FitResult that failed; for `bootstrap` or `seed` not whole numbers
+        from 0 ("bootstrap must be a whole number of simulated data sets",
+        "seed must be a whole number >= 0", as ``qelgof`` says).
+
+    Examples
+    --------
+    >>> import qel
+    >>> fits = qel.fit("examples/data/example_trials.csv", sigma=0, progress=False)
+    >>> qel.goodness_of_fit(fits).columns.tolist()
+    ['n_trials', 'conditions', 'g2', 'df', 'p_value', 'p_bootstrap', 'n_bootstrap']
+    >>> g = fits[0].goodness_of_fit(bootstrap=3, seed=5)
+    >>> g.n_bootstrap <= 3, 0 < g.p_bootstrap <= 1
+    (True, True)
+    """
+    # The checks and messages of qelgof.
+    replicates = _count(bootstrap, "bootstrap must be a whole number of simulated data sets")
+    seed = _count(seed, "seed must be a whole number >= 0")
+    every = _fit_list(fits, "goodness_of_fit")
+    data = None if trials is None else as_trials(trials)
+    rows = {}
+    for i, f in enumerate(every):
+        if not f.ok:
+            if isinstance(fits, FitResult):
+                f._check()
+            rows[f.participant] = GoodnessOfFit(np.nan, np.nan, np.nan, np.nan, 0, f.n_trials, np.nan)
+            continue
+        own = _own_trials(f, data, "goodness_of_fit", "fits" if len(every) == 1 else f"fits[{i}]")
+        if len(own) != f.n_trials:
+            raise ValueError(f"goodness_of_fit: the fit of participant {f.participant} has {f.n_trials} trials, "
+                             f"the trials hold {len(own)} of them")
+        if f._result.trials_digest and f._result.trials_digest != _qel.trials_digest(own):
+            raise ValueError(f"goodness_of_fit: the fit of participant {f.participant} was fitted to other "
+                             "trials than these")
+        saturated, df_saturated, conditions = _saturated(frame_of(own))
+        g2 = max(0.0, 2 * (saturated - f.log_likelihood))
+        df = df_saturated - f.n_free
+        p = _qel.chi_square_upper_tail(g2, df) if df >= 1 else np.nan
+        p_bootstrap, sets = np.nan, 0
+        if replicates > 0:
+            simulated = _bootstrap_g2(f, own, replicates, seed + i)
+            sets = len(simulated)
+            p_bootstrap = (1 + np.sum(simulated >= g2)) / (1 + sets)
+        rows[f.participant] = GoodnessOfFit(g2, df, p, p_bootstrap, sets, f.n_trials, conditions)
+    if isinstance(fits, FitResult):
+        return next(iter(rows.values()))
+    frame = pd.DataFrame.from_dict({k: v._asdict() for k, v in rows.items()}, orient="index")
+    frame = frame[["n_trials", "conditions", "g2", "df", "p_value", "p_bootstrap", "n_bootstrap"]]
+    frame.index.name = "participant"
+    return frame
 
 
 def _paired(restricted, full, what: str) -> list[tuple[FitResult, FitResult]]:
     """The fits of the same participants, pair by pair, from two
-    FitResults (or two FitResult)."""
-    if isinstance(restricted, FitResult) and isinstance(full, FitResult):
-        return [(restricted, full)]
-    a, b = list(restricted), list(full)
+    collections of fits (or two FitResult)."""
+    a, b = list(_fit_list(restricted, what)), list(_fit_list(full, what))
     if len(a) != len(b):
         raise ValueError(f"{what}: the fits are of {len(a)} and {len(b)} participants; "
                          "give the fits of the same participants")
@@ -1056,16 +1704,16 @@ def likelihood_ratio_test(restricted: FitResult | FitResults, full: FitResult | 
 
     Returns
     -------
-    LikelihoodRatioTest, for two FitResult
+    LikelihoodRatioTest, for two FitResult (``fits[0]``, ``fits["s01"]``)
         ``statistic`` = 2 (LL full - LL restricted), ``df`` the difference in
         free parameters, ``p_value`` from the null distribution that knows
         the boundary of the parameter space and ``p_plain`` from the plain
         chi-square (both 1 when the statistic is <= 0), the
         ``null_distribution`` used, in words, and the restrictions on the
         ``boundary``. A small p-value favours the fuller model.
-    pandas.DataFrame, for two FitResults
-        One row per participant and a last row ``all`` that tests every
-        participant at once (the sums of the statistics and of the degrees
+    pandas.DataFrame, for two FitResults (as `fit` returns them)
+        One row per participant and, with several, a last row ``all`` that
+        tests every participant at once (the sums of the statistics and of the degrees
         of freedom, under the mixture over participants; the participants'
         fits are independent), indexed by participant, with the columns
         ``log_likelihood_restricted``, ``log_likelihood_full``,
@@ -1105,7 +1753,7 @@ def likelihood_ratio_test(restricted: FitResult | FitResults, full: FitResult | 
     >>> import qel
     >>> trials = qel.read_trials("examples/data/example_trials.csv")
     >>> full, equal = qel.fit(trials), qel.fit(trials, equal_weights=True)
-    >>> qel.likelihood_ratio_test(equal[0], full[0]).df      # one participant
+    >>> qel.likelihood_ratio_test(equal[0], full[0]).df      # one participant's fits
     3
     >>> qel.likelihood_ratio_test(equal, full).df.tolist()   # each participant, then all
     [3, 3, 6]
@@ -1118,7 +1766,7 @@ def likelihood_ratio_test(restricted: FitResult | FitResults, full: FitResult | 
     pairs = _paired(restricted, full, "likelihood_ratio_test")
     if not isinstance(partial, (bool, np.bool_)):
         raise TypeError(f"partial must be True or False; got {type(partial).__name__}")
-    if isinstance(restricted, FitResult):
+    if isinstance(restricted, FitResult) and isinstance(full, FitResult):
         test = LikelihoodRatioTest._of(_qel.likelihood_ratio_test(restricted._result, full._result))
         if test.note:
             warnings.warn(f"likelihood_ratio_test: {test.note}", RuntimeWarning, stacklevel=2)
@@ -1176,6 +1824,17 @@ def _test_row(restricted: float, full: float, test: dict | None, bootstrap: bool
     row["covers"] = ()
     row["note"] = "" if test is None else test.get("note", "")
     return row
+
+
+def _count(value: Any, rule: str) -> int:
+    """A whole number >= 0 (TypeError for no number, ValueError for another)."""
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value.item()
+    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{rule}; got {value!r}")
+    if not (np.isfinite(value) and value >= 0 and value == int(value)):
+        raise ValueError(f"{rule}; got {value!r}")
+    return int(value)
 
 
 def _whole(value: Any, what: str, low: int, high: int) -> int:
@@ -1265,13 +1924,14 @@ def compare_models(fits: Mapping[str, FitResult | FitResults] | Sequence[FitResu
 
     Parameters
     ----------
-    fits : dict of label to FitResult, or sequence of FitResult
-        Or, for several participants, FitResults of the same participants
-        in the same order in every model: then the table has one block of
-        rows per participant and a last block ``all`` that adds the
-        log-likelihoods, free parameters, AIC and BIC up over the
-        participants (their fits are independent), indexed by
-        (participant, model).
+    fits : dict of label to FitResults, or sequence of them
+        FitResults of the same participants in the same order in every
+        model, as `fit` returns them: the table has one block of rows per
+        participant, indexed by (participant, model), and with several
+        participants a last block ``all`` that adds the log-likelihoods,
+        free parameters, AIC and BIC up over the participants (their fits
+        are independent), as ``qelcompare`` prints it. Given one FitResult
+        per model, the table of that participant alone, indexed by model.
     labels : sequence of str, optional
         Labels for a sequence of fits (default "model 1", "model 2", ...).
 
@@ -1290,7 +1950,7 @@ def compare_models(fits: Mapping[str, FitResult | FitResults] | Sequence[FitResu
     else:
         fits = list(fits)
         labels = list(labels) if labels is not None else [f"model {i + 1}" for i in range(len(fits))]
-    if fits and not isinstance(fits[0], FitResult):
+    if not all(isinstance(f, FitResult) for f in fits):
         return _compare_participants(fits, labels)
     library = [f._result for f in fits]
     rows = []

@@ -6,8 +6,16 @@ counted from the onset of processing, independently of the others. The
 onset is fixed at 0 (``sigma_t0 = 0``) or normal with mean 0 and standard
 deviation ``sigma_t0``; processing lasts until the end of the exposure
 ``tau``. Elements enter the store in the order in which they finish until
-the store is full; its capacity C is random with the cumulative
-distribution ``K[k] = P(C <= k)``.
+the store is full. The store's capacity K (the number of elements it
+holds) is random; the argument ``K`` is its cumulative distribution,
+``K[k] = P(K <= k)``. (C, the letter of the fit, is the processing
+capacity, the sum of the rates in elements per second; these functions
+take the rates ``v`` themselves.)
+
+The arguments of the two distractor functions from ``nDenc`` on are
+keyword-only (``nDenc=1``, ``xd=0``, ``sigma_t0=10``): the plug-ins take
+``sigma_t0`` before ``nDenc``, and a call ported from them by position
+would otherwise mean something else.
 """
 from __future__ import annotations
 
@@ -69,11 +77,11 @@ class InferenceTerms:
     notfull : float or ndarray
         The term with the store not filled. From `distractor_sets_probability`
         a pair ``[w, A]`` (shape ``(..., 2)``) of the capacity weight
-        ``w = P(C > M)`` and the probability factor A; from
+        ``w = P(K > M)`` and the probability factor A; from
         `distractor_encoding_probability` the weighted term itself.
     full : float or ndarray
         The term with the store filled exactly, in the same form: a pair
-        ``[w, B]`` with ``w = P(C = M)``, or the weighted term.
+        ``[w, B]`` with ``w = P(K = M)``, or the weighted term.
     """
 
     probability: Number
@@ -105,7 +113,7 @@ def encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, x: float,
     """Probability that one display element is encoded into the store.
 
     Element ``x`` is encoded when it finishes by the end of the exposure
-    while fewer than C other elements have finished before it.
+    while fewer than K other elements have finished before it.
 
     Parameters
     ----------
@@ -117,7 +125,7 @@ def encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, x: float,
         Processing rates, one per display element (for example per ms),
         N >= 1. A 2-d array must be a single column.
     K : array_like
-        Capacity distribution, cumulative: ``K[k] = P(C <= k)`` for
+        Capacity distribution, cumulative: ``K[k] = P(K <= k)`` for
         k = 0, 1, 2, ...; at least N entries (``K[:N]`` is read). A single
         number is refused; pad a short ``K``.
     x : int
@@ -150,7 +158,7 @@ def encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, x: float,
     --------
     >>> import qel
     >>> v = [0.03, 0.05, 0.02]        # rates per ms
-    >>> K = [0.1, 0.4, 0.8]           # P(C<=0), P(C<=1), P(C<=2)
+    >>> K = [0.1, 0.4, 0.8]           # P(K<=0), P(K<=1), P(K<=2)
     >>> r = qel.encoding_probability(50, v, K, 0, derivatives=True)
     >>> print(f"P = {r.probability:.11f}, dP/dv = {r.gradient.round(7)}")
     P = 0.49312836088, dP/dv = [ 8.6533902 -1.4154192 -3.1331003]
@@ -165,10 +173,10 @@ def whole_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Arra
                              ) -> Number | ProbabilityDerivatives:
     """Whole-report probability: the store holds exactly the elements R.
 
-    The store holds exactly R either when C exceeds ``len(R)``, every
+    The store holds exactly R either when K exceeds ``len(R)``, every
     element of R has finished by the end of the exposure and no other has,
-    or when C equals ``len(R)`` and the elements of R are the first to
-    finish, all in time. For an empty R this includes C = 0 and, with a
+    or when K equals ``len(R)`` and the elements of R are the first to
+    finish, all in time. For an empty R this includes K = 0 and, with a
     Gaussian onset, an onset after ``tau``. Over all 2**N sets R the
     probabilities add up to 1.
 
@@ -181,7 +189,7 @@ def whole_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Arra
     v : array_like, shape (N,)
         Processing rates, one per display element, N >= 1.
     K : array_like
-        Capacity distribution, cumulative: ``K[k] = P(C <= k)``; at least
+        Capacity distribution, cumulative: ``K[k] = P(K <= k)``; at least
         ``min(len(R), N-1) + 1`` entries are read.
     R : array_like of int
         The reported elements: zero-based indices 0 .. N-1, each at most
@@ -239,7 +247,7 @@ def partial_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Ar
     v : array_like, shape (N,)
         Processing rates, one per display element, N >= 1.
     K : array_like
-        Capacity distribution, cumulative: ``K[k] = P(C <= k)``;
+        Capacity distribution, cumulative: ``K[k] = P(K <= k)``;
         ``len(R) + len(D) + 1`` entries are read.
     R : array_like of int
         The reported targets, a subset of T.
@@ -283,17 +291,17 @@ def partial_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Ar
 
 
 def distractor_sets_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: ArrayLike,
-                                T: ArrayLike, D: ArrayLike, nDenc: float, sigma_t0: float = 0.0,
-                                *, terms: bool = False) -> Number | InferenceTerms:
+                                T: ArrayLike, D: ArrayLike, *, nDenc: float, sigma_t0: float = 0.0,
+                                terms: bool = False) -> Number | InferenceTerms:
     """Probability that the store holds exactly R and nDenc distractors.
 
     The store holds exactly the targets R together with exactly ``nDenc``
     of the distractors D, any of them. With M = ``len(R) + nDenc``, P is
     ``w_notfull * A + w_full * B``: A is the probability that by the end of
     the exposure exactly R among the targets and exactly nDenc distractors
-    have finished, ``w_notfull = P(C > M)``; B is the probability that the
+    have finished, ``w_notfull = P(K > M)``; B is the probability that the
     first M elements to finish, all in time, are R and nDenc distractors,
-    ``w_full = P(C = M)``. No derivatives are computed.
+    ``w_full = P(K = M)``. No derivatives are computed.
 
     Parameters
     ----------
@@ -303,14 +311,14 @@ def distractor_sets_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: A
     v : array_like, shape (N,)
         Processing rates, one per display element, N >= 1.
     K : array_like
-        Capacity distribution, cumulative: ``K[k] = P(C <= k)``;
+        Capacity distribution, cumulative: ``K[k] = P(K <= k)``;
         ``len(R) + nDenc + 1`` entries are read.
     R, T, D : array_like of int
         Reported targets, all targets, all distractors: zero-based indices;
         ``[]`` for an empty list.
-    nDenc : int
+    nDenc : int, keyword-only
         Number of distractors in the store, >= 0; truncated toward zero.
-    sigma_t0 : float, default 0
+    sigma_t0 : float, default 0, keyword-only
         Standard deviation of the onset; 0 fixes the onset at 0. With a
         Gaussian onset every single-element factor carries the probability
         that the onset has passed by ``tau``.
@@ -338,7 +346,7 @@ def distractor_sets_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: A
     >>> import qel
     >>> v = [0.03, 0.05, 0.02, 0.04, 0.01, 0.06]
     >>> K = [0.05, 0.15, 0.35, 0.6, 0.8, 0.9, 0.97]
-    >>> r = qel.distractor_sets_probability(40, v, K, [0, 1], [0, 1, 2], [3, 4, 5], 1, terms=True)
+    >>> r = qel.distractor_sets_probability(40, v, K, [0, 1], [0, 1, 2], [3, 4, 5], nDenc=1, terms=True)
     >>> print(f"P = {r.probability:.6g}, notfull = {r.notfull.round(6)}, full = {r.full.round(5)}")
     P = 0.0741278, notfull = [0.4      0.048226], full = [0.25    0.21935]
     """
@@ -351,8 +359,8 @@ def distractor_sets_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: A
 
 
 def distractor_encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: ArrayLike,
-                                    T: ArrayLike, D: ArrayLike, nDenc: float, xd: float,
-                                    sigma_t0: float = 0.0, *, terms: bool = False
+                                    T: ArrayLike, D: ArrayLike, *, nDenc: float, xd: float,
+                                    sigma_t0: float = 0.0, terms: bool = False
                                     ) -> Number | InferenceTerms:
     """Probability that the store holds exactly R and nDenc distractors, D[xd] among them.
 
@@ -371,18 +379,18 @@ def distractor_encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, 
     v : array_like, shape (N,)
         Processing rates, one per display element, N >= 1.
     K : array_like
-        Capacity distribution, cumulative: ``K[k] = P(C <= k)``;
+        Capacity distribution, cumulative: ``K[k] = P(K <= k)``;
         ``len(R) + nDenc + 1`` entries are read.
     R, T, D : array_like of int
         Reported targets, all targets, all distractors (at least one):
         zero-based indices; ``[]`` for an empty list.
-    nDenc : int
+    nDenc : int, keyword-only
         Number of distractors in the store, 0 .. ``len(D)``; truncated
         toward zero.
-    xd : int
+    xd : int, keyword-only
         Zero-based position within D (not a display index) of the
         distractor that must be stored; truncated toward zero.
-    sigma_t0 : float, default 0
+    sigma_t0 : float, default 0, keyword-only
         Standard deviation of the onset; 0 fixes the onset at 0.
     terms : bool, default False
         Also return the two terms, each already multiplied by its capacity
@@ -410,7 +418,8 @@ def distractor_encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, 
     >>> import qel
     >>> v = [0.03, 0.05, 0.02, 0.04, 0.01, 0.06]
     >>> K = [0.05, 0.15, 0.35, 0.6, 0.8, 0.9, 0.97]
-    >>> r = qel.distractor_encoding_probability(40, v, K, [0, 1], [0, 1, 2], [3, 4, 5], 1, 0, terms=True)
+    >>> r = qel.distractor_encoding_probability(40, v, K, [0, 1], [0, 1, 2], [3, 4, 5], nDenc=1, xd=0,
+    ...                                       terms=True)
     >>> print(f"P = {r.probability:.6g}, notfull = {r.notfull:.6g}, full = {r.full:.6g}")
     P = 0.0239196, notfull = 0.00527064, full = 0.018649
     """

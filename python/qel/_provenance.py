@@ -18,16 +18,25 @@ class ExtrapolationWarning(UserWarning):
     """
 
 
-def warn_not_estimated(fit_result, trials: "_qel.Trials", what: str, stacklevel: int = 3) -> None:
+def warn_not_estimated(fit_result, trials: "_qel.Trials", what: str, stacklevel: int = 4) -> None:
     """Warns once when `trials` need parameters `fit_result` (a FitResult)
     did not estimate."""
-    result = getattr(fit_result, "_result", None)
-    if result is None or not result.ok:
-        return
-    names = _qel.not_estimated_for(result, trials)
-    if names:
-        warnings.warn(f"{what}: {_qel.not_estimated_message(result, names)}", ExtrapolationWarning,
-                      stacklevel=stacklevel)
+    warn_not_estimated_each([(fit_result, trials)], what, stacklevel)
+
+
+def warn_not_estimated_each(pairs, what: str, stacklevel: int = 3) -> None:
+    """Warns once for all (fit, its trials) pairs whose trials need
+    parameters the fit did not estimate, naming each."""
+    notes = []
+    for fit_result, trials in pairs:
+        result = getattr(fit_result, "_result", None)
+        if result is None or not result.ok:
+            continue
+        names = _qel.not_estimated_for(result, trials)
+        if names:
+            notes.append(_qel.not_estimated_message(result, names))
+    if notes:
+        warnings.warn(f"{what}: " + "; ".join(notes), ExtrapolationWarning, stacklevel=stacklevel)
 
 
 def save_fits(fits, path: "str | os.PathLike") -> None:
@@ -62,8 +71,8 @@ def save_fits(fits, path: "str | os.PathLike") -> None:
 
 
 def load_fits(path: "str | os.PathLike"):
-    """Fits saved by `save_fits` (or qelsavefit), as `fit` returned them: a
-    FitResult for one participant, FitResults for several. They carry their
+    """Fits saved by `save_fits` (or qelsavefit), as `fit` returns them:
+    FitResults, one FitResult per participant. They carry their
     ``trials_digest``, so the tests and comparisons refuse them against fits
     of other trials; they hold no trials (pass the trials to `predict` and
     `goodness_of_fit` of the fitting library yourself).
@@ -80,4 +89,4 @@ def load_fits(path: "str | os.PathLike"):
     if results and all(_canonical_integer(r.participant) for r in results):
         for r in results:
             r.participant = int(r.participant)
-    return results[0] if len(results) == 1 else FitResults(results)
+    return FitResults(results)

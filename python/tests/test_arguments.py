@@ -86,7 +86,7 @@ def test_exposure_arrays_keep_their_shape(shape):
     r = qel.whole_report_probability(taus, V, K, [1, 4], 10.0, derivatives=True)
     assert r.gradient.shape == shape + (6,) and r.hessian.shape == shape + (6, 6)
     assert r.gradient_t0.shape == shape and r.hessian_v_t0.shape == shape + (6,)
-    t = qel.distractor_sets_probability(taus, V, K, [0], T, D, 2, terms=True)
+    t = qel.distractor_sets_probability(taus, V, K, [0], T, D, nDenc=2, terms=True)
     assert t.notfull.shape == shape + (2,) and t.full.shape == shape + (2,)
     for index in np.ndindex(*shape):
         assert p[index] == qel.whole_report_probability(float(taus[index]), V, K, [1, 4], 10.0)
@@ -121,7 +121,7 @@ def test_threads_give_the_serial_results():
             return qel.partial_report_probability(taus, v, K, [0, 2], T, D, sigma, derivatives=True).hessian
         if kind == 1:
             return qel.whole_report_probability(taus, v, K, [5, 1, 3], sigma, derivatives=True).gradient
-        return qel.distractor_encoding_probability(taus, v, K, [1], T, D, 2, 1, sigma)
+        return qel.distractor_encoding_probability(taus, v, K, [1], T, D, nDenc=2, xd=1, sigma_t0=sigma)
 
     serial = [run(job) for job in jobs]
     with ThreadPoolExecutor(max_workers=8) as pool:

@@ -29,7 +29,7 @@ def trials():
 
 @pytest.fixture(scope="module")
 def fitted(trials):
-    return qel.fit(trials, per_condition="C", sigma=0)
+    return qel.fit(trials, per_condition="C", sigma=0)[0]
 
 
 @pytest.mark.parametrize("options, error, message", [
@@ -140,7 +140,7 @@ def test_a_fit_with_C_per_condition_names_and_lays_out_its_values(trials, fitted
 
 
 def test_a_capacity_per_condition_has_a_mean_per_condition(trials):
-    f = qel.fit(trials, per_condition=["C", "capacity"], sigma=0, alpha=0.6, mu=20)
+    f = qel.fit(trials, per_condition=["C", "capacity"], sigma=0, alpha=0.6, mu=20)[0]
     names = ["meanK[cue]", "meanK[none]"]
     assert f.mean_capacity.index.tolist() == names and f.table().index[-2:].tolist() == names
     for c in f.conditions:
@@ -148,7 +148,7 @@ def test_a_capacity_per_condition_has_a_mean_per_condition(trials):
         assert f.by_condition.loc[c, "meanK"] == f.mean_capacity[f"meanK[{c}]"] == \
             pytest.approx(np.dot(np.arange(5), p), rel=1e-12)
     results = qel.FitResults([f, f])
-    assert {"C[cue]", "pK2[none]", "meanK[cue]", "se_meanK[none]"} <= set(results.table().columns)
+    assert {"C[cue]", "pK2[none]", "meanK[cue]", "meanK[none]_se"} <= set(results.table().columns)
     table = qel.compare_models({"capacity per condition": f})
     assert table.loc["capacity per condition", "meanK[none]"] == f.mean_capacity["meanK[none]"]
 
@@ -199,6 +199,6 @@ def test_figures_tell_the_conditions_apart(tmp_path, trials, fitted):
 
 
 def test_a_value_fixed_in_one_condition_holds_there_only(trials):
-    f = qel.fit(trials, per_condition="C", sigma=0, fixed_by_condition={"cue": {"C": 70, "t0": None}})
+    f = qel.fit(trials, per_condition="C", sigma=0, fixed_by_condition={"cue": {"C": 70, "t0": None}})[0]
     assert f.estimates["C[cue]"] == 70 and not f.free["C[cue]"] and np.isnan(f.standard_errors["C[cue]"])
     assert f.free["C[none]"] and f.free["t0"] and f.by_condition.loc["cue", "C"] == 70

@@ -87,7 +87,7 @@ def test_participants_in_parallel_give_the_serial_fits():
     trials = qel.read_trials(EXAMPLE)
     parallel = qel.fit(trials, threads=4)
     serial = qel.fit(trials, threads=1)
-    alone = qel.fit(trials[trials.participant == "p02"])
+    alone = qel.fit(trials[trials.participant == "p02"])[0]
     for a, b in zip(parallel, serial):
         pd.testing.assert_series_equal(a.estimates, b.estimates, check_exact=True)
         pd.testing.assert_frame_equal(a.covariance, b.covariance, check_exact=True)
@@ -174,7 +174,7 @@ def test_simulated_trials_are_recovered():
     assert simulated.equals(qel.simulate(design, TRUE, seed=11))
     assert not simulated.reported.equals(qel.simulate(design, TRUE, seed=12).reported)
     assert simulated.equals(qel.simulate(design.drop(columns="reported"), TRUE, seed=11))
-    f = qel.fit(simulated)
+    f = qel.fit(simulated)[0]
     assert f.ok and f.converged
     truth = pd.Series([TRUE.C, TRUE.alpha, TRUE.t0, TRUE.mu], index=["C", "alpha", "t0", "mu"])
     z = (f.estimates[truth.index] - truth) / f.standard_errors[truth.index]
@@ -184,8 +184,8 @@ def test_simulated_trials_are_recovered():
 def test_nested_models_are_compared():
     trials = qel.read_trials(EXAMPLE)
     trials = trials[trials.participant == "p01"]
-    free = qel.fit(trials, sigma=0)
-    equal = qel.fit(trials, sigma=0, equal_weights=True)
+    free = qel.fit(trials, sigma=0)[0]
+    equal = qel.fit(trials, sigma=0, equal_weights=True)[0]
     test = qel.likelihood_ratio_test(equal, free)
     assert test.statistic == pytest.approx(2 * (free.log_likelihood - equal.log_likelihood))
     assert test.df == free.n_free - equal.n_free == 3

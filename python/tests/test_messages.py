@@ -101,7 +101,7 @@ def test_fixed_values_that_forbid_an_outcome_are_blamed():
     trials = frame()
     with warnings.catch_warnings(record=True):
         warnings.simplefilter("always")
-        f = qel.fit(trials, capacity=[1, 0, 0])
+        f = qel.fit(trials, capacity=[1, 0, 0])[0]
     assert not f.ok
     assert f.message.startswith("the fixed values (capacity) give an observed outcome no probability (")
 

@@ -69,10 +69,11 @@ def test_options_are_refused_up_front_naming_the_option(trials, options, error, 
 
 def test_defaults_and_exact_values_are_taken_as_given(trials):
     p01 = trials[trials.participant == "p01"]
-    plain = qel.fit(p01, sigma=0, kmax=None, w=None, capacity_model="", per_condition=[])
-    same = qel.fit(p01, sigma=0.0, kmax=np.int64(4), equal_weights=np.bool_(False), starts=1.0, seed=np.uint32(1))
+    plain = qel.fit(p01, sigma=0, kmax=None, w=None, capacity_model="", per_condition=[])[0]
+    same = qel.fit(p01, sigma=0.0, kmax=np.int64(4), equal_weights=np.bool_(False), starts=1.0,
+                   seed=np.uint32(1))[0]
     assert plain.log_likelihood == same.log_likelihood
-    fixed = qel.fit(p01, sigma=0, w=np.array([0.1, 0.2, 0.3, 0.4]), equal_weights=0)
+    fixed = qel.fit(p01, sigma=0, w=np.array([0.1, 0.2, 0.3, 0.4]), equal_weights=0)[0]
     assert fixed.estimates[["w1", "w2", "w3", "w4"]].tolist() == [0.1, 0.2, 0.3, 0.4]
 
 

@@ -116,3 +116,18 @@ def test_the_table_is_current():
     fresh = make_plugin_reference.dumps(make_plugin_reference.build(shutil.which("octave-cli")))
     assert fresh == (HERE / "plugin_reference.json").read_text(), \
         "the plug-ins' numbers or messages changed: run make_plugin_reference.py"
+
+
+@pytest.mark.parametrize("f, positional", [
+    (qel.distractor_sets_probability, (10.0, 1)),            # the plug-in's sigma_t0, nDenc
+    (qel.distractor_encoding_probability, (10.0, 1, 0)),     # sigma_t0, nDenc, xd
+])
+def test_a_call_in_the_plugins_order_is_refused(f, positional):
+    """The plug-ins take sigma_t0 before nDenc; the functions take nDenc on
+    by keyword only, so that a call ported by position cannot mean nDenc = 10."""
+    v = [0.03, 0.05, 0.02, 0.04, 0.01, 0.06]
+    K = [0.05, 0.15, 0.35, 0.6, 0.8, 0.9, 0.97]
+    with pytest.raises(TypeError, match="positional argument"):
+        f(40, v, K, [0, 1], [0, 1, 2], [3, 4, 5], *positional)
+    named = dict(zip(("sigma_t0", "nDenc", "xd"), positional))
+    assert 0 < f(40, v, K, [0, 1], [0, 1, 2], [3, 4, 5], **named) < 1

@@ -50,7 +50,7 @@ def test_the_digest_names_the_trials_in_every_host_whatever_their_order(trials):
 
 def test_comparisons_refuse_fits_of_different_trials(whole_report):
     sub, general, restricted = whole_report
-    simulated = quiet(qel.fit, qel.simulate(sub, general[0], seed=3), threads=1)
+    simulated = quiet(qel.fit, qel.simulate(sub, general, seed=3), threads=1)
     cases = [
         (lambda: qel.likelihood_ratio_test(restricted[0], simulated[0]),
          "likelihood_ratio_test: the two fits of participant p01 were fitted to different trials"),
@@ -157,7 +157,7 @@ def test_saved_fits_load_bit_for_bit_in_both_hosts_and_work_in_the_comparisons(t
     loaded = qel.load_fits(tmp_path / "general.txt")
     again, first = qel.likelihood_ratio_test(restricted[0], loaded[0]), qel.likelihood_ratio_test(restricted[0], general[0])
     assert (again.statistic, again.p_value) == (first.statistic, first.p_value)
-    simulated = quiet(qel.fit, qel.simulate(sub, general[0], seed=3), threads=1)
+    simulated = quiet(qel.fit, qel.simulate(sub, general, seed=3), threads=1)
     qel.save_fits(simulated, tmp_path / "simulated.txt")
     with pytest.raises(ValueError, match="were fitted to different trials"):
         qel.likelihood_ratio_test(restricted[0], qel.load_fits(tmp_path / "simulated.txt")[0])

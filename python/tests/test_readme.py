@@ -34,3 +34,10 @@ def test_the_walkthrough_runs_as_written(capsys):
     assert "all participants: G = 118.7 on 20 df, p = 5e-16" in out   # the two-condition study
     assert "P1: K = 5, within the cut [5, 6]; mean K 4.30" in out      # the smaller models
     assert "mixture over the 3 participants (3 with parameters on the boundary)" in out
+    assert "Participant p01: 48 trials, 12 free parameters, converged" in out   # the summary
+    # The walkthrough ends with the group table, written to CSV.
+    import pandas as pd
+
+    table = pd.read_csv(ROOT / "build" / "python_group_table.csv", index_col="participant")
+    assert table.index.tolist() == ["P1", "P2", "P3"] and (table.status == "converged").all()
+    assert {"C", "C_se", "meanK", "meanK_se", "logL", "AIC", "BIC", "n_trials", "message"} <= set(table.columns)

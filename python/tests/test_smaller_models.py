@@ -64,7 +64,7 @@ def test_the_models_carry_their_capacity_and_groups(trials, fits):
         f"One capacity K = 3 (within the cut: {' '.join(str(k) for k in one.capacity_K_set)})")
     free = fits["free"][0]
     # An empty value leaves the option at its default, as in the host front end.
-    assert qel.fit(trials[trials.participant == "a"], capacity_model=None, threads=1).aic == free.aic
+    assert qel.fit(trials[trials.participant == "a"], capacity_model=None, threads=1)[0].aic == free.aic
     assert free.capacity_model == "free" and free.capacity_profile.empty and free.capacity_K is None
     mean = fits["mean"][0]
     kappa, se = mean.mean_capacity["meanK"], mean.mean_capacity_se["meanK"]

@@ -19,7 +19,7 @@ BOUND = 5.0
 def test_ctrl_c_stops_a_long_fit_and_the_next_one_works(threads):
     study = qel.read_trials(STUDY)
     one = study[study.participant == "s01"]
-    before = qel.fit(one)
+    before = qel.fit(one)[0]
     timer = threading.Timer(0.5, _thread.interrupt_main)
     start = time.monotonic()
     timer.start()
@@ -28,7 +28,7 @@ def test_ctrl_c_stops_a_long_fit_and_the_next_one_works(threads):
     took = time.monotonic() - start
     timer.join()
     assert took < 0.5 + BOUND
-    after = qel.fit(one)
+    after = qel.fit(one)[0]
     assert after.estimates.equals(before.estimates)
 
 

@@ -94,7 +94,7 @@ TEST(OptionChecks, EveryOptionIsCheckedWithAMessageNamingIt) {
         {"sigma_t0", number(0), Refusal::value,
          "Unknown option \"sigma_t0\"; the options are C, w, equal_weights, weight_groups, alpha, capacity, "
          "capacity_model, t0, sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, threads, "
-         "max_iterations, tolerance, progress."},
+         "max_iterations, tolerance, min_trials_per_parameter, progress."},
     };
     for (const Case& c : cases) {
         qelfit::FitOptions o;

@@ -11,7 +11,7 @@ all_trials = qelreadtrials('examples/data/example_trials.csv');
 trials = rows_of(all_trials, all_trials.masked == 1 & strcmp(all_trials.display, 'TTTT'));
 general = quiet(@() qelfit(trials, 'threads', 1));
 restricted = quiet(@() qelfit(trials, 'equal_weights', true, 'threads', 1));
-simulated = quiet(@() qelfit(qelsimulate(trials, general(1), 3), 'threads', 1));
+simulated = quiet(@() qelfit(qelsimulate(trials, general, 3), 'threads', 1));
 
 % The digest of the example's trials, the same in every host (see
 % python/tests/test_provenance.py), and whatever their order.
