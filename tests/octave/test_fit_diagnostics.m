@@ -161,7 +161,7 @@ end
 % Written whole to CSV, read back to the same numbers.
 folder = tempname();
 mkdir(folder);
-cleanup = onCleanup(@() confirm_recursive_rmdir(false, 'local') || rmdir(folder, 's'));
+cleanup = onCleanup(@() remove_folder(folder));
 file = fullfile(folder, 'group.csv');
 qelgrouptable([fits; per(1); failed], file);
 listing = dir(folder);
@@ -202,4 +202,9 @@ t = trials;
 for name = fieldnames(t)'
     t.(name{1}) = t.(name{1})(keep, :);
 end
+end
+
+function remove_folder(folder)
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
 end
