@@ -1,0 +1,2 @@
+plot.qel_fit <- function(x, ...) invisible(x)
+plot.qel_fits <- function(x, ...) invisible(x)
