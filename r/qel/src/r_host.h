@@ -12,13 +12,29 @@
 
 namespace rqel {
 
-// Whether the user pressed Ctrl-C: R_CheckUserInterrupt inside
-// R_ToplevelExec, so that the interrupt comes back as FALSE instead of a
-// jump through the library's frames. The fitting library calls this on R's
-// thread only (the thread under the HostWatch); its workers see the stop
-// through the library's flag.
-inline void check_interrupt(void*) { R_CheckUserInterrupt(); }
-inline bool interrupt_pending(void*) { return R_ToplevelExec(&check_interrupt, nullptr) == FALSE; }
+// Whether the user pressed Ctrl-C: R_CheckUserInterrupt inside R_tryCatch,
+// so that the interrupt comes back as a flag instead of a jump through the
+// library's frames (and a session without a console, Rscript, is not ended
+// by it). The fitting library calls this on R's thread only (the thread
+// under the HostWatch); its workers see the stop through the library's
+// flag. An error while R processes its events counts as a stop too.
+inline SEXP check_interrupt(void*) {
+    R_CheckUserInterrupt();
+    return R_NilValue;
+}
+inline SEXP note_interrupt(SEXP, void* interrupted) {
+    *static_cast<bool*>(interrupted) = true;
+    return R_NilValue;
+}
+inline bool interrupt_pending(void*) {
+    bool interrupted = false;
+    SEXP conditions = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(conditions, 0, Rf_mkChar("interrupt"));
+    SET_STRING_ELT(conditions, 1, Rf_mkChar("error"));
+    R_tryCatch(&check_interrupt, nullptr, conditions, &note_interrupt, &interrupted, nullptr, nullptr);
+    UNPROTECT(1);
+    return interrupted;
+}
 
 // Runs `f` under a HostWatch: Ctrl-C makes the library unwind (nothing is
 // returned) and then reaches R as the interrupt it was.
