@@ -431,7 +431,7 @@ anova.qel_fits <- function(object, ...) {
       return(data.frame(logLik_restricted = NaN, logLik_full = NaN, Statistic = NaN, Df = NaN,
                         `Pr(>Chisq)` = NaN, p_plain = NaN, null_distribution = "", boundary = "",
                         check.names = FALSE, stringsAsFactors = FALSE))
-    data.frame(logLik_restricted = a, logLik_full = b, Statistic = test$statistic, Df = test$df,
+    data.frame(logLik_restricted = a, logLik_full = b, Statistic = test$statistic, Df = as.double(test$df),
                `Pr(>Chisq)` = test$p_value, p_plain = test$p_plain, null_distribution = test$null_distribution,
                boundary = paste(test$boundary, collapse = "; "), check.names = FALSE, stringsAsFactors = FALSE)
   }
