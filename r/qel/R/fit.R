@@ -462,6 +462,7 @@ print.qel_anova <- function(x, ...) {
   text <- c("null_distribution", "boundary")
   numbers <- x[, setdiff(names(x), text), drop = FALSE]
   class(numbers) <- c("anova", "data.frame")
+  attr(numbers, "heading") <- attr(x, "heading")
   print(numbers, ...)
   cat("\nNull distributions:\n")
   cat(paste0(format(rownames(x)), "  ", x$null_distribution, collapse = "\n"), "\n")
