@@ -21,25 +21,28 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 RESULTS = ROOT / "bench" / "RESULTS.md"
 SECTION = "## The fit from R"
-DATA = ("example_experiment.csv", "two_condition_experiment.csv")
+# The trials and the options of the fit (written alike in both languages).
+CASES = (("example_experiment.csv", ""), ("two_condition_experiment.csv", ""),
+         ("two_condition_experiment.csv", "starts=5"))
 THREADS = (1, 4)
 
 PYTHON = r"""
 import sys, time
 import qel
-path, threads = sys.argv[1], int(sys.argv[2])
+path, threads, options = sys.argv[1], int(sys.argv[2]), eval(f"dict({sys.argv[3]})")
 frame = qel.read_trials(path)
 start = time.perf_counter()
-fits = qel.fit(frame, threads=threads, progress=False)
+fits = qel.fit(frame, threads=threads, progress=False, **options)
 print(time.perf_counter() - start, sum(f.log_likelihood for f in fits))
 """
 
 R = r"""
 args <- commandArgs(trailingOnly = TRUE)
-library(qel, lib.loc = args[3])
+library(qel, lib.loc = args[4])
+options <- eval(parse(text = paste0("list(", args[3], ")")))
 frame <- read_trials(args[1])
 start <- proc.time()[["elapsed"]]
-fits <- qel_fit(frame, threads = as.integer(args[2]), progress = FALSE)
+fits <- do.call(qel_fit, c(list(frame, threads = as.integer(args[2]), progress = FALSE), options))
 seconds <- proc.time()[["elapsed"]] - start
 cat(sprintf("%.6f %.17g\n", seconds, as.numeric(logLik(fits))))
 """
@@ -61,21 +64,25 @@ def main() -> None:
     r_version = subprocess.run(["Rscript", "-e", "cat(R.version$major, R.version$minor, sep = '.')"],
                                check=True, capture_output=True, text=True).stdout.strip()
     rows = []
-    for name in DATA:
+    for name, options in CASES:
         path = str(ROOT / "examples" / "data" / name)
         for threads in THREADS:
-            py, py_ll = best([sys.executable, "-c", PYTHON, path, str(threads)], runs)
-            r, r_ll = best(["Rscript", "-e", R, path, str(threads), str(library)], runs)
+            py, py_ll = best([sys.executable, "-c", PYTHON, path, str(threads), options], runs)
+            r, r_ll = best(["Rscript", "-e", R, path, str(threads), options, str(library)], runs)
             same = "yes" if abs(py_ll - r_ll) <= 1e-9 * abs(py_ll) else f"no ({py_ll} against {r_ll})"
-            rows.append(f"| {name} | {threads} | {py:.3f} | {r:.3f} | {r / py:.2f} | {same} |")
+            rows.append(f"| {name} | {options or 'defaults'} | {threads} | {py:.3f} | {r:.3f} | {r / py:.2f} | "
+                        f"{same} |")
     cpu = platform.processor() or platform.machine()
     table = [SECTION, "",
              f"Measured by `bench/bench_r_fit.py` on {cpu} ({os.cpu_count()} cores), Python "
              f"{platform.python_version()}, R {r_version}: `qel_fit(frame, threads = n)` in R against "
              "`qel.fit(frame, threads=n)` in Python, each on the trials already read into a data.frame or "
              f"DataFrame (every participant fitted), the fastest of {runs} runs in fresh interpreters; *same "
-             "fit*: the summed log-likelihoods agree to 1e-9. The goal: R within 10% of Python.", "",
-             "| trials | threads | Python s | R s | R / Python | same fit |", "|---|---|---|---|---|---|"] + rows
+             "fit*: the summed log-likelihoods agree to 1e-9. The goal: R within 10% of Python. The fitting "
+             "itself is the same library's; what differs is the host's work around it (Python builds pandas "
+             "objects for every participant's result, R plain vectors).", "",
+             "| trials | options | threads | Python s | R s | R / Python | same fit |",
+             "|---|---|---|---|---|---|---|"] + rows
     section = "\n".join(table) + "\n"
     text = RESULTS.read_text()
     if SECTION in text:
