@@ -7,6 +7,7 @@
 #include "cancellation.h"
 #include "cells.h"
 #include "random_draws.h"
+#include "refit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -448,6 +449,8 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
     if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
     if (o.threads < 0) throw std::invalid_argument("fit options: threads must be 0 (hardware) or more");
+    if (!(std::isfinite(o.min_trials_per_parameter) && o.min_trials_per_parameter >= 0))
+        throw std::invalid_argument("fit options: min_trials_per_parameter must be a finite number, 0 or more");
     const std::vector<std::string>& labels = cells.condition_labels;
     const bool has_column = !(labels.size() == 1 && labels[0].empty());
     const int P = cells.positions;
@@ -1290,6 +1293,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
         } else {
             r.message = "the information matrix is singular at the estimates (a parameter the data do not "
                         "inform?): standard errors are not available";
+            r.warnings.push_back("the expected information is singular: no standard errors");
         }
     }
 
@@ -1324,8 +1328,22 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
                                     ? "no convergence within " + std::to_string(run.iterations) + " iterations"
                                     : run.message;
         r.message = r.message.empty() ? why : why + "; " + r.message;
+        r.warnings.insert(r.warnings.begin(),
+                          run.message.empty() ? "the fit stopped at max_iterations (" + std::to_string(o.max_iterations) +
+                                                    ") before converging"
+                                              : "the fit did not converge: " + run.message);
     }
     return r;
+}
+
+// A warning when the fit has fewer trials per free parameter than asked.
+void warn_of_few_trials(FitResult& r, const FitOptions& o) {
+    if (!r.ok || r.n_free == 0) return;
+    if (static_cast<double>(r.n_trials) >= o.min_trials_per_parameter * r.n_free) return;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%zu trials for %d free parameter%s: fewer than %g trials per free parameter",
+                  r.n_trials, r.n_free, r.n_free == 1 ? "" : "s", o.min_trials_per_parameter);
+    r.warnings.push_back(buf);
 }
 
 }  // namespace
@@ -1420,10 +1438,132 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
         std::vector<Freedom> freedom;
         Freedom pooled;
         make_problem(cells, options, fixed, freedom, pooled);
-        return fit_one_capacity(trials, options);
+        FitResult r = fit_one_capacity(trials, options);
+        warn_of_few_trials(r, options);
+        return r;
     }
-    return fit_once(trials, options);
+    FitResult r = fit_once(trials, options);
+    warn_of_few_trials(r, options);
+    return r;
 }
+
+namespace detail {
+
+Refit refit_holding(const Trials& trials, const FitOptions& options, int index, double value,
+                    const std::vector<double>& start) {
+    const Cells cells = detail::make_cells(trials);
+    std::vector<Parameters> fixed;
+    std::vector<Freedom> freedom;
+    Freedom pooled;
+    Problem pr = make_problem(cells, options, fixed, freedom, pooled);
+    if (static_cast<int>(start.size()) != pr.size() || index < 0 || index >= pr.size())
+        throw std::invalid_argument("profile: the start values are not those of this fit");
+    // The data's start, for when the one given leads to a bound.
+    const std::vector<double> fresh = start_point(pr, options, fixed, freedom, pooled);
+    int held_block = -1, held_member = -1;
+    for (std::size_t bi = 0; bi < pr.blocks.size() && held_block < 0; ++bi) {
+        Block& b = pr.blocks[bi];
+        if (b.kind == Kind::mean_capacity) continue;
+        for (std::size_t m = 0; m < b.at.size(); ++m) {
+            if (std::find(b.tied[m].begin(), b.tied[m].end(), index) == b.tied[m].end()) continue;
+            if (!b.free[m]) break;
+            b.free[m] = 0;
+            held_block = static_cast<int>(bi);
+            held_member = static_cast<int>(m);
+            break;
+        }
+    }
+    if (held_block < 0) throw std::invalid_argument("profile: " + pr.names[index] + " is not free in this fit");
+
+    // A start with the entry at its value (the other members of its simplex
+    // sharing the rest in their proportions) and the estimates at a bound a
+    // little inside, as when they are released: with the parameter moved
+    // they may come back (sigma at 0 above all, whose log coordinate cannot
+    // leave 0, and C run off towards infinity, held there at once).
+    auto place = [&](std::vector<double> x) {
+        const Block& h = pr.blocks[held_block];
+        if (!h.simplex()) {
+            x[index] = value;
+        } else {
+            double rest = 0;
+            for (std::size_t k = 0; k < h.at.size(); ++k)
+                if (static_cast<int>(k) != held_member) rest += h.size(static_cast<int>(k)) * x[h.at[k]];
+            const double left = 1 - h.size(held_member) * value;
+            set_member(h, held_member, value, x);
+            for (std::size_t k = 0; k < h.at.size(); ++k)
+                if (static_cast<int>(k) != held_member && rest > 0)
+                    set_member(h, static_cast<int>(k), x[h.at[k]] * left / rest, x);
+        }
+        for (const Block& b : pr.blocks) {
+            if (b.kind == Kind::mean_capacity || b.kind == Kind::t0) continue;
+            bool moved = false;
+            for (std::size_t m = 0; m < b.at.size(); ++m) {
+                if (!b.free[m]) continue;
+                double& v = x[b.at[m]];
+                switch (b.kind) {
+                    case Kind::C:
+                        if (v > kCAtInfinity) v = kCAtInfinity / 20;
+                        break;
+                    case Kind::alpha:
+                        if (v < kAlphaAtZero) v = 0.01;
+                        if (v > kAlphaAtInfinity) v = kAlphaAtInfinity / 20;
+                        break;
+                    case Kind::sigma:
+                        if (v < kTimeAtZero) v = 0.5;
+                        if (v > kTimeAtInfinity) v = kTimeAtInfinity / 20;
+                        break;
+                    case Kind::mu:
+                        if (v < kTimeAtZero) v = 1;
+                        if (v > kTimeAtInfinity) v = kTimeAtInfinity / 20;
+                        break;
+                    default:
+                        if (v < kProbabilityAtZero) {
+                            set_member(b, static_cast<int>(m), 1e-3, x);
+                            moved = true;
+                        }
+                }
+            }
+            if (!moved) continue;
+            // The free members share what the fixed ones leave.
+            double fixed_mass = 0, free_mass = 0;
+            for (std::size_t m = 0; m < b.at.size(); ++m)
+                (b.free[m] ? free_mass : fixed_mass) += b.size(static_cast<int>(m)) * x[b.at[m]];
+            for (std::size_t m = 0; m < b.at.size(); ++m)
+                if (b.free[m] && free_mass > 0)
+                    set_member(b, static_cast<int>(m), x[b.at[m]] * (1 - fixed_mass) / free_mass, x);
+        }
+        return x;
+    };
+    const std::string participant = trials.participant.empty() ? "1" : trials.participant.front();
+    Run run = scoring(pr, place(start), options, participant);
+    // A maximum at a bound may be the wrong one of two (sigma's likelihood
+    // is flat at 0): the data's start as well, the better kept.
+    const bool at_a_bound = run.ok && std::find(run.held.at.begin(), run.held.at.end(), 1) != run.held.at.end();
+    auto keep_better = [&](Run other) {
+        if (other.ok && (!run.ok || other.ev.value > run.ev.value)) run = std::move(other);
+    };
+    if (!run.ok || at_a_bound) keep_better(scoring(pr, place(fresh), options, participant));
+    // And the maximum with the onset fixed (sigma = 0), which a search
+    // from a spread onset does not reach.
+    std::vector<double> fixed_onset = place(start);
+    bool spread = false;
+    for (const Block& b : pr.blocks)
+        if (b.kind == Kind::sigma && b.free[0] && !(run.ok && run.held.at[b.at[0]])) {
+            fixed_onset[b.at[0]] = 0;
+            spread = true;
+        }
+    if (spread) keep_better(scoring(pr, fixed_onset, options, participant));
+    Refit out;
+    out.ok = run.ok;
+    if (run.ok) {
+        out.log_likelihood = run.ev.value;
+        out.estimate = run.x;
+        out.converged = run.converged;
+    }
+    return out;
+}
+
+}  // namespace detail
 
 ConditionParameters condition_parameters(const FitResult& fit) {
     if (!fit.by_condition.labels.empty()) return fit.by_condition;

@@ -121,6 +121,9 @@ struct FitOptions {
     int max_iterations = 200;
     double tolerance = 1e-8;    // on the change of the log-likelihood
     int threads = 0;            // participants fitted at once; 0: hardware threads
+    // Fewer trials per free parameter than this: a warning (a finite number,
+    // 0 or more; 0: never).
+    double min_trials_per_parameter = 10;
     // Progress of a call that runs longer than `progress_after` seconds,
     // one line at a time ("participant s01: iteration 12, log L -812.40";
     // "12 of 20 participants fitted, 31 s"), at most every
@@ -202,6 +205,13 @@ struct FitResult {
     double aic = 0, bic = 0;
     int iterations = 0;
     bool converged = false;
+    // Plain sentences, in order; empty for a clean fit: the search stopped
+    // before converging ("the fit stopped at max_iterations (200) before
+    // converging"), the expected information is singular ("the expected
+    // information is singular: no standard errors"), few trials ("22 trials
+    // for 16 free parameters: fewer than 10 trials per free parameter").
+    // A fit that converged with warnings has converged = true.
+    std::vector<std::string> warnings;
 };
 // One participant's trials (the participant column is ignored). Invalid
 // options throw std::invalid_argument, bad trials DataError; a start that
@@ -323,6 +333,48 @@ std::string comparison_table(const std::vector<ModelComparison>& rows);
 // One fit as a text table: estimate, standard error, and a note on fixed
 // estimates and estimates at a bound; then the log-likelihood, AIC and BIC.
 std::string summary(const FitResult& fit);
+
+// Confidence intervals by name (fit.names order) at `level` (0 < level < 1),
+// from the fit's unconstrained coordinates: the standard error carried by
+// the delta method to log C, log alpha, log sigma, log mu, the logit of each
+// weight and capacity probability, and t0 itself; the normal interval there
+// mapped back, so that it never leaves the parameter's range. NaN for fixed
+// parameters, those at a bound and those without a standard error.
+struct ConfidenceIntervals {
+    std::vector<std::string> names;
+    std::vector<double> lower, upper;
+    double level = 0.95;
+    std::string method;              // "wald-transformed" or "profile"
+};
+ConfidenceIntervals confidence_intervals(const FitResult& fit, double level = 0.95);
+// Profile-likelihood intervals for the named parameters (all free ones when
+// `names` is empty) of a fit of `trials` with `options`: refits with the
+// parameter held fixed (a weight or capacity probability with the rest of
+// its block sharing what is left), bracketing where
+// 2 (LL max - LL profile) = the chi-square(1) quantile at `level`. An end
+// the likelihood never drops that far towards is the parameter's bound
+// (0, 1 or infinity). Each refit starts from the fit's estimates; the ends
+// are searched on `options.threads` threads. NaN for fixed parameters and
+// those at a bound; a name the fit does not have throws
+// std::invalid_argument.
+ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
+                                      const std::vector<std::string>& names, double level = 0.95);
+
+// The group table: one row per participant (the fits' order), numeric
+// columns: for each parameter name in the union of the fits' names (first
+// appearance order) `name` then `name_se` ("C", "C_se", "C[alert]",
+// "C[alert]_se"); then each mean-capacity name and its "_se" ("meanK",
+// "meanK_se"); then "logL", "n_free", "AIC", "BIC", "n_trials". NaN where a
+// participant has no value (fixed parameters show their value with a NaN
+// se; failed fits are all NaN but n_trials).
+struct GroupTable {
+    std::vector<std::string> participants;
+    std::vector<std::string> columns;
+    std::vector<double> values;           // row-major, participants.size() x columns.size()
+    std::vector<std::string> status;      // per row: "converged", "not converged" or "failed"
+    std::vector<std::string> message;     // per row: the failure message, or the warnings joined by "; "
+};
+GroupTable group_table(const std::vector<FitResult>& fits);
 
 // P(X > x) for X chi-square with df degrees of freedom (df > 0).
 double chi_square_upper_tail(double x, double df);

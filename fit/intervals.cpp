@@ -1,0 +1,317 @@
+// Confidence intervals of a fit's parameters that keep to their ranges:
+// the normal interval on the scale the fit searches on (log C, log alpha,
+// log sigma, log mu, the logit of a weight or capacity probability, t0
+// itself) mapped back, and the profile-likelihood interval, found by
+// refits with the parameter held fixed.
+#include "cancellation.h"
+#include "refit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace qelfit {
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The scale a parameter's interval is built on.
+enum class Scale { log, logit, plain };
+
+Scale scale_of(const std::string& name) {
+    const std::string base = name.substr(0, name.find('['));
+    if (base == "t0") return Scale::plain;
+    if (base.size() > 1 && base[0] == 'w' && std::isdigit(static_cast<unsigned char>(base[1]))) return Scale::logit;
+    if (base.compare(0, 2, "pK") == 0) return Scale::logit;
+    return Scale::log;  // C, alpha, sigma, mu
+}
+
+// u = the parameter on its scale, and back; NaN outside the range.
+double to_scale(Scale s, double v) {
+    switch (s) {
+        case Scale::log: return v > 0 ? std::log(v) : kNaN;
+        case Scale::logit: return v > 0 && v < 1 ? std::log(v / (1 - v)) : kNaN;
+        case Scale::plain: return v;
+    }
+    return kNaN;
+}
+double from_scale(Scale s, double u) {
+    switch (s) {
+        case Scale::log: return std::exp(u);
+        case Scale::logit: return u >= 0 ? 1 / (1 + std::exp(-u)) : std::exp(u) / (1 + std::exp(u));
+        case Scale::plain: return u;
+    }
+    return kNaN;
+}
+// d u / d v at v.
+double slope_of(Scale s, double v) {
+    switch (s) {
+        case Scale::log: return 1 / v;
+        case Scale::logit: return 1 / (v * (1 - v));
+        case Scale::plain: return 1;
+    }
+    return kNaN;
+}
+// The ends of the range, where the likelihood never drops far enough.
+double range_end(Scale s, int side) {
+    switch (s) {
+        case Scale::log: return side < 0 ? 0 : HUGE_VAL;
+        case Scale::logit: return side < 0 ? 0 : 1;
+        case Scale::plain: return side < 0 ? -HUGE_VAL : HUGE_VAL;
+    }
+    return kNaN;
+}
+
+// The standard normal quantile: Acklam's rational approximation, then one
+// Halley step on erfc for full double precision.
+double normal_quantile(double p) {
+    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                               1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+    static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                               6.680131188771972e+01, -1.328068155288572e+01};
+    static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                               -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+    static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                               3.754408661907416e+00};
+    const double low = 0.02425;
+    double x;
+    if (p < low) {
+        const double q = std::sqrt(-2 * std::log(p));
+        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    } else if (p <= 1 - low) {
+        const double q = p - 0.5, r = q * q;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+    } else {
+        const double q = std::sqrt(-2 * std::log(1 - p));
+        x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    }
+    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+    const double u = e * std::sqrt(2 * M_PI) * std::exp(x * x / 2);
+    return x - u / (1 + x * u / 2);
+}
+
+// The two-sided normal point of a level.
+double normal_point(double level, const char* who) {
+    if (!(level > 0 && level < 1)) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s: level must be between 0 and 1 (it is %g)", who, level);
+        throw std::invalid_argument(buf);
+    }
+    return normal_quantile(0.5 + level / 2);
+}
+
+// Whether a parameter of the fit has an interval at all.
+bool has_interval(const FitResult& fit, std::size_t i) {
+    return i < fit.is_free.size() && fit.is_free[i] && !(i < fit.at_bound.size() && fit.at_bound[i]);
+}
+
+// The standard error on the parameter's scale (NaN when not available).
+double scale_se(const FitResult& fit, std::size_t i, Scale s) {
+    const double v = fit.estimate[i];
+    const double se = i < fit.standard_error.size() ? fit.standard_error[i] : kNaN;
+    if (!std::isfinite(to_scale(s, v)) || !(se >= 0)) return kNaN;
+    return se * slope_of(s, v);
+}
+
+// Runs tasks 0..n-1 on up to `threads` threads; this thread, the host's
+// when it watches, passes the cancellation point while they run. The
+// first exception a task throws is rethrown.
+template <class Task>
+void run_tasks(std::size_t n, int threads_option, Task task) {
+    unsigned threads =
+        threads_option > 0 ? static_cast<unsigned>(threads_option) : std::thread::hardware_concurrency();
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(n)));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < n; ++i) task(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+    std::exception_ptr failure;
+    auto work = [&]() {
+        for (std::size_t i = next++; i < n; i = next++) {
+            try {
+                task(i);
+            } catch (const qel::Stopped&) {
+                break;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            finished.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < n && !qel::stop_requested()) {
+            finished.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
+            lock.unlock();
+            try {
+                qel::check_stop();
+            } catch (const qel::Stopped&) {
+                // the workers stop at their next cancellation point
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& t : pool) t.join();
+    if (qel::stop_requested()) throw qel::Stopped();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Refits per end of a profile interval, at most, and how close the root
+// of the signed root deviance has to come to the normal point.
+constexpr int kProfileRefits = 12;
+constexpr double kProfileTolerance = 2e-3;
+// How far from the estimate (on the parameter's scale) an end is looked
+// for before the range's end is taken: a factor of e^12 on the log
+// scale, odds of e^12 past the estimate's, 1000 ms of t0.
+constexpr double kLogReach = 12, kPlainReach = 1000;
+
+// One end of the profile interval of entry i: the point on the side
+// `side` (-1 below, +1 above) where the root deviance
+// sqrt(2 (LL max - LL profile)) reaches z, found on the parameter's scale
+// by the secant through the estimate, then regula falsi in the bracket.
+double profile_end(const Trials& trials, const FitOptions& options, const FitResult& fit, std::size_t i, int side,
+                   double z) {
+    const Scale s = scale_of(fit.names[i]);
+    const double u0 = to_scale(s, fit.estimate[i]);
+    if (!std::isfinite(u0)) return kNaN;
+    const double reach = s == Scale::plain ? kPlainReach : kLogReach;
+    double step = z * scale_se(fit, i, s);
+    if (!(step > 0 && std::isfinite(step))) step = s == Scale::plain ? 10 : 0.5;
+    step = std::min(step, reach);
+    std::vector<double> start = fit.estimate;
+    // The bracket: t_in below the point (root deviance r_in < z), t_out beyond it.
+    double t_in = 0, r_in = 0, t_out = kNaN, r_out = kNaN;
+    double t = step;
+    for (int k = 0; k < kProfileRefits; ++k) {
+        qel::check_stop();
+        const double v = from_scale(s, u0 + side * t);
+        const detail::Refit refit = detail::refit_holding(trials, options, static_cast<int>(i), v, start);
+        const double deviance = refit.ok ? 2 * (fit.log_likelihood - refit.log_likelihood) : HUGE_VAL;
+        const double r = std::isfinite(deviance) ? std::sqrt(std::max(0.0, deviance)) : HUGE_VAL;
+        if (std::fabs(r - z) < kProfileTolerance) return v;
+        if (r < z) {
+            t_in = t;
+            r_in = r;
+            if (refit.ok) start = refit.estimate;
+        } else {
+            t_out = t;
+            r_out = r;
+        }
+        if (std::isnan(t_out)) {
+            if (t >= reach) return range_end(s, side);
+            // The root deviance is about linear in t: the secant through the estimate.
+            const double next = r_in > 0 ? t * z / r_in : 3 * t;
+            t = std::min({next * 1.05, 3 * t, reach});
+            continue;
+        }
+        if (std::isfinite(r_out)) {
+            t = t_in + (t_out - t_in) * (z - r_in) / (r_out - r_in);
+            // Keep off the bracket's ends, where regula falsi crawls.
+            const double w = t_out - t_in;
+            t = std::max(t_in + 0.1 * w, std::min(t_out - 0.1 * w, t));
+        } else {
+            t = 0.5 * (t_in + t_out);
+        }
+    }
+    // The best point of the bracket.
+    const double tb = std::isnan(t_out) ? t_in : (std::isfinite(r_out) ? t_in + (t_out - t_in) * (z - r_in) / (r_out - r_in)
+                                                                        : t_in);
+    return from_scale(s, u0 + side * tb);
+}
+
+}  // namespace
+
+ConfidenceIntervals confidence_intervals(const FitResult& fit, double level) {
+    const double z = normal_point(level, "confidence intervals");
+    ConfidenceIntervals ci;
+    ci.names = fit.names;
+    ci.level = level;
+    ci.method = "wald-transformed";
+    ci.lower.assign(fit.names.size(), kNaN);
+    ci.upper.assign(fit.names.size(), kNaN);
+    if (!fit.ok) return ci;
+    for (std::size_t i = 0; i < fit.names.size() && i < fit.estimate.size(); ++i) {
+        if (!has_interval(fit, i)) continue;
+        const Scale s = scale_of(fit.names[i]);
+        const double se = scale_se(fit, i, s);
+        if (!std::isfinite(se)) continue;
+        const double u = to_scale(s, fit.estimate[i]);
+        ci.lower[i] = from_scale(s, u - z * se);
+        ci.upper[i] = from_scale(s, u + z * se);
+    }
+    return ci;
+}
+
+ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
+                                      const std::vector<std::string>& names, double level) {
+    const double z = normal_point(level, "profile intervals");
+    if (!fit.ok) throw std::invalid_argument("profile intervals: the fit failed (" + fit.message + ")");
+    // The fit's own participant's trials.
+    const std::vector<std::string> ids = participants(trials);
+    if (std::find(ids.begin(), ids.end(), fit.participant) == ids.end())
+        throw std::invalid_argument("profile intervals: participant " + fit.participant +
+                                    " of the fit is not in the trials");
+    const Trials own = ids.size() == 1 ? trials : trials_of(trials, fit.participant);
+    if (own.size() != fit.n_trials)
+        throw std::invalid_argument("profile intervals: the fit is of " + std::to_string(fit.n_trials) +
+                                    " trials, participant " + fit.participant + " has " +
+                                    std::to_string(own.size()) + " in these trials");
+    FitOptions each = options;
+    each.progress = nullptr;
+    each.starts = 1;
+    if (fit.capacity_model == CapacityModel::one) {
+        // The best K's capacity held, as in the fit that gave the estimates.
+        each.capacity_model = CapacityModel::free;
+        each.capacity = fit.estimates.capacity;
+    }
+    std::vector<std::size_t> chosen;
+    if (names.empty()) {
+        for (std::size_t i = 0; i < fit.names.size(); ++i)
+            if (has_interval(fit, i)) chosen.push_back(i);
+    } else {
+        for (const std::string& n : names) {
+            const auto it = std::find(fit.names.begin(), fit.names.end(), n);
+            if (it == fit.names.end())
+                throw std::invalid_argument("profile intervals: the fit has no parameter \"" + n + "\"");
+            chosen.push_back(static_cast<std::size_t>(it - fit.names.begin()));
+        }
+    }
+    ConfidenceIntervals ci;
+    ci.level = level;
+    ci.method = "profile";
+    for (std::size_t i : chosen) ci.names.push_back(fit.names[i]);
+    ci.lower.assign(chosen.size(), kNaN);
+    ci.upper.assign(chosen.size(), kNaN);
+    run_tasks(2 * chosen.size(), options.threads, [&](std::size_t task) {
+        const std::size_t k = task / 2;
+        const std::size_t i = chosen[k];
+        if (!has_interval(fit, i)) return;
+        const int side = task % 2 == 0 ? -1 : 1;
+        const double end = profile_end(own, each, fit, i, side, z);
+        (side < 0 ? ci.lower : ci.upper)[k] = end;
+    });
+    return ci;
+}
+
+}  // namespace qelfit
