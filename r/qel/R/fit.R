@@ -172,7 +172,7 @@ library_fit <- function(fit) {
                       "by_condition", "estimate", "standard_error", "free", "at_bound", "covariance",
                       "mean_capacity_names", "mean_capacity", "mean_capacity_se", "capacity_model",
                       "capacity_profile", "capacity_K", "capacity_K_set", "log_likelihood", "n_free", "n_trials",
-                      "aic", "bic", "iterations", "converged")]
+                      "aic", "bic", "iterations", "converged", "warnings")]
   r$participant <- fit$participant_label
   r$estimate <- unname(r$estimate)
   r$standard_error <- unname(r$standard_error)
@@ -192,8 +192,15 @@ check_ok <- function(fit) {
 
 # ---- the generics of one fit ----------------------------------------------------
 
+# The library's table, then the fit's warnings, one a line.
+fit_text <- function(fit) {
+  text <- .Call(C_qel_summary, library_fit(fit))
+  if (length(fit$warnings)) text <- paste0(text, paste0("warning: ", fit$warnings, "\n", collapse = ""))
+  text
+}
+
 print.qel_fit <- function(x, ...) {
-  cat(.Call(C_qel_summary, library_fit(x)))
+  cat(fit_text(x))
   invisible(x)
 }
 
@@ -205,7 +212,7 @@ summary.qel_fit <- function(object, ...) {
                  mean_capacity = cbind(estimate = object$mean_capacity, std.error = object$mean_capacity_se),
                  log_likelihood = object$log_likelihood, n_free = object$n_free, n_trials = object$n_trials,
                  aic = object$aic, bic = object$bic, converged = object$converged,
-                 iterations = object$iterations, text = .Call(C_qel_summary, library_fit(object)),
+                 iterations = object$iterations, text = fit_text(object),
                  call = object$call),
             class = "summary.qel_fit")
 }
@@ -233,17 +240,9 @@ logLik.qel_fit <- function(object, ...) {
 
 nobs.qel_fit <- function(object, ...) object$n_trials
 
-# The scale on which a parameter's interval is symmetric: log for C, alpha,
-# sigma and mu, logit for a weight or a capacity probability, plain for t0.
-interval_scale <- function(name) {
-  base <- sub("\\[.*\\]$", "", name)
-  if (base %in% c("C", "alpha", "sigma", "mu")) return("log")
-  if (grepl("^(w[0-9]+|pK[0-9]+)$", base)) return("logit")
-  "plain"
-}
-
-confint.qel_fit <- function(object, parm, level = 0.95, ...) {
+confint.qel_fit <- function(object, parm, level = 0.95, method = c("wald", "profile"), ...) {
   check_ok(object)
+  method <- match.arg(method)
   if (!is_number(level) || !(level > 0 && level < 1)) stop("level must be a number between 0 and 1", call. = FALSE)
   names <- names(object$estimate)
   if (missing(parm)) parm <- names
@@ -252,19 +251,16 @@ confint.qel_fit <- function(object, parm, level = 0.95, ...) {
   if (length(unknown))
     stop(sprintf("confint: '%s' is not a parameter of the fit; its parameters are %s", unknown[1],
                  paste(names, collapse = ", ")), call. = FALSE)
-  z <- stats::qnorm(1 - (1 - level) / 2)
-  bounds <- t(vapply(parm, function(name) {
-    x <- object$estimate[[name]]
-    se <- object$standard_error[[name]]
-    if (!object$free[[name]] || object$at_bound[[name]] || !is.finite(se)) return(c(NaN, NaN))
-    switch(interval_scale(name),
-           log = x * exp(c(-1, 1) * z * se / x),
-           logit = stats::plogis(stats::qlogis(x) + c(-1, 1) * z * se / (x * (1 - x))),
-           plain = x + c(-1, 1) * z * se)
-  }, c(0, 0)))
+  r <- if (method == "wald") .Call(C_qel_confidence_intervals, library_fit(object), as.double(level))
+       else .Call(C_qel_profile_intervals, trials_table(object$trials)$table, library_fit(object), object$options,
+                  parm, as.double(level))
+  bounds <- matrix(NaN, length(parm), 2)
+  at <- match(parm, r$names)
+  bounds[!is.na(at), ] <- cbind(r$lower, r$upper)[at[!is.na(at)], ]
   percent <- paste(format(100 * c((1 - level) / 2, 1 - (1 - level) / 2), trim = TRUE, scientific = FALSE,
                           digits = 3), "%")
   dimnames(bounds) <- list(parm, percent)
+  attr(bounds, "method") <- r$method
   bounds
 }
 
@@ -310,7 +306,7 @@ summary.qel_fits <- function(object, ...) {
 print.summary.qel_fits <- function(x, ...) {
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
   for (f in x$fits) {
-    cat(if (inherits(f, "summary.qel_fit")) f$text else .Call(C_qel_summary, library_fit(f)))
+    cat(if (inherits(f, "summary.qel_fit")) f$text else fit_text(f))
     cat("\n")
   }
   invisible(x)
@@ -348,35 +344,22 @@ union_names <- function(fits) {
   unique(unlist(lapply(fits, function(f) if (f$ok) names(f$estimate) else character(0))))
 }
 
-# The group table: one row per participant, for each parameter its
-# estimate and "_se", then the mean capacities and theirs, then logL,
-# n_free, AIC, BIC, n_trials; status and message last. NaN where a
-# participant has no value.
+# The group table of the fitting library: one row per participant, for
+# each parameter its estimate and "_se", then the mean capacities and
+# theirs, then logL, n_free, AIC, BIC, n_trials; status and message last.
+# NaN where a participant has no value.
 group_table <- function(fits) {
-  names <- union_names(fits)
-  means <- unique(unlist(lapply(fits, function(f) if (f$ok) names(f$mean_capacity) else character(0))))
-  columns <- c(as.vector(rbind(names, paste0(names, "_se"))), as.vector(rbind(means, paste0(means, "_se"))),
-               "logL", "n_free", "AIC", "BIC", "n_trials")
-  values <- t(vapply(fits, function(f) {
-    row <- stats::setNames(rep(NaN, length(columns)), columns)
-    row[["n_trials"]] <- f$n_trials
-    if (!f$ok) return(row)
-    row[names(f$estimate)] <- f$estimate
-    row[paste0(names(f$estimate), "_se")] <- f$standard_error
-    row[names(f$mean_capacity)] <- f$mean_capacity
-    row[paste0(names(f$mean_capacity), "_se")] <- f$mean_capacity_se
-    row[c("logL", "n_free", "AIC", "BIC")] <- c(f$log_likelihood, f$n_free, f$aic, f$bic)
-    row
-  }, stats::setNames(numeric(length(columns)), columns)))
+  if (inherits(fits, "qel_fit")) fits <- list(fits)
+  fits <- unclass(fits)
+  t <- .Call(C_qel_group_table, lapply(fits, library_fit))
+  values <- as.data.frame(t$values, optional = TRUE)
+  names(values) <- t$columns
   participants <- lapply(fits, function(f) f$participant)
   frame <- data.frame(participant = if (all(vapply(participants, is.integer, TRUE))) unlist(participants)
-                                    else vapply(participants, as.character, ""),
-                      stringsAsFactors = FALSE)
-  frame <- cbind(frame, as.data.frame(values, optional = TRUE))
-  frame$status <- vapply(fits, function(f) if (!f$ok) "failed" else if (f$converged) "converged"
-                                           else "not converged", "")
-  frame$message <- vapply(fits, function(f) f$message, "")
-  rownames(frame) <- NULL
+                                    else t$participants, stringsAsFactors = FALSE)
+  frame <- cbind(frame, values)
+  frame$status <- t$status
+  frame$message <- t$message
   frame
 }
 
@@ -562,9 +545,11 @@ by_participant <- function(fits, f) {
 
 vcov.qel_fits <- function(object, ...) by_participant(object, vcov)
 
-confint.qel_fits <- function(object, parm, level = 0.95, ...) {
+confint.qel_fits <- function(object, parm, level = 0.95, method = c("wald", "profile"), ...) {
   all <- missing(parm)
-  by_participant(object, function(f) if (all) confint(f, level = level) else confint(f, parm, level))
+  method <- match.arg(method)
+  by_participant(object, function(f) if (all) confint(f, level = level, method = method)
+                                     else confint(f, parm, level, method = method))
 }
 
 # Each participant's rows, participant by participant, the first column

@@ -34,7 +34,8 @@ standard errors (\dQuote{fixed} and \dQuote{at bound} noted), the mean capacity,
 AIC, BIC and convergence; \code{coef} the estimates by name, \code{vcov} their covariance (NaN rows and
 columns for fixed estimates and those at a bound); \code{confint} intervals on the scale where each is
 symmetric (log for C, alpha, sigma and mu, logit for a weight or capacity probability, plain for t0)
-mapped back, so they never leave the parameter's range (NaN for fixed estimates and those at a bound);
+mapped back, so they never leave the parameter's range, or profile-likelihood intervals (NaN for fixed
+estimates and those at a bound; both from the fitting library);
 \code{logLik} the maximised log-likelihood with \code{df} the number of free parameters, so that
 \code{AIC} and \code{BIC} are the fit's own; \code{nobs} the number of trials; \code{predict} the
 predictions beside the observations (see \code{\link{qel_predict}}); \code{simulate} data sets drawn
@@ -52,7 +53,7 @@ trials).
 \method{summary}{qel_fit}(object, ...)
 \method{coef}{qel_fit}(object, ...)
 \method{vcov}{qel_fit}(object, ...)
-\method{confint}{qel_fit}(object, parm, level = 0.95, ...)
+\method{confint}{qel_fit}(object, parm, level = 0.95, method = c("wald", "profile"), ...)
 \method{logLik}{qel_fit}(object, ...)
 \method{nobs}{qel_fit}(object, ...)
 \method{predict}{qel_fit}(object, newdata = NULL, ...)
@@ -63,6 +64,9 @@ trials).
   \item{x, object}{A fit of \code{\link{qel_fit}}.}
   \item{parm}{Parameters by name or number; all by default.}
   \item{level}{The confidence level.}
+  \item{method}{\code{"wald"}: the normal interval on the fit's log and logit scales, mapped back;
+    \code{"profile"}: profile-likelihood intervals, each end found by refits with the parameter held
+    fixed (slower; the fitting library's \code{profile_intervals}).}
   \item{newdata}{Trials (or a design without the \code{reported} column) to predict or simulate in
     place of the fit's own.}
   \item{nsim}{Number of data sets.}
@@ -76,6 +80,7 @@ trials <- read_trials(system.file("extdata", "example_trials.csv", package = "qe
 fit <- qel_fit(trials[trials$participant == "p01", ], sigma = 0)
 summary(fit)
 confint(fit, c("C", "w1", "t0"))
+confint(fit, "C", method = "profile")
 c(AIC(fit), fit$aic)
 head(predict(fit)[, c("display", "exposure", "n", "mean_score", "observed_mean")])
 head(simulate(fit, nsim = 2, seed = 3))

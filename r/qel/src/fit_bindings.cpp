@@ -275,6 +275,7 @@ List fit_list(const qelfit::FitResult& f) {
     out["bic"] = f.bic;
     out["iterations"] = f.iterations;
     out["converged"] = f.converged;
+    out["warnings"] = Rcpp::wrap(f.warnings);
     return out;
 }
 
@@ -308,6 +309,7 @@ qelfit::FitResult fit_result_of(SEXP x) {
     f.bic = Rcpp::as<double>(l["bic"]);
     f.iterations = Rcpp::as<int>(l["iterations"]);
     f.converged = Rcpp::as<bool>(l["converged"]);
+    if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
     return f;
 }
 
@@ -316,6 +318,11 @@ std::vector<qelfit::FitResult> fit_results_of(SEXP x) {
     std::vector<qelfit::FitResult> out;
     for (R_xlen_t i = 0; i < l.size(); ++i) out.push_back(fit_result_of(l[i]));
     return out;
+}
+
+List intervals_list(const qelfit::ConfidenceIntervals& c) {
+    return List::create(Named("names") = c.names, Named("lower") = c.lower, Named("upper") = c.upper,
+                        Named("level") = c.level, Named("method") = c.method);
 }
 
 List test_list(const qelfit::LikelihoodRatioTest& t) {
@@ -372,6 +379,38 @@ SEXP qel_fit_participants(SEXP table_, SEXP options_) {
 SEXP qel_summary(SEXP fit_) {
     QEL_BEGIN
     return Rcpp::wrap(qelfit::summary(fit_result_of(fit_)));
+    QEL_END
+}
+
+SEXP qel_confidence_intervals(SEXP fit_, SEXP level_) {
+    QEL_BEGIN
+    return intervals_list(qelfit::confidence_intervals(fit_result_of(fit_), Rcpp::as<double>(level_)));
+    QEL_END
+}
+
+SEXP qel_profile_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP names_, SEXP level_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitResult f = fit_result_of(fit_);
+    const qelfit::FitOptions options = fit_options(options_);
+    const std::vector<std::string> names = texts(names_);
+    const double level = Rcpp::as<double>(level_);
+    return intervals_list(rqel::stoppable([&] { return qelfit::profile_intervals(trials, f, options, names, level); }));
+    QEL_END
+}
+
+// The group table: participants, columns, values (participants x columns),
+// status and message per participant.
+SEXP qel_group_table(SEXP fits_) {
+    QEL_BEGIN
+    const qelfit::GroupTable t = qelfit::group_table(fit_results_of(fits_));
+    const std::size_t rows = t.participants.size(), columns = t.columns.size();
+    Rcpp::NumericMatrix values(static_cast<int>(rows), static_cast<int>(columns));
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < columns; ++j)
+            values(static_cast<int>(i), static_cast<int>(j)) = t.values[i * columns + j];
+    return List::create(Named("participants") = t.participants, Named("columns") = t.columns,
+                        Named("values") = values, Named("status") = t.status, Named("message") = t.message);
     QEL_END
 }
 
@@ -478,6 +517,9 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_write_trials_csv", reinterpret_cast<DL_FUNC>(&qel_write_trials_csv), 2},
     {"qel_fit_participants", reinterpret_cast<DL_FUNC>(&qel_fit_participants), 2},
     {"qel_summary", reinterpret_cast<DL_FUNC>(&qel_summary), 1},
+    {"qel_confidence_intervals", reinterpret_cast<DL_FUNC>(&qel_confidence_intervals), 2},
+    {"qel_profile_intervals", reinterpret_cast<DL_FUNC>(&qel_profile_intervals), 5},
+    {"qel_group_table", reinterpret_cast<DL_FUNC>(&qel_group_table), 1},
     {"qel_likelihood_ratio_test", reinterpret_cast<DL_FUNC>(&qel_likelihood_ratio_test), 2},
     {"qel_likelihood_ratio_test_all", reinterpret_cast<DL_FUNC>(&qel_likelihood_ratio_test_all), 2},
     {"qel_goodness_of_fit", reinterpret_cast<DL_FUNC>(&qel_goodness_of_fit), 2},

@@ -63,6 +63,12 @@ test_that("the generics of one fit and of several read the fits' numbers", {
   expect_true(all(ci[probabilities, ] > 0 & ci[probabilities, ] < 1))
   expect_true(all(is.nan(ci["sigma", ])))
   expect_equal(dim(confint(one, c("C", "t0"), level = 0.5)), c(2, 2))
+  # Profile intervals: where the refits' log-likelihood has fallen by half
+  # the chi-square(1) quantile, around the estimate.
+  profile <- confint(one, c("C", "t0"), method = "profile")
+  expect_true(all(profile[, 1] < coef(one)[c("C", "t0")] & coef(one)[c("C", "t0")] < profile[, 2]))
+  held <- qel_fit(one$trials, sigma = 0, C = profile["C", 2], progress = FALSE)
+  expect_equal(2 * (one$log_likelihood - held$log_likelihood), stats::qchisq(0.95, 1), tolerance = 1e-3)
   expect_error(confint(one, "K9"), "'K9' is not a parameter of the fit", fixed = TRUE)
 
   # The group table: one row per participant, the estimates and their
