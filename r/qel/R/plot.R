@@ -27,6 +27,16 @@ key_notes <- c(paste0("Points and bars: observed, with error bars of one standar
                paste0("Dotted line: the mean onset of processing t\u2080.", em_space,
                       "Capacity: the fitted P(K = k), with error bars of one standard error."))
 
+# Devices without Unicode text (pdf(), postscript()) get the letters' names
+# (cairo_pdf(), svg(), png() and the screen draw them).
+unicode_words <- c("\u2080" = "0", "\u03c3" = "sigma", "\u03bc" = "mu", "\u03b1" = "alpha",
+                   "\u00b1" = "+/-", "\u2003" = "  ")
+device_text <- function(x) {
+  if (!names(grDevices::dev.cur()) %in% c("pdf", "postscript", "xfig", "pictex")) return(x)
+  for (u in names(unicode_words)) x <- gsub(u, unicode_words[[u]], x, fixed = TRUE)
+  x
+}
+
 # A display condition in the experiment's words.
 condition_words <- function(display, masked) {
   plural <- function(n, noun) paste0(n, " ", noun, if (n == 1) "" else "s")
@@ -193,7 +203,7 @@ panel_frame <- function(xlim, ylim, xticks, yticks, xlab, ylab, title) {
   graphics::abline(h = yticks, v = xticks, col = "grey92", lwd = 1)
   graphics::axis(1, at = xticks, labels = format(xticks, trim = TRUE), las = 1, tcl = 0.3, mgp = c(3, 0.4, 0))
   graphics::axis(2, at = yticks, labels = format(yticks, trim = TRUE), las = 1, tcl = 0.3, mgp = c(3, 0.5, 0))
-  graphics::title(main = title, font.main = 2, cex.main = 1.15, line = 0.6)
+  graphics::title(main = device_text(title), font.main = 2, cex.main = 1.15, line = 0.6)
   graphics::title(xlab = xlab, ylab = ylab, cex.lab = 1.1)
 }
 
@@ -226,7 +236,7 @@ draw_score <- function(fit, table, curve, colours, conditions) {
   for (i in seq_along(onsets)) {
     graphics::segments(onsets[i], 0, onsets[i], ymax, lty = 3, lwd = 1.5)
     name <- sprintf("t\u2080 = %.1f ms%s", onsets[i], if (i <= length(t0$names)) paste0(" (", t0$names[i], ")") else "")
-    graphics::text(onsets[i] + 0.015 * (right - left), (0.94 - 0.07 * (i - 1)) * ymax, name, adj = c(0, 0.5),
+    graphics::text(onsets[i] + 0.015 * (right - left), (0.94 - 0.07 * (i - 1)) * ymax, device_text(name), adj = c(0, 0.5),
                    cex = 0.9)
   }
   graphics::box()
@@ -347,7 +357,7 @@ draw_key <- function(keys, colours, conditions) {
     graphics::text(x + 0.08, y(row), labels[i], adj = c(0, 0.5), cex = 1)
   }
   for (i in seq_along(key_notes))
-    graphics::text(0.03, y(lines - 2 + i), key_notes[i], adj = c(0, 0.5), cex = 0.9)
+    graphics::text(0.03, y(lines - 2 + i), device_text(key_notes[i]), adj = c(0, 0.5), cex = 0.9)
 }
 
 plot.qel_fits <- function(x, participants = NULL, exposures = NULL, colors = NULL, ...) {
@@ -390,7 +400,7 @@ plot.qel_fits <- function(x, participants = NULL, exposures = NULL, colors = NUL
     f <- fits[[r]]
     graphics::par(mar = c(0, 0.5, 0, 0))
     graphics::plot.new()
-    graphics::text(0, 0.5, fit_header(f), adj = c(0, 0.5), font = 2, cex = 1.1, xpd = NA)
+    graphics::text(0, 0.5, device_text(fit_header(f)), adj = c(0, 0.5), font = 2, cex = 1.1, xpd = NA)
     graphics::par(mar = c(3.8, 4.8, 2.2, 1.2), mgp = c(2.5, 0.5, 0))
     draw_score(f, tables[[r]], fit_curve(f, tables[[r]], exposures), colours, conditions)
     draw_positions(f, tables[[r]], colours, conditions)

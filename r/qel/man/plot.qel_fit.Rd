@@ -31,7 +31,9 @@ graphics on the current device: the screen, or \code{png()}, \code{pdf()}, \code
   \item{...}{Not used.}
 }
 \details{
-A figure of one participant reads well at 15 x 5.3 inches (\code{png(file, width = 1500, height = 530,
+\code{pdf()} and \code{postscript()} draw no Unicode text: there the Greek letters and the subscript are
+written as words (\code{sigma}, \code{t0}); \code{cairo_pdf()}, \code{svg()}, \code{png()} and the
+screen draw them. A figure of one participant reads well at 15 x 5.3 inches (\code{png(file, width = 1500, height = 530,
 res = 100)}); add about 4 inches per further participant.
 }
 \value{\code{x}, invisibly.}
