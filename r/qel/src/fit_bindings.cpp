@@ -501,6 +501,61 @@ SEXP qel_simulate(SEXP table_, SEXP parameters_, SEXP by_condition_, SEXP seed_)
     QEL_END
 }
 
+SEXP qel_bootstrap_test(SEXP table_, SEXP restricted_, SEXP full_, SEXP sets_, SEXP seed_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitOptions restricted = fit_options(restricted_), full = fit_options(full_);
+    const int sets = Rcpp::as<int>(sets_);
+    const unsigned seed = static_cast<unsigned>(Rcpp::as<double>(seed_));
+    return test_list(rqel::stoppable(
+        [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
+    QEL_END
+}
+
+// AIC and BIC of several fits of the same trials, as columns, and the
+// library's text table.
+SEXP qel_compare_models(SEXP fits_, SEXP labels_) {
+    QEL_BEGIN
+    const std::vector<qelfit::FitResult> fits = fit_results_of(fits_);
+    const std::vector<qelfit::ModelComparison> rows = qelfit::compare_models(fits, texts(labels_));
+    const std::size_t n = rows.size();
+    Rcpp::NumericVector log_likelihood(n), n_free(n), aic(n), bic(n), delta_aic(n), delta_bic(n), weight(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        log_likelihood[i] = rows[i].log_likelihood;
+        n_free[i] = rows[i].n_free;
+        aic[i] = rows[i].aic;
+        bic[i] = rows[i].bic;
+        delta_aic[i] = rows[i].delta_aic;
+        delta_bic[i] = rows[i].delta_bic;
+        weight[i] = rows[i].aic_weight;
+    }
+    return List::create(Named("log_likelihood") = log_likelihood, Named("n_free") = n_free, Named("aic") = aic,
+                        Named("bic") = bic, Named("delta_aic") = delta_aic, Named("delta_bic") = delta_bic,
+                        Named("aic_weight") = weight, Named("table") = qelfit::comparison_table(rows));
+    QEL_END
+}
+
+SEXP qel_score_typed(SEXP shown_, SEXP targets_, SEXP code_, SEXP typed_) {
+    QEL_BEGIN
+    const std::string code = Rcpp::as<std::string>(code_);
+    if (code.size() > 1) throw std::invalid_argument("target_code " + code + " must be one character");
+    const std::vector<qelfit::TypedScore> scores =
+        qelfit::score_typed(texts(shown_), texts(targets_), code.empty() ? '\0' : code[0], texts(typed_));
+    const std::size_t n = scores.size();
+    Rcpp::CharacterVector display(n), reported(n);
+    Rcpp::IntegerVector intrusions(n), distractors(n), repeats(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        display[t] = scores[t].display;
+        reported[t] = positions_text(scores[t].reported);
+        intrusions[t] = scores[t].intrusions;
+        distractors[t] = scores[t].distractors;
+        repeats[t] = scores[t].repeats;
+    }
+    return List::create(Named("display") = display, Named("reported") = reported, Named("intrusions") = intrusions,
+                        Named("distractor_reports") = distractors, Named("repeats") = repeats);
+    QEL_END
+}
+
 SEXP qel_parameter_names(SEXP positions_, SEXP kmax_, SEXP conditions_, SEXP per_condition_) {
     QEL_BEGIN
     return Rcpp::wrap(qelfit::parameter_names(Rcpp::as<int>(positions_), Rcpp::as<int>(kmax_), texts(conditions_),
@@ -526,6 +581,9 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_log_likelihood", reinterpret_cast<DL_FUNC>(&qel_log_likelihood), 5},
     {"qel_predict", reinterpret_cast<DL_FUNC>(&qel_predict), 4},
     {"qel_simulate", reinterpret_cast<DL_FUNC>(&qel_simulate), 4},
+    {"qel_bootstrap_test", reinterpret_cast<DL_FUNC>(&qel_bootstrap_test), 5},
+    {"qel_compare_models", reinterpret_cast<DL_FUNC>(&qel_compare_models), 2},
+    {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
     {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},
     {nullptr, nullptr, 0}};
 

@@ -182,3 +182,45 @@ test_that("Ctrl-C stops a long fit within about a second, and the next fit works
   }
   expect_identical(coef(qel_fit(one, progress = FALSE)), before)
 })
+
+test_that("model comparison, the goodness of fit and the bootstrap test are the library's", {
+  trials <- read_trials(example("example_trials.csv"))
+  one <- trials[trials$participant == "p01", ]
+  fits <- list(full = qel_fit(one, progress = FALSE), onset = qel_fit(one, sigma = 0, progress = FALSE),
+               equal = qel_fit(one, sigma = 0, equal_weights = TRUE, progress = FALSE))
+  table <- compare_models(fits)
+  expect_identical(rownames(table), names(fits))
+  expect_equal(table$aic, unname(vapply(fits, AIC, 0)))
+  expect_equal(table$delta_aic, table$aic - min(table$aic))
+  expect_equal(sum(table$aic_weight), 1)
+  expect_equal(table$aic_weight, exp(-table$delta_aic / 2) / sum(exp(-table$delta_aic / 2)))
+  all <- compare_models(full = qel_fit(trials, progress = FALSE), onset = qel_fit(trials, sigma = 0, progress = FALSE))
+  expect_identical(all$participant, c("p01", "p01", "p02", "p02", "all", "all"))
+  expect_equal(all$aic[5], sum(all$aic[c(1, 3)]))
+
+  # G2 = 2 (LL of the saturated model - LL of the fit), the saturated model
+  # the observed frequency of every reported set in every condition; df
+  # the outcomes less one per condition (2^targets sets), less the free
+  # parameters.
+  fit <- fits$onset
+  cell <- paste(one$display, one$masked, one$exposure)
+  saturated <- sum(vapply(split(one$reported, cell), function(r) {
+    n <- table(r)
+    sum(n * log(n / sum(n)))
+  }, 0))
+  gof <- goodness_of_fit(fit)
+  expect_equal(gof[["g2"]], 2 * (saturated - fit$log_likelihood), tolerance = 1e-9)
+  targets <- vapply(split(one$display, cell), function(d) sum(strsplit(d[1], "")[[1]] == "T"), 0)
+  expect_equal(gof[["df"]], sum(2^targets - 1) - fit$n_free)
+  expect_equal(gof[["p_value"]], stats::pchisq(gof[["g2"]], gof[["df"]], lower.tail = FALSE), tolerance = 1e-9)
+
+  boot <- bootstrap_likelihood_ratio_test(one, restricted = list(sigma = 0), sets = 4, seed = 2)
+  expect_true(boot$bootstrap_sets <= 4 && boot[["Pr(>Chisq)"]] > 0 && boot[["Pr(>Chisq)"]] <= 1)
+  expect_equal(boot$Statistic, anova(fits$onset, fits$full)$Statistic[2])
+  expect_error(bootstrap_likelihood_ratio_test(one, restricted = list(K = 3)), "has an unknown option 'K'",
+               fixed = TRUE)
+
+  expect_identical(score_typed("KXBRMF", "RBRBRB", "kzxb", target_code = "R")$reported, "1 3")
+  scored <- score_typed("ABCDEF", "1 2", "ba")
+  expect_identical(c(scored$display, scored$reported), c("TTDDDD", "1 2"))
+})
