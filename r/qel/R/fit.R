@@ -5,7 +5,7 @@
 condition_kinds <- c("C", "w", "alpha", "capacity", "t0", "sigma", "mu")
 fit_option_names <- c("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0",
                       "sigma", "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed",
-                      "max_iterations", "tolerance", "threads", "progress")
+                      "max_iterations", "tolerance", "threads", "progress", "min_trials_per_parameter")
 
 is_number <- function(x) (is.double(x) || is.integer(x)) && length(x) == 1 && is.null(dim(x))
 
@@ -101,7 +101,8 @@ capacity_model_option <- function(x) {
 fit_options <- function(C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
                         capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
                         per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
-                        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE) {
+                        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
+                        min_trials_per_parameter = 10) {
   list(C = one_number(C, "C"), w = numbers_of(w, "w"), equal_weights = truth(equal_weights, "equal_weights"),
        weight_groups = weight_groups_option(weight_groups), alpha = one_number(alpha, "alpha"),
        capacity = numbers_of(capacity, "capacity"), capacity_model = capacity_model_option(capacity_model),
@@ -112,20 +113,22 @@ fit_options <- function(C = NULL, w = NULL, equal_weights = FALSE, weight_groups
        starts = whole(starts, "starts", 1, 1e6), seed = whole(seed, "seed", 0, 4294967295),
        max_iterations = whole(max_iterations, "max_iterations", 1, 1e9),
        tolerance = one_number(tolerance, "tolerance"), threads = whole(threads, "threads", 0, 1e4),
-       progress = truth(progress, "progress"))
+       progress = truth(progress, "progress"),
+       min_trials_per_parameter = one_number(min_trials_per_parameter, "min_trials_per_parameter"))
 }
 
 qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
                     capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
                     per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
-                    max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE) {
+                    max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
+                    min_trials_per_parameter = 10) {
   call <- match.call()
   options <- fit_options(C = C, w = w, equal_weights = equal_weights, weight_groups = weight_groups,
                          alpha = alpha, capacity = capacity, capacity_model = capacity_model, t0 = t0,
                          sigma = sigma, mu = mu, per_condition = per_condition,
                          fixed_by_condition = fixed_by_condition, kmax = kmax, starts = starts, seed = seed,
                          max_iterations = max_iterations, tolerance = tolerance, threads = threads,
-                         progress = progress)
+                         progress = progress, min_trials_per_parameter = min_trials_per_parameter)
   t <- trials_table(trials)
   results <- tryCatch(.Call(C_qel_fit_participants, t$table, options),
                       error = function(e) stop(located(e, t$frame), call. = FALSE))

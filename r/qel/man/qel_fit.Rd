@@ -14,7 +14,8 @@ the result's fields mean what they mean in Octave (\code{help qelfit}) and Pytho
 qel_fit(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
         capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
         per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
-        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE)
+        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
+        min_trials_per_parameter = 10)
 }
 \arguments{
   \item{trials}{A data.frame of trials (see \code{\link{read_trials}}) or the name of a CSV file of
@@ -55,6 +56,8 @@ qel_fit(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL,
   \item{progress}{\code{TRUE}: a fit that runs longer than 3 s writes a line every 2 s to the console's
     error stream (\dQuote{qel_fit: participant s01: iteration 12, log L -812.40}; \dQuote{qel_fit: 12 of
     20 participants fitted, 31 s}).}
+  \item{min_trials_per_parameter}{Fewer trials per free parameter than this: a warning in the fit's
+    \code{warnings} (printed with it, and in the group table's \code{message}).}
 }
 \details{
 The model. On a trial, the element at position x (a target, or a distractor) is processed at the rate,
@@ -85,7 +88,8 @@ For one participant an object of class \code{"qel_fit"}, a list with (among othe
 \code{meanK[label]} per condition), \code{parameters} and \code{by_condition} (the estimates as model
 parameters), \code{capacity_model}, \code{capacity_profile}, \code{capacity_K}, \code{capacity_K_set},
 \code{log_likelihood}, \code{n_free}, \code{n_trials}, \code{aic}, \code{bic}, \code{iterations},
-\code{converged}, and \code{trials} (the participant's trials). For several participants an object of
+\code{converged}, \code{warnings} (plain sentences: stopped before converging, a singular information,
+few trials per free parameter), and \code{trials} (the participant's trials). For several participants an object of
 class \code{"qel_fits"}, a list of them named by participant. A participant whose fit fails gets
 \code{ok = FALSE} and its message, with a warning; the others go on.
 

@@ -222,6 +222,8 @@ qelfit::FitOptions fit_options(SEXP options_) {
     o.max_iterations = Rcpp::as<int>(l["max_iterations"]);
     o.tolerance = Rcpp::as<double>(l["tolerance"]);
     o.threads = Rcpp::as<int>(l["threads"]);
+    if (l.containsElementNamed("min_trials_per_parameter") && !Rf_isNull(l["min_trials_per_parameter"]))
+        o.min_trials_per_parameter = Rcpp::as<double>(l["min_trials_per_parameter"]);
     if (Rcpp::as<bool>(l["progress"]))
         o.progress = [](const std::string& line) { REprintf("qel_fit: %s\n", line.c_str()); };
     return o;
