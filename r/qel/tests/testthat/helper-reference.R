@@ -60,3 +60,12 @@ expect_last_unit <- function(actual, expected, what) {
   expect(length(bad) == 0, sprintf("%s: %s against %s", what, paste(actual[bad], collapse = " "),
                                    paste(expected[bad], collapse = " ")))
 }
+
+# The shipped example data: copied into the package's inst/extdata, or
+# installed with it.
+example_data <- function(name) {
+  path <- test_path("..", "..", "inst", "extdata", name)
+  if (!file.exists(path)) path <- system.file("extdata", name, package = "qel")
+  if (!nzchar(path) || !file.exists(path)) skip(paste("no example data", name))
+  path
+}

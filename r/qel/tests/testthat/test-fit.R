@@ -2,13 +2,6 @@
 # checked against), R's generics against the fits' own numbers, and the
 # likelihood-ratio test against its closed form.
 
-example <- function(name) {
-  path <- test_path("..", "..", "inst", "extdata", name)
-  if (!file.exists(path)) path <- system.file("extdata", name, package = "qel")
-  if (!nzchar(path) || !file.exists(path)) skip(paste("no example data", name))
-  path
-}
-
 same_number <- function(a, b) {
   if (is.null(b)) return(is.nan(a) || is.na(a))
   a == b || abs(a - b) <= 1e-12 * max(abs(a), abs(b))
@@ -16,7 +9,7 @@ same_number <- function(a, b) {
 
 test_that("fits are the host front end's, option by option", {
   reference <- reference_table("fit_reference.json")
-  trials <- read_trials(example("example_trials.csv"))
+  trials <- read_trials(example_data("example_trials.csv"))
   for (case in reference$fits) {
     options <- lapply(case$options, function(o) if (is.list(o)) unlist(o) else o)
     fits <- do.call(qel_fit, c(list(trials, progress = FALSE), options))
@@ -42,7 +35,7 @@ test_that("fits are the host front end's, option by option", {
 })
 
 test_that("the generics of one fit and of several read the fits' numbers", {
-  trials <- read_trials(example("example_trials.csv"))
+  trials <- read_trials(example_data("example_trials.csv"))
   fits <- qel_fit(trials, sigma = 0, progress = FALSE)
   one <- fits[[1]]
   expect_identical(nobs(one), one$n_trials)
@@ -88,7 +81,7 @@ test_that("the generics of one fit and of several read the fits' numbers", {
 })
 
 test_that("anova is the library's likelihood-ratio test, one participant and all of them", {
-  trials <- read_trials(example("example_trials.csv"))
+  trials <- read_trials(example_data("example_trials.csv"))
   full <- qel_fit(trials, progress = FALSE)
   restricted <- qel_fit(trials, sigma = 0, progress = FALSE)
   equal <- qel_fit(trials, sigma = 0, equal_weights = TRUE, progress = FALSE)
@@ -117,7 +110,7 @@ test_that("anova is the library's likelihood-ratio test, one participant and all
 })
 
 test_that("options are checked, and the library's refusals are raised once", {
-  trials <- read_trials(example("example_trials.csv"))
+  trials <- read_trials(example_data("example_trials.csv"))
   cases <- list(
     list(list(capacity_model = "two"), "capacity_model must be 'free', 'one' or 'mean'; got 'two'"),
     list(list(w = c(0.25, 0.25, 0.25, 0.25), equal_weights = TRUE),
@@ -137,7 +130,7 @@ test_that("options are checked, and the library's refusals are raised once", {
 })
 
 test_that("participants fitted in parallel are those fitted one at a time", {
-  trials <- read_trials(example("example_experiment.csv"))
+  trials <- read_trials(example_data("example_experiment.csv"))
   parallel <- qel_fit(trials, threads = 3, progress = FALSE)
   serial <- qel_fit(trials, threads = 1, progress = FALSE)
   expect_identical(lapply(parallel, coef), lapply(serial, coef))
@@ -146,7 +139,7 @@ test_that("participants fitted in parallel are those fitted one at a time", {
 })
 
 test_that("predictions, simulation and the log-likelihood agree with each other", {
-  trials <- read_trials(example("example_trials.csv"))
+  trials <- read_trials(example_data("example_trials.csv"))
   fit <- qel_fit(trials[trials$participant == "p01", ], sigma = 0, progress = FALSE)
   table <- predict(fit)
   expect_true(all(abs(vapply(table$score, sum, 0) - 1) < 1e-12))
@@ -167,7 +160,7 @@ test_that("predictions, simulation and the log-likelihood agree with each other"
 
 test_that("Ctrl-C stops a long fit within about a second, and the next fit works", {
   skip_on_os("windows")
-  study <- read_trials(example("two_condition_experiment.csv"))
+  study <- read_trials(example_data("two_condition_experiment.csv"))
   one <- study[study$participant == "s01", ]
   before <- coef(qel_fit(one, progress = FALSE))
   for (threads in c(1, 3)) {
@@ -184,7 +177,7 @@ test_that("Ctrl-C stops a long fit within about a second, and the next fit works
 })
 
 test_that("model comparison, the goodness of fit and the bootstrap test are the library's", {
-  trials <- read_trials(example("example_trials.csv"))
+  trials <- read_trials(example_data("example_trials.csv"))
   one <- trials[trials$participant == "p01", ]
   fits <- list(full = qel_fit(one, progress = FALSE), onset = qel_fit(one, sigma = 0, progress = FALSE),
                equal = qel_fit(one, sigma = 0, equal_weights = TRUE, progress = FALSE))
