@@ -1449,6 +1449,22 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
 
 namespace detail {
 
+void layout_of(const Trials& trials, const FitOptions& options, std::vector<std::string>& names,
+               std::vector<char>& is_free) {
+    const Cells cells = detail::make_cells(trials);
+    std::vector<Parameters> fixed;
+    std::vector<Freedom> freedom;
+    Freedom pooled;
+    const Problem pr = make_problem(cells, options, fixed, freedom, pooled);
+    names = pr.names;
+    is_free.assign(pr.size(), 0);
+    for (const Block& b : pr.blocks) {
+        if (b.kind == Kind::mean_capacity) continue;
+        for (std::size_t m = 0; m < b.at.size(); ++m)
+            for (int t : b.tied[m]) is_free[t] = b.free[m];
+    }
+}
+
 Refit refit_holding(const Trials& trials, const FitOptions& options, int index, double value,
                     const std::vector<double>& start) {
     const Cells cells = detail::make_cells(trials);

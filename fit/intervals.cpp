@@ -285,6 +285,21 @@ ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit
         each.capacity_model = CapacityModel::free;
         each.capacity = fit.estimates.capacity;
     }
+    // The options must give the fit's parameters, free where it had them free.
+    {
+        std::vector<std::string> names_here;
+        std::vector<char> free_here;
+        detail::layout_of(own, each, names_here, free_here);
+        if (names_here != fit.names)
+            throw std::invalid_argument("profile intervals: these options give other parameters than the fit's; "
+                                        "give the options the fit was made with");
+        for (std::size_t i = 0; i < fit.names.size() && i < fit.is_free.size(); ++i)
+            if ((free_here[i] != 0) != (fit.is_free[i] != 0))
+                throw std::invalid_argument("profile intervals: " + fit.names[i] + " is " +
+                                            (fit.is_free[i] ? "free" : "fixed") + " in the fit, " +
+                                            (free_here[i] ? "free" : "fixed") +
+                                            " with these options; give the options the fit was made with");
+    }
     std::vector<std::size_t> chosen;
     if (names.empty()) {
         for (std::size_t i = 0; i < fit.names.size(); ++i)

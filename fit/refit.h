@@ -24,6 +24,11 @@ struct Refit {
 Refit refit_holding(const Trials& trials, const FitOptions& options, int index, double value,
                     const std::vector<double>& start);
 
+// The names and free flags (FitResult::names, is_free) a fit of `trials`
+// with `options` has, without fitting.
+void layout_of(const Trials& trials, const FitOptions& options, std::vector<std::string>& names,
+               std::vector<char>& is_free);
+
 }  // namespace detail
 }  // namespace qelfit
 

@@ -7,6 +7,7 @@
 #include "host_layer.h"
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -975,7 +976,7 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
     static const char* const names[] = {"C",     "w",  "equal_weights", "weight_groups", "alpha", "capacity",
                                         "capacity_model", "t0", "sigma", "mu", "per_condition",
                                         "fixed_by_condition", "kmax", "starts", "seed", "threads",
-                                        "max_iterations", "tolerance", "progress"};
+                                        "max_iterations", "tolerance", "min_trials_per_parameter", "progress"};
     std::vector<std::string> seen;
     for (const auto& [given, value] : pairs) {
         std::string name;
@@ -990,7 +991,7 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         if (name.empty())
             fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, weight_groups, alpha, "
                  "capacity, capacity_model, t0, sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, "
-                 "threads, max_iterations, tolerance, progress.");
+                 "threads, max_iterations, tolerance, min_trials_per_parameter, progress.");
         for (const std::string& s : seen)
             if (s == name) fail("Option " + name + " is given twice.");
         seen.push_back(name);
@@ -1015,6 +1016,8 @@ qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int 
         else if (name == "threads") o.threads = static_cast<int>(read_whole_number(value, label, 0, 1024));
         else if (name == "max_iterations") o.max_iterations = static_cast<int>(read_whole_number(value, label, 1, 1e6));
         else if (name == "tolerance") o.tolerance = bounded_scalar(value, label, Sign::POSITIVE);
+        else if (name == "min_trials_per_parameter")
+            o.min_trials_per_parameter = bounded_scalar(value, label, Sign::NON_NEGATIVE);
         else if (name == "progress") progress = truth_value(value, label);
     }
     if (o.w && o.equal_weights) fail("Options w and equal_weights both fix the weights; give one of them.");
@@ -1103,7 +1106,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "warnings", "ci", "summary"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1113,6 +1116,9 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
+        s.set(i, "warnings", texts(f.warnings));
+        // The intervals at 95% on the fit's scales, inside the ranges.
+        s.set(i, "ci", intervals_struct({qelfit::confidence_intervals(f)}, {f.participant}));
         // The capacity model, with the profile of one K (log L by K =
         // 0..kmax, -Inf where a K forbids an observed report).
         s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
@@ -1164,12 +1170,18 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
     return s.release();
 }
 
-Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
-    StructArray s(predictions.size(), 1,
-                  {"condition", "display", "masked", "exposure", "n", "score", "mean_score", "position", "observed_score",
-                   "observed_mean", "observed_mean_se", "observed_position", "observed_position_se"});
+namespace {
+// Predictions, with a first field participant when `participants` is given.
+Owned predictions_of(const std::vector<qelfit::ConditionPrediction>& predictions,
+                     const std::vector<std::string>* participants) {
+    std::vector<const char*> fields{"condition", "display", "masked", "exposure", "n", "score", "mean_score",
+                                    "position", "observed_score", "observed_mean", "observed_mean_se",
+                                    "observed_position", "observed_position_se"};
+    if (participants) fields.insert(fields.begin(), "participant");
+    StructArray s(predictions.size(), 1, fields);
     for (std::size_t i = 0; i < predictions.size(); ++i) {
         const qelfit::ConditionPrediction& c = predictions[i];
+        if (participants) s.set(i, "participant", text(i < participants->size() ? (*participants)[i] : std::string()));
         s.set(i, "condition", text(c.condition));
         s.set(i, "display", text(c.display));
         s.set(i, "masked", logical(c.masked));
@@ -1185,6 +1197,110 @@ Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predicti
         s.set(i, "observed_position_se", row(c.observed_position_se));
     }
     return s.release();
+}
+}  // namespace
+
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions) {
+    return predictions_of(predictions, nullptr);
+}
+
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions,
+                        const std::vector<std::string>& participants) {
+    return predictions_of(predictions, &participants);
+}
+
+Owned intervals_struct(const std::vector<qelfit::ConfidenceIntervals>& intervals,
+                       const std::vector<std::string>& participants) {
+    StructArray s(intervals.size(), 1, {"participant", "names", "lower", "upper", "level", "method"});
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        const qelfit::ConfidenceIntervals& c = intervals[i];
+        s.set(i, "participant", text(i < participants.size() ? participants[i] : std::string()));
+        s.set(i, "names", texts(c.names));
+        s.set(i, "lower", column(c.lower));
+        s.set(i, "upper", column(c.upper));
+        s.set(i, "level", number(c.level));
+        s.set(i, "method", text(c.method));
+    }
+    return s.release();
+}
+
+bool is_fit_struct(const mxArray* a) { return a && mxIsStruct(a) && mxGetFieldNumber(a, "estimates") >= 0; }
+
+namespace {
+
+// Element i of fits as parameters: each condition's (by_condition), or the
+// estimates for every trial.
+ParameterSets fit_parameter_sets(const mxArray* a, std::size_t i, int positions, const std::string& at) {
+    ParameterSets sets;
+    const mxArray* ok = mxGetField(a, i, "ok");
+    if (ok && mxIsLogical(ok) && mxGetNumberOfElements(ok) == 1 && !mxGetLogicals(ok)[0]) {
+        const mxArray* who = mxGetField(a, i, "participant");
+        const mxArray* why = mxGetField(a, i, "message");
+        fail(at + " is a fit that failed (participant " + (is_text(who) ? text_of(who) : std::string("?")) + ": " +
+             (is_text(why) ? text_of(why) : std::string("?")) + ").");
+    }
+    const mxArray* by_condition = mxGetField(a, i, "by_condition");
+    if (by_condition && mxIsStruct(by_condition) && !mxIsEmpty(by_condition)) {
+        read_condition_sets(by_condition, at + ".by_condition", positions, false, sets);
+        return sets;
+    }
+    const mxArray* e = mxGetField(a, i, "estimates");
+    if (!e || !mxIsStruct(e) || mxGetNumberOfElements(e) != 1)
+        fail(at + " must be a fit from qelfit, with its estimates (a 1-by-1 struct).");
+    sets.plain = parameters_of(e, 0, at, positions, true);
+    sets.kmax = static_cast<int>(sets.plain.capacity.size()) - 1;
+    return sets;
+}
+
+// The fit's participant; "" for a struct without one (then it is taken
+// for every trial, as parameters are).
+std::string participant_of(const mxArray* a, std::size_t i) {
+    const mxArray* who = mxGetField(a, i, "participant");
+    if (is_text(who)) return text_of(who);
+    if (who && mxIsDouble(who) && !mxIsComplex(who) && mxGetNumberOfElements(who) == 1)
+        return format_number(mxGetScalar(who));
+    return "";
+}
+
+std::string listed(const std::vector<std::string>& items, std::size_t most = 8) {
+    std::string s;
+    for (std::size_t i = 0; i < items.size() && i < most; ++i) s += (i ? ", " : "") + items[i];
+    if (items.size() > most) s += ", .. (" + std::to_string(items.size()) + " in all)";
+    return s;
+}
+
+}  // namespace
+
+std::vector<ParticipantParameters> read_participant_parameters(const mxArray* a, const qelfit::Trials& trials,
+                                                               int positions, const char* trials_name) {
+    std::vector<ParticipantParameters> out;
+    if (!is_fit_struct(a)) {
+        out.push_back({std::string(), read_parameter_sets(a, positions), trials});
+        return out;
+    }
+    const std::vector<std::string> ids = qelfit::participants(trials);
+    const std::size_t n = mxGetNumberOfElements(a);
+    if (n == 0) fail("params is an empty struct array of fits; give one fit or more.");
+    // Trials of one participant whom no fit names (a design, say) serve
+    // every fit.
+    bool serve_all = ids.size() <= 1;
+    for (std::size_t i = 0; i < n && serve_all; ++i) serve_all = ids.empty() || participant_of(a, i) != ids.front();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string at = n == 1 ? "params" : "params(" + std::to_string(i + 1) + ")";
+        ParticipantParameters p;
+        p.participant = participant_of(a, i);
+        p.sets = fit_parameter_sets(a, i, positions, at);
+        if (serve_all || p.participant.empty()) {
+            p.trials = trials;
+        } else if (std::find(ids.begin(), ids.end(), p.participant) != ids.end()) {
+            p.trials = qelfit::trials_of(trials, p.participant);
+        } else {
+            fail(at + " is the fit of participant " + p.participant + ", who has no trials in " + trials_name +
+                 " (participants " + listed(ids) + ").");
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
 std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::string& label) {

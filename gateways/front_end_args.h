@@ -68,6 +68,22 @@ struct ParameterSets {
 };
 ParameterSets read_parameter_sets(const mxArray* a, int positions);
 
+// Parameters participant by participant. A fit or a struct array of fits
+// from qelfit: each fit with its own participant's trials (all of `trials`
+// when they hold one participant whom no fit names: a design, say); a fit whose
+// participant has no trials among those of several participants is an
+// error naming both. Any other parameters (see read_parameter_sets): one
+// set with all the trials, participant "".
+struct ParticipantParameters {
+    std::string participant;
+    ParameterSets sets;
+    qelfit::Trials trials;
+};
+std::vector<ParticipantParameters> read_participant_parameters(const mxArray* a, const qelfit::Trials& trials,
+                                                               int positions, const char* trials_name);
+// Whether an argument is fits from qelfit (a struct with estimates).
+bool is_fit_struct(const mxArray* a);
+
 // Fit options from name/value pairs or one struct: args[0 .. count-1].
 qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int positions);
 
@@ -98,6 +114,13 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions);
 Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests);
 Owned typed_scores_struct(const std::vector<qelfit::TypedScore>& scores);
 Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions);
+// The same with a first field participant, one label per prediction.
+Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predictions,
+                        const std::vector<std::string>& participants);
+// Intervals, one element per fit: participant, names, lower, upper (columns
+// by name), level and method.
+Owned intervals_struct(const std::vector<qelfit::ConfidenceIntervals>& intervals,
+                       const std::vector<std::string>& participants);
 Owned number(double x);
 Owned column(const std::vector<double>& x);
 Owned matrix(std::size_t m, std::size_t n, const std::vector<double>& column_major);

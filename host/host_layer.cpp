@@ -294,6 +294,15 @@ void mexWarnMsgTxt(const char* message) {
     if (warnings_in_call) warnings_in_call->emplace_back(message ? message : "");
 }
 
+void mexWarnMsgIdAndTxt(const char* /*id*/, const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (warnings_in_call) warnings_in_call->emplace_back(buffer);
+}
+
 int mexPrintf(const char* format, ...) {
     char buffer[4096];
     va_list args;

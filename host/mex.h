@@ -102,6 +102,9 @@ void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value);
 void mexErrMsgTxt(const char* message);
 /* Shows a warning and returns. */
 void mexWarnMsgTxt(const char* message);
+/* The same with an identifier the user may turn off ("qel:fit:notConverged")
+ * and a printf format. */
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 int mexPrintf(const char* format, ...);
 
 /* The entry point every plug-in exports. */

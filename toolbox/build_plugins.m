@@ -39,7 +39,7 @@ toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
 plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
 fit_names = {'qelreadtrials', 'qelwritetrials', 'qelscoretyped', 'qelfit', 'qelloglik', 'qelsimulate', ...
-             'qelpredict', 'qellrt'};
+             'qelpredict', 'qellrt', 'qelconfint'};
 all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)

@@ -17,6 +17,10 @@ function qelestimates(fit)
 %   the maximised log-likelihood, the number of free parameters, the
 %   number of trials and whether the fit converged.
 %
+%   More than six participants are printed six columns at a time. For
+%   many participants QELGROUPTABLE gives one row per participant instead,
+%   and writes it to a CSV file.
+%
 %   Input
 %     FIT   A fit result as QELFIT returns it, or a struct array with one
 %           element per participant.
@@ -25,11 +29,27 @@ function qelestimates(fit)
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
 %     qelestimates(qelfit(trials));
 %
-%   See also QELFIT, QELCOMPARE, QELLRTEST, QELGOF.
+%   See also QELFIT, QELGROUPTABLE, QELCOMPARE, QELLRTEST, QELGOF.
 if nargin ~= 1
     error('qelestimates: expected FIT.');
 end
 fits = fit_list(fit, 'qelestimates: FIT');
+% Six participants' columns at a time, each block a table of its own.
+block = 6;
+if numel(fits) > block
+    for first = 1:block:numel(fits)
+        if first > 1
+            fprintf('\n');
+        end
+        chunk = fits(first:min(first + block - 1, numel(fits)));
+        if any([chunk.ok])
+            qelestimates(chunk);
+        else
+            fprintf('  participants %s: no fit succeeded\n', strjoin({chunk.participant}, ', '));
+        end
+    end
+    return;
+end
 ok = find([fits.ok], 1);
 if isempty(ok)
     error('qelestimates: no fit succeeded.');

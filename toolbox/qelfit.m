@@ -92,6 +92,8 @@
 %     'max_iterations' most second-order steps (default 200).
 %     'tolerance'      convergence tolerance on the change of the
 %                      log-likelihood (default 1e-8).
+%     'min_trials_per_parameter'  fewer trials per free parameter than
+%                      this gives a warning (default 10; 0: never).
 %     'progress'       true (default): a fit that runs longer than 3 s
 %                      prints what it is doing every 2 s ("qelfit:
 %                      participant s01: iteration 12, log L -812.40", or
@@ -172,10 +174,33 @@
 %     aic, bic       -2 loglik + 2 n_free and -2 loglik + n_free log(n_trials).
 %     iterations     steps taken.
 %     converged      true when the fit met the tolerance.
+%     warnings       K-by-1 cell array of sentences, {} for a clean fit:
+%                    "the fit stopped at max_iterations (200) before
+%                    converging" (or "the fit did not converge: <why>"),
+%                    "the expected information is singular: no standard
+%                    errors", "22 trials for 16 free parameters: fewer
+%                    than 10 trials per free parameter". A fit that
+%                    converged with warnings keeps converged true.
+%     ci             95% confidence intervals, inside each parameter's
+%                    range: a struct with participant, names (as above),
+%                    lower and upper (K-by-1), level (0.95) and method
+%                    ('wald-transformed'); see QELCONFINT for other levels
+%                    and profile-likelihood intervals.
 %     summary        the fit as a readable table: each estimate with its
 %                    standard error and a note on fixed ones and those at a
 %                    bound, then the log-likelihood, AIC and BIC;
 %                    disp(fits(1).summary) prints it.
+%
+%   Warnings. Besides being kept in each fit, they are shown once per call
+%   and kind, naming the participants concerned (one warning for 40
+%   participants), under an identifier that silences them:
+%     qel:fit:failed               a participant's fit failed
+%     qel:fit:notConverged         the search stopped before converging
+%     qel:fit:singularInformation  no standard errors
+%     qel:fit:fewTrials            fewer than min_trials_per_parameter
+%                                  trials per free parameter
+%     qel:fit:warning              any other remark on a fit
+%   e.g. warning('off', 'qel:fit:fewTrials') before the call.
 %
 %   Conventions
 %     - The weights and the capacity probabilities each add up to 1, so
@@ -233,7 +258,7 @@
 %     Unknown option "sigma_t0"; the options are C, w, equal_weights,
 %       weight_groups, alpha, capacity, capacity_model, t0, sigma, mu,
 %       per_condition, fixed_by_condition, kmax, starts, seed, threads,
-%       max_iterations, tolerance, progress.
+%       max_iterations, tolerance, min_trials_per_parameter, progress.
 %     Option sigma is given twice.
 %     The options struct must be 1-by-1.
 %     Option C must be positive.
@@ -286,4 +311,5 @@
 %     fit options: capacity_model "one" estimates the capacity; give it or
 %       a fixed capacity, not both
 %
-%   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT.
+%   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT, QELCONFINT,
+%   QELGROUPTABLE.

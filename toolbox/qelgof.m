@@ -23,7 +23,10 @@ function gof = qelgof(fit, trials, varargin)
 %             (one per participant), with the fields participant,
 %             loglik, n_free and n_trials.
 %     TRIALS  The trials fitted, as QELREADTRIALS returns them; each fit
-%             is compared on the trials of its participant.
+%             is compared on the trials of its participant (trials of one
+%             participant whom no fit names serve every fit; a fit whose
+%             participant has no trials among several participants' is an
+%             error).
 %
 %   Output
 %     GOF     Struct array, one element per fit, with the fields
@@ -74,10 +77,16 @@ fits = fit_list(fit, 'qelgof: FIT');
 t = trial_columns(trials);
 gof = struct('participant', {}, 'n_trials', {}, 'conditions', {}, 'g2', {}, 'df', {}, ...
              'p_value', {}, 'p_bootstrap', {}, 'n_bootstrap', {});
+% Trials of one participant whom no fit names (a design, say) serve
+% every fit; otherwise each fit takes its own participant's.
+ids = unique(t.participant);
+serve_all = numel(ids) == 1 && ~any(strcmp(ids{1}, {fits.participant}));
 for i = 1:numel(fits)
     own = strcmp(t.participant, fits(i).participant);
-    if numel(fits) == 1 && ~any(own)
+    if serve_all
         own = true(size(t.participant));
+    elseif ~any(own)
+        error('qelgof: TRIALS hold no trials of participant %s (the fit FIT(%d)).', fits(i).participant, i);
     end
     row = struct('participant', fits(i).participant, 'n_trials', sum(own), 'conditions', NaN, ...
                  'g2', NaN, 'df', NaN, 'p_value', NaN, 'p_bootstrap', NaN, 'n_bootstrap', 0);
@@ -115,9 +124,11 @@ design = trial_rows(trials, copies(:));
 if isfield(design, 'reported')
     design = rmfield(design, 'reported');
 end
-labels = arrayfun(@(r) sprintf('bootstrap %d', r), 1:replicates, 'UniformOutput', false);
-design.participant = reshape(repmat(labels, n, 1), [], 1);
+% Drawn as the fit's participant's trials, then one participant a copy.
+design.participant = repmat({fit.participant}, numel(design.exposure), 1);
 simulated = qelsimulate(design, fit, seed);
+labels = arrayfun(@(r) sprintf('bootstrap %d', r), 1:replicates, 'UniformOutput', false);
+simulated.participant = reshape(repmat(labels, n, 1), [], 1);
 options = fixed_options(fit);
 % Refits that stop short say so in warnings; they are left out below.
 saved = warning();

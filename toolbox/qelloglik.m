@@ -10,8 +10,8 @@
 %
 %   Inputs
 %     TRIALS   A trials struct (see QELREADTRIALS) or the name of a CSV
-%              file. All trials are taken under one set of parameters; the
-%              participant column plays no part.
+%              file. Under parameters, all trials are taken under them;
+%              under a fit, its own participant's trials (see below).
 %     PARAMS   A struct with the fields (see QELFIT for the model)
 %                C         processing capacity, elements per second (>= 0)
 %                w         attentional weights, P values >= 0 adding up
@@ -24,13 +24,20 @@
 %                          fixed onset)
 %                mu        extra processing time of unmasked trials, ms
 %                          (default 0)
-%              or one element of the output of QELFIT (its estimates).
+%              or fits of QELFIT (their estimates), one or several.
 %              Experimental conditions, each under its own parameters: a
 %              struct array of such parameters with a field condition,
 %              one element per condition of the trials (every capacity of
 %              one length), or one fit of QELFIT with conditions (its
 %              by_condition). A trial whose condition has no parameters
 %              is an error that names it.
+%
+%   Fits, participant by participant. A fit scores its own participant's
+%   trials: qelloglik(trials, fits(2)) with trials of many participants is
+%   fits(2).loglik. With several fits L is a column, one value per fit,
+%   and G, I and NAMES are cell columns of the same. Trials of one
+%   participant whom no fit names (a design) serve every fit; a fit whose
+%   participant has no trials among several participants' is an error.
 %
 %   Outputs
 %     L        The log-likelihood, a double scalar; -Inf when a trial's
@@ -68,7 +75,9 @@
 %       alpha, t0, sigma, mu (a struct array with a field condition: one
 %       element per condition), or one fit from qelfit.
 %     params must be one set of parameters (a 1-by-1 struct); of a struct
-%       array of fits pick one, e.g. fits(2).
+%       array of fits pick one, e.g. fits(2).  (parameters, not fits)
+%     params(2) is the fit of participant s02, who has no trials in trials
+%       (participants s01, s03).
 %     params is a fit that failed (participant p02: <why>).
 %     params has an unknown field "sigma_t0"; its fields are C, w, alpha,
 %       capacity, t0, sigma, mu.

@@ -122,7 +122,9 @@ for i = 1:numel(chosen)
         continue;
     end
     own = strcmp(t.participant, chosen{i});
-    if numel(fits) == 1 && ~any(own)
+    % Trials of one participant whom no fit names serve every fit.
+    ids = unique(t.participant);
+    if numel(ids) == 1 && ~any(strcmp(ids{1}, names))
         own = true(size(own));
     end
     if ~any(own)

@@ -11,11 +11,15 @@
 %     PARAMS   The parameters, as for QELLOGLIK: a struct with C, w,
 %              capacity and optionally alpha, t0, sigma, mu, a struct
 %              array of them by experimental condition (field condition),
-%              or one fit of QELFIT (with conditions: each condition under
-%              its own parameters).
+%              or fits of QELFIT (with conditions: each condition under
+%              its own parameters). A fit predicts its own participant's
+%              trials; several fits, each theirs, one after another (trials
+%              of one participant whom no fit names, a design, serve every
+%              fit; a fit whose participant has no trials among several
+%              participants' is an error, as for QELLOGLIK).
 %
 %   Output: PRED, a struct array with one element per condition and the
-%   fields
+%   fields (under fits, first a field participant, the fit's)
 %     condition             the experimental condition ('' for trials
 %                           without a condition field).
 %     display               the display, a string of T, D and .

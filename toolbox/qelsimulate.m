@@ -13,8 +13,14 @@
 %     PARAMS   The parameters, as for QELLOGLIK: a struct with C, w,
 %              capacity and optionally alpha, t0, sigma, mu, a struct
 %              array of them by experimental condition (field condition),
-%              or one fit of QELFIT (with conditions: each condition under
-%              its own parameters).
+%              or fits of QELFIT (with conditions: each condition under
+%              its own parameters). A fit draws its own participant's
+%              trials of DESIGN; several fits, each theirs, fit k with the
+%              seed SEED + k - 1, one participant after another. A design
+%              of one participant whom no fit names serves every fit, its
+%              trials drawn once per fit under the fit's participant (a
+%              study simulated from fits); a fit whose participant has no
+%              trials among several participants' is an error.
 %     SEED     A whole number from 0 to 2^53.
 %
 %   Output

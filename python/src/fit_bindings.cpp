@@ -473,7 +473,8 @@ void bind_fit(py::module_& m) {
                     py::make_tuple(f.conditions, f.per_condition, condition_parameters_tuple(f.by_condition)),
                     py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se),
                     py::make_tuple(capacity_model_name(f.capacity_model), f.capacity_profile, f.capacity_K,
-                                   f.capacity_K_set));
+                                   f.capacity_K_set),
+                    f.warnings);
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -514,6 +515,7 @@ void bind_fit(py::module_& m) {
                     f.capacity_K = capacity[2].cast<int>();
                     f.capacity_K_set = capacity[3].cast<std::vector<int>>();
                 }
+                if (s.size() > 19) f.warnings = s[19].cast<std::vector<std::string>>();
                 return f;
             }));
 

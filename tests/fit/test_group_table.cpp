@@ -60,8 +60,11 @@ TEST(GroupTable, TwoParticipantsOneRowEach) {
         for (std::size_t i = 0; i < f.names.size(); ++i) {
             EXPECT_EQ(cell(t, r, f.names[i]), f.estimate[i]) << f.names[i];
             const double se = cell(t, r, f.names[i] + "_se");
-            if (std::isnan(f.standard_error[i])) EXPECT_TRUE(std::isnan(se)) << f.names[i];
-            else EXPECT_EQ(se, f.standard_error[i]) << f.names[i];
+            if (std::isnan(f.standard_error[i])) {
+                EXPECT_TRUE(std::isnan(se)) << f.names[i];
+            } else {
+                EXPECT_EQ(se, f.standard_error[i]) << f.names[i];
+            }
         }
         EXPECT_EQ(cell(t, r, "sigma"), 0) << "a fixed parameter shows its value";
         EXPECT_TRUE(std::isnan(cell(t, r, "sigma_se")));

@@ -36,7 +36,9 @@ void expect_in_range(const std::string& name, double lower, double upper, double
     EXPECT_GE(upper, estimate) << name;
     if (name == "t0") return;
     EXPECT_GE(lower, 0) << name;
-    if (name[0] == 'w' || name.compare(0, 2, "pK") == 0) EXPECT_LE(upper, 1) << name;
+    if (name[0] == 'w' || name.compare(0, 2, "pK") == 0) {
+        EXPECT_LE(upper, 1) << name;
+    }
 }
 
 Parameters coverage_truth() {
@@ -82,7 +84,9 @@ TEST(ConfidenceIntervals, CoverTheTruthAtTheirLevelInsideTheRange) {
             EXPECT_EQ(ci.method, "wald-transformed");
             for (std::size_t i = 0; i < f.names.size(); ++i) {
                 expect_in_range(f.names[i], ci.lower[i], ci.upper[i], f.estimate[i]);
-                if (!f.is_free[i] || f.at_bound[i]) EXPECT_TRUE(std::isnan(ci.lower[i])) << f.names[i];
+                if (!f.is_free[i] || f.at_bound[i]) {
+                    EXPECT_TRUE(std::isnan(ci.lower[i])) << f.names[i];
+                }
             }
             for (std::size_t j = 0; j < names.size(); ++j) {
                 const std::size_t i = index_of(f.names, names[j]);
@@ -162,8 +166,11 @@ TEST(ProfileIntervals, EndWhereFitsWithTheParameterFixedLoseTheCut) {
                 const double deviance = 2 * (fit.log_likelihood - fixed.log_likelihood);
                 // Within 0.1: the likelihood has a second, nearly as high
                 // maximum at sigma = 0, and a fit with starts lands on either.
-                if (range_end) EXPECT_LT(deviance, cut + 0.1) << name << " at " << end;
-                else EXPECT_NEAR(deviance, cut, 0.1) << name << " at " << end << ", seed " << seed;
+                if (range_end) {
+                    EXPECT_LT(deviance, cut + 0.1) << name << " at " << end;
+                } else {
+                    EXPECT_NEAR(deviance, cut, 0.1) << name << " at " << end << ", seed " << seed;
+                }
             }
         }
         std::vector<std::string> profiled;  // every free parameter not at a bound
@@ -186,6 +193,8 @@ TEST(ProfileIntervals, NamedParametersAndBadCalls) {
     EXPECT_LT(one.lower[1], fit.estimate[0]);
     EXPECT_GT(one.upper[1], fit.estimate[0]);
     EXPECT_THROW(qelfit::profile_intervals(t, fit, o, {"K"}, 0.95), std::invalid_argument);
+    // Options other than the fit's (sigma free here, fixed in the fit).
+    EXPECT_THROW(qelfit::profile_intervals(t, fit, FitOptions(), {}, 0.95), std::invalid_argument);
     EXPECT_THROW(qelfit::profile_intervals(t, fit, o, {}, 1.5), std::invalid_argument);
     Trials other = t;
     other.participant.assign(t.size(), "b");
@@ -197,6 +206,46 @@ TEST(ProfileIntervals, NamedParametersAndBadCalls) {
     fewer.display.pop_back();
     fewer.reported.pop_back();
     EXPECT_THROW(qelfit::profile_intervals(fewer, fit, o, {}, 0.95), std::invalid_argument);
+}
+
+// A host whose user presses Ctrl-C `after` seconds into the call.
+struct Host {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double after = 0;
+    static bool poll(void* context) {
+        const Host& h = *static_cast<Host*>(context);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - h.start).count() >= h.after;
+    }
+};
+
+// Profile intervals are many refits: Ctrl-C stops them on one thread or
+// several, and the next call runs as before.
+TEST(ProfileIntervals, StopWhenTheHostAsks) {
+    const Trials t = qelfit::simulate(fittest::design({"TTTTTT", "TDTDTD"}, {10, 20, 50, 100, 200}, 20, true),
+                                      fittest::parameters(6, 6), 10);
+    const FitResult fit = qelfit::fit(t, FitOptions());
+    ASSERT_TRUE(fit.ok) << fit.message;
+    for (int threads : {1, 3}) {
+        FitOptions o;
+        o.threads = threads;
+        Host host;
+        host.after = 0.05;
+        bool stopped = false;
+        {
+            qel::HostWatch watch(&Host::poll, &host);
+            try {
+                qelfit::profile_intervals(t, fit, o, {}, 0.95);
+            } catch (const qel::Stopped&) {
+                stopped = true;
+            }
+        }
+        EXPECT_TRUE(stopped) << threads << " threads: the profile ran to its end";
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - host.start).count(), 5)
+            << threads << " threads";
+        EXPECT_FALSE(qel::stop_requested());
+    }
+    const ConfidenceIntervals after = qelfit::profile_intervals(t, fit, FitOptions(), {"C"}, 0.95);
+    EXPECT_LT(after.lower[0], fit.estimate[0]);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
                                         "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
                                         "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
                                         "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
-                                        "bic", "iterations", "converged", "summary"}));
+                                        "bic", "iterations", "converged", "warnings", "ci", "summary"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
         expect_fit(s, i, expected[i]);
@@ -298,7 +298,7 @@ TEST(Qelfit, OptionMessages) {
     auto with = [](std::function<std::vector<Array>()> options) { return [options] { return fit_call(options()); }; };
     const std::string names = "C, w, equal_weights, weight_groups, alpha, capacity, capacity_model, t0, sigma, mu, "
                               "per_condition, fixed_by_condition, kmax, starts, seed, threads, max_iterations, "
-                              "tolerance, progress";
+                              "tolerance, min_trials_per_parameter, progress";
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
     };

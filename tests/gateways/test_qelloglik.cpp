@@ -61,10 +61,11 @@ TEST(Qelloglik, ValueGradientInformationAndNames) {
               std::vector<double>{qelfit::log_likelihood(fronttest::small_library_trials(), defaults, 3, false).value});
 }
 
+// A fit scores its own participant's trials (here a's, of a and b).
 TEST(Qelloglik, AFitStructGivesItsEstimates) {
-    Call direct = call_with([](Fields&) {});
-    host::CallResult expected = host::call(mexFunction, 1, direct.list());
-    ASSERT_TRUE(expected.ok) << expected.error;
+    const double own = qelfit::log_likelihood(qelfit::trials_of(fronttest::small_library_trials(), "a"),
+                                              fronttest::small_library_parameters(), 3, false)
+                           .value;
 
     Fields fit;
     fit.set("participant", host::text("a"));
@@ -76,7 +77,7 @@ TEST(Qelloglik, AFitStructGivesItsEstimates) {
     c.in.push_back(fit.build());
     host::CallResult r = host::call(mexFunction, 1, c.list());
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(host::values(r.outputs[0].get()), host::values(expected.outputs[0].get()));
+    EXPECT_EQ(host::values(r.outputs[0].get()), std::vector<double>{own});
 }
 
 // Parameters by condition, as a struct array or a fit's by_condition: the

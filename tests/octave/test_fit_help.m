@@ -4,7 +4,7 @@ function test_fit_help
 % line names functions that exist, and its Example runs as written from
 % the repository root, headless (figures are drawn off screen).
 names = {'qelplotfit', 'qelplotscore', 'qelplotpositions', 'qelplotcapacity', ...
-         'qeldesign', 'qelestimates', 'qelgof', 'qellrtest', 'qelcompare'};
+         'qeldesign', 'qelestimates', 'qelgof', 'qellrtest', 'qelcompare', 'qelgrouptable'};
 failures = {};
 checked = 0;
 saved = [warning('query', 'Octave:gnuplot-graphics'), warning('query', 'print:nogs')];

@@ -7,7 +7,7 @@ function test_front_end_help
 
 % The trial functions name each other beside the fitting functions.
 groups = {{'qelreadtrials', 'qelfit', 'qelloglik', 'qelsimulate', 'qelpredict', 'qellrt'}, ...
-          {'qelreadtrials', 'qelwritetrials', 'qelscoretyped'}};
+          {'qelreadtrials', 'qelwritetrials', 'qelscoretyped'}, {'qelfit', 'qelconfint'}};
 for g = 1:numel(groups)
     names = groups{g};
     for i = 1:numel(names)

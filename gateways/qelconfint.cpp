@@ -1,0 +1,90 @@
+// qelconfint: confidence intervals of fits' parameters inside their
+// ranges, from the fit's log and logit scales, or by profile likelihood
+// with refits of the fitted trials.
+#include "front_end_args.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+enum Input { IN_FITS, IN_LEVEL, IN_TRIALS, IN_OPTIONS };
+enum Output { OUT_INTERVALS, N_OUTPUTS };
+
+// The capacity distribution of a fit read back (pK0.. by name), which a
+// profile of capacity model 'one' holds (shared by the conditions).
+std::vector<double> capacity_of(const qelfit::FitResult& f) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < f.names.size(); ++i)
+        if (f.names[i].compare(0, 2, "pK") == 0 && f.names[i].find('[') == std::string::npos)
+            out.push_back(f.estimate[i]);
+    return out;
+}
+
+// A string argument's text ("" for anything else).
+std::string string_of(const mxArray* a) {
+    if (!a || !mxIsChar(a) || mxGetM(a) > 1) return "";
+    std::vector<char> buffer(4 * mxGetNumberOfElements(a) + 1);
+    mxGetString(a, buffer.data(), buffer.size());
+    return buffer.data();
+}
+
+void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    using namespace front_end;
+    check_counts(nrhs, 1, std::numeric_limits<int>::max(),
+                 "At least one input argument required: the fits (as qelfit returns them).", nlhs, N_OUTPUTS,
+                 "Max 1 output argument.");
+    std::vector<qelfit::FitResult> fits = read_fit_results(prhs[IN_FITS], "fits");
+    double level = 0.95;
+    if (nrhs > IN_LEVEL && !mxIsEmpty(prhs[IN_LEVEL])) {
+        const mxArray* l = prhs[IN_LEVEL];
+        if (!mxIsDouble(l) || mxIsComplex(l) || mxGetNumberOfElements(l) != 1 || !(mxGetScalar(l) > 0) ||
+            !(mxGetScalar(l) < 1))
+            throw ArgumentError("level must be a number between 0 and 1, e.g. 0.95.");
+        level = mxGetScalar(l);
+    }
+    std::vector<qelfit::ConfidenceIntervals> out;
+    std::vector<std::string> who;
+    if (nrhs <= IN_TRIALS) {
+        for (const qelfit::FitResult& f : fits) {
+            out.push_back(qelfit::confidence_intervals(f, level));
+            who.push_back(f.participant);
+        }
+    } else {
+        // Profile intervals: the trials, then 'parameters' and qelfit's
+        // options as the fits were made with.
+        const qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
+        std::vector<const mxArray*> options;
+        std::vector<std::string> names;
+        const int count = nrhs - IN_OPTIONS;
+        const mxArray* const* args = prhs + IN_OPTIONS;
+        for (int i = 0; i < count; ++i) {
+            if (i + 1 < count && string_of(args[i]) == "parameters") {
+                names = read_texts(args[i + 1], "Option parameters");
+                ++i;
+                continue;
+            }
+            options.push_back(args[i]);
+        }
+        const qelfit::FitOptions o =
+            read_fit_options(static_cast<int>(options.size()), options.data(), trials.positions);
+        for (std::size_t i = 0; i < fits.size(); ++i) {
+            qelfit::FitResult& f = fits[i];
+            if (!f.ok)
+                throw ArgumentError("fits(" + std::to_string(i + 1) + ") is a fit that failed (participant " +
+                                    f.participant + "); it has no intervals.");
+            if (string_of(mxGetField(prhs[IN_FITS], i, "capacity_model")) == "one") {
+                f.capacity_model = qelfit::CapacityModel::one;
+                f.estimates.capacity = capacity_of(f);
+            }
+            out.push_back(qelfit::profile_intervals(trials, f, o, names, level));
+            who.push_back(f.participant);
+        }
+    }
+    plhs[OUT_INTERVALS] = intervals_struct(out, who).release();
+}
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    front_end::run(body, nlhs, plhs, nrhs, prhs);
+}

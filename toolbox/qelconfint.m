@@ -1,0 +1,76 @@
+%QELCONFINT  Confidence intervals of fitted parameters, inside their ranges.
+%   CI = QELCONFINT(FITS) returns 95% confidence intervals of every
+%   parameter of each fit of QELFIT, built where the fit searches: the
+%   normal interval, estimate +- z SE, on the log scale of C, alpha, sigma
+%   and mu, the logit scale of each weight and capacity probability, and
+%   t0's own scale, mapped back. So an interval never leaves its
+%   parameter's range (sigma never below 0, a probability never beyond 0
+%   or 1), as estimate +- 1.96 SE may. The same numbers are each fit's ci.
+%
+%   CI = QELCONFINT(FITS, LEVEL) gives them at LEVEL (default 0.95).
+%
+%   CI = QELCONFINT(FITS, LEVEL, TRIALS, 'NAME', VALUE, ...) gives
+%   profile-likelihood intervals instead: each end is where the fit with
+%   the parameter held there (a weight or capacity probability with the
+%   rest of its block sharing what is left, the other parameters refitted)
+%   lies half the chi-square(1) quantile at LEVEL below the best log L
+%   (1.92 at 95%). They follow a likelihood that is not symmetric, at the
+%   cost of several refits per end (seconds to minutes for many
+%   participants); Ctrl-C stops them. An end the likelihood never drops
+%   that far towards is the range's end (0, 1 or Inf).
+%
+%   Inputs
+%     FITS     One fit or a struct array of fits as QELFIT returns them.
+%     LEVEL    The confidence level, between 0 and 1 ([]: 0.95).
+%     TRIALS   The trials the fits were made from (struct or CSV file
+%              name); each fit takes its own participant's.
+%   Options (profile intervals only)
+%     'parameters'  the names to profile, a cell array of strings from
+%                   the fit's names (default: every free parameter not at
+%                   a bound).
+%     and the options of QELFIT the fits were made with ('sigma', 0,
+%     'per_condition', 'C', ...): the refits hold the same parameters
+%     fixed. Options that free or fix another parameter are an error.
+%
+%   Output: CI, a struct array with one element per fit and the fields
+%     participant  the fit's participant.
+%     names        K-by-1 cell array of parameter names (the fit's names;
+%                  the profiled ones for profile intervals).
+%     lower, upper K-by-1, the interval's ends; NaN for a fixed parameter,
+%                  one at a bound (see the fit's at_bound) and one without
+%                  a standard error.
+%     level        the confidence level.
+%     method       'wald-transformed' or 'profile'.
+%   ci.lower(strcmp(ci.names, 'sigma')) picks one parameter's end.
+%
+%   Example
+%     design = struct('exposure', repmat([10; 20; 40; 80; 160], 60, 1), ...
+%                     'display', {repmat({'TTTT'; 'TDTD'; 'DTDT'}, 100, 1)});
+%     truth = struct('C', 50, 'w', [0.3 0.3 0.2 0.2], 'alpha', 0.5, ...
+%                    'capacity', [0.05 0.1 0.3 0.4 0.15], 't0', 10, 'sigma', 0);
+%     trials = qelsimulate(design, truth, 1);
+%     fit = qelfit(trials, 'sigma', 0);
+%     ci = qelconfint(fit, 0.9);
+%     profile = qelconfint(fit, 0.9, trials, 'parameters', {'C', 'pK3'}, 'sigma', 0);
+%     fprintf('%s: %.3g .. %.3g\n', 'C', ci.lower(1), ci.upper(1));
+%     fprintf('profile %s: %.3g .. %.3g\n', 'C', profile.lower(1), profile.upper(1));
+%     fprintf('profile %s: %.3g .. %.3g\n', 'pK3', profile.lower(2), profile.upper(2));
+%     % C: 30.4 .. 56.5
+%     % profile C: 32.3 .. 57.1
+%     % profile pK3: 0.187 .. 0.708
+%
+%   Errors (Octave puts "qelconfint: " before the message), besides those
+%   of QELREADTRIALS for the trials and of QELFIT for its options:
+%     At least one input argument required: the fits (as qelfit returns
+%       them).
+%     Max 1 output argument.
+%     level must be a number between 0 and 1, e.g. 0.95.
+%     fits(2) is a fit that failed (participant s02); it has no intervals.
+%     profile intervals: participant s02 of the fit is not in the trials
+%     profile intervals: the fit is of 120 trials, participant s02 has 100
+%       in these trials
+%     profile intervals: sigma is fixed in the fit, free with these
+%       options; give the options the fit was made with
+%     profile intervals: the fit has no parameter "K"
+%
+%   See also QELFIT, QELGROUPTABLE, QELESTIMATES.
