@@ -94,7 +94,11 @@ mxArray* mxGetFieldByNumber(const mxArray* a, mwIndex i, int number);
 mxArray* mxGetField(const mxArray* a, mwIndex i, const char* name);
 void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value);
 
-/* Ends the current call of mexFunction with the given message; never returns. */
+/* Ends the current call of mexFunction with the given message; never returns
+   (this host throws), which the compiler is told. */
+#ifdef __cplusplus
+[[noreturn]]
+#endif
 void mexErrMsgTxt(const char* message);
 /* The same with an error identifier ("qel:type"); the message is `format`
    with its arguments. */

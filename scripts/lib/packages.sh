@@ -42,5 +42,9 @@ QEL_BENCH_PACKAGES=(libbenchmark-dev)
 QEL_TEST_PACKAGES+=(python3 python3-dev python3-venv python3-setuptools python3-wheel
                     python3-pybind11 pybind11-dev python3-numpy python3-scipy python3-pandas
                     python3-matplotlib python3-pytest)
+# The R package (built, tested and checked with the tests): R with its
+# headers and build tools, Rcpp, and what the package's tests use.
+QEL_R_PACKAGES=(r-base-dev r-cran-rcpp r-cran-testthat r-cran-jsonlite)
+QEL_TEST_PACKAGES+=("${QEL_R_PACKAGES[@]}")
 # What the fuzzing stage adds: clang with libFuzzer and the sanitizer runtimes.
 QEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,574 @@
+# Maximum-likelihood fits per participant, in R's conventions: an object of
+# class "qel_fit" per participant ("qel_fits" for several) with the
+# generics of a statistics package. Every number is the fitting library's.
+
+condition_kinds <- c("C", "w", "alpha", "capacity", "t0", "sigma", "mu")
+fit_option_names <- c("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0",
+                      "sigma", "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed",
+                      "max_iterations", "tolerance", "threads", "progress", "min_trials_per_parameter")
+
+is_number <- function(x) (is.double(x) || is.integer(x)) && length(x) == 1 && is.null(dim(x))
+
+one_number <- function(x, name) {
+  if (is.null(x)) return(NULL)
+  if (!is_number(x)) stop(name, " must be a number, or NULL to leave it free", call. = FALSE)
+  as.double(x)
+}
+
+numbers_of <- function(x, name) {
+  if (is.null(x)) return(NULL)
+  if (!(is.double(x) || is.integer(x)) || length(x) == 0)
+    stop(name, " must be a numeric vector, or NULL to leave it free", call. = FALSE)
+  as.double(x)
+}
+
+whole <- function(x, name, low, high) {
+  rule <- sprintf("%s must be a whole number from %s to %s", name, format(low, scientific = FALSE),
+                  format(high, scientific = FALSE))
+  if (!is_number(x) || is.na(x) || x != round(x) || x < low || x > high) stop(rule, call. = FALSE)
+  as.double(x)
+}
+
+truth <- function(x, name) {
+  if (!isTRUE(x) && !isFALSE(x)) stop(name, " must be TRUE or FALSE", call. = FALSE)
+  x
+}
+
+# A condition label as the trials hold it: non-empty text, or a number as
+# the condition column writes it.
+condition_label <- function(x, what) {
+  if (is.character(x) && length(x) == 1 && !is.na(x) && nzchar(x)) return(x)
+  if (is_number(x) && is.finite(x)) return(as.character(x))
+  stop(what, " must be non-empty text or numbers, the labels of conditions", call. = FALSE)
+}
+
+per_condition_option <- function(x) {
+  rule <- paste("per_condition must be a character vector, each one of", paste(condition_kinds, collapse = ", "))
+  if (is.null(x) || identical(x, "") || identical(x, character(0))) return(character(0))
+  if (!is.character(x) || any(is.na(x)) || any(!nzchar(x))) stop(rule, call. = FALSE)
+  x
+}
+
+fixed_by_condition_option <- function(x) {
+  if (is.null(x) || length(x) == 0) return(NULL)
+  rule <- paste0("fixed_by_condition must be a named list list(condition = list(parameter = value)), each inner ",
+                 "list with any of ", paste(condition_kinds, collapse = ", "))
+  if (!is.list(x) || is.null(names(x)) || any(names(x) == "")) stop(rule, call. = FALSE)
+  labels <- vapply(names(x), condition_label, "", what = "the labels of fixed_by_condition")
+  if (anyDuplicated(labels))
+    stop(sprintf("fixed_by_condition gives condition '%s' twice; give each condition once",
+                 labels[anyDuplicated(labels)]), call. = FALSE)
+  out <- lapply(seq_along(x), function(i) {
+    fixed <- x[[i]]
+    where <- sprintf("fixed_by_condition[['%s']]", labels[i])
+    if (!is.list(fixed) || length(fixed) > 0 && (is.null(names(fixed)) || any(names(fixed) == "")))
+      stop(where, " must be a named list of fixed values, for example list(C = 40)", call. = FALSE)
+    unknown <- setdiff(names(fixed), condition_kinds)
+    if (length(unknown))
+      stop(sprintf("%s has an unknown parameter '%s'; its parameters are %s", where, unknown[1],
+                   paste(condition_kinds, collapse = ", ")), call. = FALSE)
+    values <- list()
+    for (name in names(fixed)) {
+      value <- fixed[[name]]
+      if (is.null(value)) next
+      values[[name]] <- if (name %in% c("w", "capacity")) numbers_of(value, sprintf("%s$%s", where, name))
+                        else one_number(value, sprintf("%s$%s", where, name))
+    }
+    values
+  })
+  names(out) <- labels
+  out
+}
+
+weight_groups_option <- function(x) {
+  rule <- "weight_groups must be a sequence of whole numbers from 1, one group per position"
+  if (is.null(x)) return(numeric(0))
+  if (!(is.double(x) || is.integer(x)) || any(!is.finite(x)) || any(x != round(x)) || any(abs(x) > 1e9))
+    stop(rule, call. = FALSE)
+  as.double(x)
+}
+
+capacity_model_option <- function(x) {
+  rule <- "capacity_model must be 'free', 'one' or 'mean'"
+  if (is.null(x) || identical(x, "")) return("free")
+  if (!is.character(x) || length(x) != 1 || is.na(x)) stop(rule, call. = FALSE)
+  if (!x %in% c("free", "one", "mean")) stop(sprintf("%s; got '%s'", rule, x), call. = FALSE)
+  x
+}
+
+# The library's options from those of qel_fit, their types checked here and
+# their values by the library.
+fit_options <- function(C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
+                        capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
+                        per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
+                        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
+                        min_trials_per_parameter = 10) {
+  list(C = one_number(C, "C"), w = numbers_of(w, "w"), equal_weights = truth(equal_weights, "equal_weights"),
+       weight_groups = weight_groups_option(weight_groups), alpha = one_number(alpha, "alpha"),
+       capacity = numbers_of(capacity, "capacity"), capacity_model = capacity_model_option(capacity_model),
+       t0 = one_number(t0, "t0"), sigma = one_number(sigma, "sigma"), mu = one_number(mu, "mu"),
+       per_condition = per_condition_option(per_condition),
+       fixed_by_condition = fixed_by_condition_option(fixed_by_condition),
+       kmax = if (is.null(kmax)) NULL else whole(kmax, "kmax", 0, 32),
+       starts = whole(starts, "starts", 1, 1e6), seed = whole(seed, "seed", 0, 4294967295),
+       max_iterations = whole(max_iterations, "max_iterations", 1, 1e9),
+       tolerance = one_number(tolerance, "tolerance"), threads = whole(threads, "threads", 0, 1e4),
+       progress = truth(progress, "progress"),
+       min_trials_per_parameter = one_number(min_trials_per_parameter, "min_trials_per_parameter"))
+}
+
+qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
+                    capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
+                    per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
+                    max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
+                    min_trials_per_parameter = 10) {
+  call <- match.call()
+  options <- fit_options(C = C, w = w, equal_weights = equal_weights, weight_groups = weight_groups,
+                         alpha = alpha, capacity = capacity, capacity_model = capacity_model, t0 = t0,
+                         sigma = sigma, mu = mu, per_condition = per_condition,
+                         fixed_by_condition = fixed_by_condition, kmax = kmax, starts = starts, seed = seed,
+                         max_iterations = max_iterations, tolerance = tolerance, threads = threads,
+                         progress = progress, min_trials_per_parameter = min_trials_per_parameter)
+  t <- trials_table(trials)
+  results <- tryCatch(.Call(C_qel_fit_participants, t$table, options),
+                      error = function(e) stop(located(e, t$frame), call. = FALSE))
+  frame <- if (is.character(trials)) t$frame else check_table(t$frame)
+  participants <- as.character(frame$participant)
+  fits <- lapply(results, function(r) {
+    own <- frame[participants == r$participant, , drop = FALSE]
+    rownames(own) <- NULL
+    fit_object(r, own, options, call)
+  })
+  # Options the fitting library refuses are refused for every participant
+  # alike: the caller's error, raised once.
+  messages <- unique(vapply(results, function(r) if (r$ok) "" else r$message, ""))
+  if (length(messages) == 1 && startsWith(messages, "fit options:")) stop(messages, call. = FALSE)
+  for (f in fits)
+    if (!f$ok) warning(sprintf("The fit of participant %s failed: %s", f$participant, f$message), call. = FALSE)
+  if (length(fits) == 1) return(fits[[1]])
+  structure(fits, names = vapply(fits, function(f) as.character(f$participant), ""), call = call,
+            class = "qel_fits")
+}
+
+# The library's result with R's names on its vectors, the participant's
+# trials and the options it was fitted with.
+fit_object <- function(r, trials, options, call) {
+  names <- r$names
+  r$participant_label <- r$participant
+  r$participant <- canonical_integers(r$participant)
+  if (r$ok) {
+    names(r$estimate) <- names(r$standard_error) <- names(r$free) <- names(r$at_bound) <- names
+    dimnames(r$covariance) <- list(names, names)
+    names(r$mean_capacity) <- names(r$mean_capacity_se) <- r$mean_capacity_names
+    if (length(r$capacity_profile)) names(r$capacity_profile) <- seq_along(r$capacity_profile) - 1
+  }
+  r$trials <- trials
+  r$options <- options
+  r$call <- call
+  class(r) <- "qel_fit"
+  r
+}
+
+# The list the library takes back: the fit as it gave it.
+library_fit <- function(fit) {
+  r <- unclass(fit)[c("participant", "ok", "message", "conditions", "per_condition", "names", "parameters",
+                      "by_condition", "estimate", "standard_error", "free", "at_bound", "covariance",
+                      "mean_capacity_names", "mean_capacity", "mean_capacity_se", "capacity_model",
+                      "capacity_profile", "capacity_K", "capacity_K_set", "log_likelihood", "n_free", "n_trials",
+                      "aic", "bic", "iterations", "converged", "warnings")]
+  r$participant <- fit$participant_label
+  r$estimate <- unname(r$estimate)
+  r$standard_error <- unname(r$standard_error)
+  r$free <- unname(r$free)
+  r$at_bound <- unname(r$at_bound)
+  r$covariance <- unname(r$covariance)
+  r$mean_capacity <- unname(r$mean_capacity)
+  r$mean_capacity_se <- unname(r$mean_capacity_se)
+  r$capacity_profile <- unname(r$capacity_profile)
+  r
+}
+
+check_ok <- function(fit) {
+  if (!fit$ok) stop(sprintf("the fit of participant %s failed: %s", fit$participant, fit$message), call. = FALSE)
+  invisible(fit)
+}
+
+# ---- the generics of one fit ----------------------------------------------------
+
+# The library's table, then the fit's warnings, one a line.
+fit_text <- function(fit) {
+  text <- .Call(C_qel_summary, library_fit(fit))
+  if (length(fit$warnings)) text <- paste0(text, paste0("warning: ", fit$warnings, "\n", collapse = ""))
+  text
+}
+
+print.qel_fit <- function(x, ...) {
+  cat(fit_text(x))
+  invisible(x)
+}
+
+summary.qel_fit <- function(object, ...) {
+  check_ok(object)
+  table <- cbind(estimate = object$estimate, std.error = object$standard_error,
+                 free = as.numeric(object$free), at_bound = as.numeric(object$at_bound))
+  structure(list(participant = object$participant, coefficients = table,
+                 mean_capacity = cbind(estimate = object$mean_capacity, std.error = object$mean_capacity_se),
+                 log_likelihood = object$log_likelihood, n_free = object$n_free, n_trials = object$n_trials,
+                 aic = object$aic, bic = object$bic, converged = object$converged,
+                 iterations = object$iterations, text = fit_text(object),
+                 call = object$call),
+            class = "summary.qel_fit")
+}
+
+print.summary.qel_fit <- function(x, ...) {
+  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
+  cat(x$text)
+  invisible(x)
+}
+
+coef.qel_fit <- function(object, ...) {
+  check_ok(object)
+  object$estimate
+}
+
+vcov.qel_fit <- function(object, ...) {
+  check_ok(object)
+  object$covariance
+}
+
+logLik.qel_fit <- function(object, ...) {
+  check_ok(object)
+  structure(object$log_likelihood, df = object$n_free, nobs = object$n_trials, class = "logLik")
+}
+
+nobs.qel_fit <- function(object, ...) object$n_trials
+
+confint.qel_fit <- function(object, parm, level = 0.95, method = c("wald", "profile"), ...) {
+  check_ok(object)
+  method <- match.arg(method)
+  if (!is_number(level) || !(level > 0 && level < 1)) stop("level must be a number between 0 and 1", call. = FALSE)
+  names <- names(object$estimate)
+  if (missing(parm)) parm <- names
+  if (is.numeric(parm)) parm <- names[parm]
+  unknown <- setdiff(parm, names)
+  if (length(unknown))
+    stop(sprintf("confint: '%s' is not a parameter of the fit; its parameters are %s", unknown[1],
+                 paste(names, collapse = ", ")), call. = FALSE)
+  r <- if (method == "wald") .Call(C_qel_confidence_intervals, library_fit(object), as.double(level))
+       else .Call(C_qel_profile_intervals, trials_table(object$trials)$table, library_fit(object), object$options,
+                  parm, as.double(level))
+  bounds <- matrix(NaN, length(parm), 2)
+  at <- match(parm, r$names)
+  bounds[!is.na(at), ] <- cbind(r$lower, r$upper)[at[!is.na(at)], ]
+  percent <- paste(format(100 * c((1 - level) / 2, 1 - (1 - level) / 2), trim = TRUE, scientific = FALSE,
+                          digits = 3), "%")
+  dimnames(bounds) <- list(parm, percent)
+  attr(bounds, "method") <- r$method
+  bounds
+}
+
+# The parameters a fit's predictions and simulations use: each condition's,
+# or the one set.
+fit_parameters <- function(fit) {
+  check_ok(fit)
+  if (length(fit$conditions)) {
+    sets <- lapply(fit$by_condition$values, function(p) structure(p, class = "qel_parameters"))
+    names(sets) <- fit$by_condition$labels
+    return(sets)
+  }
+  structure(fit$parameters, class = "qel_parameters")
+}
+
+predict.qel_fit <- function(object, newdata = NULL, ...) {
+  qel_predict(if (is.null(newdata)) object$trials else newdata, object)
+}
+
+simulate.qel_fit <- function(object, nsim = 1, seed = 1, newdata = NULL, ...) {
+  nsim <- whole(nsim, "nsim", 1, 1e6)
+  seed <- whole(if (is.null(seed)) 1 else seed, "seed", 0, 2^53)
+  design <- if (is.null(newdata)) object$trials else newdata
+  sims <- lapply(seq_len(nsim) - 1, function(i) simulate_trials(design, object, seed = seed + i)$reported)
+  out <- as.data.frame(sims, stringsAsFactors = FALSE)
+  names(out) <- paste0("sim_", seq_len(nsim))
+  attr(out, "seed") <- seed
+  out
+}
+
+# ---- several participants -----------------------------------------------------------
+
+print.qel_fits <- function(x, ...) {
+  for (f in x) print(f)
+  invisible(x)
+}
+
+summary.qel_fits <- function(object, ...) {
+  structure(list(fits = lapply(object, function(f) if (f$ok) summary(f) else f), call = attr(object, "call")),
+            class = "summary.qel_fits")
+}
+
+print.summary.qel_fits <- function(x, ...) {
+  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
+  for (f in x$fits) {
+    cat(if (inherits(f, "summary.qel_fit")) f$text else fit_text(f))
+    cat("\n")
+  }
+  invisible(x)
+}
+
+`[.qel_fits` <- function(x, i) {
+  out <- unclass(x)[i]
+  structure(out, call = attr(x, "call"), class = "qel_fits")
+}
+
+coef.qel_fits <- function(object, ...) {
+  frame <- as.data.frame(object)
+  names <- union_names(object)
+  as.matrix(frame[, names, drop = FALSE])
+}
+
+# The participants' fits are independent: their log-likelihoods, free
+# parameters and trials add up, and so do their AIC (through logLik) and
+# their BIC (each with its own number of trials).
+logLik.qel_fits <- function(object, ...) {
+  for (f in object) check_ok(f)
+  structure(sum(vapply(object, function(f) f$log_likelihood, 0)),
+            df = sum(vapply(object, function(f) f$n_free, 0)),
+            nobs = sum(vapply(object, function(f) f$n_trials, 0)), class = "logLik")
+}
+
+BIC.qel_fits <- function(object, ...) {
+  for (f in object) check_ok(f)
+  sum(vapply(object, function(f) f$bic, 0))
+}
+
+nobs.qel_fits <- function(object, ...) sum(vapply(object, function(f) f$n_trials, 0))
+
+union_names <- function(fits) {
+  unique(unlist(lapply(fits, function(f) if (f$ok) names(f$estimate) else character(0))))
+}
+
+# The group table of the fitting library: one row per participant, for
+# each parameter its estimate and "_se", then the mean capacities and
+# theirs, then logL, n_free, AIC, BIC, n_trials; status and message last.
+# NaN where a participant has no value.
+group_table <- function(fits) {
+  if (inherits(fits, "qel_fit")) fits <- list(fits)
+  fits <- unclass(fits)
+  t <- .Call(C_qel_group_table, lapply(fits, library_fit))
+  values <- as.data.frame(t$values, optional = TRUE)
+  names(values) <- t$columns
+  participants <- lapply(fits, function(f) f$participant)
+  frame <- data.frame(participant = if (all(vapply(participants, is.integer, TRUE))) unlist(participants)
+                                    else t$participants, stringsAsFactors = FALSE)
+  frame <- cbind(frame, values)
+  frame$status <- t$status
+  frame$message <- t$message
+  frame
+}
+
+as.data.frame.qel_fits <- function(x, row.names = NULL, optional = FALSE, ...) group_table(unclass(x))
+
+as.data.frame.qel_fit <- function(x, row.names = NULL, optional = FALSE, ...) group_table(list(x))
+
+# ---- likelihood-ratio tests ---------------------------------------------------------
+
+model_text <- function(fit) {
+  call <- if (inherits(fit, "qel_fits")) attr(fit, "call") else fit$call
+  if (is.null(call)) "" else paste(deparse(call, width.cutoff = 500), collapse = " ")
+}
+
+anova.qel_fit <- function(object, ...) {
+  models <- c(list(object), list(...))
+  if (length(models) < 2) stop("anova needs two or more fits of the same trials, restricted first", call. = FALSE)
+  for (m in models) {
+    if (!inherits(m, "qel_fit")) stop("anova: every model must be a fit of qel_fit of one participant", call. = FALSE)
+    check_ok(m)
+  }
+  tests <- lapply(seq_along(models)[-1], function(i)
+    .Call(C_qel_likelihood_ratio_test, library_fit(models[[i - 1]]), library_fit(models[[i]])))
+  nothing <- function(name) c(NA, vapply(tests, function(t) as.double(t[[name]]), 0))
+  table <- data.frame(n_free = vapply(models, function(m) m$n_free, 0),
+                      logLik = vapply(models, function(m) m$log_likelihood, 0),
+                      AIC = vapply(models, function(m) m$aic, 0), BIC = vapply(models, function(m) m$bic, 0),
+                      Statistic = nothing("statistic"), Df = nothing("df"), `Pr(>Chisq)` = nothing("p_value"),
+                      p_plain = nothing("p_plain"), check.names = FALSE)
+  rownames(table) <- paste("Model", seq_along(models))
+  heading <- c(sprintf("Likelihood-ratio tests of participant %s\n", object$participant),
+               paste0(sprintf("Model %d: %s", seq_along(models), vapply(models, model_text, "")), collapse = "\n"),
+               paste0("\nNull distribution", if (length(tests) > 1) "s", ": ",
+                      paste(vapply(tests, function(t) t$null_distribution, ""), collapse = "; "), "\n"))
+  structure(table, heading = heading, tests = tests, class = c("anova", "data.frame"))
+}
+
+anova.qel_fits <- function(object, ...) {
+  others <- list(...)
+  if (length(others) != 1 || !inherits(others[[1]], "qel_fits"))
+    stop("anova of several participants' fits needs two: the restricted fits and the full ones", call. = FALSE)
+  full <- others[[1]]
+  if (length(full) != length(object))
+    stop(sprintf("anova: the fits are of %d and %d participants; give the fits of the same participants",
+                 length(object), length(full)), call. = FALSE)
+  for (i in seq_along(object))
+    if (!identical(as.character(object[[i]]$participant), as.character(full[[i]]$participant)))
+      stop(sprintf("anova: participant %s is paired with %s; give the fits of the same participants in the same order",
+                   object[[i]]$participant, full[[i]]$participant), call. = FALSE)
+  row <- function(a, b, test) {
+    if (is.null(test))
+      return(data.frame(logLik_restricted = NaN, logLik_full = NaN, Statistic = NaN, Df = NaN,
+                        `Pr(>Chisq)` = NaN, p_plain = NaN, null_distribution = "", boundary = "",
+                        check.names = FALSE, stringsAsFactors = FALSE))
+    data.frame(logLik_restricted = a, logLik_full = b, Statistic = test$statistic, Df = as.double(test$df),
+               `Pr(>Chisq)` = test$p_value, p_plain = test$p_plain, null_distribution = test$null_distribution,
+               boundary = paste(test$boundary, collapse = "; "), check.names = FALSE, stringsAsFactors = FALSE)
+  }
+  ok <- vapply(seq_along(object), function(i) object[[i]]$ok && full[[i]]$ok, TRUE)
+  rows <- lapply(seq_along(object), function(i) {
+    a <- object[[i]]; b <- full[[i]]
+    if (!ok[i]) return(row(NaN, NaN, NULL))
+    row(a$log_likelihood, b$log_likelihood, .Call(C_qel_likelihood_ratio_test, library_fit(a), library_fit(b)))
+  })
+  # Every participant at once: the statistics and degrees of freedom
+  # summed, the mixture over participants as the null distribution.
+  all <- if (any(ok))
+    row(sum(vapply(object[ok], function(f) f$log_likelihood, 0)),
+        sum(vapply(full[ok], function(f) f$log_likelihood, 0)),
+        .Call(C_qel_likelihood_ratio_test_all, lapply(unclass(object)[ok], library_fit),
+              lapply(unclass(full)[ok], library_fit)))
+  else row(NaN, NaN, NULL)
+  table <- do.call(rbind, c(rows, list(all)))
+  rownames(table) <- c(vapply(object, function(f) as.character(f$participant), ""), "all")
+  heading <- c("Likelihood-ratio tests, participant by participant and all at once\n",
+               sprintf("Restricted: %s\nFull: %s\n", model_text(object), model_text(full)))
+  structure(table, heading = heading, class = c("qel_anova", "anova", "data.frame"))
+}
+
+# The numbers as anova tables print them; the null distribution of each
+# row below them.
+print.qel_anova <- function(x, ...) {
+  text <- c("null_distribution", "boundary")
+  numbers <- x[, setdiff(names(x), text), drop = FALSE]
+  class(numbers) <- c("anova", "data.frame")
+  attr(numbers, "heading") <- attr(x, "heading")
+  print(numbers, ...)
+  cat("\nNull distributions:\n")
+  cat(paste0(format(rownames(x)), "  ", x$null_distribution, collapse = "\n"), "\n")
+  invisible(x)
+}
+
+# ---- parameters, the log-likelihood, predictions and simulation ----------------------
+
+qel_parameters <- function(C, w, capacity, alpha = 1, t0 = 0, sigma = 0, mu = 0) {
+  structure(list(C = one_number(C, "C"), w = numbers_of(w, "w"), alpha = one_number(alpha, "alpha"),
+                 capacity = numbers_of(capacity, "capacity"), t0 = one_number(t0, "t0"),
+                 sigma = one_number(sigma, "sigma"), mu = one_number(mu, "mu")),
+            class = "qel_parameters")
+}
+
+# The library's parameters: list(values, by_condition, kmax).
+library_parameters <- function(parameters) {
+  if (inherits(parameters, "qel_fit")) parameters <- fit_parameters(parameters)
+  rule <- paste("parameters must be made by qel_parameters(), a named list of them by condition,",
+                "or a fit of qel_fit")
+  if (inherits(parameters, "qel_parameters"))
+    return(list(values = unclass(parameters), by_condition = FALSE, kmax = length(parameters$capacity) - 1))
+  if (is.list(parameters) && length(parameters) > 0 && !is.null(names(parameters)) &&
+      all(vapply(parameters, inherits, TRUE, "qel_parameters"))) {
+    labels <- vapply(names(parameters), condition_label, "", what = "the condition labels of the parameters")
+    if (anyDuplicated(labels))
+      stop(sprintf("the parameters give condition '%s' twice; give each condition once",
+                   labels[anyDuplicated(labels)]), call. = FALSE)
+    return(list(values = list(labels = unname(labels), values = lapply(unname(parameters), unclass)),
+                by_condition = TRUE, kmax = length(parameters[[1]]$capacity) - 1))
+  }
+  stop(rule, call. = FALSE)
+}
+
+# A design: trials whose reported column may be left out.
+design_table <- function(trials) {
+  if (is.data.frame(trials) && !any(tolower(names(trials)) == "reported")) trials$reported <- ""
+  trials_table(trials)
+}
+
+log_likelihood <- function(trials, parameters, derivatives = FALSE) {
+  truth(derivatives, "derivatives")
+  p <- library_parameters(parameters)
+  t <- trials_table(trials)
+  r <- tryCatch(.Call(C_qel_log_likelihood, t$table, p$values, p$by_condition, as.integer(p$kmax), derivatives),
+                error = function(e) stop(located(e, t$frame), call. = FALSE))
+  if (!derivatives) return(r$value)
+  positions <- nchar(as.character(t$frame[[which(tolower(names(t$frame)) == "display")[1]]][1]))
+  names <- .Call(C_qel_parameter_names, positions, as.integer(p$kmax),
+                 if (p$by_condition) p$values$labels else character(0),
+                 if (p$by_condition) condition_kinds else character(0))
+  names(r$gradient) <- names
+  dimnames(r$information) <- list(names, names)
+  r[c("value", "gradient", "information")]
+}
+
+qel_predict <- function(trials, parameters) {
+  p <- library_parameters(parameters)
+  t <- design_table(trials)
+  conditions <- any(tolower(names(t$frame)) == "condition")
+  if (conditions && !p$by_condition) {
+    # One set for every condition, so that each row names its own.
+    labels <- unique(as.character(t$frame[[which(tolower(names(t$frame)) == "condition")[1]]]))
+    p <- list(values = list(labels = labels, values = rep(list(p$values), length(labels))), by_condition = TRUE,
+              kmax = p$kmax)
+  }
+  r <- tryCatch(.Call(C_qel_predict, t$table, p$values, p$by_condition, as.integer(p$kmax)),
+                error = function(e) stop(located(e, t$frame), call. = FALSE))
+  if (is.data.frame(trials) && !any(tolower(names(trials)) == "reported")) {
+    # A design without outcomes: nothing observed.
+    r$n[] <- 0
+    for (name in c("observed_mean", "observed_mean_se")) r[[name]][] <- NaN
+    for (name in c("observed_score", "observed_position", "observed_position_se"))
+      r[[name]] <- lapply(r[[name]], function(v) rep(NaN, length(v)))
+  }
+  lists <- c("score", "observed_score", "position", "observed_position", "observed_position_se")
+  frame <- data.frame(r[setdiff(names(r), lists)], stringsAsFactors = FALSE)
+  if (!conditions) frame$condition <- NULL
+  for (name in lists) frame[[name]] <- I(r[[name]])
+  frame
+}
+
+simulate_trials <- function(design, parameters, seed = 1) {
+  seed <- whole(seed, "seed", 0, 2^53)
+  p <- library_parameters(parameters)
+  t <- design_table(design)
+  trials_frame(tryCatch(.Call(C_qel_simulate, t$table, p$values, p$by_condition, seed),
+                        error = function(e) stop(located(e, t$frame), call. = FALSE)))
+}
+
+# One entry per participant, by participant.
+by_participant <- function(fits, f) {
+  out <- lapply(unclass(fits), f)
+  names(out) <- vapply(fits, function(x) as.character(x$participant), "")
+  out
+}
+
+vcov.qel_fits <- function(object, ...) by_participant(object, vcov)
+
+confint.qel_fits <- function(object, parm, level = 0.95, method = c("wald", "profile"), ...) {
+  all <- missing(parm)
+  method <- match.arg(method)
+  by_participant(object, function(f) if (all) confint(f, level = level, method = method)
+                                     else confint(f, parm, level, method = method))
+}
+
+# Each participant's rows, participant by participant, the first column
+# naming the participant.
+stacked <- function(fits, f) {
+  rows <- lapply(unclass(fits), function(x) {
+    frame <- f(x)
+    cbind(data.frame(participant = rep(x$participant, nrow(frame)), stringsAsFactors = FALSE), frame)
+  })
+  out <- do.call(rbind, rows)
+  rownames(out) <- NULL
+  out
+}
+
+predict.qel_fits <- function(object, ...) stacked(Filter(function(f) f$ok, object), predict)
+
+simulate.qel_fits <- function(object, nsim = 1, seed = 1, ...) {
+  stacked(Filter(function(f) f$ok, object), function(f) simulate(f, nsim = nsim, seed = seed))
+}

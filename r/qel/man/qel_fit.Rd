@@ -1,0 +1,119 @@
+\name{qel_fit}
+\alias{qel_fit}
+\title{Maximum-likelihood fit of the race model to report trials}
+\description{
+\strong{Indices are R's, from 1:} positions (\code{w1}, \dots, the \code{reported} column) count from 1.
+
+Fits the parameters of the race model of visual encoding to the trials of every participant: estimates
+in the experiment's units, standard errors, the covariance, the maximised log-likelihood, AIC and BIC.
+Every parameter is free unless given as an option, which holds it fixed at that value. The options and
+the result's fields mean what they mean in Octave (\code{help qelfit}) and Python
+(\code{help(qel.fit)}); the numbers are the same fitting library's.
+}
+\usage{
+qel_fit(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
+        capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
+        per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
+        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
+        min_trials_per_parameter = 10)
+}
+\arguments{
+  \item{trials}{A data.frame of trials (see \code{\link{read_trials}}) or the name of a CSV file of
+    them. With a \code{participant} column of several values every participant is fitted on their own,
+    in parallel threads of the fitting library.}
+  \item{C}{Fixed processing capacity, elements per second.}
+  \item{w}{Fixed attentional weights, one per position (scaled to add up to 1).}
+  \item{equal_weights}{\code{TRUE}: every weight 1/P.}
+  \item{weight_groups}{Positions of one group share one weight: the group of each position, whole
+    numbers from 1, for example \code{c(1, 1, 1, 2, 2, 2)} for the two halves of a display. Give this,
+    \code{w} or \code{equal_weights}, not more than one.}
+  \item{alpha}{Fixed distractor weight ratio. Free only where some display shows a distractor,
+    otherwise 1.}
+  \item{capacity}{Fixed capacity distribution P(K = k), k = 0..kmax.}
+  \item{capacity_model}{\code{"free"}: the distribution over 0..kmax. \code{"one"}: one capacity K on
+    every trial, estimated over the integers by profile likelihood (\code{capacity_profile},
+    \code{capacity_K}, \code{capacity_K_set}); K has no standard error and counts as one free parameter.
+    \code{"mean"}: a non-integer mean capacity, its probability split between the integers around it,
+    reported as \code{meanK} with its standard error. Not with a fixed \code{capacity}.}
+  \item{t0}{Fixed mean onset of processing, ms.}
+  \item{sigma}{Fixed spread of the onset, ms; \code{sigma = 0} is the fixed onset.}
+  \item{mu}{Fixed extra processing time of unmasked trials, ms. Free only where some trial is
+    unmasked, otherwise 0.}
+  \item{per_condition}{The parameters that take one value per experimental condition of the trials'
+    \code{condition} column (two or more conditions): any of \code{"C"}, \code{"w"} (the weights as a
+    block), \code{"alpha"}, \code{"capacity"} (the distribution as a block), \code{"t0"},
+    \code{"sigma"}, \code{"mu"}. Per-condition values are named \code{C[cue]}, \code{w1[cue]}, \dots}
+  \item{fixed_by_condition}{Values fixed in single conditions, by condition label:
+    \code{list(cue = list(C = 40))} fixes C in the cue condition (C per condition), the others free.}
+  \item{kmax}{Largest capacity; by default the largest number of elements on any display.}
+  \item{starts}{Number of starts; further starts are jittered around the first (seeded by
+    \code{seed}) and the best fit is kept.}
+  \item{seed}{Seed of the jittered starts.}
+  \item{max_iterations}{Most iterations of the search.}
+  \item{tolerance}{Convergence tolerance on the change of the log-likelihood.}
+  \item{threads}{Participants fitted at once; 0 uses every hardware thread. The results do not
+    depend on it.}
+  \item{progress}{\code{TRUE}: a fit that runs longer than 3 s writes a line every 2 s to the console's
+    error stream (\dQuote{qel_fit: participant s01: iteration 12, log L -812.40}; \dQuote{qel_fit: 12 of
+    20 participants fitted, 31 s}).}
+  \item{min_trials_per_parameter}{Fewer trials per free parameter than this: a warning in the fit's
+    \code{warnings} (printed with it, and in the group table's \code{message}).}
+}
+\details{
+The model. On a trial, the element at position x (a target, or a distractor) is processed at the rate,
+per ms, \eqn{v(x) = (C / 1000) a(x) w(x) / \sum_y a(y) w(y)} over the occupied positions y, a(x) = 1
+for a target and alpha for a distractor. Processing starts at an onset with mean t0 and standard
+deviation sigma (ms) and lasts until the end of the exposure, mu ms longer on unmasked trials. Elements
+enter the store in the order they finish until it holds K of them; K is random with P(K = k) =
+\code{capacity[k + 1]}. The trial's outcome is the set of targets stored, taken as the set reported
+correctly.
+
+The search is Fisher scoring with Levenberg-Marquardt damping and a line search in unconstrained
+coordinates; the standard errors come from the inverse expected information. An estimate that runs to
+a bound (a weight or capacity probability at 0, alpha, sigma or mu at 0) is held there and flagged
+(\code{at_bound}); its standard error is NaN. n_free counts the free parameters (a block of weights or
+capacity probabilities has one fewer than members); AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free
+log(n_trials).
+
+Ctrl-C stops a fit within about a second, whatever its size (the library's workers stop at their next
+cancellation point; R's interrupt is asked on R's own thread only); nothing is returned, and the next
+call works as before.
+}
+\value{
+For one participant an object of class \code{"qel_fit"}, a list with (among others) \code{participant},
+\code{ok} and \code{message} (why a fit failed, or a warning), \code{conditions}, \code{per_condition},
+\code{estimate}, \code{standard_error}, \code{free} and \code{at_bound} (named by parameter: \code{C},
+\code{w1}..\code{wP}, \code{alpha}, \code{pK0}..\code{pKkmax}, \code{t0}, \code{sigma}, \code{mu}),
+\code{covariance}, \code{mean_capacity} and \code{mean_capacity_se} (\code{meanK}, or
+\code{meanK[label]} per condition), \code{parameters} and \code{by_condition} (the estimates as model
+parameters), \code{capacity_model}, \code{capacity_profile}, \code{capacity_K}, \code{capacity_K_set},
+\code{log_likelihood}, \code{n_free}, \code{n_trials}, \code{aic}, \code{bic}, \code{iterations},
+\code{converged}, \code{warnings} (plain sentences: stopped before converging, a singular information,
+few trials per free parameter), and \code{trials} (the participant's trials). For several participants an object of
+class \code{"qel_fits"}, a list of them named by participant. A participant whose fit fails gets
+\code{ok = FALSE} and its message, with a warning; the others go on.
+
+The generics: \code{\link[=print.qel_fit]{print}}, \code{summary}, \code{coef}, \code{vcov},
+\code{confint}, \code{logLik} (so \code{AIC} and \code{BIC}), \code{nobs}, \code{predict},
+\code{simulate}, \code{\link[=plot.qel_fit]{plot}}, \code{\link[=anova.qel_fit]{anova}} and
+\code{\link[=as.data.frame.qel_fits]{as.data.frame}} (the group table).
+}
+\section{Errors}{
+Bad trials: the library's message naming the line and field, or the row and column. Options: their type
+is checked here (\dQuote{capacity_model must be 'free', 'one' or 'mean'; got 'two'}), their values by
+the fitting library, whose refusals start with \dQuote{fit options:} and are raised once (\dQuote{fit
+options: give fixed weights or equal weights, not both}).
+}
+\seealso{\code{\link{read_trials}}, \code{\link{print.qel_fit}}, \code{\link{anova.qel_fit}},
+\code{\link{plot.qel_fit}}, \code{\link{qel_parameters}}}
+\examples{
+trials <- read_trials(system.file("extdata", "example_trials.csv", package = "qel"))
+fits <- qel_fit(trials, sigma = 0)
+names(fits)
+fit <- fits[["p01"]]
+coef(fit)[c("C", "t0")]
+AIC(fit)
+equal <- qel_fit(trials[trials$participant == "p01", ], sigma = 0, equal_weights = TRUE)
+anova(equal, fit)
+as.data.frame(fits)[, c("participant", "C", "C_se", "AIC")]
+}

@@ -1,0 +1,58 @@
+\name{qel_parameters}
+\alias{qel_parameters}
+\alias{log_likelihood}
+\alias{qel_predict}
+\alias{simulate_trials}
+\title{Parameters of the race model; the log-likelihood, predictions and simulation}
+\description{
+\strong{Indices are R's, from 1:} \code{w[1]} is the first position's weight, \code{capacity[1]} is
+P(K = 0).
+
+\code{qel_parameters} makes one set of parameters in natural units. \code{log_likelihood} gives the
+log-likelihood of trials at given parameters (with its exact gradient and the expected information),
+\code{qel_predict} the predicted scores and report probabilities per condition beside the observed
+ones, \code{simulate_trials} the outcome of every trial of a design drawn from the model (seeded, the
+same in every host).
+}
+\usage{
+qel_parameters(C, w, capacity, alpha = 1, t0 = 0, sigma = 0, mu = 0)
+log_likelihood(trials, parameters, derivatives = FALSE)
+qel_predict(trials, parameters)
+simulate_trials(design, parameters, seed = 1)
+}
+\arguments{
+  \item{C}{Processing capacity, elements per second.}
+  \item{w}{Attentional weight of each position, adding up to 1.}
+  \item{capacity}{P(K = k) for k = 0..kmax, adding up to 1.}
+  \item{alpha}{Distractor weight ratio.}
+  \item{t0}{Mean onset of processing, ms.}
+  \item{sigma}{Spread of the onset, ms (0: fixed).}
+  \item{mu}{Extra processing time of unmasked trials, ms.}
+  \item{trials}{A data.frame of trials or a CSV file; for \code{qel_predict} also a design without the
+    \code{reported} column (nothing observed).}
+  \item{design}{The trials whose conditions are simulated; a \code{reported} column is replaced and may
+    be left out.}
+  \item{parameters}{One set of \code{qel_parameters}, a named list of them by experimental condition,
+    or a fit of \code{\link{qel_fit}}.}
+  \item{derivatives}{\code{TRUE}: also the gradient and the expected information, by parameter name.}
+  \item{seed}{Seed of the draws.}
+}
+\value{
+\code{log_likelihood}: a number, or a list with \code{value}, \code{gradient} and \code{information}.
+\code{qel_predict}: a data.frame, one row per distinct condition (experimental condition, display,
+mask, exposure) with \code{n}, \code{mean_score}, \code{observed_mean}, \code{observed_mean_se}, and
+list columns \code{score} (P(score = j), j = 0..targets), \code{observed_score}, \code{position},
+\code{observed_position}, \code{observed_position_se}. \code{simulate_trials}: the design with the
+drawn \code{reported} column.
+}
+\seealso{\code{\link{qel_fit}}}
+\examples{
+design <- read_trials(system.file("extdata", "example_trials.csv", package = "qel"))
+p <- qel_parameters(C = 40, w = rep(0.25, 4), capacity = c(0.05, 0.15, 0.3, 0.3, 0.2),
+                    alpha = 0.5, t0 = 10, sigma = 5, mu = 20)
+round(log_likelihood(design, p), 4)
+table <- qel_predict(design[, c("exposure", "masked", "display")], p)
+all(abs(sapply(table$score, sum) - 1) < 1e-12)
+drawn <- simulate_trials(design, p, seed = 7)
+identical(drawn, simulate_trials(design, p, seed = 7))
+}

@@ -1,0 +1,597 @@
+// The fitting library as the R package sees it: trials as columns,
+// parameters as lists, fit results as lists that come back whole (so that a
+// saved fit still tests and summarises), every long call stoppable by
+// Ctrl-C. R objects are read and made on R's thread only, before and after
+// the library's work; the library's worker threads never see R.
+#include "model_fit.h"
+#include "r_host.h"
+#include "trials.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Rcpp::List;
+using Rcpp::Named;
+
+namespace {
+
+// ---- small conversions ------------------------------------------------------
+
+std::vector<std::string> texts(SEXP x) {
+    if (Rf_isNull(x)) return {};
+    return Rcpp::as<std::vector<std::string>>(x);
+}
+
+std::vector<double> numbers(SEXP x) {
+    if (Rf_isNull(x)) return {};
+    return Rcpp::as<std::vector<double>>(x);
+}
+
+std::optional<double> optional_number(const List& l, const char* name) {
+    if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
+    return Rcpp::as<double>(l[name]);
+}
+
+std::optional<std::vector<double>> optional_numbers(const List& l, const char* name) {
+    if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
+    return numbers(l[name]);
+}
+
+Rcpp::LogicalVector logicals(const std::vector<char>& flags) {
+    Rcpp::LogicalVector out(flags.size());
+    for (std::size_t i = 0; i < flags.size(); ++i) out[i] = flags[i] != 0;
+    return out;
+}
+
+std::vector<char> flags(SEXP x) {
+    std::vector<char> out;
+    if (Rf_isNull(x)) return out;
+    Rcpp::LogicalVector v(x);
+    for (R_xlen_t i = 0; i < v.size(); ++i) out.push_back(v[i] == TRUE);
+    return out;
+}
+
+// A reported set as the CSV format writes it: "1 4 6".
+std::string positions_text(std::uint32_t set) {
+    std::string out;
+    for (int p = 1; p <= 32; ++p)
+        if (set >> (p - 1) & 1u) out += (out.empty() ? "" : " ") + std::to_string(p);
+    return out;
+}
+
+// ---- trials -----------------------------------------------------------------
+
+// The trials as named columns: participant, condition (when the trials
+// have one), exposure, masked, display, reported (when they have
+// outcomes), then the extra columns, all text but exposure and masked.
+List trial_columns(const qelfit::Trials& t) {
+    const std::size_t n = t.size();
+    List out;
+    std::vector<std::string> names;
+    out.push_back(Rcpp::wrap(t.participant.empty() ? std::vector<std::string>(n, "1") : t.participant));
+    names.push_back("participant");
+    if (!t.condition.empty()) {
+        out.push_back(Rcpp::wrap(t.condition));
+        names.push_back("condition");
+    }
+    out.push_back(Rcpp::wrap(t.exposure));
+    names.push_back("exposure");
+    out.push_back(logicals(t.masked));
+    names.push_back("masked");
+    out.push_back(Rcpp::wrap(t.display));
+    names.push_back("display");
+    if (!t.reported.empty()) {
+        Rcpp::CharacterVector reported(t.reported.size());
+        for (std::size_t i = 0; i < t.reported.size(); ++i) reported[i] = positions_text(t.reported[i]);
+        out.push_back(reported);
+        names.push_back("reported");
+    }
+    for (std::size_t c = 0; c < t.extra.size(); ++c) {
+        out.push_back(Rcpp::wrap(t.extra[c]));
+        names.push_back(t.extra_names[c]);
+    }
+    out.attr("names") = Rcpp::wrap(names);
+    return out;
+}
+
+qelfit::ReadOptions read_options(SEXP options_) {
+    qelfit::ReadOptions o;
+    if (Rf_isNull(options_)) return o;
+    List l(options_);
+    if (l.containsElementNamed("columns") && !Rf_isNull(l["columns"])) {
+        Rcpp::CharacterVector columns(l["columns"]);
+        std::vector<std::string> model = texts(columns.attr("names"));
+        for (R_xlen_t i = 0; i < columns.size(); ++i)
+            qelfit::set_column(o, model[static_cast<std::size_t>(i)], Rcpp::as<std::string>(columns[i]));
+    }
+    if (l.containsElementNamed("masked_words") && !Rf_isNull(l["masked_words"])) o.masked_words = texts(l["masked_words"]);
+    if (l.containsElementNamed("unmasked_words") && !Rf_isNull(l["unmasked_words"]))
+        o.unmasked_words = texts(l["unmasked_words"]);
+    if (l.containsElementNamed("exposure_unit")) o.exposure_unit = Rcpp::as<std::string>(l["exposure_unit"]);
+    if (l.containsElementNamed("refresh_rate") && !Rf_isNull(l["refresh_rate"]))
+        o.refresh_rate = Rcpp::as<double>(l["refresh_rate"]);
+    qelfit::check_read_options(o);
+    return o;
+}
+
+// A table's columns from R: list(list(name, text or NULL, numbers or NULL), ...).
+qelfit::Trials trials_of(SEXP table_) {
+    List table(table_);
+    std::vector<qelfit::TrialColumn> columns;
+    columns.reserve(static_cast<std::size_t>(table.size()));
+    for (R_xlen_t i = 0; i < table.size(); ++i) {
+        List entry(table[i]);
+        qelfit::TrialColumn c;
+        c.name = Rcpp::as<std::string>(entry[0]);
+        c.text = texts(entry[1]);
+        c.numbers = numbers(entry[2]);
+        columns.push_back(std::move(c));
+    }
+    return qelfit::trials_from_columns(columns, "trials");
+}
+
+// ---- parameters ---------------------------------------------------------------
+
+List parameters_list(const qelfit::Parameters& p) {
+    return List::create(Named("C") = p.C, Named("w") = p.w, Named("alpha") = p.alpha,
+                        Named("capacity") = p.capacity, Named("t0") = p.t0, Named("sigma") = p.sigma,
+                        Named("mu") = p.mu);
+}
+
+qelfit::Parameters parameters_of(SEXP x) {
+    List l(x);
+    qelfit::Parameters p;
+    p.C = Rcpp::as<double>(l["C"]);
+    p.w = numbers(l["w"]);
+    p.alpha = Rcpp::as<double>(l["alpha"]);
+    p.capacity = numbers(l["capacity"]);
+    p.t0 = Rcpp::as<double>(l["t0"]);
+    p.sigma = Rcpp::as<double>(l["sigma"]);
+    p.mu = Rcpp::as<double>(l["mu"]);
+    return p;
+}
+
+List condition_parameters_list(const qelfit::ConditionParameters& c) {
+    List values;
+    for (const qelfit::Parameters& p : c.values) values.push_back(parameters_list(p));
+    return List::create(Named("labels") = c.labels, Named("values") = values);
+}
+
+qelfit::ConditionParameters condition_parameters_of(SEXP x) {
+    List l(x);
+    qelfit::ConditionParameters c;
+    c.labels = texts(l["labels"]);
+    List values(l["values"]);
+    for (R_xlen_t i = 0; i < values.size(); ++i) c.values.push_back(parameters_of(values[i]));
+    return c;
+}
+
+// ---- fit options and results ---------------------------------------------------
+
+const char* capacity_model_name(qelfit::CapacityModel m) {
+    return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
+}
+
+qelfit::CapacityModel capacity_model_of(const std::string& name) {
+    if (name == "free") return qelfit::CapacityModel::free;
+    if (name == "one") return qelfit::CapacityModel::one;
+    if (name == "mean") return qelfit::CapacityModel::mean;
+    throw std::invalid_argument("capacity_model must be 'free', 'one' or 'mean'; got '" + name + "'");
+}
+
+qelfit::FixedValues fixed_values_of(SEXP x) {
+    List l(x);
+    qelfit::FixedValues f;
+    f.C = optional_number(l, "C");
+    f.alpha = optional_number(l, "alpha");
+    f.t0 = optional_number(l, "t0");
+    f.sigma = optional_number(l, "sigma");
+    f.mu = optional_number(l, "mu");
+    f.w = optional_numbers(l, "w");
+    f.capacity = optional_numbers(l, "capacity");
+    return f;
+}
+
+// The options as the R side has checked their types: a named list, NULL
+// for an option left free or at its default.
+qelfit::FitOptions fit_options(SEXP options_) {
+    List l(options_);
+    qelfit::FitOptions o;
+    o.C = optional_number(l, "C");
+    o.alpha = optional_number(l, "alpha");
+    o.t0 = optional_number(l, "t0");
+    o.sigma = optional_number(l, "sigma");
+    o.mu = optional_number(l, "mu");
+    o.w = optional_numbers(l, "w");
+    o.capacity = optional_numbers(l, "capacity");
+    o.equal_weights = Rcpp::as<bool>(l["equal_weights"]);
+    for (double g : numbers(l["weight_groups"])) o.weight_groups.push_back(static_cast<int>(g));
+    o.capacity_model = capacity_model_of(Rcpp::as<std::string>(l["capacity_model"]));
+    o.per_condition = texts(l["per_condition"]);
+    if (!Rf_isNull(l["fixed_by_condition"])) {
+        List fixed(l["fixed_by_condition"]);
+        std::vector<std::string> labels = texts(fixed.attr("names"));
+        for (R_xlen_t i = 0; i < fixed.size(); ++i)
+            o.fixed_by_condition[labels[static_cast<std::size_t>(i)]] = fixed_values_of(fixed[i]);
+    }
+    if (!Rf_isNull(l["kmax"])) o.kmax = Rcpp::as<int>(l["kmax"]);
+    o.starts = Rcpp::as<int>(l["starts"]);
+    o.seed = static_cast<unsigned>(Rcpp::as<double>(l["seed"]));
+    o.max_iterations = Rcpp::as<int>(l["max_iterations"]);
+    o.tolerance = Rcpp::as<double>(l["tolerance"]);
+    o.threads = Rcpp::as<int>(l["threads"]);
+    if (l.containsElementNamed("min_trials_per_parameter") && !Rf_isNull(l["min_trials_per_parameter"]))
+        o.min_trials_per_parameter = Rcpp::as<double>(l["min_trials_per_parameter"]);
+    if (Rcpp::as<bool>(l["progress"]))
+        o.progress = [](const std::string& line) { REprintf("qel_fit: %s\n", line.c_str()); };
+    return o;
+}
+
+Rcpp::NumericMatrix square(const std::vector<double>& row_major, std::size_t n) {
+    Rcpp::NumericMatrix out(static_cast<int>(n), static_cast<int>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) out(static_cast<int>(i), static_cast<int>(j)) = row_major[i * n + j];
+    return out;
+}
+
+std::vector<double> row_major(SEXP x) {
+    Rcpp::NumericMatrix m(x);
+    const std::size_t n = static_cast<std::size_t>(m.nrow());
+    std::vector<double> out(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) out[i * n + j] = m(static_cast<int>(i), static_cast<int>(j));
+    return out;
+}
+
+// Every field of a fit result, so that fit_result_of gives it back whole.
+List fit_list(const qelfit::FitResult& f) {
+    List out;
+    out["participant"] = f.participant;
+    out["ok"] = f.ok;
+    out["message"] = f.message;
+    out["conditions"] = Rcpp::wrap(f.conditions);
+    out["per_condition"] = Rcpp::wrap(f.per_condition);
+    out["names"] = Rcpp::wrap(f.names);
+    out["parameters"] = parameters_list(f.estimates);
+    out["by_condition"] = condition_parameters_list(f.by_condition);
+    out["estimate"] = Rcpp::wrap(f.estimate);
+    out["standard_error"] = Rcpp::wrap(f.standard_error);
+    out["free"] = logicals(f.is_free);
+    out["at_bound"] = logicals(f.at_bound);
+    out["covariance"] = square(f.covariance.size() == f.names.size() * f.names.size() ? f.covariance
+                                                                                       : std::vector<double>(),
+                               f.covariance.size() == f.names.size() * f.names.size() ? f.names.size() : 0);
+    out["mean_capacity_names"] = Rcpp::wrap(f.mean_capacity_names);
+    out["mean_capacity"] = Rcpp::wrap(f.mean_capacity);
+    out["mean_capacity_se"] = Rcpp::wrap(f.mean_capacity_se);
+    out["capacity_model"] = capacity_model_name(f.capacity_model);
+    out["capacity_profile"] = Rcpp::wrap(f.capacity_profile);
+    out["capacity_K"] = f.capacity_K;
+    out["capacity_K_set"] = Rcpp::wrap(f.capacity_K_set);
+    out["log_likelihood"] = f.log_likelihood;
+    out["n_free"] = f.n_free;
+    out["n_trials"] = static_cast<double>(f.n_trials);
+    out["aic"] = f.aic;
+    out["bic"] = f.bic;
+    out["iterations"] = f.iterations;
+    out["converged"] = f.converged;
+    out["warnings"] = Rcpp::wrap(f.warnings);
+    return out;
+}
+
+qelfit::FitResult fit_result_of(SEXP x) {
+    List l(x);
+    qelfit::FitResult f;
+    f.participant = Rcpp::as<std::string>(l["participant"]);
+    f.ok = Rcpp::as<bool>(l["ok"]);
+    f.message = Rcpp::as<std::string>(l["message"]);
+    f.conditions = texts(l["conditions"]);
+    f.per_condition = texts(l["per_condition"]);
+    f.names = texts(l["names"]);
+    f.estimates = parameters_of(l["parameters"]);
+    f.by_condition = condition_parameters_of(l["by_condition"]);
+    f.estimate = numbers(l["estimate"]);
+    f.standard_error = numbers(l["standard_error"]);
+    f.is_free = flags(l["free"]);
+    f.at_bound = flags(l["at_bound"]);
+    f.covariance = row_major(l["covariance"]);
+    f.mean_capacity_names = texts(l["mean_capacity_names"]);
+    f.mean_capacity = numbers(l["mean_capacity"]);
+    f.mean_capacity_se = numbers(l["mean_capacity_se"]);
+    f.capacity_model = capacity_model_of(Rcpp::as<std::string>(l["capacity_model"]));
+    f.capacity_profile = numbers(l["capacity_profile"]);
+    f.capacity_K = Rcpp::as<int>(l["capacity_K"]);
+    for (double k : numbers(l["capacity_K_set"])) f.capacity_K_set.push_back(static_cast<int>(k));
+    f.log_likelihood = Rcpp::as<double>(l["log_likelihood"]);
+    f.n_free = Rcpp::as<int>(l["n_free"]);
+    f.n_trials = static_cast<std::size_t>(Rcpp::as<double>(l["n_trials"]));
+    f.aic = Rcpp::as<double>(l["aic"]);
+    f.bic = Rcpp::as<double>(l["bic"]);
+    f.iterations = Rcpp::as<int>(l["iterations"]);
+    f.converged = Rcpp::as<bool>(l["converged"]);
+    if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
+    return f;
+}
+
+std::vector<qelfit::FitResult> fit_results_of(SEXP x) {
+    List l(x);
+    std::vector<qelfit::FitResult> out;
+    for (R_xlen_t i = 0; i < l.size(); ++i) out.push_back(fit_result_of(l[i]));
+    return out;
+}
+
+List intervals_list(const qelfit::ConfidenceIntervals& c) {
+    return List::create(Named("names") = c.names, Named("lower") = c.lower, Named("upper") = c.upper,
+                        Named("level") = c.level, Named("method") = c.method);
+}
+
+List test_list(const qelfit::LikelihoodRatioTest& t) {
+    return List::create(Named("statistic") = t.statistic, Named("df") = t.df, Named("p_value") = t.p_value,
+                        Named("p_plain") = t.p_plain, Named("null_distribution") = t.null_distribution,
+                        Named("boundary") = t.boundary, Named("weights") = t.weights,
+                        Named("bootstrap_sets") = t.bootstrap_sets);
+}
+
+// One set of parameters (is_conditions FALSE) or one per condition.
+template <class F>
+auto with_parameters(SEXP parameters_, SEXP by_condition_, F&& f) {
+    if (Rcpp::as<bool>(by_condition_)) return f(condition_parameters_of(parameters_));
+    return f(parameters_of(parameters_));
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP qel_read_trials_csv(SEXP path_, SEXP options_) {
+    QEL_BEGIN
+    const qelfit::ReadOptions options = read_options(options_);
+    return trial_columns(qelfit::read_trials_csv(Rcpp::as<std::string>(path_), options));
+    QEL_END
+}
+
+// The trials of a table, checked as a file is (messages name "trials:line:field").
+SEXP qel_check_trials(SEXP table_) {
+    QEL_BEGIN
+    return trial_columns(trials_of(table_));
+    QEL_END
+}
+
+SEXP qel_write_trials_csv(SEXP table_, SEXP path_) {
+    QEL_BEGIN
+    qelfit::write_trials_csv(trials_of(table_), Rcpp::as<std::string>(path_));
+    return R_NilValue;
+    QEL_END
+}
+
+SEXP qel_fit_participants(SEXP table_, SEXP options_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitOptions options = fit_options(options_);
+    const std::vector<qelfit::FitResult> fits =
+        rqel::stoppable([&] { return qelfit::fit_participants(trials, options); });
+    List out;
+    for (const qelfit::FitResult& f : fits) out.push_back(fit_list(f));
+    return out;
+    QEL_END
+}
+
+SEXP qel_summary(SEXP fit_) {
+    QEL_BEGIN
+    return Rcpp::wrap(qelfit::summary(fit_result_of(fit_)));
+    QEL_END
+}
+
+SEXP qel_confidence_intervals(SEXP fit_, SEXP level_) {
+    QEL_BEGIN
+    return intervals_list(qelfit::confidence_intervals(fit_result_of(fit_), Rcpp::as<double>(level_)));
+    QEL_END
+}
+
+SEXP qel_profile_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP names_, SEXP level_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitResult f = fit_result_of(fit_);
+    const qelfit::FitOptions options = fit_options(options_);
+    const std::vector<std::string> names = texts(names_);
+    const double level = Rcpp::as<double>(level_);
+    return intervals_list(rqel::stoppable([&] { return qelfit::profile_intervals(trials, f, options, names, level); }));
+    QEL_END
+}
+
+// The group table: participants, columns, values (participants x columns),
+// status and message per participant.
+SEXP qel_group_table(SEXP fits_) {
+    QEL_BEGIN
+    const qelfit::GroupTable t = qelfit::group_table(fit_results_of(fits_));
+    const std::size_t rows = t.participants.size(), columns = t.columns.size();
+    Rcpp::NumericMatrix values(static_cast<int>(rows), static_cast<int>(columns));
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < columns; ++j)
+            values(static_cast<int>(i), static_cast<int>(j)) = t.values[i * columns + j];
+    return List::create(Named("participants") = t.participants, Named("columns") = t.columns,
+                        Named("values") = values, Named("status") = t.status, Named("message") = t.message);
+    QEL_END
+}
+
+SEXP qel_likelihood_ratio_test(SEXP restricted_, SEXP full_) {
+    QEL_BEGIN
+    return test_list(qelfit::likelihood_ratio_test(fit_result_of(restricted_), fit_result_of(full_)));
+    QEL_END
+}
+
+// Summed over participants: two lists of fits of the same participants.
+SEXP qel_likelihood_ratio_test_all(SEXP restricted_, SEXP full_) {
+    QEL_BEGIN
+    return test_list(qelfit::likelihood_ratio_test(fit_results_of(restricted_), fit_results_of(full_)));
+    QEL_END
+}
+
+SEXP qel_goodness_of_fit(SEXP table_, SEXP fit_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitResult f = fit_result_of(fit_);
+    const qelfit::GoodnessOfFit g = rqel::stoppable([&] { return qelfit::goodness_of_fit(trials, f); });
+    return List::create(Named("g2") = g.g2, Named("df") = g.df, Named("p_value") = g.p_value);
+    QEL_END
+}
+
+SEXP qel_log_likelihood(SEXP table_, SEXP parameters_, SEXP by_condition_, SEXP kmax_, SEXP derivatives_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const int kmax = Rcpp::as<int>(kmax_);
+    const bool derivatives = Rcpp::as<bool>(derivatives_);
+    const qelfit::LogLikelihood r = with_parameters(parameters_, by_condition_, [&](const auto& p) {
+        return rqel::stoppable([&] { return qelfit::log_likelihood(trials, p, kmax, derivatives); });
+    });
+    return List::create(Named("value") = r.value, Named("gradient") = r.gradient,
+                        Named("information") = square(r.information, r.gradient.size()),
+                        Named("impossible_trials") = static_cast<double>(r.impossible_trials),
+                        Named("problem") = r.problem);
+    QEL_END
+}
+
+// Predictions by condition, as columns; the vectors of each row (score,
+// position and their observed values) as lists.
+SEXP qel_predict(SEXP table_, SEXP parameters_, SEXP by_condition_, SEXP kmax_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const int kmax = Rcpp::as<int>(kmax_);
+    const std::vector<qelfit::ConditionPrediction> rows = with_parameters(parameters_, by_condition_, [&](const auto& p) {
+        return rqel::stoppable([&] { return qelfit::predict(trials, p, kmax); });
+    });
+    const std::size_t n = rows.size();
+    Rcpp::CharacterVector condition(n), display(n);
+    Rcpp::LogicalVector masked(n);
+    Rcpp::NumericVector exposure(n), count(n), mean_score(n), observed_mean(n), observed_mean_se(n);
+    List score(n), observed_score(n), position(n), observed_position(n), observed_position_se(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const qelfit::ConditionPrediction& c = rows[i];
+        condition[i] = c.condition;
+        display[i] = c.display;
+        masked[i] = c.masked;
+        exposure[i] = c.exposure;
+        count[i] = static_cast<double>(c.n);
+        mean_score[i] = c.mean_score;
+        observed_mean[i] = c.observed_mean;
+        observed_mean_se[i] = c.observed_mean_se;
+        score[i] = Rcpp::wrap(c.score);
+        observed_score[i] = Rcpp::wrap(c.observed_score);
+        position[i] = Rcpp::wrap(c.position);
+        observed_position[i] = Rcpp::wrap(c.observed_position);
+        observed_position_se[i] = Rcpp::wrap(c.observed_position_se);
+    }
+    return List::create(Named("condition") = condition, Named("display") = display, Named("masked") = masked,
+                        Named("exposure") = exposure, Named("n") = count, Named("mean_score") = mean_score,
+                        Named("observed_mean") = observed_mean, Named("observed_mean_se") = observed_mean_se,
+                        Named("score") = score, Named("observed_score") = observed_score,
+                        Named("position") = position, Named("observed_position") = observed_position,
+                        Named("observed_position_se") = observed_position_se);
+    QEL_END
+}
+
+SEXP qel_simulate(SEXP table_, SEXP parameters_, SEXP by_condition_, SEXP seed_) {
+    QEL_BEGIN
+    const qelfit::Trials design = trials_of(table_);
+    const unsigned long long seed = static_cast<unsigned long long>(Rcpp::as<double>(seed_));
+    const qelfit::Trials out = with_parameters(parameters_, by_condition_, [&](const auto& p) {
+        return rqel::stoppable([&] { return qelfit::simulate(design, p, seed); });
+    });
+    return trial_columns(out);
+    QEL_END
+}
+
+SEXP qel_bootstrap_test(SEXP table_, SEXP restricted_, SEXP full_, SEXP sets_, SEXP seed_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitOptions restricted = fit_options(restricted_), full = fit_options(full_);
+    const int sets = Rcpp::as<int>(sets_);
+    const unsigned seed = static_cast<unsigned>(Rcpp::as<double>(seed_));
+    return test_list(rqel::stoppable(
+        [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
+    QEL_END
+}
+
+// AIC and BIC of several fits of the same trials, as columns, and the
+// library's text table.
+SEXP qel_compare_models(SEXP fits_, SEXP labels_) {
+    QEL_BEGIN
+    const std::vector<qelfit::FitResult> fits = fit_results_of(fits_);
+    const std::vector<qelfit::ModelComparison> rows = qelfit::compare_models(fits, texts(labels_));
+    const std::size_t n = rows.size();
+    Rcpp::NumericVector log_likelihood(n), n_free(n), aic(n), bic(n), delta_aic(n), delta_bic(n), weight(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        log_likelihood[i] = rows[i].log_likelihood;
+        n_free[i] = rows[i].n_free;
+        aic[i] = rows[i].aic;
+        bic[i] = rows[i].bic;
+        delta_aic[i] = rows[i].delta_aic;
+        delta_bic[i] = rows[i].delta_bic;
+        weight[i] = rows[i].aic_weight;
+    }
+    return List::create(Named("log_likelihood") = log_likelihood, Named("n_free") = n_free, Named("aic") = aic,
+                        Named("bic") = bic, Named("delta_aic") = delta_aic, Named("delta_bic") = delta_bic,
+                        Named("aic_weight") = weight, Named("table") = qelfit::comparison_table(rows));
+    QEL_END
+}
+
+SEXP qel_score_typed(SEXP shown_, SEXP targets_, SEXP code_, SEXP typed_) {
+    QEL_BEGIN
+    const std::string code = Rcpp::as<std::string>(code_);
+    if (code.size() > 1) throw std::invalid_argument("target_code " + code + " must be one character");
+    const std::vector<qelfit::TypedScore> scores =
+        qelfit::score_typed(texts(shown_), texts(targets_), code.empty() ? '\0' : code[0], texts(typed_));
+    const std::size_t n = scores.size();
+    Rcpp::CharacterVector display(n), reported(n);
+    Rcpp::IntegerVector intrusions(n), distractors(n), repeats(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        display[t] = scores[t].display;
+        reported[t] = positions_text(scores[t].reported);
+        intrusions[t] = scores[t].intrusions;
+        distractors[t] = scores[t].distractors;
+        repeats[t] = scores[t].repeats;
+    }
+    return List::create(Named("display") = display, Named("reported") = reported, Named("intrusions") = intrusions,
+                        Named("distractor_reports") = distractors, Named("repeats") = repeats);
+    QEL_END
+}
+
+SEXP qel_parameter_names(SEXP positions_, SEXP kmax_, SEXP conditions_, SEXP per_condition_) {
+    QEL_BEGIN
+    return Rcpp::wrap(qelfit::parameter_names(Rcpp::as<int>(positions_), Rcpp::as<int>(kmax_), texts(conditions_),
+                                              texts(per_condition_)));
+    QEL_END
+}
+
+SEXP qel_call_plugin(SEXP, SEXP, SEXP, SEXP);
+
+static const R_CallMethodDef kCallMethods[] = {
+    {"qel_call_plugin", reinterpret_cast<DL_FUNC>(&qel_call_plugin), 4},
+    {"qel_read_trials_csv", reinterpret_cast<DL_FUNC>(&qel_read_trials_csv), 2},
+    {"qel_check_trials", reinterpret_cast<DL_FUNC>(&qel_check_trials), 1},
+    {"qel_write_trials_csv", reinterpret_cast<DL_FUNC>(&qel_write_trials_csv), 2},
+    {"qel_fit_participants", reinterpret_cast<DL_FUNC>(&qel_fit_participants), 2},
+    {"qel_summary", reinterpret_cast<DL_FUNC>(&qel_summary), 1},
+    {"qel_confidence_intervals", reinterpret_cast<DL_FUNC>(&qel_confidence_intervals), 2},
+    {"qel_profile_intervals", reinterpret_cast<DL_FUNC>(&qel_profile_intervals), 5},
+    {"qel_group_table", reinterpret_cast<DL_FUNC>(&qel_group_table), 1},
+    {"qel_likelihood_ratio_test", reinterpret_cast<DL_FUNC>(&qel_likelihood_ratio_test), 2},
+    {"qel_likelihood_ratio_test_all", reinterpret_cast<DL_FUNC>(&qel_likelihood_ratio_test_all), 2},
+    {"qel_goodness_of_fit", reinterpret_cast<DL_FUNC>(&qel_goodness_of_fit), 2},
+    {"qel_log_likelihood", reinterpret_cast<DL_FUNC>(&qel_log_likelihood), 5},
+    {"qel_predict", reinterpret_cast<DL_FUNC>(&qel_predict), 4},
+    {"qel_simulate", reinterpret_cast<DL_FUNC>(&qel_simulate), 4},
+    {"qel_bootstrap_test", reinterpret_cast<DL_FUNC>(&qel_bootstrap_test), 5},
+    {"qel_compare_models", reinterpret_cast<DL_FUNC>(&qel_compare_models), 2},
+    {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
+    {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},
+    {nullptr, nullptr, 0}};
+
+void R_init_qel(DllInfo* info) {
+    R_registerRoutines(info, nullptr, kCallMethods, nullptr, nullptr);
+    R_useDynamicSymbols(info, FALSE);
+}
+
+}  // extern "C"

@@ -1,0 +1,4 @@
+library(testthat)
+library(qel)
+
+test_check("qel")

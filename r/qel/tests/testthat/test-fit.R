@@ -1,0 +1,219 @@
+# Fits in R against the host front end's (the table the Python package is
+# checked against), R's generics against the fits' own numbers, and the
+# likelihood-ratio test against its closed form.
+
+same_number <- function(a, b) {
+  if (is.null(b)) return(is.nan(a) || is.na(a))
+  a == b || abs(a - b) <= 1e-12 * max(abs(a), abs(b))
+}
+
+test_that("fits are the host front end's, option by option", {
+  reference <- reference_table("fit_reference.json")
+  trials <- read_trials(example_data("example_trials.csv"))
+  for (case in reference$fits) {
+    options <- lapply(case$options, function(o) if (is.list(o)) unlist(o) else o)
+    fits <- do.call(qel_fit, c(list(trials, progress = FALSE), options))
+    label <- paste(names(options), options, collapse = ", ")
+    expect_s3_class(fits, "qel_fits")
+    expect_identical(names(fits), vapply(case$participants, function(r) r$participant, ""))
+    for (i in seq_along(fits)) {
+      f <- fits[[i]]
+      r <- case$participants[[i]]
+      expect_identical(c(f$ok, f$converged), c(r$ok, r$converged), label = label)
+      expect_identical(c(f$iterations, f$n_free), c(r$iterations, r$n_free), label = label)
+      expect_identical(names(coef(f)), unlist(r$names))
+      for (j in seq_along(r$names)) {
+        expect_true(same_number(coef(f)[[j]], r$estimate[[j]]), label = paste(label, r$names[[j]]))
+        expect_true(same_number(f$standard_error[[j]], r$standard_error[[j]]), label = paste(label, r$names[[j]], "se"))
+      }
+      expect_true(same_number(as.numeric(logLik(f)), r$log_likelihood))
+      # AIC and BIC through logLik are the fit's own.
+      expect_true(same_number(AIC(f), r$aic))
+      expect_true(same_number(BIC(f), r$bic))
+    }
+  }
+})
+
+test_that("the generics of one fit and of several read the fits' numbers", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  fits <- qel_fit(trials, sigma = 0, progress = FALSE)
+  one <- fits[[1]]
+  expect_identical(nobs(one), one$n_trials)
+  expect_equal(attr(logLik(one), "df"), one$n_free)
+  expect_equal(AIC(fits), sum(vapply(fits, function(f) f$aic, 0)))
+  expect_equal(BIC(fits), sum(vapply(fits, function(f) f$bic, 0)))
+  expect_identical(nobs(fits), sum(vapply(fits, nobs, 0)))
+  v <- vcov(one)
+  expect_identical(dimnames(v), list(names(coef(one)), names(coef(one))))
+  expect_equal(sqrt(diag(v))[one$free & !one$at_bound], one$standard_error[one$free & !one$at_bound])
+
+  # Intervals contain the estimate and stay inside each parameter's range;
+  # NaN for a fixed parameter.
+  ci <- confint(one)
+  inside <- is.finite(ci[, 1])
+  expect_true(all(ci[inside, 1] < coef(one)[inside] & coef(one)[inside] < ci[inside, 2]))
+  probabilities <- grepl("^(w|pK)[0-9]", rownames(ci)) & inside
+  expect_true(all(ci[probabilities, ] > 0 & ci[probabilities, ] < 1))
+  expect_true(all(is.nan(ci["sigma", ])))
+  expect_equal(dim(confint(one, c("C", "t0"), level = 0.5)), c(2, 2))
+  # Profile intervals: where the refits' log-likelihood has fallen by half
+  # the chi-square(1) quantile, around the estimate.
+  profile <- confint(one, c("C", "t0"), method = "profile")
+  expect_true(all(profile[, 1] < coef(one)[c("C", "t0")] & coef(one)[c("C", "t0")] < profile[, 2]))
+  held <- qel_fit(one$trials, sigma = 0, C = profile["C", 2], progress = FALSE)
+  expect_equal(2 * (one$log_likelihood - held$log_likelihood), stats::qchisq(0.95, 1), tolerance = 1e-3)
+  expect_error(confint(one, "K9"), "'K9' is not a parameter of the fit", fixed = TRUE)
+
+  # The group table: one row per participant, the estimates and their
+  # standard errors, the fits' criteria.
+  table <- as.data.frame(fits)
+  expect_identical(nrow(table), length(fits))
+  expect_identical(table$participant, names(fits))
+  expect_identical(names(table)[2:5], c("C", "C_se", "w1", "w1_se"))
+  expect_identical(tail(names(table), 7), c("logL", "n_free", "AIC", "BIC", "n_trials", "status", "message"))
+  expect_equal(table$C, unname(vapply(fits, function(f) coef(f)[["C"]], 0)))
+  expect_equal(table$AIC, unname(vapply(fits, AIC, 0)))
+  expect_identical(table$sigma, c(0, 0))
+  expect_true(all(is.nan(table$sigma_se)))
+  expect_identical(nrow(as.data.frame(one)), 1L)
+  expect_s3_class(summary(fits), "summary.qel_fits")
+  expect_output(print(summary(one)), "log-likelihood")
+})
+
+test_that("anova is the library's likelihood-ratio test, one participant and all of them", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  full <- qel_fit(trials, progress = FALSE)
+  restricted <- qel_fit(trials, sigma = 0, progress = FALSE)
+  equal <- qel_fit(trials, sigma = 0, equal_weights = TRUE, progress = FALSE)
+  a <- anova(restricted[[1]], full[[1]])
+  statistic <- 2 * (full[[1]]$log_likelihood - restricted[[1]]$log_likelihood)
+  expect_equal(a$Statistic[2], statistic)
+  expect_identical(a$Df[2], 1)
+  # sigma = 0 lies on the boundary: half the plain chi-square's p.
+  plain <- stats::pchisq(statistic, 1, lower.tail = FALSE)
+  expect_equal(a$p_plain[2], plain, tolerance = 1e-10)
+  expect_equal(a[["Pr(>Chisq)"]][2], plain / 2, tolerance = 1e-10)
+  # Interior restrictions (equal weights): the plain chi-square.
+  b <- anova(equal[[1]], restricted[[1]])
+  expect_identical(b$Df[2], 3)
+  expect_equal(b[["Pr(>Chisq)"]][2], stats::pchisq(b$Statistic[2], 3, lower.tail = FALSE), tolerance = 1e-10)
+  # Three models: each against the one before.
+  expect_identical(nrow(anova(equal[[1]], restricted[[1]], full[[1]])), 3L)
+
+  all <- anova(restricted, full)
+  expect_identical(rownames(all), c(names(full), "all"))
+  expect_equal(all$Statistic[1], statistic)
+  expect_equal(all$Statistic[3], sum(all$Statistic[1:2]))
+  expect_identical(all$Df[3], 2)
+  expect_error(anova(full[[1]], restricted[[1]]), "free parameters")
+  expect_error(anova(restricted, full[1]), "the fits are of 2 and 1 participants", fixed = TRUE)
+})
+
+test_that("options are checked, and the library's refusals are raised once", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  cases <- list(
+    list(list(capacity_model = "two"), "capacity_model must be 'free', 'one' or 'mean'; got 'two'"),
+    list(list(w = c(0.25, 0.25, 0.25, 0.25), equal_weights = TRUE),
+         "fit options: give fixed weights or equal weights, not both"),
+    list(list(per_condition = "C"), "fit options: per_condition needs a condition column in the trials"),
+    list(list(weight_groups = c(1, 1.5, 2, 2)), "weight_groups must be a sequence of whole numbers from 1"),
+    list(list(fixed_by_condition = list(cue = list(K = 3))), "has an unknown parameter 'K'"),
+    list(list(starts = 0), "starts must be a whole number from 1"),
+    list(list(progress = "no"), "progress must be TRUE or FALSE"),
+    list(list(C = "fast"), "C must be a number"))
+  for (case in cases)
+    expect_error(do.call(qel_fit, c(list(trials), case[[1]])), case[[2]], fixed = TRUE)
+  bad <- trials[1:20, ]
+  bad$display[3] <- "TTX."
+  expect_error(qel_fit(bad), "trials row 3, column 'display'", fixed = TRUE)
+  expect_error(read_trials(bad), "trials row 3, column 'display'", fixed = TRUE)
+})
+
+test_that("participants fitted in parallel are those fitted one at a time", {
+  trials <- read_trials(example_data("example_experiment.csv"))
+  parallel <- qel_fit(trials, threads = 3, progress = FALSE)
+  serial <- qel_fit(trials, threads = 1, progress = FALSE)
+  expect_identical(lapply(parallel, coef), lapply(serial, coef))
+  alone <- qel_fit(trials[trials$participant == "P2", ], progress = FALSE)
+  expect_identical(coef(alone), coef(parallel[["P2"]]))
+})
+
+test_that("predictions, simulation and the log-likelihood agree with each other", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  fit <- qel_fit(trials[trials$participant == "p01", ], sigma = 0, progress = FALSE)
+  table <- predict(fit)
+  expect_true(all(abs(vapply(table$score, sum, 0) - 1) < 1e-12))
+  expect_equal(sum(table$n), nobs(fit))
+  expect_equal(log_likelihood(fit$trials, fit), as.numeric(logLik(fit)), tolerance = 1e-12)
+  sims <- simulate(fit, nsim = 2, seed = 4)
+  expect_equal(dim(sims), c(nobs(fit), 2))
+  expect_identical(sims, simulate(fit, nsim = 2, seed = 4))
+  expect_false(identical(sims$sim_1, sims$sim_2))
+  # A design without outcomes: predicted, nothing observed.
+  design <- fit$trials[, c("exposure", "masked", "display")]
+  expect_true(all(predict(fit, design)$n == 0))
+  p <- qel_parameters(C = 40, w = rep(0.25, 4), capacity = c(0.05, 0.15, 0.3, 0.3, 0.2))
+  drawn <- simulate_trials(design, p, seed = 7)
+  expect_identical(drawn, simulate_trials(design, p, seed = 7))
+  expect_identical(nrow(drawn), nrow(design))
+})
+
+test_that("Ctrl-C stops a long fit within about a second, and the next fit works", {
+  skip_on_os("windows")
+  study <- read_trials(example_data("two_condition_experiment.csv"))
+  one <- study[study$participant == "s01", ]
+  before <- coef(qel_fit(one, progress = FALSE))
+  for (threads in c(1, 3)) {
+    # SIGINT from another process a second after the fit starts; the fit
+    # takes minutes.
+    system(sprintf("(sleep 1; kill -INT %d)", Sys.getpid()), wait = FALSE)
+    stopped <- tryCatch({
+      qel_fit(study, starts = 300, threads = threads, progress = FALSE)
+      FALSE
+    }, interrupt = function(e) TRUE)
+    expect_true(stopped)
+  }
+  expect_identical(coef(qel_fit(one, progress = FALSE)), before)
+})
+
+test_that("model comparison, the goodness of fit and the bootstrap test are the library's", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  one <- trials[trials$participant == "p01", ]
+  fits <- list(full = qel_fit(one, progress = FALSE), onset = qel_fit(one, sigma = 0, progress = FALSE),
+               equal = qel_fit(one, sigma = 0, equal_weights = TRUE, progress = FALSE))
+  table <- compare_models(fits)
+  expect_identical(rownames(table), names(fits))
+  expect_equal(table$aic, unname(vapply(fits, AIC, 0)))
+  expect_equal(table$delta_aic, table$aic - min(table$aic))
+  expect_equal(sum(table$aic_weight), 1)
+  expect_equal(table$aic_weight, exp(-table$delta_aic / 2) / sum(exp(-table$delta_aic / 2)))
+  all <- compare_models(full = qel_fit(trials, progress = FALSE), onset = qel_fit(trials, sigma = 0, progress = FALSE))
+  expect_identical(all$participant, c("p01", "p01", "p02", "p02", "all", "all"))
+  expect_equal(all$aic[5], sum(all$aic[c(1, 3)]))
+
+  # G2 = 2 (LL of the saturated model - LL of the fit), the saturated model
+  # the observed frequency of every reported set in every condition; df
+  # the outcomes less one per condition (2^targets sets), less the free
+  # parameters.
+  fit <- fits$onset
+  cell <- paste(one$display, one$masked, one$exposure)
+  saturated <- sum(vapply(split(one$reported, cell), function(r) {
+    n <- table(r)
+    sum(n * log(n / sum(n)))
+  }, 0))
+  gof <- goodness_of_fit(fit)
+  expect_equal(gof[["g2"]], 2 * (saturated - fit$log_likelihood), tolerance = 1e-9)
+  targets <- vapply(split(one$display, cell), function(d) sum(strsplit(d[1], "")[[1]] == "T"), 0)
+  expect_equal(gof[["df"]], sum(2^targets - 1) - fit$n_free)
+  expect_equal(gof[["p_value"]], stats::pchisq(gof[["g2"]], gof[["df"]], lower.tail = FALSE), tolerance = 1e-9)
+
+  boot <- bootstrap_likelihood_ratio_test(one, restricted = list(sigma = 0), sets = 4, seed = 2)
+  expect_true(boot$bootstrap_sets <= 4 && boot[["Pr(>Chisq)"]] > 0 && boot[["Pr(>Chisq)"]] <= 1)
+  expect_equal(boot$Statistic, anova(fits$onset, fits$full)$Statistic[2])
+  expect_error(bootstrap_likelihood_ratio_test(one, restricted = list(K = 3)), "has an unknown option 'K'",
+               fixed = TRUE)
+
+  expect_identical(score_typed("KXBRMF", "RBRBRB", "kzxb", target_code = "R")$reported, "1 3")
+  scored <- score_typed("ABCDEF", "1 2", "ba")
+  expect_identical(c(scored$display, scored$reported), c("TTDDDD", "1 2"))
+})
