@@ -152,8 +152,9 @@ end
 
 function options = fixed_options(fit)
 % The options of QELFIT that fit the model of FIT again: its parameters
-% per condition, and what it held fixed, at its values (a parameter per
-% condition in each condition where it was fixed).
+% per condition, its weight groups and capacity model, and what it held
+% fixed, at its values (a parameter per condition in each condition where
+% it was fixed). One K or a mean capacity refit their own coordinate.
 free = fit.free;
 value = fit.estimates;
 options = {'kmax', numel(value.capacity) - 1};
@@ -162,7 +163,23 @@ if isfield(fit, 'per_condition') && ~isempty(fit.per_condition)
     per = cellstr(fit.per_condition);
     options(end + 1:end + 2) = {'per_condition', per};
 end
-for name = {'C', 'alpha', 't0', 'sigma', 'mu', 'w', 'capacity'}
+model = 'free';
+if isfield(fit, 'capacity_model') && ~isempty(fit.capacity_model)
+    model = fit.capacity_model;
+end
+kinds = {'C', 'alpha', 't0', 'sigma', 'mu', 'w'};
+if strcmp(model, 'free')
+    kinds{end + 1} = 'capacity';
+else
+    options(end + 1:end + 2) = {'capacity_model', model};
+end
+if isfield(fit, 'options') && ischar(fit.options)
+    groups = regexp(fit.options, 'weight_groups=([0-9,]+)', 'tokens', 'once');
+    if ~isempty(groups)
+        options(end + 1:end + 2) = {'weight_groups', str2num(['[' groups{1} ']'])}; %#ok<ST2NM>
+    end
+end
+for name = kinds
     if ~any(strcmp(per, name{1})) && ~any(free.(name{1})(:))
         options(end + 1:end + 2) = {name{1}, value.(name{1})};
     end
@@ -171,6 +188,9 @@ fixed = {};
 for c = 1:numel(fit.by_condition) * ~isempty(per)
     element = struct('condition', fit.by_condition(c).condition);
     for name = per
+        if ~any(strcmp(kinds, name{1}))
+            continue;
+        end
         element.(name{1}) = [];
         if ~any(fit.by_condition(c).free.(name{1})(:))
             element.(name{1}) = fit.by_condition(c).(name{1});

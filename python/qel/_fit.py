@@ -1528,9 +1528,7 @@ def _refit_options(fit: FitResult) -> "_qel.FitOptions":
     """The options that fit the model of FIT again: its parameters per
     condition, its weight groups and capacity model, and what it held fixed,
     at its values (a parameter per condition in each condition where it was
-    fixed); every other option at its default. (qelgof refits the same
-    way, but with free weights for weight groups and the capacity held at
-    its estimate for one K or a mean capacity.)"""
+    fixed); every other option at its default, as qelgof refits."""
     names = {"C": ["C"], "alpha": ["alpha"], "t0": ["t0"], "sigma": ["sigma"], "mu": ["mu"],
              "w": [f"w{i + 1}" for i in range(len(fit.parameters.w))],
              "capacity": [f"pK{k}" for k in range(fit.parameters.kmax + 1)]}

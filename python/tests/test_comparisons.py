@@ -269,17 +269,21 @@ def test_the_summary_rounds_each_estimate_to_its_standard_error(models):
     assert models["free"]._repr_html_().count("<table>") == 3
 
 
-@pytest.mark.parametrize("options", [dict(weight_groups=[1, 1, 1, 2, 2, 2]), dict(capacity_model="one"),
-                                     dict(capacity_model="mean"), dict(equal_weights=True, sigma=0, alpha=1)])
-def test_the_bootstrap_refits_the_model_fitted(options, trials):
+@pytest.mark.parametrize("options, p", [(dict(weight_groups=[1, 1, 1, 2, 2, 2]), 0.4), (dict(capacity_model="one"), 0.2),
+                                        (dict(capacity_model="mean"), 0.2),
+                                        (dict(equal_weights=True, sigma=0, alpha=1), None)])
+def test_the_bootstrap_refits_the_model_fitted(options, p, trials):
     own = trials[trials.participant == "P1"]
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", qel.FitWarning)
         f = qel.fit(own, progress=False, **options)
     g = f[0].goodness_of_fit(bootstrap=4, seed=2)
     # Refits of the model fitted (one K, a mean capacity, weight groups)
-    # converge, as the model's own fits do.
+    # converge, as the model's own fits do; qelgof gives the same p
+    # (tests/octave/test_gof_models.m).
     assert g.n_bootstrap >= 3 and 0 < g.p_bootstrap <= 1
+    if p is not None:
+        assert g.n_bootstrap == 4 and g.p_bootstrap == pytest.approx(p, abs=1e-12)
 
 
 @pytest.mark.parametrize("arguments, error, message", [
