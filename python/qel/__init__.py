@@ -28,6 +28,12 @@ simulate            trials drawn from the model
 goodness_of_fit, likelihood_ratio_test, bootstrap_likelihood_ratio_test, compare_models
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 
+Planning a study (qelstudy, qelpowercurve)
+-----------------
+simulation_study    parameter recovery and the power of the tests over simulated studies, on local
+                    threads or any concurrent.futures executor (Dask, MPI), with a checkpoint
+power_curve         the power over a list of sample sizes, its figure and the smallest size reaching a target
+
 Experimental conditions: a ``condition`` column in the trials; ``fit(...,
 per_condition="C")`` fits C per condition and shares the other parameters
 (names such as ``C[cue]``, each condition's values in ``by_condition``);
@@ -58,6 +64,7 @@ from ._fit import (
     simulate,
 )
 from ._figures import plot_capacity, plot_fit, plot_mean_score, plot_positions, position_accuracy
+from ._study import PowerCurve, SimulationStudy, power_curve, simulation_study
 from ._probabilities import (
     InferenceTerms,
     ProbabilityDerivatives,
@@ -92,6 +99,10 @@ __all__ = [
     "plot_mean_score",
     "plot_positions",
     "position_accuracy",
+    "power_curve",
+    "PowerCurve",
+    "SimulationStudy",
+    "simulation_study",
     "predict",
     "read_trials",
     "score_typed",

@@ -1,0 +1,139 @@
+"""Simulation studies from Python: the same numbers on one thread, on
+threads, in worker processes and on a Dask cluster of worker processes; a
+study stopped and resumed from its checkpoint equals one run whole; the
+power curve, its figure and the smallest size reaching the target; bad
+settings named."""
+import concurrent.futures
+import json
+import _thread
+import threading
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import qel
+
+P = qel.Parameters(C=40, w=[0.4, 0.3, 0.3], capacity=[0.05, 0.15, 0.4, 0.4], t0=5)
+MODELS = dict(general=dict(per_condition="C", sigma=0, mu=0, kmax=3, capacity=list(P.capacity)),
+              restricted=dict(sigma=0, mu=0, kmax=3, capacity=list(P.capacity)))
+
+
+def design() -> pd.DataFrame:
+    rows = [(c, e, "TTT") for c in ("a", "b") for e in (15, 30, 60, 120)]
+    return pd.DataFrame(rows, columns=["condition", "exposure", "display"]).assign(masked=1)
+
+
+def truth(effect: float) -> dict:
+    return {"a": P, "b": qel.Parameters(C=40 * (1 + effect), w=P.w, capacity=P.capacity, t0=5)}
+
+
+def study(**options):
+    settings = dict(participants=3, trials_per_cell=10, studies=12, seed=5, spread={"C": 0.1}, **MODELS)
+    settings.update(options)
+    return qel.simulation_study(design(), truth(0.2), **settings)
+
+
+def test_same_numbers_on_threads_processes_and_a_dask_cluster():
+    serial = study(threads=1)
+    assert len(serial.lines) == 12 and [json.loads(x)["index"] for x in serial.lines] == list(range(12))
+    assert study(threads=4).lines == serial.lines
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        assert study(executor=pool, batch_size=5).lines == serial.lines
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  silence_logs=40) as cluster, distributed.Client(cluster) as client:
+        on_cluster = study(executor=client.get_executor(), batch_size=3, progress=False)
+    assert on_cluster.lines == serial.lines
+    assert on_cluster.tests.equals(serial.tests) and on_cluster.parameters.equals(serial.parameters)
+    # Another seed, other studies.
+    assert study(seed=6, threads=1).lines != serial.lines
+
+
+class FailingAfter(concurrent.futures.Executor):
+    """Runs tasks at once in this process; after `good` tasks, the next one
+    raises KeyboardInterrupt, as Ctrl-C in the middle of a study would."""
+
+    def __init__(self, good: int):
+        self.good, self.submitted = good, []
+
+    def submit(self, fn, *args):
+        future = concurrent.futures.Future()
+        self.submitted.append(list(args[1]))
+        if len(self.submitted) > self.good:
+            future.set_exception(KeyboardInterrupt())
+        else:
+            future.set_result(fn(*args))
+        return future
+
+
+def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tmp_path):
+    whole = study(threads=2)
+    path = tmp_path / "study.jsonl"
+    stopped = FailingAfter(2)
+    with pytest.raises(KeyboardInterrupt):
+        study(executor=stopped, batch_size=4, checkpoint=path, progress=False)
+    kept = path.read_text().splitlines()
+    assert len(kept) == 1 + 8 and json.loads(kept[0])["study_key"] == whole.key
+    again = FailingAfter(100)
+    resumed = study(executor=again, batch_size=4, checkpoint=path, progress=False)
+    assert again.submitted == [[8, 9, 10, 11]]  # only the rest
+    assert resumed.lines == whole.lines and resumed.tests.equals(whole.tests)
+    # Local threads resume from the checkpoint too, and Ctrl-C keeps what finished.
+    assert study(threads=3, checkpoint=path).lines == whole.lines
+    longer = tmp_path / "longer.jsonl"
+    timer = threading.Timer(0.4, _thread.interrupt_main)
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        study(threads=2, studies=100000, checkpoint=longer)
+    timer.join()
+    finished = {json.loads(x)["index"]: x for x in longer.read_text().splitlines()[1:]}
+    assert finished and all(finished[i] == whole.lines[i] for i in range(12) if i in finished)
+    # Other settings are refused, not mixed in.
+    with pytest.raises(ValueError, match="holds the studies of another design"):
+        study(threads=1, checkpoint=path, participants=4)
+
+
+def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
+    curve = qel.power_curve(design(), truth(0.3), participants=[2, 12], trials_per_cell=10, studies=60, seed=2,
+                            target=0.3, figure=tmp_path / "power.png", checkpoint=tmp_path / "runs", **MODELS)
+    assert sorted(curve.table.test.unique()) == ["likelihood ratio", "paired t"]
+    for test, rows in curve.table.groupby("test"):
+        power = rows.set_index("size").power
+        assert power[12] > power[2] + 0.2, test
+        assert (rows.lower <= rows.power).all() and (rows.power <= rows.upper).all()
+        reaching = rows[rows.power >= 0.3]["size"]
+        assert curve.smallest[test] == (reaching.min() if len(reaching) else None)
+    assert (tmp_path / "power.png").stat().st_size > 10000
+    assert sorted(p.name for p in (tmp_path / "runs").iterdir()) == ["participants_12.jsonl", "participants_2.jsonl"]
+    assert "smallest participants reaching 0.3" in str(curve)
+
+
+def test_recovery_without_a_restricted_model():
+    s = study(restricted=None, studies=6, spread=None)
+    assert list(s.tests.index) == ["paired t"]
+    assert {"C[a]", "C[b]", "w1", "w2", "w3", "t0"} == set(s.parameters.index)
+    c = s.parameters.loc["C[a]"]
+    assert c.n == 18 and abs(c["mean"] - c.bias - 40) < 1e-9
+
+
+@pytest.mark.parametrize("options, error, message", [
+    (dict(participants=1), ValueError, "participants must be a whole number from 2"),
+    (dict(spread={"K": 1}), ValueError, "spread has an unknown parameter 'K'"),
+    (dict(spread={"C": -1}), ValueError, r"spread\['C'\] must lie between 0"),
+    (dict(effect="w"), ValueError, "the effect must be one of C, alpha, capacity"),
+    (dict(contrast=["a", "z"]), ValueError, 'the contrast names condition "z"'),
+    (dict(general=dict(per_condition="K")), ValueError, "general model: fit options: unknown per-condition"),
+    (dict(general="C"), TypeError, "general must be a dict of fit options"),
+    (dict(alpha_level=0), ValueError, "alpha_level must lie between 0 and 1"),
+    (dict(executor="pool"), TypeError, "executor must be a concurrent.futures.Executor"),
+])
+def test_bad_settings_are_named(options, error, message):
+    with pytest.raises(error, match=message):
+        study(studies=2, **options)
+
+
+def test_a_design_of_several_participants_is_refused():
+    two = pd.concat([design().assign(participant="x"), design().assign(participant="y")])
+    with pytest.raises(ValueError, match="design must hold the trials of one participant"):
+        qel.simulation_study(two, truth(0), studies=1, **MODELS)
