@@ -574,7 +574,16 @@ std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<st
         for (std::size_t i : fresh) batch.push_back(results[i]);
         fresh.clear();
         lock.unlock();
-        finished(batch);
+        try {
+            finished(batch);
+        } catch (...) {
+            // A checkpoint that cannot be written ends the study once the
+            // workers have stopped.
+            lock.lock();
+            if (!failure) failure = std::current_exception();
+            abort = true;
+            return;
+        }
         lock.lock();
     };
     auto work = [&]() {
@@ -609,7 +618,7 @@ std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<st
     if (n == 1) {
         // On the calling thread: the studies one after the other.
         std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
-        for (std::size_t i = 0; i < indices.size(); ++i) {
+        for (std::size_t i = 0; i < indices.size() && !abort; ++i) {
             try {
                 results[i] = run_study(spec, indices[i]);
             } catch (const qel::Stopped&) {
