@@ -137,3 +137,26 @@ def test_a_design_of_several_participants_is_refused():
     two = pd.concat([design().assign(participant="x"), design().assign(participant="y")])
     with pytest.raises(ValueError, match="design must hold the trials of one participant"):
         qel.simulation_study(two, truth(0), studies=1, **MODELS)
+
+
+def test_octave_gives_the_same_studies():
+    import shutil
+    import subprocess
+    from pathlib import Path
+
+    root = Path(__file__).resolve().parent.parent.parent
+    octave = shutil.which("octave-cli")
+    if not octave or not (root / "toolbox" / "qelstudies.mex").exists():
+        pytest.skip("needs octave-cli and qelstudies built into toolbox/")
+    script = """
+    design = struct('exposure', repmat([15; 30; 60; 120], 2, 1), 'display', {repmat({'TTT'}, 8, 1)}, ...
+                    'condition', {[repmat({'a'}, 4, 1); repmat({'b'}, 4, 1)]}, 'masked', ones(8, 1));
+    p = struct('condition', {'a', 'b'}, 'C', {40, 48}, 'w', [0.4 0.3 0.3], 'capacity', [0.05 0.15 0.4 0.4], 't0', 5);
+    fixed = {'sigma', 0, 'mu', 0, 'kmax', 3, 'capacity', [0.05 0.15 0.4 0.4]};
+    r = qelstudy(design, p, 'participants', 3, 'studies', 12, 'seed', 5, 'trials_per_cell', 10, ...
+                 'spread', struct('C', 0.1), 'general', [fixed, {'per_condition', 'C'}], 'restricted', fixed);
+    printf('%s\\n', r.lines{:});
+    """
+    out = subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--path", str(root / "toolbox"), "--eval", script],
+                         capture_output=True, text=True, check=True, timeout=120)
+    assert out.stdout.splitlines() == study(threads=2).lines
