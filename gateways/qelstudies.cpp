@@ -16,6 +16,7 @@
 #include "simulation_study.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -184,13 +185,26 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (!have[static_cast<std::size_t>(i)]) todo.push_back(static_cast<std::uint64_t>(i));
         const mxArray* threads_field = mxGetField(prhs[IN_SETTINGS], 0, "threads");
         const int threads = threads_field ? static_cast<int>(read_whole_number(threads_field, "threads", 0, 4096)) : 0;
-        std::function<void(const std::vector<qelfit::StudyResult>&)> finished;
-        if (!path.empty())
-            finished = [&](const std::vector<qelfit::StudyResult>& batch) {
-                kept.insert(kept.end(), batch.begin(), batch.end());
-                qelfit::write_checkpoint(path, key, kept);
+        const mxArray* progress_field = mxGetField(prhs[IN_SETTINGS], 0, "progress");
+        const bool progress = !progress_field || (mxGetNumberOfElements(progress_field) == 1 &&
+                                                  mxGetScalar(progress_field) != 0);
+        // A study that runs longer than 3 s reports every 2 s.
+        const auto started = std::chrono::steady_clock::now();
+        std::size_t done = kept.size();
+        std::function<void(const std::vector<qelfit::StudyResult>&)> finished =
+            [&](const std::vector<qelfit::StudyResult>& batch) {
+                done += batch.size();
+                if (!path.empty() && !batch.empty()) {
+                    kept.insert(kept.end(), batch.begin(), batch.end());
+                    qelfit::write_checkpoint(path, key, kept);
+                }
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                if (progress && seconds >= 3)
+                    mexPrintf("qelstudy: %zu of %d studies, %.0f s\n", done, spec.studies, seconds);
             };
-        const std::vector<qelfit::StudyResult> fresh = qelfit::run_studies(spec, todo, threads, finished);
+        const std::vector<qelfit::StudyResult> fresh =
+            qelfit::run_studies(spec, todo, threads, finished, progress ? 2.0 : 5.0);
         if (path.empty()) kept.insert(kept.end(), fresh.begin(), fresh.end());
         out = lines_out(by_index(kept, spec.studies));
     } else if (mode == "batch") {

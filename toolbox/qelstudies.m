@@ -22,7 +22,7 @@
 %
 %   DESIGN, PARAMS and the fields of SETTINGS (participants,
 %   trials_per_cell, studies, seed, general, restricted, spread, effect,
-%   contrast, alpha_level, level, threads) are those of QELSTUDY, which
+%   contrast, alpha_level, level, threads, progress) are those of QELSTUDY, which
 %   fills in the defaults; call QELSTUDY rather than this function.
 %
 %   Example

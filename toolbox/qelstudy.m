@@ -58,6 +58,9 @@ function result = qelstudy(design, params, varargin)
 %                      of studies on one thread (default 0: threads here).
 %     batch_size       studies per parcellfun task (default: about four
 %                      tasks per process).
+%     progress         false keeps a long study quiet; otherwise one that
+%                      runs longer than 3 s on threads prints
+%                      "qelstudy: 120 of 800 studies, 31 s" every 2 s.
 %
 %   Output RESULT, a struct with fields
 %     parameters   struct array, one per parameter of the general model
@@ -106,7 +109,7 @@ end
 function [settings, run] = study_settings(args)
 settings = struct('participants', 20, 'trials_per_cell', 0, 'studies', 100, 'seed', 1, ...
                   'general', {{}}, 'restricted', [], 'spread', [], 'effect', '', 'contrast', [], ...
-                  'alpha_level', 0.05, 'level', 0.95, 'threads', 0);
+                  'alpha_level', 0.05, 'level', 0.95, 'threads', 0, 'progress', true);
 run = struct('checkpoint', '', 'parallel', 0, 'batch_size', []);
 if mod(numel(args), 2) ~= 0
     error('qelstudy: options come as name/value pairs; the last name has no value.');
@@ -126,8 +129,8 @@ for i = 1:2:numel(args)
         run.(name) = value;
     else
         error(['qelstudy: unknown option "%s"; the options are participants, trials_per_cell, studies, seed, ' ...
-               'general, restricted, spread, effect, contrast, alpha_level, level, threads, checkpoint, ' ...
-               'parallel, batch_size.'], name);
+               'general, restricted, spread, effect, contrast, alpha_level, level, threads, progress, ' ...
+               'checkpoint, parallel, batch_size.'], name);
     end
 end
 if ~(isnumeric(run.parallel) && isscalar(run.parallel) && run.parallel >= 0 && run.parallel == round(run.parallel))

@@ -232,8 +232,12 @@ def _batches(todo: list, batch_size: int | None, executor) -> list:
     return [todo[i:i + batch_size] for i in range(0, len(todo), batch_size)]
 
 
+# A study that runs longer than this (s) reports every PROGRESS_EVERY s.
+PROGRESS_AFTER, PROGRESS_EVERY = 3.0, 2.0
+
+
 def _report(progress: bool, done: int, total: int, started: float) -> None:
-    if progress:
+    if progress and time.monotonic() - started >= PROGRESS_AFTER:
         print(f"qel.simulation_study: {done} of {total} studies, {time.monotonic() - started:.0f} s",
               file=sys.stderr, flush=True)
 
@@ -253,7 +257,9 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
     started = time.monotonic()
     if todo and executor is None:
         threads = _whole(threads, "threads", 0, 4096)
-        lines = _qel.run_studies(spec, todo, threads, path, earlier, CHECKPOINT_EVERY)
+        report = (lambda done: _report(True, done, settings["studies"], started)) if progress else None
+        lines = _qel.run_studies(spec, todo, threads, path, earlier,
+                                 PROGRESS_EVERY if progress else CHECKPOINT_EVERY, report)
         by_index.update(zip(todo, lines))
     elif todo:
         if not isinstance(executor, concurrent.futures.Executor):
@@ -266,7 +272,7 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
         try:
             for future in concurrent.futures.as_completed(futures):
                 by_index.update(zip(futures[future], future.result()))
-                if time.monotonic() - last >= CHECKPOINT_EVERY:
+                if time.monotonic() - last >= (PROGRESS_EVERY if progress else CHECKPOINT_EVERY):
                     last = time.monotonic()
                     if path:
                         _qel.write_checkpoint(path, key, [by_index[i] for i in sorted(by_index)])
@@ -360,7 +366,8 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
         runs only the studies it lacks (a file of other settings is
         refused). Ctrl-C keeps what finished.
     progress : bool, default True
-        With an executor, a line on standard error every few seconds.
+        A study that runs longer than 3 s prints a line on standard error
+        every 2 s: ``qel.simulation_study: 120 of 800 studies, 31 s``.
 
     Returns
     -------
@@ -378,6 +385,8 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     >>> list(study.parameters.columns[:3]), len(study.lines)
     (['n', 'mean', 'mean_se'], 4)
     """
+    if not isinstance(progress, (bool, np.bool_)):
+        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
     settings = _settings(design, parameters, participants=participants, trials_per_cell=trials_per_cell,
                          studies=studies, seed=seed, general=general, restricted=restricted, spread=spread,
                          effect=effect, contrast=contrast, alpha_level=alpha_level, level=level)
@@ -419,8 +428,8 @@ class PowerCurve:
 
     def plot(self, ax: "Any | None" = None):
         """Power against sample size, each test a line with its intervals,
-        the target a dashed line and each test's smallest size reaching it
-        marked; returns the axes."""
+        the target a dotted line and each test's smallest size reaching it
+        drawn with an open marker; returns the axes."""
         from ._figures import _finish, _pyplot
 
         ax = ax or _pyplot().figure(figsize=(6.4, 4.8), layout="constrained").add_subplot()
@@ -449,8 +458,8 @@ class PowerCurve:
         _finish(ax, label, f"power (rejections at {self.studies[self.sizes[0]].settings['alpha_level']:g})", 1.0)
         first = self.studies[self.sizes[0]]
         ax.set_title(f"{len(first.lines)} simulated studies per size; bars: "
-                     f"{100 * first.settings['level']:g}% Wilson intervals; circled: the smallest size "
-                     "reaching the target", fontsize=9)
+                     f"{100 * first.settings['level']:g}% Wilson intervals\n"
+                     "open marker: the smallest size reaching the target", fontsize=9)
         ax.legend(loc="lower right", fontsize=9, frameon=False)
         return ax
 

@@ -128,20 +128,28 @@ void bind_study(py::module_& m) {
     // The studies of `indices` on `threads` threads, as lines in that
     // order. With a checkpoint path, the lines of `earlier` and every study
     // that finishes are written to it every few seconds and before a stop.
+    // `progress` (if set) is called with the number of studies finished,
+    // those of `earlier` included, at the same times.
     m.def("run_studies", [](const qelfit::StudySpec& spec, const std::vector<std::uint64_t>& indices, int threads,
-                            const std::string& checkpoint, const std::vector<std::string>& earlier, double every) {
+                            const std::string& checkpoint, const std::vector<std::string>& earlier, double every,
+                            const std::function<void(std::size_t)>& progress) {
         std::vector<qelfit::StudyResult> kept = results_of(earlier);
         const std::string key = checkpoint.empty() ? std::string() : qelfit::study_key(spec);
+        std::size_t done = kept.size();
         std::function<void(const std::vector<qelfit::StudyResult>&)> finished;
-        if (!checkpoint.empty())
+        if (!checkpoint.empty() || progress)
             finished = [&](const std::vector<qelfit::StudyResult>& batch) {
-                if (batch.empty()) return;
-                kept.insert(kept.end(), batch.begin(), batch.end());
-                qelfit::write_checkpoint(checkpoint, key, kept);
+                done += batch.size();
+                if (!checkpoint.empty() && !batch.empty()) {
+                    kept.insert(kept.end(), batch.begin(), batch.end());
+                    qelfit::write_checkpoint(checkpoint, key, kept);
+                }
+                if (progress) progress(done);
             };
         return lines_of(stoppable([&] { return qelfit::run_studies(spec, indices, threads, finished, every); }));
     }, py::arg("spec"), py::arg("indices"), py::arg("threads"), py::arg("checkpoint") = "",
-       py::arg("earlier") = std::vector<std::string>{}, py::arg("every") = 5.0);
+       py::arg("earlier") = std::vector<std::string>{}, py::arg("every") = 5.0,
+       py::arg("progress") = std::function<void(std::size_t)>{});
     m.def("read_checkpoint", [](const std::string& path, const std::string& key) {
         return lines_of(qelfit::read_checkpoint(path, key));
     }, py::arg("path"), py::arg("key"));
