@@ -7,7 +7,7 @@ function curve = qelpowercurve(design, params, varargin)
 %   The other options are QELSTUDY's, and
 %     target      the power sought (default 0.8).
 %     plot        true draws power against size with the intervals, the
-%                 target dashed and each test's smallest size circled.
+%                 target dotted and each test's smallest size ringed.
 %     checkpoint  a folder: each size keeps its studies in
 %                 participants_<n>.jsonl (or trials_per_cell_<n>.jsonl).
 %
@@ -110,10 +110,13 @@ if draw
     styles = {'-o', '--s'};
     clf;
     hold on;
+    lines = [];
     for t = 1:numel(curve.tests)
         c = colours(min(t, 2), :);
-        errorbar(sizes, curve.power(:, t), curve.power(:, t) - curve.lower(:, t), ...
-                 curve.upper(:, t) - curve.power(:, t), styles{min(t, 2)}, 'color', c, 'linewidth', 2);
+        h = errorbar(sizes, curve.power(:, t), curve.power(:, t) - curve.lower(:, t), ...
+                     curve.upper(:, t) - curve.power(:, t), styles{min(t, 2)});
+        set(h, 'color', c, 'linewidth', 2);
+        lines(t) = h(1);
         if ~isnan(curve.smallest(t))
             k = find(sizes == curve.smallest(t));
             plot(sizes(k), curve.power(k, t), 'o', 'markersize', 14, 'color', c, 'linewidth', 1.5);
@@ -122,8 +125,9 @@ if draw
     plot([min(sizes) max(sizes)], [target target], 'k:');
     hold off;
     ylim([0 1.04]);
+    set(gca, 'xtick', sizes(:)');
     xlabel(strrep(by, '_', ' '));
     ylabel('power');
-    legend(curve.tests, 'location', 'southeast');
+    legend(lines, curve.tests, 'location', 'southeast');
 end
 end

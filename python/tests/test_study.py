@@ -160,3 +160,18 @@ def test_octave_gives_the_same_studies():
     out = subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--path", str(root / "toolbox"), "--eval", script],
                          capture_output=True, text=True, check=True, timeout=120)
     assert out.stdout.splitlines() == study(threads=2).lines
+
+
+def test_the_readme_power_analysis_runs_as_written(capsys, monkeypatch):
+    """The first block of the README's planning section, with fewer
+    studies; its numbers are those of the full run, in bench/RESULTS.md."""
+    import re
+    from pathlib import Path
+
+    root = Path(__file__).resolve().parent.parent.parent
+    section = (root / "README.md").read_text().split("\n## Planning a study: power and parameter recovery\n", 1)[1]
+    block = re.findall(r"```python\n(.*?)```", section, flags=re.S)[0]
+    assert "studies=200" in block
+    monkeypatch.chdir(root)
+    exec(compile(block.replace("studies=200", "studies=3"), "README.md", "exec"), {"__name__": "__main__"})
+    assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
