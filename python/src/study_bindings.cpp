@@ -144,7 +144,15 @@ void bind_study(py::module_& m) {
                     kept.insert(kept.end(), batch.begin(), batch.end());
                     qelfit::write_checkpoint(checkpoint, key, kept);
                 }
-                if (progress) progress(done);
+                if (!progress) return;
+                // Not after Ctrl-C, whose KeyboardInterrupt is pending.
+                py::gil_scoped_acquire gil;
+                if (PyErr_Occurred()) return;
+                try {
+                    progress(done);
+                } catch (py::error_already_set& e) {
+                    e.discard_as_unraisable("qel.simulation_study's progress");
+                }
             };
         return lines_of(stoppable([&] { return qelfit::run_studies(spec, indices, threads, finished, every); }));
     }, py::arg("spec"), py::arg("indices"), py::arg("threads"), py::arg("checkpoint") = "",
