@@ -661,6 +661,78 @@ std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<st
     return results;
 }
 
+std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions& restricted, const FitOptions& full,
+                                         unsigned seed, const std::vector<int>& sets, int threads) {
+    for (int s : sets)
+        if (s < 0) throw std::invalid_argument("bootstrap: the sets are numbered from 0");
+    FitOptions r_options = restricted, f_options = full;
+    r_options.threads = f_options.threads = 1;
+    r_options.progress = f_options.progress = nullptr;
+    const FitResult r = fit(trials, r_options);
+    if (!r.ok) throw std::invalid_argument("bootstrap: the restricted fit failed: " + r.message);
+    const ConditionParameters null = condition_parameters(r);
+    std::vector<double> out(sets.size(), kNaN);
+    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(sets.size())));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex mutex;
+    auto work = [&]() {
+        for (std::size_t i = next++; i < sets.size() && !stop; i = next++) {
+            try {
+                const Trials sim =
+                    simulate(trials, null, static_cast<unsigned long long>(seed) * 100003ull + sets[i]);
+                const FitResult rs = fit(sim, r_options), fs = fit(sim, f_options);
+                if (rs.ok && fs.ok && rs.converged && fs.converged)
+                    out[i] = 2 * (fs.log_likelihood - rs.log_likelihood);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) failure = std::current_exception();
+                stop = true;
+            }
+        }
+    };
+    if (n == 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+        while (true) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (next >= sets.size() || stop) break;
+            }
+            try {
+                qel::check_stop();
+            } catch (const qel::Stopped&) {
+                break;  // the workers stop at their next cancellation point
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(qel::kPollSeconds));
+        }
+        for (std::thread& t : pool) t.join();
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (qel::stop_requested()) throw qel::Stopped();
+    return out;
+}
+
+LikelihoodRatioTest bootstrap_test(const FitResult& restricted, const FitResult& full,
+                                   const std::vector<double>& statistics) {
+    LikelihoodRatioTest t = likelihood_ratio_test(restricted, full);
+    int used = 0, as_large = 0;
+    for (double g : statistics) {
+        if (std::isnan(g)) continue;
+        ++used;
+        if (g >= t.statistic) ++as_large;
+    }
+    if (used == 0) throw std::invalid_argument("bootstrap_likelihood_ratio_test: no simulated data set was fitted");
+    t.bootstrap_sets = used;
+    t.p_value = (1.0 + as_large) / (1.0 + used);
+    t.null_distribution = "parametric bootstrap, " + std::to_string(used) + " data sets";
+    return t;
+}
+
 // ---- Lines of JSON ----
 
 namespace {

@@ -151,6 +151,20 @@ struct StudySummary {
 };
 StudySummary summarize(const StudySpec& spec, const std::vector<StudyResult>& results);
 
+// The parametric bootstrap of the likelihood-ratio test on the same
+// machinery: bootstrap_likelihood_ratio_test's data sets, each computed
+// from the seed and its number alone (set s simulated with seed
+// seed * 100003 + s from the restricted fit of `trials`, one participant's),
+// so that sets run on any threads or processes give its p value exactly.
+// The statistic of each of `sets` (NaN for a set whose two fits did not
+// both converge), on `threads` threads (0: hardware threads).
+std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions& restricted, const FitOptions& full,
+                                         unsigned seed, const std::vector<int>& sets, int threads);
+// The bootstrap test from the fits of the data and the sets' statistics,
+// as bootstrap_likelihood_ratio_test gives it.
+LikelihoodRatioTest bootstrap_test(const FitResult& restricted, const FitResult& full,
+                                   const std::vector<double>& statistics);
+
 // The Wilson score interval of `k` successes in `n` trials at `level`.
 void wilson_interval(int k, int n, double level, double& lower, double& upper);
 // P(|T| > |t|) for T Student's t with df degrees of freedom.

@@ -12,6 +12,8 @@
 //   lines = qelstudies('merge', design, params, settings, checkpoint, lines)
 //       the checkpoint's lines and the given ones, written to it, in index order.
 //   summary = qelstudies('summarize', design, params, settings, lines)
+// and the bootstrap of the likelihood-ratio test on the same machinery
+// (see bootstrap below).
 #include "front_end_args.h"
 #include "simulation_study.h"
 
@@ -165,12 +167,82 @@ Owned summary_struct(const qelfit::StudySummary& s) {
     return out;
 }
 
+// The bootstrap of the likelihood-ratio test on every participant's
+// trials: qelstudies('bootstrap', trials, restricted, full, seed, sets,
+// threads) gives one test per participant (qellrt's bootstrap tests, its
+// participant i seeded with seed + i - 1), with `sets` the number of sets;
+// 'bootstrap_sets' with `sets` a vector of 0-based set numbers and a last
+// input, the participant's number from 1, gives those sets' statistics
+// (NaN where a fit did not converge); 'bootstrap_tests' with `sets` a cell
+// of each participant's statistics gives the tests.
+enum BootstrapInput { IN_TRIALS = 1, IN_RESTRICTED, IN_FULL, IN_SEED, IN_SETS, IN_THREADS, N_BOOTSTRAP };
+
+void bootstrap(const std::string& mode, int nrhs, mxArray* plhs[], const mxArray* prhs[]) {
+    using namespace front_end;
+    if (nrhs < IN_SETS + 1) throw ArgumentError("qelstudies('" + mode + "', trials, restricted, full, seed, sets, ...)");
+    const qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
+    const qelfit::FitOptions r = options_of(prhs[IN_RESTRICTED], "restricted", trials.positions);
+    const qelfit::FitOptions f = options_of(prhs[IN_FULL], "full", trials.positions);
+    const double seed = read_whole_number(prhs[IN_SEED], "seed", 0, 4294967295.0);
+    const std::vector<std::string> who = qelfit::participants(trials);
+    auto own_seed = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned long long>(seed + static_cast<double>(i)) & 0xffffffffull);
+    };
+    auto numbers = [](const mxArray* a, const char* label) {
+        if (!mxIsDouble(a) || mxIsComplex(a)) throw ArgumentError(std::string(label) + " must be real numbers.");
+        return std::vector<double>(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
+    };
+    if (mode == "bootstrap_sets") {
+        if (nrhs != N_BOOTSTRAP) throw ArgumentError("bootstrap_sets needs the participant's number last.");
+        const std::size_t i = static_cast<std::size_t>(read_whole_number(prhs[IN_THREADS], "participant", 1,
+                                                                         static_cast<double>(who.size()))) - 1;
+        std::vector<int> sets;
+        for (double x : numbers(prhs[IN_SETS], "sets")) {
+            if (!(x >= 0 && x < 1e6) || x != std::floor(x)) throw ArgumentError("sets are whole numbers from 0.");
+            sets.push_back(static_cast<int>(x));
+        }
+        plhs[OUT_RESULT] =
+            column(qelfit::bootstrap_statistics(qelfit::trials_of(trials, who[i]), r, f, own_seed(i), sets, 1))
+                .release();
+        return;
+    }
+    std::vector<qelfit::LikelihoodRatioTest> tests;
+    if (mode == "bootstrap_tests") {
+        const mxArray* cell = prhs[IN_SETS];
+        if (!mxIsCell(cell) || mxGetNumberOfElements(cell) != who.size())
+            throw ArgumentError("bootstrap_tests needs a cell of each participant's statistics.");
+        for (std::size_t i = 0; i < who.size(); ++i) {
+            const qelfit::Trials own = qelfit::trials_of(trials, who[i]);
+            tests.push_back(qelfit::bootstrap_test(qelfit::fit(own, r), qelfit::fit(own, f),
+                                                   numbers(mxGetCell(cell, i), "statistics")));
+        }
+    } else {
+        const int sets = static_cast<int>(read_whole_number(prhs[IN_SETS], "sets", 1, 1e6));
+        const int threads =
+            nrhs > IN_THREADS ? static_cast<int>(read_whole_number(prhs[IN_THREADS], "threads", 0, 4096)) : 0;
+        std::vector<int> all(static_cast<std::size_t>(sets));
+        for (int s = 0; s < sets; ++s) all[static_cast<std::size_t>(s)] = s;
+        for (std::size_t i = 0; i < who.size(); ++i) {
+            const qelfit::Trials own = qelfit::trials_of(trials, who[i]);
+            const qelfit::FitResult fr = qelfit::fit(own, r), ff = qelfit::fit(own, f);
+            for (const qelfit::FitResult* x : {&fr, &ff})
+                if (!x->ok)
+                    throw ArgumentError("participant " + who[i] + ": the " + (x == &fr ? "restricted" : "full") +
+                                        " fit failed: " + x->message);
+            tests.push_back(qelfit::bootstrap_test(fr, ff, qelfit::bootstrap_statistics(own, r, f, own_seed(i), all,
+                                                                                        threads)));
+        }
+    }
+    plhs[OUT_RESULT] = test_struct(tests).release();
+}
+
 void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     using namespace front_end;
-    check_counts(nrhs, IN_EXTRA + 1, IN_LINES + 1,
+    check_counts(nrhs, IN_EXTRA + 1, N_BOOTSTRAP,
                  "qelstudies(mode, design, params, settings, ...): see qelstudy.", nlhs, N_OUTPUTS,
                  "Max 1 output argument.");
     const std::string mode = text(prhs[IN_MODE], "mode");
+    if (mode.rfind("bootstrap", 0) == 0) return bootstrap(mode, nrhs, plhs, prhs);
     const qelfit::StudySpec spec = study_of(prhs);
     const std::string key = qelfit::study_key(spec);
     Owned out;
@@ -242,7 +314,8 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     } else if (mode == "key") {
         out = Owned(mxCreateString(key.c_str()));
     } else {
-        throw ArgumentError("mode must be 'run', 'batch', 'todo', 'merge', 'summarize' or 'key'.");
+        throw ArgumentError("mode must be 'run', 'batch', 'todo', 'merge', 'summarize', 'key', 'bootstrap', "
+                            "'bootstrap_sets' or 'bootstrap_tests'.");
     }
     plhs[OUT_RESULT] = out.release();
 }

@@ -27,8 +27,8 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
-from ._fit import (CONDITION_KINDS, Parameters, ParametersLike, Text, _library_parameters, _options_of,
-                   _parameters, _whole)
+from ._fit import (CONDITION_KINDS, LikelihoodRatioTest, Parameters, ParametersLike, Text, _options_of,
+                   _parameters, _test_row, _whole)
 from ._trials import TrialsLike, as_trials
 
 # Studies a checkpoint is rewritten after at the most, in seconds.
@@ -534,3 +534,97 @@ def power_curve(design: TrialsLike, parameters: ParametersLike, *, participants:
         ax = curve.plot()
         ax.figure.savefig(os.fspath(figure), dpi=150)
     return curve
+
+
+def _bootstrap_batch(trials: "_qel.Trials", restricted: dict, full: dict, seed: int, sets: list) -> list:
+    """One task of an executor: the statistics of some bootstrap sets, on
+    one thread."""
+    return list(_qel.bootstrap_statistics(trials, _options_of(dict(restricted, progress=False), "restricted"),
+                                          _options_of(dict(full, progress=False), "full"), seed, sets, 1))
+
+
+def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,
+                   full: Mapping[str, Any] | None = None, sets: int = 99, seed: int = 1, threads: int = 0,
+                   executor: concurrent.futures.Executor | None = None,
+                   batch_size: int | None = None) -> LikelihoodRatioTest | pd.DataFrame:
+    """`qel.bootstrap_likelihood_ratio_test` on the simulation studies'
+    machinery: its data sets spread over local threads or an executor.
+
+    Set s of participant i is simulated from the restricted fit with the
+    seed the bootstrap gives it and fitted with both models, whichever
+    thread, process or machine runs it; so the p values are those of
+    `qel.bootstrap_likelihood_ratio_test` with the same `sets` and `seed`,
+    exactly.
+
+    Parameters
+    ----------
+    trials, restricted, full, sets, seed
+        As for `qel.bootstrap_likelihood_ratio_test`.
+    threads : int, default 0
+        Local threads (0: every core).
+    executor : concurrent.futures.Executor, optional
+        Runs batches of sets instead, each with one thread (a
+        ``ProcessPoolExecutor``, a Dask client's ``get_executor()``, an
+        ``mpi4py.futures.MPIPoolExecutor``).
+    batch_size : int, optional
+        Sets per task of the executor (default: about four tasks per worker).
+
+    Returns
+    -------
+    LikelihoodRatioTest or pandas.DataFrame
+        As `qel.bootstrap_likelihood_ratio_test` returns them.
+
+    Examples
+    --------
+    >>> import qel
+    >>> trials = qel.read_trials("examples/data/example_trials.csv")
+    >>> one = trials[trials.participant == "p01"]
+    >>> a = qel.bootstrap_test(one, restricted=dict(sigma=0), full=dict(), sets=4, seed=2, threads=2)
+    >>> b = qel.bootstrap_likelihood_ratio_test(one, restricted=dict(sigma=0), full=dict(), sets=4, seed=2)
+    >>> bool(a.p_value == b.p_value)
+    True
+    """
+    data = as_trials(trials)
+    for what, value in (("restricted", restricted), ("full", full)):
+        if value is not None and not isinstance(value, Mapping):
+            raise TypeError(f"{what} must be a dict of fit options, for example dict(sigma=0); "
+                            f"got {type(value).__name__}")
+    restricted, full = dict(restricted or {}), dict(full or {})
+    restricted_options = _options_of(dict(restricted, progress=False), "restricted")
+    full_options = _options_of(dict(full, progress=False), "full")
+    sets = _whole(sets, "sets", 1, 1000000)
+    seed = _whole(seed, "seed", 0, 4294967295)
+    threads = _whole(threads, "threads", 0, 4096)
+    if executor is not None and not isinstance(executor, concurrent.futures.Executor):
+        raise TypeError("executor must be a concurrent.futures.Executor (a ProcessPoolExecutor, a Dask "
+                        "client's get_executor(), an mpi4py.futures.MPIPoolExecutor); "
+                        f"got {type(executor).__name__}")
+    who = list(_qel.participants(data))
+    rows, tests = {}, []
+    for i, participant in enumerate(who):
+        own = _qel.trials_of(data, participant)
+        fits = _qel.fit(own, restricted_options), _qel.fit(own, full_options)
+        for f, model in zip(fits, ("restricted", "full")):
+            if not f.ok:
+                raise ValueError(f"participant {participant}: the {model} fit failed: {f.message}")
+        own_seed = (seed + i) % 2 ** 32
+        numbers = list(range(sets))
+        if executor is None:
+            statistics = list(_qel.bootstrap_statistics(own, restricted_options, full_options, own_seed, numbers,
+                                                        threads))
+        else:
+            batches = _batches(numbers, batch_size, executor)
+            futures = [executor.submit(_bootstrap_batch, own, restricted, full, own_seed, b) for b in batches]
+            try:
+                statistics = [g for future in futures for g in future.result()]
+            finally:
+                for future in futures:
+                    future.cancel()
+        test = _qel.bootstrap_test(fits[0], fits[1], statistics)
+        tests.append(test)
+        rows[participant] = _test_row(fits[0].log_likelihood, fits[1].log_likelihood, test, bootstrap=True)
+    if len(who) == 1:
+        return LikelihoodRatioTest._of(tests[0])
+    frame = pd.DataFrame.from_dict(rows, orient="index")
+    frame.index.name = "participant"
+    return frame

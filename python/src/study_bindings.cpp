@@ -158,6 +158,26 @@ void bind_study(py::module_& m) {
     }, py::arg("spec"), py::arg("indices"), py::arg("threads"), py::arg("checkpoint") = "",
        py::arg("earlier") = std::vector<std::string>{}, py::arg("every") = 5.0,
        py::arg("progress") = std::function<void(std::size_t)>{});
+    m.def("bootstrap_statistics", [](const qelfit::Trials& trials, const qelfit::FitOptions& restricted,
+                                     const qelfit::FitOptions& full, unsigned seed, const std::vector<int>& sets,
+                                     int threads) {
+        return stoppable([&] { return qelfit::bootstrap_statistics(trials, restricted, full, seed, sets, threads); });
+    }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("seed"), py::arg("sets"),
+       py::arg("threads"));
+    m.def("bootstrap_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full,
+                               const std::vector<double>& statistics) {
+        const qelfit::LikelihoodRatioTest t = qelfit::bootstrap_test(restricted, full, statistics);
+        py::dict out;
+        out["statistic"] = t.statistic;
+        out["df"] = t.df;
+        out["p_value"] = t.p_value;
+        out["p_plain"] = t.p_plain;
+        out["null_distribution"] = t.null_distribution;
+        out["boundary"] = t.boundary;
+        out["weights"] = t.weights;
+        out["bootstrap_sets"] = t.bootstrap_sets;
+        return out;
+    }, py::arg("restricted"), py::arg("full"), py::arg("statistics"));
     m.def("read_checkpoint", [](const std::string& path, const std::string& key) {
         return lines_of(qelfit::read_checkpoint(path, key));
     }, py::arg("path"), py::arg("key"));

@@ -175,3 +175,19 @@ def test_the_readme_power_analysis_runs_as_written(capsys, monkeypatch):
     monkeypatch.chdir(root)
     exec(compile(block.replace("studies=200", "studies=3"), "README.md", "exec"), {"__name__": "__main__"})
     assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
+
+
+def test_the_bootstrap_on_threads_and_processes_gives_the_library_bootstrap():
+    from pathlib import Path
+
+    trials = qel.read_trials(Path(__file__).resolve().parent.parent.parent / "examples" / "data" /
+                             "example_trials.csv")
+    models = dict(restricted=dict(sigma=0), full=dict(), sets=6, seed=3)
+    serial = qel.bootstrap_likelihood_ratio_test(trials, **models)
+    assert serial.bootstrap_sets.min() > 0
+    pd.testing.assert_frame_equal(qel.bootstrap_test(trials, threads=3, **models), serial)
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        pd.testing.assert_frame_equal(qel.bootstrap_test(trials, executor=pool, batch_size=4, **models), serial)
+    one = trials[trials.participant == "p01"]
+    a, b = qel.bootstrap_test(one, threads=1, **models), qel.bootstrap_likelihood_ratio_test(one, **models)
+    assert (a.p_value, a.bootstrap_sets, a.null_distribution) == (b.p_value, b.bootstrap_sets, b.null_distribution)

@@ -203,6 +203,24 @@ TEST(SimulationStudy, BadSettingsAreNamed) {
     }
 }
 
+// The bootstrap's sets, computed in any order on any threads, give the
+// p value of the library's own bootstrap exactly.
+TEST(SimulationStudy, BootstrapSetsGiveTheBootstrapTest) {
+    const qelfit::StudySpec spec = two_condition_study(0.1, 2, 1);
+    const qelfit::Trials trials = qelfit::study_participant(spec, 0, 0);
+    const qelfit::LikelihoodRatioTest whole =
+        qelfit::bootstrap_likelihood_ratio_test(trials, spec.restricted, spec.general, 12, 7);
+    std::vector<int> sets;
+    for (int s = 11; s >= 0; --s) sets.push_back(s);
+    const std::vector<double> g = qelfit::bootstrap_statistics(trials, spec.restricted, spec.general, 7, sets, 3);
+    const qelfit::LikelihoodRatioTest parts =
+        qelfit::bootstrap_test(qelfit::fit(trials, spec.restricted), qelfit::fit(trials, spec.general), g);
+    EXPECT_EQ(parts.p_value, whole.p_value);
+    EXPECT_EQ(parts.bootstrap_sets, whole.bootstrap_sets);
+    EXPECT_EQ(parts.statistic, whole.statistic);
+    EXPECT_EQ(parts.null_distribution, whole.null_distribution);
+}
+
 // The distributions behind the tests' p values and intervals, against
 // closed forms: t with 1 df is Cauchy, with 2 df has
 // P(|T| > t) = 1 - t / sqrt(2 + t^2); the normal quantile inverts erfc.

@@ -2,8 +2,9 @@ function test_study
 % Simulation studies in Octave: the same lines on threads and spread over
 % Octave processes with parcellfun; a checkpoint that holds the first
 % studies gives, on a rerun, the same results as a run whole and refuses
-% other settings; the power curve's shape and its smallest size; the help
-% example; errors that name the setting.
+% other settings; the power curve's shape and its smallest size; the
+% bootstrap test on threads and processes equals qellrt's; errors that
+% name the setting.
 failures = {};
 design = struct('exposure', repmat([15; 30; 60; 120], 2, 1), ...
                 'display', {repmat({'TTT'}, 8, 1)}, ...
@@ -51,6 +52,14 @@ for t = 1:2
 end
 failures{end + 1} = expect(all(curve.lower(:) <= curve.power(:)) && all(curve.power(:) <= curve.upper(:)), ...
                            'intervals do not hold the rates');
+
+trials = qelreadtrials('examples/data/example_trials.csv');
+plain = qellrt(trials, {'sigma', 0}, {}, 6, 3);
+on_threads = qelbootstrap(trials, {'sigma', 0}, {}, 'sets', 6, 'seed', 3, 'threads', 3);
+on_processes = qelbootstrap(trials, {'sigma', 0}, {}, 'sets', 6, 'seed', 3, 'parallel', 2, 'batch_size', 4);
+failures{end + 1} = expect(isequal(on_threads, plain) && isequal(on_processes, plain), ...
+                           'the bootstrap gives p %s against qellrt''s %s', mat2str([on_processes.p_value]), ...
+                           mat2str([plain.p_value]));
 
 bad = {{'participants', 1}, 'participants must be a whole number'; ...
        {'spread', struct('K', 1)}, 'unknown spread "K"'; ...
