@@ -69,7 +69,8 @@ struct StudySpec {
 void check_study(const StudySpec& spec);
 // A digest of everything that makes the studies' numbers (the design, the
 // truth, the spreads, the models, the seed and the tests' settings), as 16
-// hex digits: a checkpoint records it and a rerun must match it.
+// hex digits: a checkpoint records it and a rerun must match it. The number
+// of studies is not part of it: more studies add to the same checkpoint.
 std::string study_key(const StudySpec& spec);
 
 // One parameter's sums over the participants of one study (the general

@@ -118,11 +118,12 @@ std::vector<qelfit::StudyResult> results_of(const std::vector<std::string>& line
     return out;
 }
 
-// The results by index, the later of two with one index kept.
+// The results by index (below `studies`, unless it is 0), the later of two
+// with one index kept.
 std::vector<qelfit::StudyResult> by_index(std::vector<qelfit::StudyResult> all, int studies) {
     std::map<std::uint64_t, qelfit::StudyResult> kept;
     for (qelfit::StudyResult& r : all)
-        if (r.index < static_cast<std::uint64_t>(studies)) kept[r.index] = std::move(r);
+        if (studies == 0 || r.index < static_cast<std::uint64_t>(studies)) kept[r.index] = std::move(r);
     std::vector<qelfit::StudyResult> out;
     for (auto& k : kept) out.push_back(std::move(k.second));
     return out;
@@ -248,11 +249,13 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     Owned out;
     if (mode == "run") {
         const std::string path = mxIsEmpty(prhs[IN_EXTRA]) ? std::string() : text(prhs[IN_EXTRA], "checkpoint");
+        // Every study of the file stays in it, those beyond `studies` too.
         std::vector<qelfit::StudyResult> kept = path.empty() ? std::vector<qelfit::StudyResult>{}
-                                                             : by_index(qelfit::read_checkpoint(path, key), spec.studies);
+                                                             : by_index(qelfit::read_checkpoint(path, key), 0);
         std::vector<std::uint64_t> todo;
         std::vector<char> have(static_cast<std::size_t>(spec.studies), 0);
-        for (const qelfit::StudyResult& r : kept) have[r.index] = 1;
+        for (const qelfit::StudyResult& r : kept)
+            if (r.index < have.size()) have[r.index] = 1;
         for (int i = 0; i < spec.studies; ++i)
             if (!have[static_cast<std::size_t>(i)]) todo.push_back(static_cast<std::uint64_t>(i));
         const mxArray* threads_field = mxGetField(prhs[IN_SETTINGS], 0, "threads");
@@ -306,9 +309,9 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                                             : qelfit::read_checkpoint(path, key);
         const std::vector<qelfit::StudyResult> given = results_of(lines_in(prhs[IN_LINES]));
         all.insert(all.end(), given.begin(), given.end());
-        all = by_index(all, spec.studies);
+        all = by_index(all, 0);
         if (!path.empty()) qelfit::write_checkpoint(path, key, all);
-        out = lines_out(all);
+        out = lines_out(by_index(all, spec.studies));
     } else if (mode == "summarize") {
         out = summary_struct(qelfit::summarize(spec, results_of(lines_in(prhs[IN_EXTRA]))));
     } else if (mode == "key") {

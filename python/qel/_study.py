@@ -247,11 +247,8 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
     key = _qel.study_key(spec)
     path = os.fspath(checkpoint) if checkpoint is not None else ""
     earlier = list(_qel.read_checkpoint(path, key)) if path else []
-    by_index = {}
-    for line in earlier:
-        index = json.loads(line)["index"]
-        if index < settings["studies"]:
-            by_index[index] = line
+    # Every study of the file stays in it, those beyond `studies` too.
+    by_index = {json.loads(line)["index"]: line for line in earlier}
     earlier = list(by_index.values())
     todo = [i for i in range(settings["studies"]) if i not in by_index]
     started = time.monotonic()

@@ -81,6 +81,9 @@ def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tm
     assert resumed.lines == whole.lines and resumed.tests.equals(whole.tests)
     # Local threads resume from the checkpoint too, and Ctrl-C keeps what finished.
     assert study(threads=3, checkpoint=path).lines == whole.lines
+    # Fewer studies take the first ones and leave the others in the file.
+    assert study(threads=1, studies=5, checkpoint=path).lines == whole.lines[:5]
+    assert len(path.read_text().splitlines()) == 1 + 12
     longer = tmp_path / "longer.jsonl"
     timer = threading.Timer(0.4, _thread.interrupt_main)
     timer.start()

@@ -30,6 +30,8 @@ resumed = qelstudy(design, p, 'participants', 3, 'studies', 12, 'seed', 5, model
                    'parallel', 2);
 failures{end + 1} = expect(isequal(resumed.lines, whole.lines) && isequal(resumed.parameters, whole.parameters), ...
                            'the resumed study differs from the whole one');
+fewer = qelstudy(design, p, 'participants', 3, 'studies', 4, 'seed', 5, models{:}, 'checkpoint', file);
+failures{end + 1} = expect(isequal(fewer.lines, whole.lines(1:4)), 'fewer studies are not the first ones');
 text = fileread(file);
 failures{end + 1} = expect(sum(text == char(10)) == 13, 'the checkpoint holds %d lines', sum(text == char(10)));
 try
