@@ -118,10 +118,20 @@ bool interval(const std::string& name, double estimate, double se, double z, dou
     return true;
 }
 
-// The design of one participant: the template, or each of its cells
-// repeated.
-Trials participant_design(const StudySpec& spec) {
-    const Trials& d = spec.design;
+// The number of designs the design holds (one without a participant
+// column), and simulated participant `who`'s design among them, in turn.
+std::size_t design_count(const Trials& design) { return std::max<std::size_t>(1, participants(design).size()); }
+
+Trials design_of(const Trials& design, int who) {
+    const std::vector<std::string> ids = participants(design);
+    if (ids.size() <= 1) return design;
+    return trials_of(design, ids[static_cast<std::size_t>(who) % ids.size()]);
+}
+
+// The design of simulated participant `who`: its design, or each of its
+// cells repeated.
+Trials participant_design(const StudySpec& spec, int who) {
+    const Trials d = design_of(spec.design, who);
     Trials out;
     out.positions = d.positions;
     if (spec.trials_per_cell <= 0) {
@@ -368,12 +378,16 @@ std::string study_key(const StudySpec& spec) {
         for (const std::string& x : v) s << x.size() << ':' << x;
         s << ']';
     };
-    const Trials d = participant_design(spec);
-    s << "design " << d.positions << ' ' << d.size() << '\n';
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        s << (d.condition.empty() ? "" : d.condition[i]) << '|' << d.display[i] << '|' << int(d.masked[i]) << '|';
-        num(d.exposure[i]);
-        s << '\n';
+    const std::size_t designs = design_count(spec.design);
+    for (std::size_t who = 0; who < designs; ++who) {
+        const Trials d = participant_design(spec, static_cast<int>(who));
+        s << "design " << d.positions << ' ' << d.size() << '\n';
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            s << (d.condition.empty() ? "" : d.condition[i]) << '|' << d.display[i] << '|' << int(d.masked[i])
+              << '|';
+            num(d.exposure[i]);
+            s << '\n';
+        }
     }
     s << "truth";
     for (std::size_t i = 0; i < spec.truth.labels.size(); ++i) {
@@ -445,7 +459,7 @@ Trials study_participant(const StudySpec& spec, std::uint64_t index, int who, Co
     std::mt19937_64 g(splitmix64(study_seed(spec.seed, index) + static_cast<std::uint64_t>(who)));
     const ConditionParameters p = participant_truth(spec, g);
     const std::uint64_t simulation_seed = g();
-    Trials t = participant_design(spec);
+    Trials t = participant_design(spec, who);
     const bool plain = p.labels.size() == 1 && p.labels[0].empty();
     t = plain ? simulate(t, p.values[0], simulation_seed) : simulate(t, p, simulation_seed);
     t.participant.assign(t.size(), participant_label(who));

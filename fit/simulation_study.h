@@ -38,9 +38,12 @@
 namespace qelfit {
 
 struct StudySpec {
-    // One participant's trials (outcomes ignored). With trials_per_cell > 0
-    // each distinct cell of them (condition, display, mask, exposure), in
-    // order of first appearance, is repeated that many times instead.
+    // One participant's trials (outcomes ignored), every simulated
+    // participant's design; or several participants' (a participant
+    // column), simulated participant i taking the design of the
+    // (i mod count)-th of them. With trials_per_cell > 0 each distinct cell
+    // of a design (condition, display, mask, exposure), in order of first
+    // appearance, is repeated that many times instead.
     Trials design;
     int trials_per_cell = 0;
     int participants = 20;

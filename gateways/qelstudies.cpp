@@ -61,11 +61,6 @@ double scalar(const mxArray* a, const std::string& label) {
 qelfit::StudySpec study_of(const mxArray* const prhs[]) {
     qelfit::StudySpec s;
     s.design = front_end::read_trials(prhs[IN_DESIGN], "design", false);
-    if (qelfit::participants(s.design).size() > 1)
-        throw ArgumentError("design must hold the trials of one participant, the design of each simulated "
-                            "participant; it holds " + std::to_string(qelfit::participants(s.design).size()) +
-                            " participants'.");
-    s.design.participant.clear();
     s.design.reported.assign(s.design.size(), 0);
     const front_end::ParameterSets p = front_end::read_parameter_sets(prhs[IN_PARAMS], s.design.positions);
     if (p.by_condition) s.truth = p.conditions;

@@ -15,7 +15,9 @@ function result = qelstudy(design, params, varargin)
 %   Inputs
 %     DESIGN   one participant's trials, a struct or a CSV file name as
 %              QELREADTRIALS reads them (the reported field may be left
-%              out): conditions, displays, masks and exposures.
+%              out): conditions, displays, masks and exposures. With
+%              several participants, simulated participant i takes the
+%              design of the (i mod their number)-th of them, in turn.
 %     PARAMS   the parameters to simulate from, as QELSIMULATE takes them:
 %              one struct (C, w, capacity, alpha, t0, sigma, mu), or a
 %              struct array with a field condition, one element per

@@ -38,16 +38,10 @@ TEST_NAMES = ("likelihood ratio", "paired t")
 
 
 def _design_trials(design: TrialsLike) -> "_qel.Trials":
-    """One participant's trials, outcomes optional."""
+    """The design's trials, outcomes optional."""
     if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
         design = design.assign(reported="")
-    trials = as_trials(design)
-    who = list(_qel.participants(trials))
-    if len(who) > 1:
-        raise ValueError(f"design must hold the trials of one participant, the design of each simulated "
-                         f"participant; it holds {len(who)} participants' (take one, for example "
-                         f"design[design.participant == {who[0]!r}])")
-    return trials
+    return as_trials(design)
 
 
 def _number(value: Any, what: str, low: float, high: float, open_ends: bool = True) -> float:
@@ -313,7 +307,10 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     design : pandas.DataFrame or str or path-like
         One participant's trials (the ``reported`` column may be left
         out): conditions, displays, masks and exposures, each simulated
-        participant's design.
+        participant's design. With several participants (a
+        ``participant`` column), simulated participant i takes the design
+        of the (i mod their number)-th of them, in order of first
+        appearance.
     parameters : Parameters or dict
         The parameters to simulate from: one set, or a dict of them by
         condition label (``{"neutral": p, "alert": q}``), the effect being
@@ -375,8 +372,7 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     Examples
     --------
     >>> import qel
-    >>> trials = qel.read_trials("examples/data/example_trials.csv")
-    >>> design = trials[trials.participant == trials.participant[0]]   # one participant's
+    >>> design = qel.read_trials("examples/data/example_trials.csv")   # each participant's in turn
     >>> p = qel.Parameters(C=40, w=[0.25] * 4, capacity=[0.05, 0.15, 0.3, 0.3, 0.2], t0=10)
     >>> study = qel.simulation_study(design, p, participants=3, studies=4, general=dict(sigma=0, mu=0))
     >>> list(study.parameters.columns[:3]), len(study.lines)

@@ -136,10 +136,11 @@ def test_bad_settings_are_named(options, error, message):
         study(studies=2, **options)
 
 
-def test_a_design_of_several_participants_is_refused():
-    two = pd.concat([design().assign(participant="x"), design().assign(participant="y")])
-    with pytest.raises(ValueError, match="design must hold the trials of one participant"):
-        qel.simulation_study(two, truth(0), studies=1, **MODELS)
+def test_a_design_per_participant():
+    two = pd.concat([design().assign(participant="x"), design().assign(participant="y", exposure=lambda d: 2 * d.exposure)])
+    s = qel.simulation_study(two, truth(0), participants=3, studies=2, seed=1, threads=1, **MODELS)
+    one = qel.simulation_study(design(), truth(0), participants=3, studies=2, seed=1, threads=1, **MODELS)
+    assert s.key != one.key and s.parameters.loc["C[a]", "n"] == 6
 
 
 def test_octave_gives_the_same_studies():

@@ -126,6 +126,30 @@ TEST(SimulationStudy, SameNumbersWhateverTheThreads) {
     EXPECT_NE(qelfit::study_seed(11, 0), qelfit::study_seed(11, 1));
 }
 
+// A design of several participants: each simulated participant takes
+// theirs in turn, and every one of them is part of the study's key.
+TEST(SimulationStudy, ADesignPerParticipant) {
+    qelfit::StudySpec spec = two_condition_study(0.2, 3, 1);
+    spec.trials_per_cell = 0;
+    qelfit::Trials two;
+    for (const char* who : {"x", "y"}) {
+        qelfit::Trials own = qelfit::trials_of(spec.design, "1");
+        own.participant.assign(own.size(), who);
+        if (std::string(who) == "y")
+            for (double& e : own.exposure) e *= 2;
+        fittest::append(two, own);
+    }
+    const std::string one_key = qelfit::study_key(spec);
+    spec.design = two;
+    EXPECT_NE(qelfit::study_key(spec), one_key);
+    const qelfit::Trials a = qelfit::study_participant(spec, 0, 0), b = qelfit::study_participant(spec, 0, 1),
+                         c = qelfit::study_participant(spec, 0, 2);
+    EXPECT_EQ(a.exposure, qelfit::trials_of(two, "x").exposure);
+    EXPECT_EQ(b.exposure, qelfit::trials_of(two, "y").exposure);
+    EXPECT_EQ(c.exposure, a.exposure);
+    EXPECT_EQ(qelfit::run_study(spec, 0).parameters.at(0).n, 3);
+}
+
 // Lines read back exactly (NaN, infinities and text that needs escapes
 // too); a checkpoint keeps its studies, drops a last line cut short and
 // refuses another study's file.
