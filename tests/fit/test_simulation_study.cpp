@@ -109,6 +109,35 @@ TEST(SimulationStudy, RecoveryAgreesWithTheStandardErrors) {
     }
 }
 
+// The size of the summed test in a study of the fitting library's own
+// calibration design (t0 per condition against t0 shared, in data with one
+// t0) agrees, within Monte Carlo error, with the rate the library's test
+// gives on the same design's data sets one at a time.
+TEST(SimulationStudy, SizeAgreesWithTheLibraryCalibration) {
+    qelfit::StudySpec spec = two_condition_study(0, 2, 240);
+    spec.trials_per_cell = 12;
+    spec.spread.clear();
+    spec.general = spec.restricted;
+    spec.general.per_condition = {"t0"};
+    const qelfit::StudySummary s = qelfit::summarize(spec, qelfit::run_studies(spec, first(spec.studies), 0));
+    const qelfit::TestSummary& study = test_named(s, "likelihood ratio");
+    int rejected = 0, used = 0;
+    for (int k = 0; k < spec.studies; ++k) {
+        // The study's design, simulated as the library's calibration test does.
+        const qelfit::Trials t = qelfit::simulate(qelfit::study_participant(spec, 0, 0), spec.truth.values[0], 1000 + k);
+        const qelfit::FitResult f0 = qelfit::fit(t, spec.restricted), f1 = qelfit::fit(t, spec.general);
+        if (!(f0.ok && f1.ok && f0.converged && f1.converged)) continue;
+        ++used;
+        rejected += qelfit::likelihood_ratio_test(f0, f1).p_value < 0.05;
+    }
+    ASSERT_GE(used, spec.studies * 9 / 10);
+    const double a = static_cast<double>(rejected) / used, b = study.rate;
+    EXPECT_NEAR(b, 0.05, 3 * std::sqrt(0.05 * 0.95 / study.studies)) << study.rejected << " of " << study.studies;
+    const double pooled = (rejected + study.rejected) / static_cast<double>(used + study.studies);
+    EXPECT_LE(std::fabs(a - b), 3 * std::sqrt(pooled * (1 - pooled) * (1.0 / used + 1.0 / study.studies)))
+        << "library " << rejected << " of " << used << ", study " << study.rejected << " of " << study.studies;
+}
+
 // A study is a function of the seed and its index: the same on one thread
 // and on several, alone or among others, and another seed gives others.
 TEST(SimulationStudy, SameNumbersWhateverTheThreads) {
