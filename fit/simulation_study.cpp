@@ -467,71 +467,119 @@ Trials study_participant(const StudySpec& spec, std::uint64_t index, int who, Co
     return t;
 }
 
+namespace {
+
+// The recovery sums of one study: each free name of the general model and
+// its mean capacities, in order of first appearance.
+class RecoverySums {
+public:
+    RecoverySums(std::vector<ParameterSums>& sums, double z) : sums_(sums), z_(z) {}
+
+    void add(const FitResult& g, const ConditionParameters& truth) {
+        for (std::size_t i = 0; i < g.names.size(); ++i)
+            if (g.is_free[i]) add(g.names[i], g.estimate[i], g.at_bound[i] ? kNaN : g.standard_error[i], truth);
+        bool capacity_free = g.capacity_model == CapacityModel::mean;
+        for (std::size_t i = 0; i < g.names.size(); ++i)
+            capacity_free = capacity_free || (g.is_free[i] && g.names[i].compare(0, 2, "pK") == 0);
+        if (capacity_free)
+            for (std::size_t i = 0; i < g.mean_capacity_names.size(); ++i)
+                add(g.mean_capacity_names[i], g.mean_capacity[i], g.mean_capacity_se[i], truth);
+    }
+
+private:
+    void add(const std::string& name, double estimate, double se, const ConditionParameters& truth) {
+        auto found = slot_.find(name);
+        if (found == slot_.end()) {
+            found = slot_.emplace(name, sums_.size()).first;
+            sums_.push_back(ParameterSums{name});
+        }
+        ParameterSums& s = sums_[found->second];
+        const double truth_value = true_value(truth, name), e = estimate - truth_value;
+        s.n += 1;
+        s.estimate += estimate;
+        s.estimate2 += estimate * estimate;
+        s.error += e;
+        s.error2 += e * e;
+        s.error4 += e * e * e * e;
+        double lo, hi;
+        if (interval(name, estimate, se, z_, lo, hi)) {
+            s.intervals += 1;
+            if (lo <= truth_value && truth_value <= hi) s.covered += 1;
+        }
+    }
+
+    std::vector<ParameterSums>& sums_;
+    double z_;
+    std::unordered_map<std::string, std::size_t> slot_;
+};
+
+// The general fit's effect: the parameter of `kind` (the mean capacity for
+// "capacity") in condition `after` minus in `before`; NaN when it has none.
+double effect_in(const FitResult& g, const std::string& kind, const std::string& before, const std::string& after) {
+    const bool capacity = kind == "capacity";
+    const std::string a = (capacity ? "meanK" : kind) + "[" + before + "]",
+                      b = (capacity ? "meanK" : kind) + "[" + after + "]";
+    const std::vector<std::string>& names = capacity ? g.mean_capacity_names : g.names;
+    const std::vector<double>& values = capacity ? g.mean_capacity : g.estimate;
+    double va = kNaN, vb = kNaN;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == a) va = values[i];
+        if (names[i] == b) vb = values[i];
+    }
+    return vb - va;
+}
+
+// The two-sided one-sample t-test of the differences against 0.
+StudyTest paired_t_test(const std::vector<double>& differences) {
+    if (differences.size() < 2) return {};
+    const double n = static_cast<double>(differences.size());
+    double mean = 0;
+    for (double d : differences) mean += d;
+    mean /= n;
+    double ss = 0;
+    for (double d : differences) ss += (d - mean) * (d - mean);
+    const double sd = std::sqrt(ss / (n - 1));
+    const double t = sd > 0 ? mean / (sd / std::sqrt(n)) : (mean == 0 ? 0.0 : std::copysign(HUGE_VAL, mean));
+    return StudyTest{true, t, n - 1, sd > 0 || mean != 0 ? t_two_sided(t, n - 1) : 1.0};
+}
+
+// The likelihood-ratio test summed over the pairs of converged fits.
+StudyTest summed_test(const std::vector<FitResult>& restricted, const std::vector<FitResult>& general) {
+    if (general.empty()) return {};
+    try {
+        const LikelihoodRatioTest t = likelihood_ratio_test(restricted, general);
+        return StudyTest{true, t.statistic, static_cast<double>(t.df), t.p_value};
+    } catch (const std::invalid_argument&) {
+        return {};  // the models are not nested as the test needs
+    }
+}
+
+}  // namespace
+
 StudyResult run_study(const StudySpec& spec, std::uint64_t index) {
     StudyResult out;
     out.index = index;
     out.participants = spec.participants;
     std::string kind, before, after;
     const bool paired = effect_of(spec, kind, before, after);
-    const double z = normal_quantile(0.5 + spec.level / 2);
+    RecoverySums recovery(out.parameters, normal_quantile(0.5 + spec.level / 2));
     std::vector<FitResult> restricted, general;  // the pairs whose two fits converged
     std::vector<double> differences;
-    std::unordered_map<std::string, std::size_t> slot;
     for (int who = 0; who < spec.participants; ++who) {
         qel::check_stop();
         ConditionParameters truth;
         const Trials t = study_participant(spec, index, who, &truth);
         const FitResult g = fit_one(t, spec.general, "general");
-        FitResult r;
-        if (spec.has_restricted) r = fit_one(t, spec.restricted, "restricted");
-        if (!g.ok) ++out.general_failed;
-        else if (!g.converged) ++out.general_not_converged;
-        if (spec.has_restricted) {
-            if (!r.ok) ++out.restricted_failed;
-            else if (!r.converged) ++out.restricted_not_converged;
-        }
+        const FitResult r = spec.has_restricted ? fit_one(t, spec.restricted, "restricted") : FitResult();
+        out.general_failed += !g.ok;
+        out.general_not_converged += g.ok && !g.converged;
+        out.restricted_failed += spec.has_restricted && !r.ok;
+        out.restricted_not_converged += spec.has_restricted && r.ok && !r.converged;
         if (!(g.ok && g.converged)) continue;
-        // Recovery: every free name of the general model and its mean capacities.
-        auto add = [&](const std::string& name, double estimate, double se, bool free) {
-            if (!free) return;
-            auto found = slot.find(name);
-            if (found == slot.end()) {
-                found = slot.emplace(name, out.parameters.size()).first;
-                out.parameters.push_back(ParameterSums{name});
-            }
-            ParameterSums& s = out.parameters[found->second];
-            const double truth_value = true_value(truth, name), e = estimate - truth_value;
-            s.n += 1;
-            s.estimate += estimate;
-            s.estimate2 += estimate * estimate;
-            s.error += e;
-            s.error2 += e * e;
-            s.error4 += e * e * e * e;
-            double lo, hi;
-            if (interval(name, estimate, se, z, lo, hi)) {
-                s.intervals += 1;
-                if (lo <= truth_value && truth_value <= hi) s.covered += 1;
-            }
-        };
-        for (std::size_t i = 0; i < g.names.size(); ++i)
-            add(g.names[i], g.estimate[i], g.at_bound[i] ? kNaN : g.standard_error[i], g.is_free[i] != 0);
-        bool capacity_free = g.capacity_model == CapacityModel::mean;
-        for (std::size_t i = 0; i < g.names.size(); ++i)
-            capacity_free = capacity_free || (g.is_free[i] && g.names[i].compare(0, 2, "pK") == 0);
-        for (std::size_t i = 0; i < g.mean_capacity_names.size(); ++i)
-            add(g.mean_capacity_names[i], g.mean_capacity[i], g.mean_capacity_se[i], capacity_free);
+        recovery.add(g, truth);
         if (paired) {
-            const bool capacity = kind == "capacity";
-            const std::string a = (capacity ? "meanK" : kind) + "[" + before + "]",
-                              b = (capacity ? "meanK" : kind) + "[" + after + "]";
-            const std::vector<std::string>& names = capacity ? g.mean_capacity_names : g.names;
-            const std::vector<double>& values = capacity ? g.mean_capacity : g.estimate;
-            double va = kNaN, vb = kNaN;
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (names[i] == a) va = values[i];
-                if (names[i] == b) vb = values[i];
-            }
-            if (std::isfinite(va) && std::isfinite(vb)) differences.push_back(vb - va);
+            const double d = effect_in(g, kind, before, after);
+            if (std::isfinite(d)) differences.push_back(d);
         }
         if (spec.has_restricted && r.ok && r.converged) {
             restricted.push_back(r);
@@ -539,25 +587,8 @@ StudyResult run_study(const StudySpec& spec, std::uint64_t index) {
             restricted.back().participant = general.back().participant = participant_label(who);
         }
     }
-    if (spec.has_restricted && !general.empty()) {
-        try {
-            const LikelihoodRatioTest t = likelihood_ratio_test(restricted, general);
-            out.likelihood_ratio = StudyTest{true, t.statistic, static_cast<double>(t.df), t.p_value};
-        } catch (const std::invalid_argument&) {
-            // Not nested as the test needs: the test is not available.
-        }
-    }
-    if (differences.size() >= 2) {
-        const double n = static_cast<double>(differences.size());
-        double mean = 0;
-        for (double d : differences) mean += d;
-        mean /= n;
-        double ss = 0;
-        for (double d : differences) ss += (d - mean) * (d - mean);
-        const double sd = std::sqrt(ss / (n - 1));
-        const double t = sd > 0 ? mean / (sd / std::sqrt(n)) : (mean == 0 ? 0.0 : std::copysign(HUGE_VAL, mean));
-        out.paired_t = StudyTest{true, t, n - 1, sd > 0 || mean != 0 ? t_two_sided(t, n - 1) : 1.0};
-    }
+    if (spec.has_restricted) out.likelihood_ratio = summed_test(restricted, general);
+    out.paired_t = paired_t_test(differences);
     return out;
 }
 
