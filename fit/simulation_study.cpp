@@ -592,86 +592,40 @@ StudyResult run_study(const StudySpec& spec, std::uint64_t index) {
     return out;
 }
 
-std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<std::uint64_t>& indices, int threads,
-                                     const std::function<void(const std::vector<StudyResult>&)>& finished,
-                                     double every) {
-    check_study(spec);
-    std::vector<StudyResult> results(indices.size());
-    if (indices.empty()) {
-        if (finished) finished({});
-        return results;
+namespace {
+
+// Studies on a pool of threads, or one after the other on the calling
+// thread, reporting what finished to the caller's thread.
+class StudyRun {
+public:
+    using Finished = std::function<void(const std::vector<StudyResult>&)>;
+
+    StudyRun(const StudySpec& spec, const std::vector<std::uint64_t>& indices, const Finished& finished,
+             double every)
+        : spec_(spec), indices_(indices), finished_(finished), every_(every), results_(indices.size()),
+          last_(std::chrono::steady_clock::now()) {}
+
+    std::vector<StudyResult> run(unsigned threads) {
+        const bool stopped = threads == 1 ? serially() : on_threads(threads);
+        if (failure_) std::rethrow_exception(failure_);
+        if (stopped || qel::stop_requested()) throw qel::Stopped();
+        return std::move(results_);
     }
-    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
-    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(indices.size())));
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> abort{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::size_t> fresh;  // finished since the last report
-    std::size_t done = 0;
-    std::exception_ptr failure;
-    auto report = [&](std::unique_lock<std::mutex>& lock) {
-        if (!finished) {
-            fresh.clear();
-            return;
-        }
-        std::vector<StudyResult> batch;
-        for (std::size_t i : fresh) batch.push_back(results[i]);
-        fresh.clear();
-        lock.unlock();
-        try {
-            finished(batch);
-        } catch (...) {
-            // A checkpoint that cannot be written ends the study once the
-            // workers have stopped.
-            lock.lock();
-            if (!failure) failure = std::current_exception();
-            abort = true;
-            return;
-        }
-        lock.lock();
-    };
-    auto work = [&]() {
-        for (std::size_t i = next++; i < indices.size() && !abort; i = next++) {
-            StudyResult r;
+
+private:
+    // On the calling thread; true when stopped.
+    bool serially() {
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        bool stopped = false;
+        for (std::size_t i = 0; i < indices_.size() && !abort_; ++i) {
             try {
-                r = run_study(spec, indices[i]);
-            } catch (const qel::Stopped&) {
-                break;
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure) failure = std::current_exception();
-                abort = true;
-                changed.notify_all();
-                break;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            results[i] = std::move(r);
-            fresh.push_back(i);
-            ++done;
-            changed.notify_all();
-        }
-    };
-    auto last = std::chrono::steady_clock::now();
-    auto due = [&]() {
-        const auto now = std::chrono::steady_clock::now();
-        if (std::chrono::duration<double>(now - last).count() < every) return false;
-        last = now;
-        return true;
-    };
-    bool stopped = false;
-    if (n == 1) {
-        // On the calling thread: the studies one after the other.
-        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
-        for (std::size_t i = 0; i < indices.size() && !abort; ++i) {
-            try {
-                results[i] = run_study(spec, indices[i]);
+                results_[i] = run_study(spec_, indices_[i]);
             } catch (const qel::Stopped&) {
                 stopped = true;
                 break;
             }
-            fresh.push_back(i);
-            ++done;
+            fresh_.push_back(i);
+            ++done_;
             if (due()) {
                 lock.lock();
                 report(lock);
@@ -680,12 +634,18 @@ std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<st
         }
         lock.lock();
         report(lock);
-    } else {
+        return stopped;
+    }
+
+    // The workers run the studies; this thread, the host's when it
+    // watches, asks the host whether to stop and reports until they are
+    // done. True when stopped.
+    bool on_threads(unsigned threads) {
         std::vector<std::thread> pool;
-        for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
-        std::unique_lock<std::mutex> lock(mutex);
-        while (done < indices.size() && !abort && !qel::stop_requested()) {
-            changed.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back([this] { work(); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (done_ < indices_.size() && !abort_ && !qel::stop_requested()) {
+            changed_.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
             lock.unlock();
             try {
                 qel::check_stop();
@@ -699,11 +659,92 @@ std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<st
         for (std::thread& t : pool) t.join();
         lock.lock();
         report(lock);
-        stopped = qel::stop_requested();
+        return qel::stop_requested();
     }
-    if (failure) std::rethrow_exception(failure);
-    if (stopped || qel::stop_requested()) throw qel::Stopped();
-    return results;
+
+    void work() {
+        for (std::size_t i = next_++; i < indices_.size() && !abort_; i = next_++) {
+            StudyResult r;
+            try {
+                r = run_study(spec_, indices_[i]);
+            } catch (const qel::Stopped&) {
+                break;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                fail();
+                break;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            results_[i] = std::move(r);
+            fresh_.push_back(i);
+            ++done_;
+            changed_.notify_all();
+        }
+    }
+
+    // With the lock held: the first failure ends the run.
+    void fail() {
+        if (!failure_) failure_ = std::current_exception();
+        abort_ = true;
+        changed_.notify_all();
+    }
+
+    bool due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - last_).count() < every_) return false;
+        last_ = now;
+        return true;
+    }
+
+    // The studies finished since the last report, to the caller (the lock
+    // held on entry and on return, released while the caller works).
+    void report(std::unique_lock<std::mutex>& lock) {
+        std::vector<StudyResult> batch;
+        if (finished_)
+            for (std::size_t i : fresh_) batch.push_back(results_[i]);
+        fresh_.clear();
+        if (!finished_) return;
+        lock.unlock();
+        try {
+            finished_(batch);
+        } catch (...) {
+            // A checkpoint that cannot be written ends the run once the
+            // workers have stopped.
+            lock.lock();
+            fail();
+            return;
+        }
+        lock.lock();
+    }
+
+    const StudySpec& spec_;
+    const std::vector<std::uint64_t>& indices_;
+    const Finished& finished_;
+    const double every_;
+    std::vector<StudyResult> results_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> abort_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::size_t> fresh_;  // finished since the last report
+    std::size_t done_ = 0;
+    std::exception_ptr failure_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<std::uint64_t>& indices, int threads,
+                                     const std::function<void(const std::vector<StudyResult>&)>& finished,
+                                     double every) {
+    check_study(spec);
+    if (indices.empty()) {
+        if (finished) finished({});
+        return {};
+    }
+    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(indices.size())));
+    return StudyRun(spec, indices, finished, every).run(n);
 }
 
 std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions& restricted, const FitOptions& full,

@@ -84,14 +84,15 @@ def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tm
     # Fewer studies take the first ones and leave the others in the file.
     assert study(threads=1, studies=5, checkpoint=path).lines == whole.lines[:5]
     assert len(path.read_text().splitlines()) == 1 + 12
-    longer = tmp_path / "longer.jsonl"
-    timer = threading.Timer(0.4, _thread.interrupt_main)
-    timer.start()
-    with pytest.raises(KeyboardInterrupt):
-        study(threads=2, studies=100000, checkpoint=longer)
-    timer.join()
-    finished = {json.loads(x)["index"]: x for x in longer.read_text().splitlines()[1:]}
-    assert finished and all(finished[i] == whole.lines[i] for i in range(12) if i in finished)
+    for threads in (1, 2):
+        longer = tmp_path / f"longer_{threads}.jsonl"
+        timer = threading.Timer(0.4, _thread.interrupt_main)
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            study(threads=threads, studies=100000, checkpoint=longer)
+        timer.join()
+        finished = {json.loads(x)["index"]: x for x in longer.read_text().splitlines()[1:]}
+        assert finished and all(finished[i] == whole.lines[i] for i in range(12) if i in finished)
     # Other settings are refused, not mixed in.
     with pytest.raises(ValueError, match="holds the studies of another design"):
         study(threads=1, checkpoint=path, participants=4)
