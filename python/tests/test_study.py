@@ -196,3 +196,17 @@ def test_the_bootstrap_on_threads_and_processes_gives_the_library_bootstrap():
     one = trials[trials.participant == "p01"]
     a, b = qel.bootstrap_test(one, threads=1, **models), qel.bootstrap_likelihood_ratio_test(one, **models)
     assert (a.p_value, a.bootstrap_sets, a.null_distribution) == (b.p_value, b.bootstrap_sets, b.null_distribution)
+
+
+def test_power_over_trials_per_cell_and_the_sizes_asked_for():
+    curve = qel.power_curve(design(), truth(0.3), participants=3, trials_per_cell=[4, 40], studies=30, seed=4,
+                            threads=2, **MODELS)
+    assert curve.by == "trials_per_cell" and curve.sizes == [4, 40]
+    assert len(curve.studies[40].lines) == 30 and curve.studies[40].settings["trials_per_cell"] == 40
+    power = curve.table[curve.table.test == "paired t"].set_index("size").power
+    assert power[40] > power[4]
+    for sizes, message in ((dict(participants=[2, 3], trials_per_cell=[4, 5]), "exactly one of"),
+                           (dict(participants=3), "exactly one of"),
+                           (dict(participants=[3, 3]), "must list different sizes")):
+        with pytest.raises(ValueError, match=message):
+            qel.power_curve(design(), truth(0), studies=2, **sizes, **MODELS)
