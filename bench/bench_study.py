@@ -57,23 +57,37 @@ def power_curve(studies: int):
     return curve, fits, wall, cpu
 
 
-def dask_throughput(workers: int, studies: int) -> float:
-    """Fits per second of wall time on a LocalCluster of `workers` worker
-    processes of one thread each (the cluster started beforehand)."""
+def dask_throughputs(studies: int, rounds: int = 3):
+    """Fits per second of wall time on a LocalCluster of one worker process
+    of one thread and on one of four, measured in turns `rounds` times
+    (the fastest of each kept: other work on a shared machine only slows a
+    round down); both clusters started, and the package loaded in every
+    worker, beforehand."""
     import distributed
 
     design, truth, options = two_condition_study()
-    with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                  dashboard_address=None, silence_logs=40) as cluster, \
-            distributed.Client(cluster) as client:
-        executor = client.get_executor()
-        # A first small study loads the package in every worker.
-        qel.simulation_study(design, truth, participants=2, studies=workers, seed=1, executor=executor,
-                             batch_size=1, progress=False, **options)
-        start = time.monotonic()
-        s = qel.simulation_study(design, truth, participants=20, studies=studies, seed=7, executor=executor,
+    best = {1: 0.0, 4: 0.0}
+    lines = {}
+    clusters = {n: distributed.LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                                            dashboard_address=None, silence_logs=40) for n in best}
+    clients = {n: distributed.Client(c) for n, c in clusters.items()}
+    try:
+        for n, client in clients.items():
+            qel.simulation_study(design, truth, participants=2, studies=n, seed=1, executor=client.get_executor(),
                                  batch_size=1, progress=False, **options)
-        return s.fits / (time.monotonic() - start), s.lines
+        for _ in range(rounds):
+            for n, client in clients.items():
+                start = time.monotonic()
+                s = qel.simulation_study(design, truth, participants=20, studies=studies, seed=7,
+                                         executor=client.get_executor(), batch_size=1, progress=False, **options)
+                best[n] = max(best[n], s.fits / (time.monotonic() - start))
+                lines[n] = s.lines
+    finally:
+        for n in best:
+            clients[n].close()
+            clusters[n].close()
+    assert lines[1] == lines[4], "the workers gave other numbers"
+    return best[1], best[4]
 
 
 def main():
@@ -83,10 +97,8 @@ def main():
     curve, fits, wall, cpu = power_curve(studies)
     ax = curve.plot()
     ax.figure.savefig(ROOT / "docs" / "power_curve.png", dpi=150)
-    one, lines_one = dask_throughput(1, scaling_studies)
-    four, lines_four = dask_throughput(4, scaling_studies)
+    one, four = dask_throughputs(scaling_studies)
     load_after = os.getloadavg()
-    assert lines_one == lines_four, "the workers gave other numbers"
 
     scale = 200 / studies
     rows = [SECTION, "",
@@ -110,8 +122,8 @@ def main():
         rows.append(f"A scaled-down run ({studies} studies per size): 200 per size (40 000 fits) would take about "
                     f"{wall * scale:.0f} s at the same rate.")
     rows += ["", f"Dask LocalCluster, worker processes of one thread each, {scaling_studies} studies of 20 "
-             "participants (one study a task): "
-             f"1 worker {one:.1f} fits/s, 4 workers {four:.1f} fits/s: **{four / one:.2f}×** "
+             "participants (one study a task), the two clusters measured in turns three times, the fastest "
+             f"round of each: 1 worker {one:.1f} fits/s, 4 workers {four:.1f} fits/s: **{four / one:.2f}×** "
              "(the same lines from both).", ""]
     section = "\n".join(rows) + "\n"
     text = RESULTS.read_text()
