@@ -69,7 +69,7 @@ def dask_throughputs(studies: int, rounds: int = 3):
     best = {1: 0.0, 4: 0.0}
     lines = {}
     clusters = {n: distributed.LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                                            dashboard_address=None, silence_logs=40) for n in best}
+                                            dashboard_address=":0", silence_logs=40) for n in best}
     clients = {n: distributed.Client(c) for n, c in clusters.items()}
     try:
         for n, client in clients.items():

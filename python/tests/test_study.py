@@ -41,7 +41,7 @@ def test_same_numbers_on_threads_processes_and_a_dask_cluster():
     with concurrent.futures.ProcessPoolExecutor(2) as pool:
         assert study(executor=pool, batch_size=5).lines == serial.lines
     distributed = pytest.importorskip("distributed")
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0",
                                   silence_logs=40) as cluster, distributed.Client(cluster) as client:
         on_cluster = study(executor=client.get_executor(), batch_size=3, progress=False)
     assert on_cluster.lines == serial.lines
