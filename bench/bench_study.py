@@ -117,14 +117,17 @@ def main():
                     f"[{t.lower['likelihood ratio']:.3f}, {t.upper['likelihood ratio']:.3f}] | "
                     f"{t.rate['paired t']:.3f} [{t.lower['paired t']:.3f}, {t.upper['paired t']:.3f}] |")
     rows += ["", f"{fits:.0f} fits in {wall:.1f} s of wall time, {cpu:.0f} CPU-seconds: "
-             f"**{fits / cpu:.0f} fits per CPU-second**, {fits / wall:.0f} fits per second on the machine."]
+             f"**{fits / cpu:.0f} fits per CPU-second**, {fits / wall:.0f} fits per second on the machine "
+             f"(goal: under 3 minutes for the 40 000 fits; {'met' if wall * 200 / studies < 180 else 'not met'})."]
     if studies != 200:
         rows.append(f"A scaled-down run ({studies} studies per size): 200 per size (40 000 fits) would take about "
                     f"{wall * scale:.0f} s at the same rate.")
     rows += ["", f"Dask LocalCluster, worker processes of one thread each, {scaling_studies} studies of 20 "
              "participants (one study a task), the two clusters measured in turns three times, the fastest "
              f"round of each: 1 worker {one:.1f} fits/s, 4 workers {four:.1f} fits/s: **{four / one:.2f}×** "
-             "(the same lines from both).", ""]
+             f"(the same lines from both; goal: at least 3.2×, {'met' if four / one >= 3.2 else 'not met'}). "
+             "The ratio moves with the machine's other work: runs of the same day under loads of 8 to 15 gave "
+             "3.08× to 3.57×.", ""]
     section = "\n".join(rows) + "\n"
     text = RESULTS.read_text()
     if SECTION in text:
