@@ -94,10 +94,36 @@ double mixture_upper_tail(const std::vector<double>& weights, double x) {
     return p;
 }
 
+// Fits of the same trials, as far as their digests tell (a fit built by
+// hand may have none).
+bool same_trials(const FitResult& a, const FitResult& b) {
+    return a.trials_digest.empty() || b.trials_digest.empty() || a.trials_digest == b.trials_digest;
+}
+
+std::string fits_of(const FitResult& a, const FitResult& b) {
+    return a.participant == b.participant ? "the two fits of participant " + a.participant
+                                          : "the fits of participants " + a.participant + " and " + b.participant;
+}
+
+// A statistic below 0 by more than the rounding of two sums of log
+// probabilities: the full fit stopped short of its maximum.
+constexpr double kNegativeStatistic = 1e-6;
+
+std::string negative_note(const FitResult& restricted, const FitResult& full, double statistic) {
+    const double scale = 1 + std::fabs(full.log_likelihood);
+    if (!(statistic < -kNegativeStatistic * scale)) return "";
+    return "participant " + full.participant + ": the full fit (log L " + number(full.log_likelihood, "%.2f") +
+           ") is worse than the restricted one (" + number(restricted.log_likelihood, "%.2f") +
+           "), so it did not reach its maximum; fit it again (more starts) before testing";
+}
+
 void check_pair(const FitResult& restricted, const FitResult& full) {
     if (!restricted.ok || !full.ok) throw std::invalid_argument("likelihood_ratio_test: a fit failed");
     if (restricted.n_trials != full.n_trials)
         throw std::invalid_argument("likelihood_ratio_test: the fits are of different numbers of trials");
+    if (!same_trials(restricted, full))
+        throw std::invalid_argument("likelihood_ratio_test: " + fits_of(restricted, full) +
+                                    " were fitted to different trials");
     if (full.n_free <= restricted.n_free)
         throw std::invalid_argument("likelihood_ratio_test: the full model must have more free parameters (" +
                                     std::to_string(full.n_free) + ") than the restricted one (" +
@@ -165,6 +191,7 @@ LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const Fit
     t.statistic = 2 * (full.log_likelihood - restricted.log_likelihood);
     null_distribution(restricted, full, t);
     p_values(t);
+    t.note = negative_note(restricted, full, t.statistic);
     return t;
 }
 
@@ -185,6 +212,7 @@ LikelihoodRatioTest likelihood_ratio_test(const std::vector<FitResult>& restrict
         const LikelihoodRatioTest one = likelihood_ratio_test(restricted[i], full[i]);
         total.statistic += one.statistic;
         total.df += one.df;
+        if (!one.note.empty()) total.note += (total.note.empty() ? "" : "; ") + one.note;
         for (const std::string& b : one.boundary) total.boundary.push_back(full[i].participant + ": " + b);
         if (!one.boundary.empty()) ++boundary_tests;
         if (one.weights.empty()) available = false;
@@ -240,6 +268,9 @@ std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
         if (!fits[i].ok) throw std::invalid_argument("compare_models: the fit of " + labels[i] + " failed");
         if (fits[i].n_trials != fits[0].n_trials)
             throw std::invalid_argument("compare_models: the fits are of different numbers of trials");
+        if (!same_trials(fits[0], fits[i]))
+            throw std::invalid_argument("compare_models: " + fits_of(fits[0], fits[i]) + " (" + labels[0] + " and " +
+                                        labels[i] + ") were fitted to different trials");
         ModelComparison r;
         r.label = labels[i];
         r.mean_capacity_names = fits[i].mean_capacity_names;
@@ -297,7 +328,10 @@ std::string summary(const FitResult& f) {
     std::snprintf(line, sizeof line, "%-*s %12s %12s\n", width, "", "estimate", "std.error");
     s << line;
     for (std::size_t i = 0; i < f.names.size(); ++i) {
-        const char* note = !f.is_free[i] ? "fixed" : f.at_bound[i] ? "at bound" : "";
+        const bool unseen = std::find(f.not_estimated.begin(), f.not_estimated.end(), f.names[i]) !=
+                            f.not_estimated.end();
+        const char* note = unseen ? "not estimated (the trials cannot inform it)"
+                           : !f.is_free[i] ? "fixed" : f.at_bound[i] ? "at bound" : "";
         std::snprintf(line, sizeof line, "%-*s %12s %12s  %s\n", width, f.names[i].c_str(),
                       number(f.estimate[i]).c_str(),
                       f.is_free[i] && !f.at_bound[i] ? number(f.standard_error[i]).c_str() : "", note);

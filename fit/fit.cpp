@@ -6,6 +6,7 @@
 // expected information by the delta method.
 #include "cancellation.h"
 #include "cells.h"
+#include "option_checks.h"
 #include "random_draws.h"
 
 #include <algorithm>
@@ -444,6 +445,7 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
 // values (and defaults for the free ones) of every condition in `fixed`.
 Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parameters>& fixed,
                      std::vector<Freedom>& freedom, Freedom& pooled) {
+    check_fit_option_values(o, cells.positions);
     if (o.starts < 1) throw std::invalid_argument("fit options: starts must be at least 1");
     if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
     if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
@@ -1063,6 +1065,27 @@ bool hold_onsets_at_an_exposure(const Problem& pr, Held& held, const std::vector
     return any;
 }
 
+// The names of the values the options fix ("t0, capacity"), empty for none.
+std::string fixed_names(const FitOptions& o) {
+    std::vector<std::string> names;
+    auto add = [&names](bool fixed, const std::string& name) {
+        if (fixed && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    auto add_all = [&add](const FixedValues& f, const std::string& where) {
+        add(bool(f.C), "C" + where);
+        add(bool(f.w), "w" + where);
+        add(bool(f.alpha), "alpha" + where);
+        add(bool(f.capacity), "capacity" + where);
+        add(bool(f.t0), "t0" + where);
+        add(bool(f.sigma), "sigma" + where);
+        add(bool(f.mu), "mu" + where);
+    };
+    add_all(FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}, "");
+    add(o.equal_weights, "equal weights");
+    for (const auto& [label, f] : o.fixed_by_condition) add_all(f, "[" + label + "]");
+    return label_list(names);
+}
+
 Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const std::string& participant) {
     Run run;
     Reporter reporter(o);
@@ -1081,7 +1104,13 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const
         reporter.line(buf);
     }
     if (ev.impossible > 0) {
-        run.message = "the start values give an observed outcome no probability (" + ev.problem + ")";
+        // Free parameters start inside their ranges: what forbids an
+        // observed outcome there is, but for a late start of t0, a fixed value.
+        const std::string fixed = fixed_names(o);
+        run.message = fixed.empty()
+                          ? "the start values give an observed outcome no probability (" + ev.problem + ")"
+                          : "the fixed values (" + fixed + ") give an observed outcome no probability (" +
+                                ev.problem + "); free or change them";
         return run;
     }
     double lambda = kLambdaStart;
@@ -1319,6 +1348,14 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     r.bic = -2 * r.log_likelihood + r.n_free * std::log(static_cast<double>(n_trials));
     r.iterations = run.iterations;
     r.converged = run.converged;
+    // Alpha and mu the trials could not inform and the options did not fix:
+    // left at their defaults, not estimated.
+    for (const Block& b : pr.blocks) {
+        if ((b.kind != Kind::alpha && b.kind != Kind::mu) || b.free[0]) continue;
+        const FixedValues f = b.condition < 0 ? FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}
+                                              : fixed_in(o, labels[b.condition]);
+        if (!(b.kind == Kind::alpha ? f.alpha : f.mu)) r.not_estimated.push_back(pr.names[b.at[0]]);
+    }
     if (!run.converged) {
         const std::string why = run.message.empty()
                                     ? "no convergence within " + std::to_string(run.iterations) + " iterations"
@@ -1341,6 +1378,7 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
     const std::vector<double> first = start_point(pr, options, fixed, freedom, pooled);
     std::mt19937_64 g(options.seed);
     Run best;
+    std::vector<double> best_start;
     std::string failure;
     for (int s = 0; s < options.starts; ++s) {
         const std::vector<double> start = s == 0 ? first : jitter(pr, first, g);
@@ -1349,7 +1387,10 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
             if (failure.empty()) failure = run.message;
             continue;
         }
-        if (!best.ok || run.ev.value > best.ev.value) best = std::move(run);
+        if (!best.ok || run.ev.value > best.ev.value) {
+            best = std::move(run);
+            best_start = start;
+        }
     }
     FitResult r;
     if (!best.ok) {
@@ -1357,6 +1398,12 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
         r.message = failure;
     } else {
         r = result_of(pr, best, trials.size(), options);
+        // Unmoved, to the rounding of the coordinates' round trip.
+        bool unmoved = best.x.size() == best_start.size();
+        for (std::size_t i = 0; unmoved && i < best.x.size(); ++i)
+            unmoved = std::fabs(best.x[i] - best_start[i]) <= 1e-12 * std::max(1.0, std::fabs(best_start[i]));
+        if (pr.n_free() > 0 && unmoved)
+            r.warnings.push_back("the fit ended at its start values: the data may not inform the parameters");
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     r.capacity_model = options.capacity_model;
@@ -1412,17 +1459,62 @@ FitResult fit_one_capacity(const Trials& trials, const FitOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// What each kind of parameter can range over, in its units: an estimate
+// whose standard error exceeds this much is not informed by the data.
+double range_of(const std::string& name) {
+    const std::string k = name.substr(0, name.find('['));
+    if (k == "C") return kCAtInfinity;
+    if (k == "alpha") return kAlphaAtInfinity;
+    if (k == "t0" || k == "sigma" || k == "mu") return kTimeAtInfinity;
+    return 1;  // a weight or a capacity probability
+}
+
+// Estimates the data do not inform, as warnings of the result (and in
+// its message, which every host shows).
+void warn_uninformed(FitResult& r) {
+    for (std::size_t i = 0; i < r.names.size(); ++i) {
+        if (!r.is_free[i] || r.at_bound[i] || !(r.standard_error[i] > range_of(r.names[i]))) continue;
+        const std::string k = r.names[i].substr(0, r.names[i].find('['));
+        const char* unit = k == "C" ? " per second" : k == "t0" || k == "sigma" || k == "mu" ? " ms" : "";
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "the data do not inform %s: its standard error (%.3g%s) exceeds its range (%.3g%s)",
+                      r.names[i].c_str(), r.standard_error[i], unit, range_of(r.names[i]), unit);
+        r.warnings.push_back(buf);
+    }
+    for (const std::string& w : r.warnings) r.message += (r.message.empty() ? "" : "; ") + w;
+}
+
+}  // namespace
+
 FitResult fit(const Trials& trials, const FitOptions& options) {
-    if (options.capacity_model == CapacityModel::one) {
-        // The option checks first, on the plain model.
+    // The option checks first, on the plain model.
+    {
         const Cells cells = detail::make_cells(trials);
         std::vector<Parameters> fixed;
         std::vector<Freedom> freedom;
         Freedom pooled;
         make_problem(cells, options, fixed, freedom, pooled);
-        return fit_one_capacity(trials, options);
     }
-    return fit_once(trials, options);
+    FitResult r;
+    const bool any_target = std::any_of(trials.display.begin(), trials.display.end(),
+                                        [](const std::string& d) { return d.find('T') != std::string::npos; });
+    if (!any_target) {
+        r.participant = trials.participant.empty() ? "1" : trials.participant.front();
+        r.capacity_model = options.capacity_model;
+        r.n_trials = trials.size();
+        r.message = "no trial shows a target (only distractors): the trials inform none of the model's "
+                    "parameters";
+    } else {
+        r = options.capacity_model == CapacityModel::one ? fit_one_capacity(trials, options)
+                                                         : fit_once(trials, options);
+    }
+    r.trials_digest = trials_digest(trials);
+    r.options = fit_options_text(options);
+    if (r.ok) warn_uninformed(r);
+    return r;
 }
 
 ConditionParameters condition_parameters(const FitResult& fit) {

@@ -118,8 +118,9 @@ int outcome_of(const Display& d, std::uint32_t reported) {
 
 Cells make_cells(const Trials& t) {
     const std::size_t n = t.size();
-    if (t.positions < 1 || t.positions > 31)
-        throw DataError("trials: the number of positions must be 1 to 31, not " + std::to_string(t.positions));
+    if (t.positions < 1 || t.positions > kMaxDisplayPositions)
+        throw DataError("trials: the number of positions must be 1 to " + std::to_string(kMaxDisplayPositions) +
+                        ", not " + std::to_string(t.positions));
     if (t.display.size() != n || t.masked.size() != n || t.reported.size() != n ||
         (!t.participant.empty() && t.participant.size() != n) || (!t.condition.empty() && t.condition.size() != n))
         throw DataError("trials: the columns have different lengths (exposure " + std::to_string(n) +

@@ -66,9 +66,10 @@ struct ConditionParameters {
 
 // What to hold fixed, and how to search. An unset optional is free
 // (where the data can inform it: alpha only with distractors, mu only with
-// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Fixed
-// weights and capacity probabilities are scaled to add up to 1; kmax may
-// not exceed the number of positions. Free weights are those of positions
+// unmasked trials; otherwise it is fixed at alpha = 1, mu = 0). Every
+// value is checked as option_checks.h says: fixed weights and capacity
+// probabilities add up to 1 (within rounding, never rescaled); kmax (-1:
+// the default) may not exceed the number of positions. Free weights are those of positions
 // that hold an element on some display (the others are 0). The search:
 // Fisher scoring (the expected information, see log_likelihood) with
 // Levenberg-Marquardt damping and a parabolic line search, in log C,
@@ -202,8 +203,22 @@ struct FitResult {
     double aic = 0, bic = 0;
     int iterations = 0;
     bool converged = false;
+    std::vector<std::string> warnings;   // plain sentences, in order; empty for a clean fit
+    // What the fit rests on: the identity of its trials (trials_digest
+    // below), the parameters its trials could not inform and that were left
+    // at their defaults rather than fixed by the options (alpha without
+    // distractors, mu without unmasked trials; by name, "alpha[cue]" per
+    // condition), and the options as key=value text (fit_options_text).
+    std::string trials_digest;
+    std::vector<std::string> not_estimated;
+    std::string options;
 };
-// One participant's trials (the participant column is ignored). Invalid
+// One participant's trials (the participant column is ignored). A
+// participant shown no target (distractors only) gets ok = false: nothing
+// of the model can be estimated. A fit that stops at its start values, or
+// with a parameter whose standard error exceeds its range (a weight or a
+// capacity probability 1, C and alpha 1e4, t0, sigma and mu 1e5 ms: the
+// data do not inform it), says so in `warnings`. Invalid
 // options throw std::invalid_argument, bad trials DataError; a start that
 // gives an observed outcome no probability returns ok = false. A stop the
 // host requested (core/cancellation.h) throws qel::Stopped, from these
@@ -213,6 +228,33 @@ FitResult fit(const Trials& trials, const FitOptions& options);
 // appearance, independent of the thread count. A participant whose fit
 // throws gets ok = false and the message; the others go on.
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options);
+// The identity of a participant's trials: 24 hex digits, a commutative sum
+// of a 64-bit hash of each trial's condition, exposure, mask, display and
+// report (the participant label and the extra columns left out) and the
+// number of trials, so that the order of the trials does not matter and
+// every host gets the same digest of the same trials.
+std::string trials_digest(const Trials& trials);
+// The options of a fit as one line of key=value pairs separated by "; ",
+// the fixed values and the search's settings, doubles as %.17g.
+std::string fit_options_text(const FitOptions& options);
+// The parameters a prediction or simulation of `trials` from `fit` needs
+// that the fit did not estimate (fit.not_estimated met by distractors or
+// unmasked trials), by name; and the sentence a host warns with.
+std::vector<std::string> not_estimated_for(const FitResult& fit, const Trials& trials);
+std::string not_estimated_message(const FitResult& fit, const std::vector<std::string>& names);
+// Fits saved with what they rest on. The file is text, one "key value"
+// line per field, doubles as %.17g (so they read back bit for bit), texts
+// escaped (\\, \n, \r, \t, \xHH); it begins "qel-fits <format version>",
+// then the library version and the number of fits, and each fit's own
+// fields follow "fit <i>", among them its trials_digest and options (the
+// seed with them). Written whole or not at all (write_file_whole);
+// reading checks the format and throws DataError naming the file and
+// line.
+extern const char* const kLibraryVersion;
+std::string format_fits(const std::vector<FitResult>& fits);
+std::vector<FitResult> parse_fits(const std::string& text, const std::string& source);
+void write_fits(const std::vector<FitResult>& fits, const std::string& path);
+std::vector<FitResult> read_fits(const std::string& path);
 // The parameters of every condition of a fit (by_condition, or `estimates`
 // for every trial when the fit has no conditions, as one set labelled "").
 ConditionParameters condition_parameters(const FitResult& fit);
@@ -247,6 +289,8 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
 // condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
 // (outcomes - 1) minus the number of free parameters; the p-value from the
 // chi-square distribution with df degrees of freedom (NaN when df < 1).
+// Throws std::invalid_argument for trials other than the fit's (by its
+// trials_digest, when it has one).
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;
@@ -258,7 +302,10 @@ GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
 // the same trials: statistic 2 (LL full - LL restricted), df the difference
 // in free parameters, p-value from the chi-square upper tail (1 when the
 // statistic is <= 0). Throws std::invalid_argument unless both fits are ok,
-// of the same number of trials, and the full one has more free parameters.
+// of the same trials (the same number, and the same trials_digest when
+// both have one), and the full one has more free parameters. A statistic
+// below 0 beyond rounding (the full fit worse than the restricted one) is
+// kept, with p = 1, and `note` says the full fit did not reach its maximum.
 //
 // The null distribution knows the boundaries of the parameter space. A
 // parameter free in the full model and fixed in the restricted one at the
@@ -288,6 +335,7 @@ struct LikelihoodRatioTest {
     std::vector<double> weights;        // of chi2(0) .. chi2(df); empty when not available
     std::string null_distribution;      // in words
     int bootstrap_sets = 0;             // data sets of a bootstrap test (0: none)
+    std::string note;                   // empty, or why the statistic cannot be trusted
 };
 LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full);
 // The test summed over participants: fits of the same participants in the
@@ -304,8 +352,9 @@ LikelihoodRatioTest likelihood_ratio_test(const std::vector<FitResult>& restrict
 LikelihoodRatioTest bootstrap_likelihood_ratio_test(const Trials& trials, const FitOptions& restricted,
                                                     const FitOptions& full, int sets, unsigned seed);
 
-// AIC and BIC of several fits of the same trials, with the differences to
-// the best and Akaike weights, in the order given.
+// AIC and BIC of several fits of the same trials (the same number, and the
+// same trials_digest when they have one), with the differences to the best
+// and Akaike weights, in the order given.
 struct ModelComparison {
     std::string label;
     std::vector<std::string> mean_capacity_names;  // "meanK", or "meanK[label]" per condition
@@ -321,7 +370,8 @@ std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
 // The comparison as a short text table, one model a line.
 std::string comparison_table(const std::vector<ModelComparison>& rows);
 // One fit as a text table: estimate, standard error, and a note on fixed
-// estimates and estimates at a bound; then the log-likelihood, AIC and BIC.
+// estimates, those the trials could not inform (not_estimated) and those
+// at a bound; then the log-likelihood, AIC and BIC.
 std::string summary(const FitResult& fit);
 
 // P(X > x) for X chi-square with df degrees of freedom (df > 0).

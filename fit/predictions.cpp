@@ -114,6 +114,9 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
 
 GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
     if (!fit.ok) throw std::invalid_argument("goodness_of_fit: the fit failed (" + fit.message + ")");
+    if (!fit.trials_digest.empty() && fit.trials_digest != trials_digest(trials))
+        throw std::invalid_argument("goodness_of_fit: the fit of participant " + fit.participant +
+                                    " was fitted to other trials than these");
     const detail::Cells cells = detail::make_cells(trials);
     const int kmax = static_cast<int>(fit.estimates.capacity.size()) - 1;
     const std::vector<Parameters> by_cell = detail::parameters_by_cell_condition(cells, condition_parameters(fit));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -19,8 +20,10 @@
 namespace qelfit {
 namespace {
 
-// Positions are bits of a 32-bit report set.
-constexpr int kMaxPositions = 32;
+// Positions are bits of a 32-bit report set, of which a display uses at
+// most kMaxPositions.
+constexpr int kReportBits = 32;
+constexpr int kMaxPositions = kMaxDisplayPositions;
 // Long fields are cut in messages, so that a message stays one readable line.
 constexpr std::size_t kQuotedLength = 40;
 
@@ -31,23 +34,31 @@ struct FieldProblem {
 
 [[noreturn]] void problem(std::string what) { throw FieldProblem{std::move(what)}; }
 
+std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code);
+
 // A field as it appears in a message: quoted, control characters escaped,
 // long text cut.
-std::string quoted(std::string_view text) {
+
+std::string in_quotes(std::string_view text) {
     std::string out = "\"";
     std::size_t shown = 0;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
         if (++shown > kQuotedLength) {
             out += "...";
             break;
         }
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
+        unsigned long code = 0;
+        const std::size_t n = utf8_at(text, i, code);
+        const unsigned char u = static_cast<unsigned char>(text[i]);
+        if (n == 0 || u < 0x20 || u == 0x7f) {
+            // Control characters and bytes that are not UTF-8, escaped.
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", u);
             out += hex;
+            ++i;
         } else {
-            out += c;
+            out += text.substr(i, n);
+            i += n;
         }
     }
     return out + "\"";
@@ -61,6 +72,44 @@ std::string character(char c) {
         return hex;
     }
     return std::string("'") + c + "'";
+}
+
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when
+// the bytes there are not UTF-8.
+std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    code = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    static const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    return n;
+}
+
+// A character of a display or label named in a message: a non-ASCII one
+// with its code point, "'Т' (U+0422, not ASCII)", so that a look-alike
+// letter is told from the letter.
+std::string character_at(std::string_view text, std::size_t i) {
+    unsigned long code = 0;
+    const std::size_t n = utf8_at(text, i, code);
+    if (n <= 1) return n == 1 ? character(text[i]) : "byte 0x" + [&] {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(text[i]));
+        return std::string(hex);
+    }() + " (not UTF-8)";
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04lX", code);
+    return "'" + std::string(text.substr(i, n)) + "' (" + name + ", not ASCII)";
 }
 
 // The shortest of 15, 16 and 17 digits that reads back as x.
@@ -79,7 +128,7 @@ std::string number(double x) {
 // ---- column checkers -------------------------------------------------------
 
 void check_exposure(double tau, std::string_view text) {
-    if (!std::isfinite(tau)) problem("exposure " + quoted(text) + " is not a finite number");
+    if (!std::isfinite(tau)) problem("exposure " + in_quotes(text) + " is not a finite number");
     if (tau < 0) problem("exposure " + std::string(text) + " is negative; it is a duration in ms");
     if (tau > kMaxTimeMs) problem("exposure " + std::string(text) + " ms is beyond the model's longest time, 1e100 ms");
 }
@@ -94,13 +143,17 @@ void check_display(std::string_view display, int positions) {
     for (std::size_t i = 0; i < display.size(); ++i) {
         char c = display[i];
         if (c != 'T' && c != 'D' && c != '.')
-            problem("display " + quoted(display) + " has " + character(c) + " at position " +
+            problem("display " + in_quotes(display) + " has " + character_at(display, i) + " at position " +
                     std::to_string(i + 1) + "; each position is T (target), D (distractor) or . (empty)");
         any = any || c != '.';
     }
-    if (!any) problem("display " + quoted(display) + " shows no element");
+    if (!any) problem("display " + in_quotes(display) + " shows no element");
+    const auto elements = std::count_if(display.begin(), display.end(), [](char c) { return c != '.'; });
+    if (elements > kMaxDisplayElements)
+        problem("display " + in_quotes(display) + " shows " + std::to_string(elements) + " elements; at most " +
+                std::to_string(kMaxDisplayElements) + " are supported");
     if (positions > 0 && display.size() != static_cast<std::size_t>(positions))
-        problem("display " + quoted(display) + " has " + std::to_string(display.size()) +
+        problem("display " + in_quotes(display) + " has " + std::to_string(display.size()) +
                 " positions; the other trials have " + std::to_string(positions));
 }
 
@@ -109,7 +162,7 @@ void check_display(std::string_view display, int positions) {
 void check_position(long long p, const std::string& display, std::uint32_t seen, std::string_view field) {
     const long long P = static_cast<long long>(display.size());
     if (p >= 1 && p <= P && display[static_cast<std::size_t>(p - 1)] == 'T' && !(seen >> (p - 1) & 1u)) return;
-    const std::string where = "reported " + quoted(field) + ": position ";
+    const std::string where = "reported " + in_quotes(field) + ": position ";
     if (p < 1 || p > P)
         problem(where + std::to_string(p) + " is outside the display (1.." + std::to_string(P) + ")");
     char c = display[static_cast<std::size_t>(p - 1)];
@@ -132,11 +185,11 @@ std::uint32_t parse_reported(std::string_view text, const std::string& display) 
         long long p = 0;
         auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), p);
         if (end != token.data() + token.size() || error == std::errc::invalid_argument)
-            problem("reported " + quoted(text) + ": " + quoted(token) +
+            problem("reported " + in_quotes(text) + ": " + in_quotes(token) +
                     " is not a position number (positions are whole numbers separated by spaces)");
         if (error == std::errc::result_out_of_range) p = token[0] == '-' ? -1 : static_cast<long long>(display.size()) + 1;
         if (p < 1 || p > static_cast<long long>(display.size()))
-            problem("reported " + quoted(text) + ": position " + std::string(token) + " is outside the display (1.." +
+            problem("reported " + in_quotes(text) + ": position " + std::string(token) + " is outside the display (1.." +
                     std::to_string(display.size()) + ")");
         check_position(p, display, set, text);
         set |= 1u << (p - 1);
@@ -148,7 +201,7 @@ std::uint32_t parse_reported(std::string_view text, const std::string& display) 
 // The reported set as written in the CSV format, for messages about arrays.
 std::string position_list(std::uint32_t set) {
     std::string out;
-    for (int p = 1; p <= kMaxPositions; ++p)
+    for (int p = 1; p <= kReportBits; ++p)
         if (set >> (p - 1) & 1u) out += (out.empty() ? "" : " ") + std::to_string(p);
     return out;
 }
@@ -163,7 +216,7 @@ bool only_targets(std::uint32_t set, const std::string& display) {
 void check_reported(std::uint32_t set, const std::string& display) {
     std::string text = position_list(set);
     std::uint32_t seen = 0;
-    for (int p = 1; p <= kMaxPositions; ++p)
+    for (int p = 1; p <= kReportBits; ++p)
         if (set >> (p - 1) & 1u) {
             check_position(p, display, seen, text);
             seen |= 1u << (p - 1);
@@ -290,10 +343,10 @@ Layout read_header(const std::vector<std::string>& names, const ReadOptions& opt
         std::size_t f = 0;
         while (f < names.size() && !same_word(names[f], wanted)) ++f;
         if (f == names.size())
-            fail_at(source, line, 1, "the header has no column " + quoted(wanted) + ", given as the " +
+            fail_at(source, line, 1, "the header has no column " + in_quotes(wanted) + ", given as the " +
                                          kColumnNames[c] + " column");
         if (claimed[f] >= 0)
-            fail_at(source, line, f + 1, "column " + quoted(names[f]) + " is given as both the " +
+            fail_at(source, line, f + 1, "column " + in_quotes(names[f]) + " is given as both the " +
                                              kColumnNames[claimed[f]] + " and the " + kColumnNames[c] + " column");
         claimed[f] = c;
         h.at[c] = static_cast<int>(f);
@@ -308,8 +361,8 @@ Layout read_header(const std::vector<std::string>& names, const ReadOptions& opt
             while (m < N_COLUMNS && name != kColumnNames[m]) ++m;
             if (m < N_COLUMNS && !option_name(options, m).empty())
                 fail_at(source, line, f + 1,
-                        "column " + quoted(names[f]) + " has the name of the " + kColumnNames[m] +
-                            " column, which the options give as " + quoted(option_name(options, m)) +
+                        "column " + in_quotes(names[f]) + " has the name of the " + kColumnNames[m] +
+                            " column, which the options give as " + in_quotes(option_name(options, m)) +
                             "; rename one of them");
             if (c < N_COLUMNS && h.at[c] >= 0)
                 fail_at(source, line, f + 1, "column \"" + std::string(kColumnNames[c]) +
@@ -322,7 +375,7 @@ Layout read_header(const std::vector<std::string>& names, const ReadOptions& opt
         for (std::size_t g = 0; g < f; ++g)
             if (same_word(names[g], names[f]))
                 fail_at(source, line, f + 1,
-                        "column " + quoted(names[f]) + " appears twice (also column " + std::to_string(g + 1) + ")");
+                        "column " + in_quotes(names[f]) + " appears twice (also column " + std::to_string(g + 1) + ")");
         if (claimed[f] < 0) {
             h.extra.push_back(f);
             h.extra_names.push_back(names[f]);
@@ -335,7 +388,7 @@ Layout read_header(const std::vector<std::string>& names, const ReadOptions& opt
         for (char sep : {';', '\t'})
             if (names[0].find(sep) != std::string::npos)
                 fail_at(source, line, 1,
-                        "unknown column " + quoted(names[0]) + "; the columns are " + column_list() +
+                        "unknown column " + in_quotes(names[0]) + "; the columns are " + column_list() +
                             " (fields are separated by commas, not " + (sep == ';' ? "';'" : "tabs") + ")");
     // A missing column of the model's is never silently defaulted while a
     // column of nearly its name is there.
@@ -344,7 +397,7 @@ Layout read_header(const std::vector<std::string>& names, const ReadOptions& opt
         for (std::size_t e = 0; e < h.extra.size(); ++e)
             if (is_near(h.extra_names[e], c))
                 fail_at(source, line, h.extra[e] + 1,
-                        "column " + quoted(h.extra_names[e]) + " looks like \"" + kColumnNames[c] +
+                        "column " + in_quotes(h.extra_names[e]) + " looks like \"" + kColumnNames[c] +
                             "\", which the header lacks; rename it \"" + kColumnNames[c] + "\", or name it as the " +
                             kColumnNames[c] + " column in the reader's options");
     }
@@ -365,7 +418,7 @@ bool default_words(const ReadOptions& o) {
 std::string word_list(const std::vector<std::string>& words) {
     std::string out;
     for (std::size_t i = 0; i < words.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + quoted(words[i]);
+        out += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + in_quotes(words[i]);
     return out;
 }
 
@@ -374,8 +427,8 @@ char parse_masked(std::string_view text, const ReadOptions& o) {
         if (same_word(text, w)) return 1;
     for (const std::string& w : o.unmasked_words)
         if (same_word(text, w)) return 0;
-    if (default_words(o)) problem("masked " + quoted(text) + " must be 1 (masked) or 0 (unmasked)");
-    problem("masked " + quoted(text) + " must be " + word_list(o.masked_words) + " (masked) or " +
+    if (default_words(o)) problem("masked " + in_quotes(text) + " must be 1 (masked) or 0 (unmasked)");
+    problem("masked " + in_quotes(text) + " must be " + word_list(o.masked_words) + " (masked) or " +
             word_list(o.unmasked_words) + " (unmasked)");
 }
 
@@ -385,7 +438,7 @@ double exposure_ms(double value, std::string_view text, const ReadOptions& o) {
         check_exposure(value, text);
         return value == 0 ? 0.0 : value;
     }
-    if (!std::isfinite(value)) problem("exposure " + quoted(text) + " is not a finite number");
+    if (!std::isfinite(value)) problem("exposure " + in_quotes(text) + " is not a finite number");
     if (value < 0) problem("exposure " + std::string(text) + " is negative; it is a duration in frames");
     double tau = value * (1000.0 / o.refresh_rate);
     check_exposure(tau, number(tau));
@@ -398,11 +451,19 @@ double parse_number(std::string_view text) {
     if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
     double value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (end != digits.data() + digits.size()) problem("exposure " + quoted(text) + " is not a number");
+    if (end != digits.data() + digits.size()) problem("exposure " + in_quotes(text) + " is not a number");
     if (error == std::errc::result_out_of_range)
-        problem("exposure " + quoted(text) + " is outside the range of double precision numbers");
-    if (error != std::errc()) problem("exposure " + quoted(text) + " is not a number");
+        problem("exposure " + in_quotes(text) + " is outside the range of double precision numbers");
+    if (error != std::errc()) problem("exposure " + in_quotes(text) + " is not a number");
     return value;
+}
+
+// A label of a participant or a condition is kept exactly as given, so it
+// may hold no NUL byte, which some hosts' texts end at.
+void check_label(std::string_view label, const char* what) {
+    if (label.find('\0') != std::string_view::npos)
+        problem(std::string(what) + " " + in_quotes(label) + " holds a NUL byte (\\x00); labels are text without NUL "
+                                                          "bytes");
 }
 
 // Builds the trials one row at a time, from any source of fields: a row
@@ -427,6 +488,7 @@ public:
             if (h_.at[PARTICIPANT] >= 0) {
                 std::string_view p = field(PARTICIPANT);
                 if (p.empty()) problem("participant is empty");
+                check_label(p, "participant");
                 trials_.participant.emplace_back(p);
             } else {
                 trials_.participant.emplace_back("1");
@@ -434,6 +496,7 @@ public:
             if (h_.at[CONDITION] >= 0) {
                 std::string_view c = field(CONDITION);
                 if (c.empty()) problem("condition is empty");
+                check_label(c, "condition");
                 trials_.condition.emplace_back(c);
             }
             current = static_cast<std::size_t>(h_.at[EXPOSURE]);
@@ -453,7 +516,9 @@ public:
             try {
                 check_display(display, trials_.positions);
             } catch (FieldProblem& p) {
-                if (trials_.positions > 0 && display.size() != static_cast<std::size_t>(trials_.positions))
+                if (trials_.positions > 0 && !display.empty() && display.size() <= kMaxPositions &&
+                    display.size() != static_cast<std::size_t>(trials_.positions) &&
+                    p.what.find("positions; the other trials") != std::string::npos)
                     p.what += ", as on line " + std::to_string(first_trial_line_);
                 throw;
             }
@@ -500,6 +565,37 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// One line of the file as text: UTF-8 without NUL bytes, at most
+// kMaxTrialLineBytes long. A bad byte is named with its field (the commas
+// before it) and its place in the line.
+void check_text_line(std::string_view line, const std::string& source, std::size_t number) {
+    if (line.size() > kMaxTrialLineBytes)
+        fail_at(source, number, 1, "the line is " + std::to_string(line.size()) + " bytes long; a line holds at most " +
+                                       std::to_string(kMaxTrialLineBytes) + " bytes");
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(line[i]);
+        if (u != 0 && u < 0x80) continue;
+        unsigned long code = 0;
+        const std::size_t n = u == 0 ? 0 : utf8_at(line, i, code);
+        if (n > 0) {
+            i += n - 1;
+            continue;
+        }
+        const std::size_t field = static_cast<std::size_t>(std::count(line.begin(), line.begin() + i, ',')) + 1;
+        const std::string at = " at byte " + std::to_string(i + 1) + " of the line";
+        if (u == 0) {
+            if (std::count(line.begin(), line.end(), '\0') * 4 >= static_cast<std::ptrdiff_t>(line.size()))
+                fail_at(source, number, field, "NUL bytes" + at + ": the file is not UTF-8 text (UTF-16 without a "
+                                                "byte order mark?); save it as UTF-8 text");
+            fail_at(source, number, field, "a NUL byte (\\x00)" + at + "; fields are text without NUL bytes");
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", u);
+        fail_at(source, number, field, "byte " + std::string(hex) + at + " is not UTF-8 text; save the file as "
+                                       "UTF-8 (it may be Latin-1 or Windows-1252 text)");
+    }
+}
+
 // The fields of one line. A field may be quoted ("..."), with "" for a quote
 // inside; it may then hold commas. Unquoted fields lose their surrounding
 // spaces and tabs. The fields point into the line, or into `unquoted` for
@@ -520,7 +616,7 @@ public:
                 if (j == std::string_view::npos) j = line.size();
                 std::string_view raw = trim(line.substr(i, j - i));
                 if (raw.find('"') != std::string_view::npos)
-                    fail_at(source, line_number, column, "a quote inside an unquoted field " + quoted(raw) +
+                    fail_at(source, line_number, column, "a quote inside an unquoted field " + in_quotes(raw) +
                                                              "; quote the whole field and double the quotes inside");
                 fields_.push_back(raw);
                 i = j;
@@ -557,7 +653,9 @@ private:
             if (text) *text += line[i];
             ++i;
         }
-        if (!closed) fail_at(source, line_number, column, "the quoted field has no closing quote");
+        if (!closed)
+            fail_at(source, line_number, column, "the quoted field has no closing quote on its line; a quoted field "
+                                                 "may not span lines (remove the line break inside the quotes)");
         std::string_view out = text ? std::string_view(*text) : line.substr(start, i - start);
         ++i;
         while (i < line.size() && is_blank(line[i])) ++i;
@@ -610,7 +708,7 @@ private:
 
 void check_read_options(const ReadOptions& o) {
     if (o.exposure_unit != "ms" && o.exposure_unit != "frames")
-        throw std::invalid_argument("exposure_unit " + quoted(o.exposure_unit) + " must be \"ms\" or \"frames\"");
+        throw std::invalid_argument("exposure_unit " + in_quotes(o.exposure_unit) + " must be \"ms\" or \"frames\"");
     if (o.exposure_unit == "frames" && !(std::isfinite(o.refresh_rate) && o.refresh_rate > 0))
         throw std::invalid_argument("refresh_rate must be a positive number of frames per second (Hz) when the "
                                     "exposure is in frames");
@@ -622,11 +720,11 @@ void check_read_options(const ReadOptions& o) {
     for (const std::string& m : o.masked_words)
         for (const std::string& u : o.unmasked_words)
             if (same_word(m, u))
-                throw std::invalid_argument("the word " + quoted(m) + " is among both the masked and the unmasked words");
+                throw std::invalid_argument("the word " + in_quotes(m) + " is among both the masked and the unmasked words");
     for (int c = 0; c < N_COLUMNS; ++c)
         for (int d = c + 1; d < N_COLUMNS; ++d)
             if (!option_name(o, c).empty() && same_word(option_name(o, c), option_name(o, d)))
-                throw std::invalid_argument("column " + quoted(option_name(o, c)) + " is given as both the " +
+                throw std::invalid_argument("column " + in_quotes(option_name(o, c)) + " is given as both the " +
                                             kColumnNames[c] + " and the " + kColumnNames[d] + " column");
 }
 
@@ -649,16 +747,28 @@ void set_column(ReadOptions& options, const std::string& model_column, const std
             *names[c] = file_column;
             return;
         }
-    throw std::invalid_argument("columns: " + quoted(model_column) + " is not a column of the model's; they are " +
+    throw std::invalid_argument("columns: " + in_quotes(model_column) + " is not a column of the model's; they are " +
                                 column_list());
 }
 
 Trials parse_trials_csv(const std::string& text, const std::string& source, const ReadOptions& options) {
     check_read_options(options);
     std::string_view rest = text;
+    if (text.size() > kMaxTrialFileBytes)
+        fail_at(source, 1, 1, "the text is " + std::to_string(text.size()) + " bytes long; a file of trials holds at "
+                                  "most " + std::to_string(kMaxTrialFileBytes) + " bytes");
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
+        fail_at(source, 1, 1, "the file starts with two byte order marks (U+FEFF); remove the second");
     if (rest.substr(0, 2) == "\xFF\xFE" || rest.substr(0, 2) == "\xFE\xFF")
         fail_at(source, 1, 1, "the file is UTF-16 text; save it as UTF-8 or plain ASCII text");
+    {
+        const std::string_view first = rest.substr(0, rest.find('\n'));
+        const std::size_t cr = first.find('\r');
+        if (cr != std::string_view::npos && cr + 1 < first.size())
+            fail_at(source, 1, 1, "the lines end in CR alone (old Mac line ends); save the file with LF or CRLF line "
+                                  "ends");
+    }
 
     // Lines end in LF or CRLF; the last may have no ending.
     auto next_line = [&rest](std::string_view& line) {
@@ -677,6 +787,7 @@ Trials parse_trials_csv(const std::string& text, const std::string& source, cons
     if (trim(line).empty())
         fail_at(source, 1, 1, "the first line is blank; it must be the header naming the columns (" +
                                   column_list() + ")");
+    check_text_line(line, source, 1);
     CsvLine fields;
     fields.split(line, source, 1);
     const Layout h = read_header(names_of(fields), options, source);
@@ -693,6 +804,7 @@ Trials parse_trials_csv(const std::string& text, const std::string& source, cons
             continue;
         }
         if (first_blank) fail_at(source, first_blank, 1, "blank line; every line after the header is one trial");
+        check_text_line(line, source, number);
         fields.split(line, source, number);
         if (fields.size() != h.fields)
             fail_at(source, number, std::min(fields.size(), h.fields) + 1,
@@ -706,21 +818,32 @@ Trials parse_trials_csv(const std::string& text, const std::string& source, cons
 }
 
 Trials read_trials_csv(const std::string& path, const ReadOptions& options) {
+    if (path.empty()) throw DataError("the path of the file of trials is empty");
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw DataError(path + ": is a folder, not a file of trials");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         int code = errno;
         throw DataError(path + ": cannot open the file" + (code ? std::string(": ") + std::strerror(code) : ""));
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
+    // Read in pieces up to the limit, so that an endless or huge file
+    // (a device, a pipe) is refused before memory runs out.
     std::string text;
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    while (in) {
+        const std::size_t had = text.size();
+        text.resize(had + kPiece);
+        in.read(text.data() + had, static_cast<std::streamsize>(kPiece));
+        text.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxTrialFileBytes)
+            throw DataError(path + ": the file is larger than " + std::to_string(kMaxTrialFileBytes) +
+                            " bytes, the most a file of trials holds");
+        // Not text at all: refused at once rather than read to the limit.
+        if (had == 0 && text.size() >= 64 && std::count(text.begin(), text.begin() + 64, '\0') == 64)
+            throw DataError(path + ":1:1: the file holds NUL bytes, not text; a file of trials is UTF-8 text");
     }
-    if (in.bad() || size < 0) throw DataError(path + ": reading the file failed");
-    text.resize(static_cast<std::size_t>(in.gcount() > 0 ? in.gcount() : 0));
+    if (in.bad()) throw DataError(path + ": reading the file failed");
     return parse_trials_csv(text, path, options);
 }
 
@@ -736,8 +859,8 @@ Trials trials_from_columns(const std::vector<TrialColumn>& columns, const std::s
     for (std::size_t f = 0; f < columns.size(); ++f) {
         const std::size_t k = columns[f].text.empty() ? columns[f].numbers.size() : columns[f].text.size();
         if (k != n)
-            fail_at(source, 1, f + 1, "column " + quoted(columns[f].name) + " has " + std::to_string(k) +
-                                          " values, but column " + quoted(columns[0].name) + " has " +
+            fail_at(source, 1, f + 1, "column " + in_quotes(columns[f].name) + " has " + std::to_string(k) +
+                                          " values, but column " + in_quotes(columns[0].name) + " has " +
                                           std::to_string(n));
     }
     if (n == 0) fail_at(source, 2, 1, "no trials after the header");
@@ -758,7 +881,7 @@ void check_extra_columns(const Trials& trials) {
                         std::to_string(trials.extra.size()) + " extra columns");
     for (std::size_t c = 0; c < trials.extra.size(); ++c) {
         const std::string& name = trials.extra_names[c];
-        const std::string where = "trials: extra column " + quoted(name);
+        const std::string where = "trials: extra column " + in_quotes(name);
         if (name.empty()) throw DataError("trials: extra column " + std::to_string(c + 1) + " has no name");
         for (const char* known : kColumnNames)
             if (same_word(name, known)) throw DataError(where + " has the name of a column of the model's");
@@ -793,6 +916,8 @@ void check_trials(const Trials& trials) {
         try {
             if (!trials.participant.empty() && trials.participant[t].empty()) problem("participant is empty");
             if (!trials.condition.empty() && trials.condition[t].empty()) problem("condition is empty");
+            if (!trials.participant.empty()) check_label(trials.participant[t], "participant");
+            if (!trials.condition.empty()) check_label(trials.condition[t], "condition");
             // The texts of messages are made only for a value refused.
             const double tau = trials.exposure[t];
             if (!(tau >= 0 && tau <= kMaxTimeMs)) check_exposure(tau, number(tau));

@@ -116,13 +116,18 @@ std::string format_trials_csv(const Trials& trials) {
 }
 
 void write_trials_csv(const Trials& trials, const std::string& path) {
-    const std::string text = format_trials_csv(trials);
+    if (path.empty()) throw std::invalid_argument("the file name is empty");
+    write_file_whole(format_trials_csv(trials), path);
+}
+
+void write_file_whole(const std::string& text, const std::string& path) {
+    if (path.empty()) throw std::invalid_argument("the file name is empty");
     // Whole or not at all: a temporary file in the same folder, renamed into
     // place once it is complete.
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     auto failure = [&](const char* what, int code) {
-        return DataError(path + ": " + what + (code ? std::string(": ") + std::strerror(code) : ""));
+        return FileError(path + ": " + what + (code ? std::string(": ") + std::strerror(code) : ""));
     };
     if (fd < 0) throw failure("cannot write the file", errno);
     std::size_t done = 0;

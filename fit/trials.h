@@ -11,7 +11,7 @@
 //   exposure     exposure duration in ms, a number from 0 to 1e100
 //   masked       optional; 1 masked (default), 0 unmasked
 //   display      one character per position: T target, D distractor, . empty;
-//                1 to 32 positions, at least one element shown
+//                1 to 31 positions, at least one element shown
 //   reported     the correctly reported positions, 1-based, separated by
 //                spaces ("1 4 6"), each at most once; empty when none was
 //                reported
@@ -50,6 +50,12 @@ constexpr double kMaxTimeMs = 1e100;
 // ("trials.csv:12:3: ...") or the trial of an array.
 struct DataError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// A file that cannot be written (a full disk, a folder without
+// permission); the message names the path. Hosts with their own error
+// of the file system raise it (Python's OSError).
+struct FileError : DataError {
+    using DataError::DataError;
 };
 
 struct Trials {
@@ -96,6 +102,19 @@ struct TrialColumn {
     std::vector<double> numbers;    // one per trial, or none
 };
 
+// The limits of every reader of trials, so that a file too large, endless
+// (/dev/zero) or not text is refused before memory runs out: a file holds
+// at most kMaxTrialFileBytes bytes and a line at most kMaxTrialLineBytes;
+// the text is UTF-8 (or ASCII) without NUL bytes, its lines end in LF or
+// CRLF, and a quoted field stays on its line. A display has at most
+// kMaxDisplayElements elements (T or D), the most the model's functions
+// take, on at most kMaxDisplayPositions positions (a report is a set of
+// positions held in 32 bits, one kept free).
+constexpr std::size_t kMaxTrialFileBytes = std::size_t(1) << 28;  // 256 MiB
+constexpr std::size_t kMaxTrialLineBytes = std::size_t(1) << 20;  // 1 MiB
+constexpr int kMaxDisplayElements = 16;
+constexpr int kMaxDisplayPositions = 31;
+
 // Reads and checks a CSV file in the format above; throws DataError.
 Trials read_trials_csv(const std::string& path, const ReadOptions& options = {});
 // The same from text already in memory; `source` names it in messages.
@@ -119,8 +138,11 @@ void check_trials(const Trials& trials);
 // Throws DataError for trials the check refuses or text a line cannot hold.
 std::string format_trials_csv(const Trials& trials);
 // Writes the file whole or not at all (a temporary file beside it, then
-// renamed); a failure names the path.
+// renamed); a failure throws FileError naming the path, an empty path
+// std::invalid_argument ("the file name is empty").
 void write_trials_csv(const Trials& trials, const std::string& path);
+// Any text the library writes, the same way.
+void write_file_whole(const std::string& text, const std::string& path);
 
 // Typed responses scored against the letters shown. `shown` has one
 // character per position ('.' for an empty position); the targets are a

@@ -10,7 +10,7 @@
 namespace qelfit {
 namespace {
 
-constexpr std::size_t kMaxPositions = 32;
+constexpr std::size_t kMaxPositions = kMaxDisplayPositions;
 constexpr char kEmpty = '.';     // a position that shows nothing
 constexpr char kNoLetter = '-';  // typed for "no letter"
 
@@ -63,7 +63,7 @@ TypedScore score_typed(const std::string& shown, const std::string& targets, cha
                        const std::string& typed) {
     if (shown.empty() || shown.size() > kMaxPositions)
         throw DataError("shown " + in_quotes(shown) + " has " + std::to_string(shown.size()) +
-                        " positions; a display has 1 to 32");
+                        " positions; a display has 1 to " + std::to_string(kMaxPositions));
     const std::vector<bool> is_target = target_positions(shown, targets, target_code);
     TypedScore score{std::string(shown.size(), kEmpty), 0, 0, 0, 0};
     for (std::size_t p = 0; p < shown.size(); ++p) {

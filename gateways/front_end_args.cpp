@@ -1,16 +1,19 @@
 #include "front_end_args.h"
 
 #include "cancellation.h"
+#include "option_checks.h"
 #if defined(HAVE_OCTAVE)
 #include <octave/quit.h>
 #elif defined(QEL_HOST_MEX_H)
 #include "host_layer.h"
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -21,8 +24,6 @@ namespace {
 // Room for a message on the stack of the entry point: nothing to release
 // should the host's error call not unwind.
 constexpr std::size_t kMessageRoom = 2048;
-// Probabilities and weights given by a user add up to 1 up to rounding.
-constexpr double kSumTolerance = 1e-6;
 
 [[noreturn]] void fail(const std::string& message) { throw ArgumentError(message); }
 
@@ -46,6 +47,19 @@ std::string format_number(double x) {
         std::snprintf(buf, sizeof buf, "%.0f", x);
     else
         std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+// A number as a label ("7", "12.5"): the shortest of 15, 16 and 17
+// digits that reads back as the number, so that ids which differ in their
+// last digits (0.1, 0.1000000000000001) stay apart.
+std::string label_number(double x) {
+    if (x == std::floor(x) && std::fabs(x) < 1e17) return format_number(x);
+    char buf[32];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+        if (std::strtod(buf, nullptr) == x) break;
+    }
     return buf;
 }
 
@@ -90,59 +104,42 @@ double real_scalar(const mxArray* a, const std::string& label) {
     return mxGetScalar(a);
 }
 
-enum class Sign { ANY, NON_NEGATIVE, POSITIVE };
+using qelfit::Sign;
+
+// A host value as the option checks of the fitting library take it.
+qelfit::OptionValue value_of(const mxArray* a) {
+    qelfit::OptionValue v;
+    if (!a) return v;
+    if (is_real_double(a) || mxIsLogical(a)) {
+        v.type = mxIsLogical(a) ? qelfit::OptionValue::Class::logical : qelfit::OptionValue::Class::number;
+        const std::size_t n = mxGetNumberOfElements(a);
+        for (std::size_t i = 0; i < n; ++i)
+            v.values.push_back(mxIsLogical(a) ? (mxGetLogicals(a)[i] ? 1.0 : 0.0) : mxGetPr(a)[i]);
+        v.is_vector = is_vector(a);
+    } else if (is_text(a)) {
+        v.type = qelfit::OptionValue::Class::text;
+        v.text = text_of(a);
+    }
+    return v;
+}
 
 double bounded_scalar(const mxArray* a, const std::string& label, Sign sign) {
-    double x = real_scalar(a, label);
-    if (sign == Sign::NON_NEGATIVE && x < 0) fail(label + " must not be negative.");
-    if (sign == Sign::POSITIVE && !(x > 0)) fail(label + " must be positive.");
-    return x;
+    return qelfit::checked_number(label, value_of(a), sign, false);
 }
 
 // A time of the model in ms: at most the model's longest time either way.
 double time_scalar(const mxArray* a, const std::string& label, Sign sign) {
-    const double x = bounded_scalar(a, label, sign);
-    if (std::fabs(x) > qelfit::kMaxTimeMs) fail(label + " is beyond the model's longest time, 1e100 ms.");
-    return x;
+    return qelfit::checked_number(label, value_of(a), sign, true);
 }
 
-bool truth_value(const mxArray* a, const std::string& label) {
-    if (a && mxGetNumberOfElements(a) == 1 && mxIsLogical(a)) return mxGetLogicals(a)[0] != 0;
-    if (a && is_real_double(a) && mxGetNumberOfElements(a) == 1) {
-        double x = mxGetScalar(a);
-        if (x == 0 || x == 1) return x == 1;
-    }
-    fail(label + " must be true or false.");
-}
-
-// Non-negative values adding up to 1: weights or a capacity distribution.
-std::vector<double> distribution(const mxArray* a, const std::string& label, std::size_t min_length,
-                                 std::size_t max_length, const std::string& length_rule) {
-    if (!a || !is_real_double(a) || !is_vector(a) || mxIsEmpty(a)) fail(label + " must be a real double vector.");
-    const std::size_t n = mxGetNumberOfElements(a);
-    if (n < min_length || n > max_length)
-        fail(label + " has " + std::to_string(n) + " entries; " + length_rule + ".");
-    const double* x = mxGetPr(a);
-    std::vector<double> out(x, x + n);
-    double sum = 0;
-    for (double v : out) {
-        if (!std::isfinite(v) || v < 0) fail(label + " must hold finite non-negative values adding up to 1.");
-        sum += v;
-    }
-    if (std::fabs(sum - 1) > kSumTolerance)
-        fail(label + " adds up to " + format_number(sum) + "; its values must add up to 1.");
-    return out;
-}
+bool truth_value(const mxArray* a, const std::string& label) { return qelfit::checked_flag(label, value_of(a)); }
 
 std::vector<double> weights(const mxArray* a, const std::string& label, int positions) {
-    return distribution(a, label, static_cast<std::size_t>(positions), static_cast<std::size_t>(positions),
-                        "it needs " + std::to_string(positions) + ", one weight per position");
+    return qelfit::checked_weights(label, value_of(a), positions);
 }
 
 std::vector<double> capacity(const mxArray* a, const std::string& label, int positions) {
-    return distribution(a, label, 1, static_cast<std::size_t>(positions) + 1,
-                        "it holds P(K = 0) .. P(K = kmax) with kmax at most " + std::to_string(positions) +
-                            ", the number of positions");
+    return qelfit::checked_capacity(label, value_of(a), positions);
 }
 
 // ---- trials ------------------------------------------------------------------
@@ -202,7 +199,7 @@ std::vector<std::string> trial_labels(const mxArray* a, const std::string& label
     const double* x = mxGetPr(a);
     for (std::size_t t = 0; t < n; ++t) {
         if (!std::isfinite(x[t])) fail(trial_label(t) + noun + " " + format_number(x[t]) + " is not a label.");
-        out.push_back(format_number(x[t]));
+        out.push_back(label_number(x[t]));
     }
     return out;
 }
@@ -355,7 +352,8 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
     trials.display = per_trial_texts(display, label + "display", n, false, "one display per trial");
     // The first display sets the number of positions; one of no or too many
     // positions is then refused by the check as that trial's display.
-    trials.positions = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(trials.display[0].size(), 1), 32));
+    trials.positions = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(trials.display[0].size(), 1),
+                                                              qelfit::kMaxDisplayPositions));
     trials.participant.assign(n, "1");
     trials.masked.assign(n, 1);
     trials.reported.assign(n, 0);
@@ -394,35 +392,11 @@ std::vector<std::string> condition_kinds(const mxArray* a, const std::string& la
 std::string condition_label_of(const mxArray* a, const std::string& label) {
     if (is_text(a) && !mxIsEmpty(a)) return text_of(a);
     if (a && is_real_double(a) && mxGetNumberOfElements(a) == 1 && std::isfinite(mxGetScalar(a)))
-        return format_number(mxGetScalar(a));
+        return label_number(mxGetScalar(a));
     fail(label + " must be a non-empty string or a number, the label of a condition.");
 }
 
 // ---- smaller models ----------------------------------------------------------
-
-// The group of each position, whole numbers (the library checks that there
-// is one per position and that they start from 1).
-std::vector<int> weight_groups(const mxArray* a, const std::string& label) {
-    const std::string rule = label + " must be a vector of whole numbers from 1, one group per position.";
-    if (!a || !is_real_double(a) || !is_vector(a)) fail(rule);
-    std::vector<int> out;
-    const double* x = mxGetPr(a);
-    for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
-        if (!std::isfinite(x[i]) || x[i] != std::floor(x[i]) || std::fabs(x[i]) > 1e9) fail(rule);
-        out.push_back(static_cast<int>(x[i]));
-    }
-    return out;
-}
-
-const char* const kCapacityModelRule = " must be 'free', 'one' or 'mean'.";
-
-qelfit::CapacityModel capacity_model(const mxArray* a, const std::string& label) {
-    const std::string name = is_text(a) ? text_of(a) : std::string();
-    if (name == "free") return qelfit::CapacityModel::free;
-    if (name == "one") return qelfit::CapacityModel::one;
-    if (name == "mean") return qelfit::CapacityModel::mean;
-    fail(label + kCapacityModelRule);
-}
 
 const char* capacity_model_name(qelfit::CapacityModel m) {
     return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
@@ -467,13 +441,13 @@ std::map<std::string, qelfit::FixedValues> fixed_by_condition(const mxArray* a, 
             const mxArray* x = mxGetField(a, i, field);
             return x && !mxIsEmpty(x) ? x : nullptr;
         };
-        if (const mxArray* x = given("C")) v.C = bounded_scalar(x, at + ".C", Sign::POSITIVE);
+        if (const mxArray* x = given("C")) v.C = bounded_scalar(x, at + ".C", Sign::positive);
         if (const mxArray* x = given("w")) v.w = weights(x, at + ".w", positions);
-        if (const mxArray* x = given("alpha")) v.alpha = bounded_scalar(x, at + ".alpha", Sign::NON_NEGATIVE);
+        if (const mxArray* x = given("alpha")) v.alpha = bounded_scalar(x, at + ".alpha", Sign::non_negative);
         if (const mxArray* x = given("capacity")) v.capacity = capacity(x, at + ".capacity", positions);
-        if (const mxArray* x = given("t0")) v.t0 = time_scalar(x, at + ".t0", Sign::ANY);
-        if (const mxArray* x = given("sigma")) v.sigma = time_scalar(x, at + ".sigma", Sign::NON_NEGATIVE);
-        if (const mxArray* x = given("mu")) v.mu = time_scalar(x, at + ".mu", Sign::NON_NEGATIVE);
+        if (const mxArray* x = given("t0")) v.t0 = time_scalar(x, at + ".t0", Sign::any);
+        if (const mxArray* x = given("sigma")) v.sigma = time_scalar(x, at + ".sigma", Sign::non_negative);
+        if (const mxArray* x = given("mu")) v.mu = time_scalar(x, at + ".mu", Sign::non_negative);
         out[condition] = v;
     }
     return out;
@@ -500,13 +474,13 @@ qelfit::Parameters parameters_of(const mxArray* a, std::size_t i, const std::str
         if (!mxGetField(a, i, field))
             fail(std::string("params has no field \"") + field + "\"; it needs C, w and capacity.");
     qelfit::Parameters p;
-    p.C = bounded_scalar(mxGetField(a, i, "C"), label + ".C", Sign::NON_NEGATIVE);
+    p.C = bounded_scalar(mxGetField(a, i, "C"), label + ".C", Sign::non_negative);
     p.w = weights(mxGetField(a, i, "w"), label + ".w", positions);
-    if (const mxArray* x = mxGetField(a, i, "alpha")) p.alpha = bounded_scalar(x, label + ".alpha", Sign::NON_NEGATIVE);
+    if (const mxArray* x = mxGetField(a, i, "alpha")) p.alpha = bounded_scalar(x, label + ".alpha", Sign::non_negative);
     p.capacity = capacity(mxGetField(a, i, "capacity"), label + ".capacity", positions);
-    if (const mxArray* x = mxGetField(a, i, "t0")) p.t0 = time_scalar(x, label + ".t0", Sign::ANY);
-    if (const mxArray* x = mxGetField(a, i, "sigma")) p.sigma = time_scalar(x, label + ".sigma", Sign::NON_NEGATIVE);
-    if (const mxArray* x = mxGetField(a, i, "mu")) p.mu = time_scalar(x, label + ".mu", Sign::NON_NEGATIVE);
+    if (const mxArray* x = mxGetField(a, i, "t0")) p.t0 = time_scalar(x, label + ".t0", Sign::any);
+    if (const mxArray* x = mxGetField(a, i, "sigma")) p.sigma = time_scalar(x, label + ".sigma", Sign::non_negative);
+    if (const mxArray* x = mxGetField(a, i, "mu")) p.mu = time_scalar(x, label + ".mu", Sign::non_negative);
     return p;
 }
 
@@ -709,13 +683,15 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
     qelfit::FitResult f;
     const mxArray* who = fit_field(a, i, "participant", at, false);
     f.participant = is_text(who) ? text_of(who)
-                    : who && is_real_double(who) && mxGetNumberOfElements(who) == 1 ? format_number(mxGetScalar(who))
+                    : who && is_real_double(who) && mxGetNumberOfElements(who) == 1 ? label_number(mxGetScalar(who))
                                                                                      : "1";
     const mxArray* ok = fit_field(a, i, "ok", at, false);
     f.ok = !ok || truth_value(ok, at + ".ok");
     f.log_likelihood = fit_number(a, i, "loglik", at);
     f.n_free = static_cast<int>(fit_number(a, i, "n_free", at));
     f.n_trials = static_cast<std::size_t>(fit_number(a, i, "n_trials", at));
+    const mxArray* digest = fit_field(a, i, "trials_digest", at, false);
+    if (is_text(digest)) f.trials_digest = text_of(digest);
     if (!f.ok) return f;
     // The estimates by name, when the fit has them: which are free and
     // where they stand decide the boundary of a test.
@@ -744,6 +720,8 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
 void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     char message[kMessageRoom];
     bool failed = true;
+    // A value of the wrong class is told apart by its identifier.
+    const char* identifier = nullptr;
     try {
         // The fitting library asks the host, on this thread, whether the
         // user pressed Ctrl-C, and stops within about a second.
@@ -754,11 +732,15 @@ void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
         std::snprintf(message, sizeof message, "%s", "Stopped by the user (Ctrl-C); nothing was returned.");
     } catch (const std::bad_alloc&) {
         std::snprintf(message, sizeof message, "%s", "Out of memory.");
+    } catch (const qelfit::OptionTypeError& e) {
+        std::snprintf(message, sizeof message, "%s", e.what());
+        identifier = "qel:type";
     } catch (const std::exception& e) {
         std::snprintf(message, sizeof message, "%s", e.what());
     } catch (...) {
         std::snprintf(message, sizeof message, "%s", "Unexpected error in the fitting library.");
     }
+    if (failed && identifier) mexErrMsgIdAndTxt(identifier, "%s", message);
     if (failed) mexErrMsgTxt(message);
 }
 
@@ -825,13 +807,36 @@ ParameterSets read_parameter_sets(const mxArray* a, int positions) {
     return sets;
 }
 
+void warn_not_estimated(const mxArray* params, const qelfit::Trials& trials) {
+    if (!mxIsStruct(params) || mxGetNumberOfElements(params) != 1) return;
+    const mxArray* missing = mxGetField(params, 0, "not_estimated");
+    if (!missing || !mxIsCell(missing) || mxIsEmpty(missing)) return;
+    qelfit::FitResult f;
+    auto names_in = [](const mxArray* cell) {
+        std::vector<std::string> out;
+        if (cell && mxIsCell(cell))
+            for (std::size_t j = 0; j < mxGetNumberOfElements(cell); ++j)
+                if (is_text(mxGetCell(cell, j))) out.push_back(text_of(mxGetCell(cell, j)));
+        return out;
+    };
+    f.not_estimated = names_in(missing);
+    f.per_condition = names_in(mxGetField(params, 0, "per_condition"));
+    f.names = names_in(mxGetField(params, 0, "names"));
+    const mxArray* estimate = mxGetField(params, 0, "estimate");
+    if (estimate && is_real_double(estimate) && mxGetNumberOfElements(estimate) == f.names.size())
+        f.estimate.assign(mxGetPr(estimate), mxGetPr(estimate) + f.names.size());
+    const mxArray* who = mxGetField(params, 0, "participant");
+    f.participant = is_text(who) ? text_of(who) : "1";
+    const std::vector<std::string> needed = qelfit::not_estimated_for(f, trials);
+    if (needed.empty()) return;
+    // The host names the plug-in before the text.
+    const std::string message = qelfit::not_estimated_message(f, needed) +
+                                ". (warning('off', 'qel:predict:notEstimated') silences this.)";
+    mexWarnMsgIdAndTxt("qel:predict:notEstimated", "%s", message.c_str());
+}
+
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {
-    const std::string rule = label + " must be a whole number from " + format_number(low) + " to " +
-                             format_number(high) + ".";
-    if (!a || !is_real_double(a) || mxGetNumberOfElements(a) != 1) fail(rule);
-    double x = mxGetScalar(a);
-    if (!(x >= low && x <= high) || x != std::floor(x)) fail(rule);
-    return x;
+    return qelfit::checked_whole_number(label, value_of(a), low, high);
 }
 
 namespace {
@@ -846,6 +851,9 @@ std::vector<std::pair<std::string, const mxArray*>> option_pairs(int count, cons
             pairs.emplace_back(mxGetFieldNameByNumber(args[0], f), mxGetFieldByNumber(args[0], 0, f));
         return pairs;
     }
+    if (count == 1 && mxIsCell(args[0]))
+        fail(std::string("Options come as name/value pairs (") + example +
+             ", ...) or as one struct, not as a cell array; to pass a cell c of them, give c{:}.");
     if (count % 2 != 0)
         fail(std::string("Options come as name/value pairs (") + example +
              ", ...) or as one struct; the last name has no value.");
@@ -954,73 +962,25 @@ char read_target_code(int count, const mxArray* const args[]) {
 }
 
 qelfit::FitOptions read_fit_options(int count, const mxArray* const args[], int positions) {
-    // Name and value pairs, from the arguments or from one struct's fields.
-    std::vector<std::pair<std::string, const mxArray*>> pairs;
-    if (count == 1 && mxIsStruct(args[0])) {
-        if (mxGetNumberOfElements(args[0]) != 1) fail("The options struct must be 1-by-1.");
-        for (int f = 0; f < mxGetNumberOfFields(args[0]); ++f)
-            pairs.emplace_back(mxGetFieldNameByNumber(args[0], f), mxGetFieldByNumber(args[0], 0, f));
-    } else {
-        if (count % 2 != 0)
-            fail("Options come as name/value pairs ('sigma', 0, ...) or as one struct; the last name has no value.");
-        for (int i = 0; i < count; i += 2) {
-            if (!is_text(args[i]))
-                fail("Option names must be strings; input " + std::to_string(i + 2) + " is not one.");
-            pairs.emplace_back(text_of(args[i]), args[i + 1]);
-        }
-    }
-
+    const auto pairs = option_pairs(count, args, "'sigma', 0");
     qelfit::FitOptions o;
     bool progress = true;
-    static const char* const names[] = {"C",     "w",  "equal_weights", "weight_groups", "alpha", "capacity",
-                                        "capacity_model", "t0", "sigma", "mu", "per_condition",
-                                        "fixed_by_condition", "kmax", "starts", "seed", "threads",
-                                        "max_iterations", "tolerance", "progress"};
     std::vector<std::string> seen;
     for (const auto& [given, value] : pairs) {
-        std::string name;
-        for (const char* n : names)
-            if (given.size() == std::strlen(n)) {
-                bool same = true;
-                for (std::size_t i = 0; i < given.size(); ++i)
-                    same = same && std::tolower(static_cast<unsigned char>(given[i])) ==
-                                       std::tolower(static_cast<unsigned char>(n[i]));
-                if (same) name = n;
-            }
-        if (name.empty())
-            fail("Unknown option \"" + given + "\"; the options are C, w, equal_weights, weight_groups, alpha, "
-                 "capacity, capacity_model, t0, sigma, mu, per_condition, fixed_by_condition, kmax, starts, seed, "
-                 "threads, max_iterations, tolerance, progress.");
+        const qelfit::OptionRule* rule = qelfit::find_fit_option(given);
+        if (!rule) fail(qelfit::unknown_option_message(given));
+        const std::string name = rule->name;
         for (const std::string& s : seen)
             if (s == name) fail("Option " + name + " is given twice.");
         seen.push_back(name);
         // An empty value leaves the option at its default.
         if (mxIsEmpty(value)) continue;
         const std::string label = "Option " + name;
-        if (name == "C") o.C = bounded_scalar(value, label, Sign::POSITIVE);
-        else if (name == "w") o.w = weights(value, label, positions);
-        else if (name == "equal_weights") o.equal_weights = truth_value(value, label);
-        else if (name == "weight_groups") o.weight_groups = weight_groups(value, label);
-        else if (name == "alpha") o.alpha = bounded_scalar(value, label, Sign::NON_NEGATIVE);
-        else if (name == "capacity") o.capacity = capacity(value, label, positions);
-        else if (name == "capacity_model") o.capacity_model = capacity_model(value, label);
-        else if (name == "t0") o.t0 = time_scalar(value, label, Sign::ANY);
-        else if (name == "sigma") o.sigma = time_scalar(value, label, Sign::NON_NEGATIVE);
-        else if (name == "mu") o.mu = time_scalar(value, label, Sign::NON_NEGATIVE);
-        else if (name == "per_condition") o.per_condition = condition_kinds(value, label);
+        if (name == "per_condition") o.per_condition = condition_kinds(value, label);
         else if (name == "fixed_by_condition") o.fixed_by_condition = fixed_by_condition(value, label, positions);
-        else if (name == "kmax") o.kmax = static_cast<int>(read_whole_number(value, label, 0, positions));
-        else if (name == "starts") o.starts = static_cast<int>(read_whole_number(value, label, 1, 1000));
-        else if (name == "seed") o.seed = static_cast<unsigned>(read_whole_number(value, label, 0, 4294967295.0));
-        else if (name == "threads") o.threads = static_cast<int>(read_whole_number(value, label, 0, 1024));
-        else if (name == "max_iterations") o.max_iterations = static_cast<int>(read_whole_number(value, label, 1, 1e6));
-        else if (name == "tolerance") o.tolerance = bounded_scalar(value, label, Sign::POSITIVE);
-        else if (name == "progress") progress = truth_value(value, label);
+        else qelfit::set_fit_option(o, name, value_of(value), positions, &progress);
     }
-    if (o.w && o.equal_weights) fail("Options w and equal_weights both fix the weights; give one of them.");
-    if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
-        fail("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
-             std::to_string(o.kmax) + "; it needs kmax + 1.");
+    qelfit::check_fit_option_pairs(o);
     // Progress lines in the session, from the thread that called in.
     if (progress) o.progress = [](const std::string& line) { mexPrintf("qelfit: %s\n", line.c_str()); };
     return o;
@@ -1103,7 +1063,8 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary"});
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "summary", "trials_digest",
+                   "not_estimated", "options", "warnings"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1113,6 +1074,10 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "per_condition", texts(f.per_condition));
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
+        s.set(i, "trials_digest", text(f.trials_digest));
+        s.set(i, "not_estimated", texts(f.not_estimated));
+        s.set(i, "options", text(f.options));
+        s.set(i, "warnings", texts(f.warnings));
         // The capacity model, with the profile of one K (log L by K =
         // 0..kmax, -Inf where a K forbids an observed report).
         s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
@@ -1196,9 +1161,105 @@ std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::str
     return out;
 }
 
+namespace {
+
+std::vector<std::string> texts_in(const mxArray* a, const std::string& label) {
+    std::vector<std::string> out;
+    if (!a || mxIsEmpty(a)) return out;
+    if (!mxIsCell(a)) fail(label + " must be a cell array of strings.");
+    for (std::size_t j = 0; j < mxGetNumberOfElements(a); ++j) {
+        const mxArray* t = mxGetCell(a, j);
+        if (!(is_text(t) || (t && mxIsChar(t) && mxIsEmpty(t)))) fail(label + " must be a cell array of strings.");
+        out.push_back(mxIsEmpty(t) ? std::string() : text_of(t));
+    }
+    return out;
+}
+
+std::string text_in(const mxArray* a, std::size_t i, const char* field) {
+    const mxArray* x = mxGetField(a, i, field);
+    return is_text(x) ? text_of(x) : std::string();
+}
+
+double scalar_in(const mxArray* a, std::size_t i, const char* field, const std::string& at) {
+    const mxArray* x = mxGetField(a, i, field);
+    if (!x || !(is_real_double(x) || mxIsLogical(x)) || mxGetNumberOfElements(x) != 1)
+        fail(at + "." + field + " must be a real scalar.");
+    return mxIsLogical(x) ? (mxGetLogicals(x)[0] ? 1 : 0) : mxGetScalar(x);
+}
+
+// A set of parameters as a fit holds them, value for value.
+qelfit::Parameters raw_parameters(const mxArray* a, std::size_t i, const std::string& at) {
+    qelfit::Parameters p;
+    p.C = scalar_in(a, i, "C", at);
+    p.w = fit_values(mxGetField(a, i, "w"), at + ".w");
+    p.alpha = scalar_in(a, i, "alpha", at);
+    p.capacity = fit_values(mxGetField(a, i, "capacity"), at + ".capacity");
+    p.t0 = scalar_in(a, i, "t0", at);
+    p.sigma = scalar_in(a, i, "sigma", at);
+    p.mu = scalar_in(a, i, "mu", at);
+    return p;
+}
+
+}  // namespace
+
+std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::string& label) {
+    std::vector<qelfit::FitResult> out = read_fit_results(a, label);
+    const std::size_t n = out.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        qelfit::FitResult& f = out[i];
+        const std::string at = n == 1 ? label : label + "(" + std::to_string(i + 1) + ")";
+        for (const char* field : {"message", "conditions", "per_condition", "capacity_model", "capacity_profile",
+                                  "capacity_K", "capacity_K_set", "aic", "bic", "iterations", "converged",
+                                  "trials_digest", "not_estimated", "options"})
+            fit_field(a, i, field, at, true);
+        f.message = text_in(a, i, "message");
+        f.conditions = texts_in(mxGetField(a, i, "conditions"), at + ".conditions");
+        f.per_condition = texts_in(mxGetField(a, i, "per_condition"), at + ".per_condition");
+        f.not_estimated = texts_in(mxGetField(a, i, "not_estimated"), at + ".not_estimated");
+        f.options = text_in(a, i, "options");
+        f.warnings = texts_in(mxGetField(a, i, "warnings"), at + ".warnings");
+        const std::string model = text_in(a, i, "capacity_model");
+        f.capacity_model = model == "one" ? qelfit::CapacityModel::one
+                           : model == "mean" ? qelfit::CapacityModel::mean
+                                             : qelfit::CapacityModel::free;
+        f.capacity_profile = fit_values(mxGetField(a, i, "capacity_profile"), at + ".capacity_profile");
+        const double K = scalar_in(a, i, "capacity_K", at);
+        f.capacity_K = std::isnan(K) ? -1 : static_cast<int>(K);
+        for (double k : fit_values(mxGetField(a, i, "capacity_K_set"), at + ".capacity_K_set"))
+            f.capacity_K_set.push_back(static_cast<int>(k));
+        f.aic = scalar_in(a, i, "aic", at);
+        f.bic = scalar_in(a, i, "bic", at);
+        f.iterations = static_cast<int>(scalar_in(a, i, "iterations", at));
+        f.converged = scalar_in(a, i, "converged", at) != 0;
+        if (!f.ok) {
+            f.names.clear();
+            continue;
+        }
+        const mxArray* estimates = fit_field(a, i, "estimates", at, true);
+        if (!mxIsStruct(estimates)) fail(at + ".estimates must be a struct.");
+        f.estimates = raw_parameters(estimates, 0, at + ".estimates");
+        const mxArray* by = fit_field(a, i, "by_condition", at, true);
+        for (std::size_t c = 0; by && mxIsStruct(by) && c < mxGetNumberOfElements(by); ++c) {
+            f.by_condition.labels.push_back(text_in(by, c, "condition"));
+            f.by_condition.values.push_back(raw_parameters(by, c, at + ".by_condition"));
+        }
+        f.mean_capacity = fit_values(fit_field(a, i, "meanK", at, true), at + ".meanK");
+        f.mean_capacity_se = fit_values(fit_field(a, i, "meanK_se", at, true), at + ".meanK_se");
+        // The names of the mean capacities: one, or one per condition.
+        const bool per = std::find(f.per_condition.begin(), f.per_condition.end(), "capacity") != f.per_condition.end();
+        if (per && f.mean_capacity.size() == f.conditions.size()) {
+            for (const std::string& c : f.conditions) f.mean_capacity_names.push_back("meanK[" + c + "]");
+        } else {
+            f.mean_capacity_names.assign(f.mean_capacity.size(), "meanK");
+        }
+    }
+    return out;
+}
+
 Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
     StructArray s(tests.size(), 1,
-                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets"});
+                  {"g", "df", "p_value", "p_plain", "null_distribution", "boundary", "weights", "bootstrap_sets",
+                   "note"});
     for (std::size_t i = 0; i < tests.size(); ++i) {
         const qelfit::LikelihoodRatioTest& t = tests[i];
         s.set(i, "g", number(t.statistic));
@@ -1209,6 +1270,7 @@ Owned test_struct(const std::vector<qelfit::LikelihoodRatioTest>& tests) {
         s.set(i, "boundary", texts(t.boundary));
         s.set(i, "weights", row(t.weights));
         s.set(i, "bootstrap_sets", number(t.bootstrap_sets));
+        s.set(i, "note", text(t.note));
     }
     return s.release();
 }

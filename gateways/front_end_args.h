@@ -82,6 +82,13 @@ double read_whole_number(const mxArray* a, const std::string& label, double low,
 // tests tell the restrictions on the boundary. Without names a fit is taken
 // to have no estimates by name. `label` names the argument in messages.
 std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::string& label);
+// When params is one fit of qelfit whose trials could not inform a
+// parameter that `trials` need (alpha for distractors, mu for unmasked
+// trials), warns once with the id qel:predict:notEstimated, naming them.
+void warn_not_estimated(const mxArray* params, const qelfit::Trials& trials);
+// Every field of fits as qelfit returns them, value for value, for saving
+// them (the warnings are in their message).
+std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::string& label);
 // A file name to write: a non-empty string.
 std::string read_file_name(const mxArray* a, const char* name);
 // Texts, one per trial: a cell array of strings or one string for one trial.

@@ -15,6 +15,7 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const ParameterSets p = read_parameter_sets(prhs[IN_PARAMS], trials.positions);
     // A design without outcomes: predictions alone, no observed values.
     if (!observed) trials.reported.clear();
+    warn_not_estimated(prhs[IN_PARAMS], trials);
     plhs[OUT_PREDICTIONS] = prediction_struct(p.by_condition ? qelfit::predict(trials, p.conditions, p.kmax)
                                                              : qelfit::predict(trials, p.plain, p.kmax))
                                 .release();

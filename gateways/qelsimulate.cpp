@@ -16,6 +16,7 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     qelfit::Trials design = read_trials(prhs[IN_DESIGN], "design", false);
     const ParameterSets p = read_parameter_sets(prhs[IN_PARAMS], design.positions);
     auto seed = static_cast<unsigned long long>(read_whole_number(prhs[IN_SEED], "seed", 0, kLargestSeed));
+    warn_not_estimated(prhs[IN_PARAMS], design);
     plhs[OUT_TRIALS] = trials_struct(p.by_condition ? qelfit::simulate(design, p.conditions, seed)
                                                     : qelfit::simulate(design, p.plain, seed))
                            .release();

@@ -290,8 +290,26 @@ void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value) {
 
 void mexErrMsgTxt(const char* message) { throw host::MexError(message ? message : ""); }
 
+void mexErrMsgIdAndTxt(const char*, const char* format, ...) {
+    char message[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    throw host::MexError(message);
+}
+
 void mexWarnMsgTxt(const char* message) {
     if (warnings_in_call) warnings_in_call->emplace_back(message ? message : "");
+}
+
+void mexWarnMsgIdAndTxt(const char* /*id*/, const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    va_end(args);
+    mexWarnMsgTxt(buffer);
 }
 
 int mexPrintf(const char* format, ...) {

@@ -96,8 +96,13 @@ void mxSetField(mxArray* a, mwIndex i, const char* name, mxArray* value);
 
 /* Ends the current call of mexFunction with the given message; never returns. */
 void mexErrMsgTxt(const char* message);
+/* The same with an error identifier ("qel:type"); the message is `format`
+   with its arguments. */
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 /* Shows a warning and returns. */
 void mexWarnMsgTxt(const char* message);
+/* The same with an identifier the host can silence (printf-style text). */
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 int mexPrintf(const char* format, ...);
 
 /* The entry point every plug-in exports. */

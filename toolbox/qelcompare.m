@@ -18,7 +18,8 @@ function table = qelcompare(varargin)
 %                      struct array with one element per participant, the
 %                      participants in the same order in every fit. The
 %                      models need not be nested, but must be fitted to
-%                      the same trials.
+%                      the same trials: fits whose trials_digest differ
+%                      (fits of different trials) are refused.
 %
 %   Output
 %     TABLE   Struct array with one element per participant and model
@@ -91,6 +92,12 @@ for p = 1:participants
         if f.ok && f.n_trials ~= fits{1}(p).n_trials
             error('qelcompare: participant %s: fit %d has %d trials, fit 1 has %d; all must fit the same trials.', ...
                   f.participant, m, f.n_trials, fits{1}(p).n_trials);
+        end
+        first = fits{1}(p);
+        if isfield(f, 'trials_digest') && isfield(first, 'trials_digest') && ~isempty(f.trials_digest) && ...
+           ~isempty(first.trials_digest) && ~strcmp(f.trials_digest, first.trials_digest)
+            error('qelcompare: the fits of participant %s were fitted to different trials (fit 1 and fit %d).', ...
+                  f.participant, m);
         end
         row = criteria(f.participant, names{m}, f.n_free, f.loglik, f.n_trials, f.ok);
         usable(m) = usable(m) && f.ok;

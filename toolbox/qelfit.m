@@ -30,7 +30,11 @@
 %     TRIALS    A trials struct (see QELREADTRIALS) or the name of a CSV
 %               file of trials. Trials of several participants are fitted
 %               participant by participant, in parallel threads.
-%   Options (default: free, estimated)
+%   Options (default: free, estimated). Every value is checked as given, by
+%   the fitting library's one table of option checks (the same in Python):
+%   a flag is true, false, 1 or 0; a whole number is whole; weights and
+%   capacities add up to 1 within 1e-6 and are never rescaled; an empty
+%   value ([]) leaves an option at its default.
 %     'C'              fix the processing capacity, elements per second
 %                      (> 0).
 %     'w'              fix the attentional weights, a vector of P
@@ -176,6 +180,25 @@
 %                    standard error and a note on fixed ones and those at a
 %                    bound, then the log-likelihood, AIC and BIC;
 %                    disp(fits(1).summary) prints it.
+%     trials_digest  the identity of the participant's trials (24 hex
+%                    digits, the same whatever their order and in every
+%                    host); the tests and comparisons refuse fits whose
+%                    digests differ.
+%     not_estimated  cell array of the parameters the trials could not
+%                    inform and the options did not fix, left at their
+%                    defaults: alpha without distractors (1), mu without
+%                    unmasked trials (0); alpha[cue] per condition.
+%                    QELPREDICT and QELSIMULATE warn
+%                    (qel:predict:notEstimated) when they need one.
+%     options        the options of the fit as one line of key=value
+%                    pairs (kmax, starts, seed, ..., the fixed values).
+%     warnings       cell array of sentences on what the fit does not know
+%                    (also in message); empty for a clean fit.
+%     A fit that ended at its start values, or with an estimate whose
+%     standard error exceeds the parameter's range (1 for a weight or a
+%     capacity probability, 1e4 for C and alpha, 1e5 ms for t0, sigma and
+%     mu: the data do not inform it), says so in its message. A
+%     participant shown no target fails.
 %
 %   Conventions
 %     - The weights and the capacity probabilities each add up to 1, so
@@ -222,13 +245,17 @@
 %     % p: from the null distribution below; p plain: chi-square with df degrees of freedom.
 %     % 1           chi-square, 1 df
 %
-%   Errors (Octave puts "qelfit: " before the message), besides those of
+%   Errors (Octave puts "qelfit: " before the message; an option's value
+%   of the wrong class, a text for a number, has the identifier
+%   'qel:type'), besides those of
 %   QELREADTRIALS for the trials:
 %     At least one input argument required: the trials (a struct or a CSV
 %       file name).
 %     Max 1 output argument.
 %     Options come as name/value pairs ('sigma', 0, ...) or as one struct;
 %       the last name has no value.
+%     Options come as name/value pairs ('sigma', 0, ...) or as one struct,
+%       not as a cell array; to pass a cell c of them, give c{:}.
 %     Option names must be strings; input 2 is not one.
 %     Unknown option "sigma_t0"; the options are C, w, equal_weights,
 %       weight_groups, alpha, capacity, capacity_model, t0, sigma, mu,

@@ -86,6 +86,11 @@ for i = 1:numel(fits)
             error('qelgof: the fit of participant %s has %d trials, TRIALS hold %d of them.', ...
                   fits(i).participant, fits(i).n_trials, sum(own));
         end
+        if isfield(fits, 'trials_digest') && ~isempty(fits(i).trials_digest) && ...
+           ~strcmp(qelfitfile('digest', trials, fits(i).participant), fits(i).trials_digest)
+            error('qelgof: the fit of participant %s was fitted to other trials than TRIALS hold.', ...
+                  fits(i).participant);
+        end
         [saturated, df_saturated, conditions] = saturated_fit(subset_columns(t, own));
         row.conditions = conditions;
         row.g2 = max(0, 2 * (saturated - fits(i).loglik));

@@ -11,7 +11,10 @@ function test = qellrtest(varargin)
 %   the p value of the plain chi-square beside it; then which null
 %   distribution each row used. With several participants a last row, all,
 %   tests all of them at once: the sums of G and of the degrees of freedom,
-%   under the mixture over participants.
+%   under the mixture over participants. When some participant's fits
+%   failed, the all row is not summed and its note names them;
+%   QELLRTEST(RESTRICTED, GENERAL, 'partial', true) sums the others, in a
+%   row named "all (k of n)" whose note names the participants left out.
 %
 %   TEST = QELLRTEST(TRIALS, RESTRICTED_OPTIONS, GENERAL_OPTIONS,
 %   'bootstrap', B) is the parametric bootstrap of the test: for every
@@ -49,14 +52,18 @@ function test = qellrtest(varargin)
 %             freedom), null_distribution (in words), boundary (a cell
 %             array of the restrictions on the boundary, "sigma = 0";
 %             "p01: sigma = 0" in the all row) and bootstrap_sets (the
-%             simulated data sets behind a bootstrap p value, 0 without).
+%             simulated data sets behind a bootstrap p value, 0 without),
+%             covers (the participants the row rests on) and note (empty,
+%             or why the row is not summed, is incomplete, or why its G
+%             cannot be trusted).
 %
 %   A small p value says the parameters held fixed in RESTRICTED are
 %   needed. The test is only valid for nested models fitted to the same
-%   trials; QELLRTEST refuses fits of different numbers of trials and a
-%   GENERAL fit without more free parameters. A G below 0 means the
-%   general fit stopped short of its maximum (try more starts); it is
-%   reported as it is.
+%   trials; QELLRTEST refuses fits of different trials (different
+%   numbers of trials, or a different trials_digest) and a GENERAL fit
+%   without more free parameters. A G below 0 beyond rounding means the
+%   general fit stopped short of its maximum (try more starts): the row
+%   keeps it, with p = 1, and its note says so.
 %
 %   Example
 %     trials = qelreadtrials('examples/data/example_experiment.csv');
@@ -66,8 +73,8 @@ function test = qellrtest(varargin)
 %     qellrtest(trials, {'sigma', 0}, {}, 'bootstrap', 19);
 %
 %   See also QELCOMPARE, QELGOF, QELFIT, QELLRT.
-if nargin == 2
-    test = fit_test(varargin{1}, varargin{2});
+if nargin >= 2 && isstruct(varargin{1}) && isfield(varargin{1}, 'loglik')
+    test = fit_test(varargin{:});
 elseif nargin >= 3
     test = bootstrap_test(varargin{:});
 else
@@ -80,7 +87,21 @@ if nargout == 0
 end
 end
 
-function test = fit_test(restricted, general)
+function test = fit_test(restricted, general, varargin)
+partial = false;
+if mod(numel(varargin), 2) ~= 0
+    error('qellrtest: options come as name/value pairs; the last name has no value.');
+end
+for i = 1:2:numel(varargin)
+    if ~ischar(varargin{i}) || ~strcmpi(varargin{i}, 'partial')
+        error('qellrtest: after RESTRICTED and GENERAL the only option is ''partial'', true or false.');
+    end
+    partial = varargin{i + 1};
+    if ~(islogical(partial) || isnumeric(partial)) || ~isscalar(partial) || ~any(partial == [0 1])
+        error('qellrtest: partial must be true or false.');
+    end
+    partial = logical(partial);
+end
 r = fit_list(restricted, 'qellrtest: RESTRICTED');
 g = fit_list(general, 'qellrtest: GENERAL');
 if numel(r) ~= numel(g)
@@ -94,10 +115,16 @@ for i = 1:numel(r)
               r(i).participant, g(i).participant);
     end
     row = empty_row(r(i).participant);
+    row.covers = {};
     if r(i).ok && g(i).ok
+        row.covers = {r(i).participant};
         if r(i).n_trials ~= g(i).n_trials
             error('qellrtest: participant %s: the fits have %d and %d trials; both must fit the same trials.', ...
                   r(i).participant, r(i).n_trials, g(i).n_trials);
+        end
+        if isfield(r, 'trials_digest') && isfield(g, 'trials_digest') && ~isempty(r(i).trials_digest) && ...
+           ~isempty(g(i).trials_digest) && ~strcmp(r(i).trials_digest, g(i).trials_digest)
+            error('qellrtest: the two fits of participant %s were fitted to different trials.', r(i).participant);
         end
         if g(i).n_free <= r(i).n_free
             error('qellrtest: participant %s: GENERAL has %d free parameters, RESTRICTED %d; GENERAL needs more.', ...
@@ -110,10 +137,22 @@ for i = 1:numel(r)
 end
 if numel(test) > 1
     total = empty_row('all');
-    if any(ok)
+    missing = strjoin({r(~ok).participant}, ', ');
+    if ~any(ok)
+        total.note = 'not summed: no participant has both fits';
+    elseif ~all(ok) && ~partial
+        total.note = sprintf(['not summed: the fits of %s failed; qellrtest(..., ''partial'', true) sums ' ...
+                              'the other %d of %d participants'], missing, sum(ok), numel(ok));
+    else
         % The fitting library's test over participants: G and df summed,
         % the mixture over participants as its null distribution.
         total = with_test(total, qellrt(r(ok), g(ok)), sum([r(ok).loglik]), sum([g(ok).loglik]));
+        total.covers = {r(ok).participant};
+        if ~all(ok)
+            total.participant = sprintf('all (%d of %d)', sum(ok), numel(ok));
+            total.note = strtrim([sprintf('incomplete: %d of %d participants; without %s (their fits failed). ', ...
+                                          sum(ok), numel(ok), missing) total.note]);
+        end
     end
     test(end + 1) = total;
 end
@@ -166,14 +205,16 @@ end
 function row = empty_row(participant)
 row = struct('participant', participant, 'loglik_restricted', NaN, 'loglik_general', NaN, ...
              'g', NaN, 'df', NaN, 'p_value', NaN, 'p_plain', NaN, 'null_distribution', '', ...
-             'boundary', {{}}, 'bootstrap_sets', 0);
+             'boundary', {{}}, 'bootstrap_sets', 0, 'covers', {{participant}}, 'note', '');
 end
 
 function row = with_test(row, t, loglik_restricted, loglik_general)
 row.loglik_restricted = loglik_restricted;
 row.loglik_general = loglik_general;
-for name = {'g', 'df', 'p_value', 'p_plain', 'null_distribution', 'bootstrap_sets'}
-    row.(name{1}) = t.(name{1});
+for name = {'g', 'df', 'p_value', 'p_plain', 'null_distribution', 'bootstrap_sets', 'note'}
+    if isfield(t, name{1})
+        row.(name{1}) = t.(name{1});
+    end
 end
 row.boundary = t.boundary(:)';
 end
@@ -190,8 +231,8 @@ fprintf('  %-*s %14s %14s %10s %4s %8s %8s\n', width, 'participant', 'log L rest
         'log L general', 'G', 'df', 'p', 'p plain');
 for row = test
     if isnan(row.g)
-        fprintf('  %-*s %14s %14s %10s %4s %8s %8s\n', width, row.participant, '-', '-', 'no fit', '-', ...
-                '-', '-');
+        fprintf('  %-*s %14s %14s %10s %4s %8s %8s\n', width, row.participant, '-', '-', ...
+                ifelse_text(isempty(row.note), 'no fit', 'not summed'), '-', '-', '-');
     else
         fprintf('  %-*s %14.2f %14.2f %10.2f %4d %8s %8s\n', width, row.participant, ...
                 row.loglik_restricted, row.loglik_general, row.g, row.df, p_text(row.p_value), ...
@@ -209,5 +250,18 @@ for row = test
         text = [text '; on the boundary: ' strjoin(row.boundary, ', ')];
     end
     fprintf('  %-*s %s\n', width, row.participant, text);
+end
+for row = test
+    if ~isempty(row.note)
+        fprintf('  %-*s %s\n', width, row.participant, row.note);
+    end
+end
+end
+
+function text = ifelse_text(condition, yes, no)
+if condition
+    text = yes;
+else
+    text = no;
 end
 end

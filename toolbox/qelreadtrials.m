@@ -30,8 +30,8 @@
 %     exposure     exposure duration in ms, a number from 0 to 1e100
 %     masked       optional; 1 masked (default), 0 unmasked
 %     display      one character per position: T target, D distractor,
-%                  . empty; 1 to 32 positions, the same number on every
-%                  line, at least one element shown
+%                  . empty; 1 to 31 positions, the same number on every
+%                  line, 1 to 16 elements shown (the most the model takes)
 %     reported     the positions reported correctly, 1-based, separated by
 %                  spaces ("1 4 6"); empty when none; each must hold a T
 %   Any other column (a reaction time, a block) is kept as text in
@@ -41,9 +41,15 @@
 %   such as subject or id for participant, cue for condition; one or two
 %   letters apart) is an error naming both, never a silent default.
 %   Fields are separated by commas; a field may be quoted ("Smith, J"),
-%   with "" for a quote inside. Lines end in LF or CRLF; a UTF-8
-%   byte-order mark and blank lines at the end are ignored, a blank line
-%   elsewhere is an error. Numbers use a decimal point.
+%   with "" for a quote inside, on one line. Lines end in LF or CRLF; a
+%   UTF-8 byte-order mark and blank lines at the end are ignored, a blank
+%   line elsewhere is an error. Numbers use a decimal point. The text is
+%   UTF-8 (or ASCII) without NUL bytes; a file holds at most 256 MiB
+%   (268435456 bytes) and a line at most 1 MiB (1048576 bytes), the same
+%   limits in every reader of trials, so that a file too large or endless
+%   (/dev/zero) is refused before it fills the memory. Labels (participant,
+%   condition) are kept exactly, spaces included; numeric labels keep the
+%   digits that tell them apart (0.1 and 0.1000000000000001).
 %
 %     participant,exposure,masked,display,reported
 %     p01,50,1,TDTD,1 3
@@ -113,9 +119,25 @@
 %     trials.csv:2:5: reported "1 x": "x" is not a position number
 %       (positions are whole numbers separated by spaces)
 %     trials.csv:2:5: reported "3 1 3": position 3 is listed twice
+%     trials.csv:2:1: byte 0xF6 at byte 2 of the line is not UTF-8 text;
+%       save the file as UTF-8 (it may be Latin-1 or Windows-1252 text)
+%     trials.csv:2:3: display "T?" has '?' (U+0422, not ASCII) at
+%       position 2; each position is T (target), D (distractor) or .
+%       (empty)                           (? a Cyrillic letter like T)
+%     trials.csv:2:1: the quoted field has no closing quote on its line; a
+%       quoted field may not span lines (remove the line break inside the
+%       quotes)
+%     trials.csv:1:1: the lines end in CR alone (old Mac line ends); save
+%       the file with LF or CRLF line ends
+%     trials.csv:2:1: a NUL byte (\x00) at byte 2 of the line; fields are
+%       text without NUL bytes
+%     trials: is a folder, not a file of trials
+%     trials.csv: the file is larger than 268435456 bytes, the most a file
+%       of trials holds
 %     and likewise for a blank line, an empty field, a display showing
-%     nothing or longer than 32 positions, an unclosed quote, a UTF-16
-%     file, fields separated by ';' or tabs.
+%     nothing, longer than 31 positions or of more than 16 elements, a
+%     UTF-16 file (with or without a byte order mark), two byte order
+%     marks, a line longer than 1 MiB, fields separated by ';' or tabs.
 %   A struct's messages name the field or the trial:
 %     trials has an unknown field "rt"; its fields are participant,
 %       condition, exposure, masked, display, reported, extra_names, extra

@@ -26,6 +26,7 @@ log_likelihood      the log-likelihood with its gradient and information
 predict             predicted and observed scores and report probabilities per condition
 simulate            trials drawn from the model
 goodness_of_fit, likelihood_ratio_test, bootstrap_likelihood_ratio_test, compare_models
+save_fits, load_fits  fits saved with what they rest on (trials digest, options, library version)
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 
 Planning a study (qelstudy, qelpowercurve)
@@ -76,6 +77,7 @@ from ._probabilities import (
     whole_report_probability,
 )
 
+from ._provenance import ExtrapolationWarning, load_fits, save_fits
 from ._qel import DataError
 from ._trials import read_trials, score_typed, write_trials
 
@@ -83,6 +85,7 @@ __version__ = "0.1.0"
 
 __all__ = [
     "DataError",
+    "ExtrapolationWarning",
     "FitResult",
     "FitResults",
     "GoodnessOfFit",
@@ -95,6 +98,7 @@ __all__ = [
     "fit",
     "goodness_of_fit",
     "likelihood_ratio_test",
+    "load_fits",
     "log_likelihood",
     "plot_capacity",
     "plot_fit",
@@ -107,6 +111,7 @@ __all__ = [
     "simulation_study",
     "predict",
     "read_trials",
+    "save_fits",
     "score_typed",
     "simulate",
     "write_trials",

@@ -15,8 +15,9 @@ own message. This module only decides the host array's shape and class:
 """
 from __future__ import annotations
 
+import math
 import numbers
-from typing import Any, Sequence
+from typing import Any, Mapping, Sequence
 
 import numpy as np
 
@@ -70,6 +71,30 @@ def exposure_sweep(tau: Any) -> tuple[tuple, np.ndarray | None, tuple | None]:
     return ("double", 1, 1, np.zeros(1)), durations, shape
 
 
+# The plug-ins' words for inputs their core refuses; a Python user is told
+# instead what is wrong with the inputs.
+CORE_MESSAGES = ("libqel (prob_PR) returned an error.", "libqel core returned an error.")
+
+
+def core_refusal(inputs: dict) -> str:
+    """What is wrong with inputs the core refused, from the lists R, T, D
+    and the numbers nDenc and xd among them."""
+    count = {name: int(np.size(inputs[name])) for name in ("v", "R", "T", "D") if name in inputs}
+    if count.get("R", 0) > count.get("T", 0):
+        return (f"R lists {count['R']} reported elements but T only {count['T']} targets; "
+                "the reported elements are among the targets.")
+    if "T" in count and "D" in count and count["T"] + count["D"] != count.get("v", 0):
+        return (f"T and D list {count['T'] + count['D']} elements together but v has {count.get('v', 0)}; "
+                "every element of the display is a target or a distractor.")
+    if "D" in count and count["D"] == 0 and "nDenc" in inputs:
+        return "D is empty; the distractors' encoding needs at least one distractor."
+    if "nDenc" in inputs and np.ndim(inputs["nDenc"]) == 0 and float(inputs["nDenc"]) > count.get("D", 0):
+        return f"nDenc is {inputs['nDenc']}, more than the {count['D']} distractors D lists."
+    if "xd" in inputs and np.ndim(inputs["xd"]) == 0 and float(inputs["xd"]) >= count.get("D", 0):
+        return f"xd is {inputs['xd']}; it indexes D, from 0 to {count['D'] - 1}."
+    return "the inputs give no probability the model defines."
+
+
 def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequence[Any],
          columns: Sequence[str] = ("v",)) -> tuple[list[np.ndarray], tuple | None]:
     """Calls a plug-in over every exposure duration in ``tau``.
@@ -91,6 +116,8 @@ def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequenc
         # names that input first.
         if message.split(" ", 1)[0] in wrong_types:
             raise TypeError(message) from None
+        if message in CORE_MESSAGES:
+            message = core_refusal(dict(zip(names, values)))
         raise ValueError(message) from None
     if probe:
         outputs = [out[:0] for out in outputs]
@@ -104,3 +131,39 @@ def shaped(output: np.ndarray, shape: tuple | None, trailing: tuple = ()) -> Any
         item = output[0].reshape(trailing)
         return float(item) if trailing == () else item
     return output.reshape(shape + trailing)
+
+
+def float_of(x: Any) -> float:
+    try:
+        return float(x)
+    except OverflowError:  # an int too large for a float: out of every range
+        return math.inf if x > 0 else -math.inf
+
+
+def option_value(value: Any) -> tuple:
+    """A value as the fitting library's option checks take it: (class,
+    values, is_vector, text), the class "number", "logical", "text" or
+    "other". Nothing is converted that the checks should see: a bool is
+    a logical (True or False), a str text, a float stays as it is."""
+    if isinstance(value, str):
+        return ("text", [], True, value)
+    if isinstance(value, (bool, np.bool_)):
+        return ("logical", [float(value)], True, "")
+    if isinstance(value, numbers.Real):
+        return ("number", [float_of(value)], True, "")
+    if value is None or isinstance(value, (bytes, Mapping)):
+        return ("other", [], True, "")
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError):  # ragged sequences and the like
+        return ("other", [], True, "")
+    if array.dtype.kind == "O" and array.size and all(
+            isinstance(x, numbers.Real) and not isinstance(x, (bool, np.bool_)) for x in array.flat):
+        return ("number", [float_of(x) for x in array.flat], array.ndim <= 1, "")
+    if array.dtype.kind == "b":
+        return ("logical", [float(x) for x in array.flat], array.ndim <= 1, "")
+    if array.dtype.kind in "fiu":
+        return ("number", [float(x) for x in array.ravel()], array.ndim <= 1, "")
+    if array.dtype.kind in "US" and array.ndim == 0:
+        return ("text", [], True, str(array))
+    return ("other", [], True, "")

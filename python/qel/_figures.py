@@ -767,15 +767,21 @@ def _write(figure, path, format: str, resolution: float) -> None:
     name = os.fspath(path)
     folder = os.path.dirname(name)
     if folder:
-        os.makedirs(folder, exist_ok=True)
+        try:
+            os.makedirs(folder, exist_ok=True)
+        except OSError as e:
+            raise OSError(e.errno, f"cannot make the folder {folder!r} of the figure: {e.strerror}", name) from e
     partial = os.path.join(folder, f".{os.path.basename(name)}.partial-{os.getpid()}.{format}")
     try:
         with _vector_text():
             figure.savefig(partial, format=format, dpi=resolution)
         os.replace(partial, name)
-    except BaseException:
+    except BaseException as e:
         if os.path.exists(partial):
             os.remove(partial)
+        if isinstance(e, OSError) and e.filename in (None, partial):
+            # The error names the file asked for, not the temporary one.
+            raise OSError(e.errno, f"cannot write the figure: {e.strerror}", name) from e
         raise
 
 

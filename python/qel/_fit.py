@@ -30,6 +30,8 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
+from ._arguments import option_value as _option_value
+from ._provenance import warn_not_estimated
 from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
@@ -153,6 +155,26 @@ def _library_parameters(p: "Parameters | dict[str, Parameters]") -> tuple[Any, i
     return sets, next(iter(p.values())).kmax
 
 
+def _check_parameters(p: "Parameters | dict[str, Parameters]", positions: int) -> None:
+    """The parameters through the fitting library's checks, with the host
+    front end's messages ("parameters.C must not be negative."; one set
+    per condition as parameters['cue'].C)."""
+    sets = [("parameters", p)] if isinstance(p, Parameters) else [(f"parameters[{k!r}]", q) for k, q in p.items()]
+    for where, q in sets:
+        for name, sign, time in (("C", "non_negative", False), ("alpha", "non_negative", False),
+                                 ("t0", "any", True), ("sigma", "non_negative", True), ("mu", "non_negative", True)):
+            _qel.checked_value(f"{where}.{name}", "number", *_option_value(getattr(q, name)), sign=sign, time=time)
+        for name in ("w", "capacity"):
+            _qel.checked_value(f"{where}.{name}", "weights" if name == "w" else name, *_option_value(getattr(q, name)),
+                               positions=positions)
+
+
+def _checked_seed(seed: Any) -> int:
+    """A seed of the sampler, a whole number from 0 to 2^53 (as the host
+    front end's qelsimulate takes it)."""
+    return int(_qel.checked_value("seed", "whole_number", *_option_value(seed), low=0, high=2.0 ** 53)[0])
+
+
 KINDS_RULE = ("per_condition must be a str or a sequence of str, each one of "
               + ", ".join(CONDITION_KINDS))
 
@@ -172,22 +194,7 @@ def _per_condition(value: Any) -> list[str]:
     return kinds
 
 
-def _fixed_number(value: Any, where: str) -> float:
-    if isinstance(value, np.ndarray) and value.ndim == 0:
-        value = value.item()
-    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{where} must be a number; got {value!r}")
-    return float(value)
-
-
-def _fixed_vector(value: Any, where: str) -> list[float]:
-    array = np.asarray(value) if not isinstance(value, (str, bytes)) else np.asarray([value])
-    if array.ndim != 1 or array.size == 0 or array.dtype.kind not in "fiu":
-        raise TypeError(f"{where} must be a sequence of numbers; got {value!r}")
-    return [float(x) for x in array]
-
-
-def _fixed_by_condition(value: Any) -> dict:
+def _fixed_by_condition(value: Any, positions: int) -> dict:
     """The fixed_by_condition option as the library's fixed values by
     condition label."""
     if value is None:
@@ -211,10 +218,8 @@ def _fixed_by_condition(value: Any) -> dict:
                                  f"{', '.join(CONDITION_KINDS)}")
             if x is None:  # not fixed
                 continue
-            if name in ("w", "capacity"):
-                setattr(values, name, _fixed_vector(x, f"{where}[{name!r}]"))
-            else:
-                setattr(values, name, _fixed_number(x, f"{where}[{name!r}]"))
+            checked = _qel.checked_fixed_value(f"Option {where}[{name!r}]", name, *_option_value(x), positions)
+            setattr(values, name, checked if name in ("w", "capacity") else checked[0])
         out[key] = values
     return out
 
@@ -284,6 +289,18 @@ class FitResult:
     log_likelihood, aic, bic : float
     n_free, n_trials, iterations : int
     converged : bool
+    trials_digest : str
+        The identity of the participant's trials (24 hex digits, the same
+        whatever their order and in every host); the tests and comparisons
+        refuse fits whose digests differ.
+    not_estimated : list of str
+        The parameters the trials could not inform and the options did not
+        fix, left at their defaults: ``alpha`` without distractors (1),
+        ``mu`` without unmasked trials (0), ``alpha[cue]`` per condition.
+        `predict` and `simulate` warn (`ExtrapolationWarning`) when they
+        need one.
+    options : str
+        The options of the fit as one line of key=value pairs.
     """
 
     def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials"):
@@ -302,6 +319,9 @@ class FitResult:
                                           index=pd.RangeIndex(len(result.capacity_profile), name="K"))
         self.capacity_K: int | None = result.capacity_K if result.capacity_K >= 0 else None
         self.capacity_K_set: list[int] = list(result.capacity_K_set)
+        self.trials_digest: str = result.trials_digest
+        self.not_estimated: list[str] = list(result.not_estimated)
+        self.options: str = result.options
         if not result.ok:
             return
         names = list(result.names)
@@ -352,6 +372,9 @@ class FitResult:
         return frame_of(self._participant_trials())
 
     def _participant_trials(self) -> "_qel.Trials":
+        if self._trials is None:
+            raise ValueError(f"the fit of participant {self.participant} was loaded from a file and holds no "
+                             "trials; pass them to qel.predict(trials, fit)")
         if len(_qel.participants(self._trials)) > 1:
             return _qel.trials_of(self._trials, self._result.participant)
         return self._trials
@@ -506,6 +529,9 @@ class LikelihoodRatioTest(NamedTuple):
         (empty when not available).
     bootstrap_sets : int
         The simulated data sets behind a bootstrap p value (0: none).
+    note : str
+        Empty, or why the statistic cannot be trusted (a full fit worse than
+        the restricted one did not reach its maximum).
     """
 
     statistic: float
@@ -516,82 +542,36 @@ class LikelihoodRatioTest(NamedTuple):
     boundary: tuple = ()
     weights: np.ndarray = np.zeros(0)
     bootstrap_sets: int = 0
+    note: str = ""
 
     @classmethod
     def _of(cls, t: dict) -> "LikelihoodRatioTest":
         return cls(t["statistic"], t["df"], t["p_value"], t["p_plain"], t["null_distribution"],
-                   tuple(t["boundary"]), np.asarray(t["weights"]), t["bootstrap_sets"])
+                   tuple(t["boundary"]), np.asarray(t["weights"]), t["bootstrap_sets"], t.get("note", ""))
 
 
 # The options of a fit, by name, in the order the help gives them.
 FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
                "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
                "tolerance", "progress")
-CAPACITY_MODELS = ("free", "one", "mean")
-GROUPS_RULE = "weight_groups must be a sequence of whole numbers from 1, one group per position"
-
-
-def _weight_groups(value: Any) -> list[int]:
-    """The weight_groups option as the group of each position (the library
-    checks their number and that they start from 1)."""
-    if value is None:
-        return []
-    array = np.asarray(value) if not isinstance(value, (str, bytes, Mapping)) else None
-    if array is None or array.ndim != 1 or array.dtype.kind not in "fiu":
-        raise TypeError(f"{GROUPS_RULE}; got {value!r}")
-    if not np.all(np.isfinite(array)) or np.any(array != np.round(array)) or np.any(np.abs(array) > 1e9):
-        raise ValueError(f"{GROUPS_RULE}; got {value!r}")
-    return [int(x) for x in array]
-
-
-def _capacity_model(value: Any) -> str:
-    """The capacity_model option; None or "" leave it at "free", as an empty
-    value does in the host front end."""
-    rule = "capacity_model must be 'free', 'one' or 'mean'"
-    if value is None or (isinstance(value, str) and not value):
-        return "free"
-    if not isinstance(value, str):
-        raise TypeError(f"{rule}; got {value!r}")
-    if value not in CAPACITY_MODELS:
-        raise ValueError(f"{rule}; got {value!r}")
-    return value
-
-
-def _fit_options(*, C=None, w=None, equal_weights=False, weight_groups=None, alpha=None, capacity=None,
-                 capacity_model="free", t0=None, sigma=None, mu=None, per_condition=None, fixed_by_condition=None,
-                 kmax=None, starts=1, seed=1, threads=0, max_iterations=200, tolerance=1e-8) -> "_qel.FitOptions":
-    """The library's fit options from those of `fit`."""
+def _fit_options(positions: int, *, per_condition=None, fixed_by_condition=None, progress=None,
+                 **given) -> "_qel.FitOptions":
+    """The library's fit options from those of `fit`, each through the
+    library's checks (None leaves an option at its default), for trials of
+    `positions` positions. The progress flag is checked, not acted on."""
     options = _qel.FitOptions()
-    if C is not None:
-        options.C = float(C)
-    if w is not None:
-        options.w = [float(x) for x in np.ravel(w)]
-    options.equal_weights = bool(equal_weights)
-    options.weight_groups = _weight_groups(weight_groups)
-    if alpha is not None:
-        options.alpha = float(alpha)
-    if capacity is not None:
-        options.capacity = [float(x) for x in np.ravel(capacity)]
-    options.capacity_model = _capacity_model(capacity_model)
-    if t0 is not None:
-        options.t0 = float(t0)
-    if sigma is not None:
-        options.sigma = float(sigma)
-    if mu is not None:
-        options.mu = float(mu)
+    for name, value in given.items():
+        if value is not None:
+            _qel.set_fit_option(options, name, *_option_value(value), positions)
+    if progress is not None:
+        _qel.set_fit_option(_qel.FitOptions(), "progress", *_option_value(progress), positions)
     options.per_condition = _per_condition(per_condition)
-    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition)
-    if kmax is not None:
-        options.kmax = int(kmax)
-    options.starts = int(starts)
-    options.seed = int(seed)
-    options.threads = int(threads)
-    options.max_iterations = int(max_iterations)
-    options.tolerance = float(tolerance)
+    options.fixed_by_condition = _fixed_by_condition(fixed_by_condition, positions)
+    _qel.check_fit_option_pairs(options)
     return options
 
 
-def _options_of(value: Any, what: str) -> "_qel.FitOptions":
+def _options_of(value: Any, what: str, positions: int) -> "_qel.FitOptions":
     """Fit options given as a dict (``dict(sigma=0)``), for the tests that
     fit two models."""
     if value is None:
@@ -603,11 +583,8 @@ def _options_of(value: Any, what: str) -> "_qel.FitOptions":
         if name not in FIT_OPTIONS:
             raise TypeError(f"{what} has an unknown option {name!r}; the options are {', '.join(FIT_OPTIONS)}")
     value = dict(value)
-    progress = value.pop("progress", True)
-    if not isinstance(progress, (bool, np.bool_)):
-        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
-    options = _fit_options(**value)
-    if progress:
+    options = _fit_options(positions, **value)
+    if value.get("progress", True):
         options.progress = _progress_printer()
     return options
 
@@ -672,8 +649,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     C : float, optional
         Fixed processing capacity, elements per second.
     w : sequence of float, optional
-        Fixed attentional weights, one per position (normalised to add up
-        to 1).
+        Fixed attentional weights, one per position, adding up to 1 (within
+        1e-6; other sums are refused, not rescaled).
     equal_weights : bool, default False
         Fix every weight at 1/P. Give either this or `w`.
     weight_groups : sequence of int, optional
@@ -685,7 +662,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     alpha : float, optional
         Fixed distractor weight ratio.
     capacity : sequence of float, optional
-        Fixed capacity distribution P(K = k), k = 0..kmax.
+        Fixed capacity distribution P(K = k), k = 0..kmax, adding up to 1
+        (within 1e-6), kmax at most the number of positions.
     capacity_model : {"free", "one", "mean"}, default "free"
         The model of the capacity K (None or ``""``: ``"free"``).
         ``"free"``: the distribution over 0..kmax. ``"one"``: one capacity
@@ -721,13 +699,13 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         ``sigma``, ``mu`` (None: not fixed). Labels are text, or numbers
         as the trials' condition column gives them.
     kmax : int, optional
-        Largest capacity; default the largest number of elements on any
-        display.
+        Largest capacity, a whole number from 0 to the number of positions;
+        default (None) the largest number of elements on any display.
     starts : int, default 1
         Number of starts; further starts are jittered around the first
         (seeded by `seed`) and the best fit is kept.
     seed : int, default 1
-        Seed of the jittered starts.
+        Seed of the jittered starts, a whole number from 0 to 4294967295.
     threads : int, default 0
         Participants fitted at once; 0 uses every hardware thread.
     max_iterations : int, default 200
@@ -764,15 +742,18 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         `per_condition` or `fixed_by_condition`, a condition without trials,
         parameters per condition with one condition only).
     TypeError
-        For `per_condition` other than a str or a sequence of str,
-        `fixed_by_condition` other than a dict of dicts of numbers and
-        sequences of numbers, `weight_groups` other than a sequence of
-        numbers and `capacity_model` other than a str.
+        For an option of the wrong class: a str for a number, ``"no"``
+        for a flag, a matrix for `w`; `per_condition` other than a str or
+        a sequence of str, `fixed_by_condition` other than a dict of dicts.
     ValueError
-        Also for `weight_groups` that are not whole numbers from 1, one
-        per position, and a `capacity_model` other than ``"free"``,
-        ``"one"`` and ``"mean"`` (the same messages as the host front
-        end's ``qelfit``).
+        Also for an option's value outside its rule, refused up front by
+        the fitting library's one table of option checks with the same
+        message as the host front end's ``qelfit``: ``kmax=2.7`` or
+        ``kmax=-1`` ("Option kmax must be a whole number from 0 to 4."),
+        ``w=[0.3] * 4`` ("Option w adds up to 1.2; its values must add up
+        to 1."; never rescaled), ``sigma=-1``, ``C=0``, ``t0=nan``, a seed
+        outside 0 .. 4294967295. None (or ``[]``) leaves an option at its
+        default.
 
     Notes
     -----
@@ -834,13 +815,11 @@ One capacity on every trial, by profile likelihood:
     bootstrap_likelihood_ratio_test, compare_models, plot_fit
     """
     data = as_trials(trials)
-    options = _fit_options(C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups, alpha=alpha,
-                           capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma, mu=mu,
-                           per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
+    options = _fit_options(data.positions, C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups,
+                           alpha=alpha, capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma,
+                           mu=mu, per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
                            starts=starts, seed=seed, threads=threads, max_iterations=max_iterations,
-                           tolerance=tolerance)
-    if not isinstance(progress, (bool, np.bool_)):
-        raise TypeError(f"progress must be True or False; got {type(progress).__name__}")
+                           tolerance=tolerance, progress=progress)
     if progress:
         options.progress = _progress_printer()
     results = [FitResult(r, data) for r in _qel.fit_participants(data, options)]
@@ -853,7 +832,7 @@ One capacity on every trial, by profile likelihood:
     messages = {r.message for r in results if not r.ok}
     if len(messages) == 1 and all(not r.ok for r in results):
         message = messages.pop()
-        if message.startswith("fit options:"):
+        if message.startswith(("fit options:", "Option")):
             raise ValueError(message)
     for r in results:
         if not r.ok:
@@ -906,8 +885,10 @@ def log_likelihood(trials: TrialsLike, parameters: ParametersLike, *,
     """
     p = _parameters(parameters)
     data = as_trials(trials)
+    _check_parameters(p, data.positions)
+    derivatives = bool(_qel.checked_value("derivatives", "flag", *_option_value(derivatives))[0])
     library, kmax = _library_parameters(p)
-    result = _qel.log_likelihood(data, library, kmax, bool(derivatives))
+    result = _qel.log_likelihood(data, library, kmax, derivatives)
     if not derivatives:
         return result["value"]
     if isinstance(p, Parameters):
@@ -965,10 +946,12 @@ def predict(trials: TrialsLike, parameters: ParametersLike) -> pd.DataFrame:
     """
     p = _parameters(parameters)
     data = _design(trials)
+    warn_not_estimated(parameters, data, "predict")
     conditions = list(_qel.condition_labels(data))
     if conditions and isinstance(p, Parameters):
         # One set for every condition, so that each row names its own.
         p = {label: p for label in conditions}
+    _check_parameters(p, data.positions)
     library, kmax = _library_parameters(p)
     rows = []
     for c in _qel.predict(data, library, kmax):
@@ -1001,6 +984,8 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
         design's ``condition`` column: a dict of them by condition label, or
         a fit with conditions.
     seed : int, default 1
+        A whole number from 0 to 2**53 (9007199254740992), as ``qelsimulate``
+        takes it.
 
     Returns
     -------
@@ -1017,10 +1002,14 @@ def simulate(design: TrialsLike, parameters: ParametersLike, seed: int = 1) -> p
     >>> a.equals(qel.simulate(design, p, seed=7)), len(a) == len(design)
     (True, True)
     """
-    library, _ = _library_parameters(_parameters(parameters))
+    p = _parameters(parameters)
     if isinstance(design, pd.DataFrame) and not any(str(c).lower() == "reported" for c in design.columns):
         design = design.assign(reported="")
-    return frame_of(_qel.simulate(as_trials(design), library, int(seed)))
+    data = as_trials(design)
+    _check_parameters(p, data.positions)
+    library, _ = _library_parameters(p)
+    warn_not_estimated(parameters, data, "simulate")
+    return frame_of(_qel.simulate(data, library, _checked_seed(seed)))
 
 
 def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
@@ -1028,6 +1017,8 @@ def goodness_of_fit(fit_result: FitResult) -> GoodnessOfFit:
     distribution in every condition), its degrees of freedom (outcomes - 1
     summed over conditions, minus the free parameters) and the chi-square
     p-value."""
+    if not isinstance(fit_result, FitResult):
+        raise TypeError(f"fit_result must be a FitResult of qel.fit; got {type(fit_result).__name__}")
     return fit_result.goodness_of_fit()
 
 
@@ -1047,8 +1038,8 @@ def _paired(restricted, full, what: str) -> list[tuple[FitResult, FitResult]]:
     return list(zip(a, b))
 
 
-def likelihood_ratio_test(restricted: FitResult | FitResults,
-                          full: FitResult | FitResults) -> LikelihoodRatioTest | pd.DataFrame:
+def likelihood_ratio_test(restricted: FitResult | FitResults, full: FitResult | FitResults, *,
+                          partial: bool = False) -> LikelihoodRatioTest | pd.DataFrame:
     """Likelihood-ratio test of a restricted model against a fuller one
     fitted to the same trials.
 
@@ -1058,6 +1049,10 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
         Two fits of the same trials, `full` with more free parameters (for
         example free against equal weights, or C per condition against C
         shared by the conditions).
+    partial : bool, default False
+        For FitResults: sum the ``all`` row over the participants whose two
+        fits succeeded even when some failed (the row is then named
+        ``all (k of n)``); without it such a row is not summed.
 
     Returns
     -------
@@ -1075,8 +1070,10 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
         fits are independent), indexed by participant, with the columns
         ``log_likelihood_restricted``, ``log_likelihood_full``,
         ``statistic``, ``df``, ``p_value``, ``p_plain``,
-        ``null_distribution`` and ``boundary``. A participant whose fit
-        failed has NaN and is left out of ``all``.
+        ``null_distribution``, ``boundary``, ``covers`` (the participants
+        a row rests on) and ``note``. A participant whose fit failed has
+        NaN; then ``all`` is NaN and its note names the failed participants
+        (a RuntimeWarning says so too), unless `partial`.
 
     Notes
     -----
@@ -1091,12 +1088,17 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     available (``p_value`` is then the plain one, and
     `bootstrap_likelihood_ratio_test` gives the exact test).
 
+    A statistic below 0 beyond rounding (the full fit worse than the
+    restricted one) keeps p = 1, and ``note`` says the full fit did not
+    reach its maximum (a RuntimeWarning too).
+
     Raises
     ------
     ValueError
-        Unless both fits succeeded, have the same number of trials, and
-        `full` has more free parameters; for FitResults, unless they are
-        fits of the same participants in the same order.
+        Unless both fits succeeded, are fits of the same trials (the same
+        number and the same ``trials_digest``), and `full` has more free
+        parameters; for FitResults, unless they are fits of the same
+        participants in the same order.
 
     Examples
     --------
@@ -1114,22 +1116,46 @@ def likelihood_ratio_test(restricted: FitResult | FitResults,
     True
     """
     pairs = _paired(restricted, full, "likelihood_ratio_test")
+    if not isinstance(partial, (bool, np.bool_)):
+        raise TypeError(f"partial must be True or False; got {type(partial).__name__}")
     if isinstance(restricted, FitResult):
-        return LikelihoodRatioTest._of(_qel.likelihood_ratio_test(restricted._result, full._result))
+        test = LikelihoodRatioTest._of(_qel.likelihood_ratio_test(restricted._result, full._result))
+        if test.note:
+            warnings.warn(f"likelihood_ratio_test: {test.note}", RuntimeWarning, stacklevel=2)
+        return test
     rows = {}
     ok = [(a, b) for a, b in pairs if a.ok and b.ok]
     for a, b in pairs:
         if a.ok and b.ok:
             rows[a.participant] = _test_row(a.log_likelihood, b.log_likelihood,
                                             _qel.likelihood_ratio_test(a._result, b._result))
+            rows[a.participant]["covers"] = (a.participant,)
         else:
             rows[a.participant] = _test_row(np.nan, np.nan, None)
     if len(pairs) > 1:
         # The library's test over participants: the statistics and degrees
-        # of freedom summed, the mixture over participants as the null.
-        rows["all"] = _test_row(sum(a.log_likelihood for a, _ in ok), sum(b.log_likelihood for _, b in ok),
-                                _qel.likelihood_ratio_test([a._result for a, _ in ok], [b._result for _, b in ok])
-                                if ok else None)
+        # of freedom summed, the mixture over participants as the null;
+        # over only some of them when asked, and then named so.
+        missing = ", ".join(str(a.participant) for a, b in pairs if not (a.ok and b.ok))
+        label, row = "all", _test_row(np.nan, np.nan, None)
+        if not ok:
+            row["note"] = "not summed: no participant has both fits"
+        elif missing and not partial:
+            row["note"] = (f"not summed: the fits of {missing} failed; likelihood_ratio_test(..., partial=True) "
+                           f"sums the other {len(ok)} of {len(pairs)} participants")
+        else:
+            row = _test_row(sum(a.log_likelihood for a, _ in ok), sum(b.log_likelihood for _, b in ok),
+                            _qel.likelihood_ratio_test([a._result for a, _ in ok], [b._result for _, b in ok]))
+            row["covers"] = tuple(a.participant for a, _ in ok)
+            if missing:
+                label = f"all ({len(ok)} of {len(pairs)})"
+                row["note"] = " ".join(filter(None, [f"incomplete: {len(ok)} of {len(pairs)} participants; without "
+                                                     f"{missing} (their fits failed).", row["note"]]))
+        rows[label] = row
+    for label, row in rows.items():
+        if row["note"]:
+            where = "" if str(row["note"]).startswith("participant ") else f"{label}: "
+            warnings.warn(f"likelihood_ratio_test: {where}{row['note']}", RuntimeWarning, stacklevel=2)
     frame = pd.DataFrame.from_dict(rows, orient="index")
     frame.index.name = "participant"
     return frame
@@ -1147,18 +1173,13 @@ def _test_row(restricted: float, full: float, test: dict | None, bootstrap: bool
         row.update({name: tuple(test[name]) if name == "boundary" else test[name] for name in TEST_COLUMNS})
     if bootstrap:
         row["bootstrap_sets"] = test["bootstrap_sets"]
+    row["covers"] = ()
+    row["note"] = "" if test is None else test.get("note", "")
     return row
 
 
 def _whole(value: Any, what: str, low: int, high: int) -> int:
-    rule = f"{what} must be a whole number from {low} to {high}"
-    if isinstance(value, np.ndarray) and value.ndim == 0:
-        value = value.item()
-    if not isinstance(value, numbers.Real) or isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{rule}; got {value!r}")
-    if not (low <= value <= high) or value != int(value):
-        raise ValueError(f"{rule}; got {value!r}")
-    return int(value)
+    return int(_qel.checked_value(what, "whole_number", *_option_value(value), low=low, high=high)[0])
 
 
 def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,
@@ -1215,8 +1236,8 @@ def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[s
     (True, True)
     """
     data = as_trials(trials)
-    restricted_options = _options_of(restricted, "restricted")
-    full_options = _options_of(full, "full")
+    restricted_options = _options_of(restricted, "restricted", data.positions)
+    full_options = _options_of(full, "full", data.positions)
     sets = _whole(sets, "sets", 1, 1000000)
     seed = _whole(seed, "seed", 0, 4294967295)
     who = list(_qel.participants(data))

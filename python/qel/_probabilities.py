@@ -264,8 +264,8 @@ def partial_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Ar
     ------
     ValueError
         For a bad value, with the message of the host plug-in
-        ``qelcoreppar`` (for example "libqel (prob_PR) returned an error."
-        when T and D do not cover the display).
+        ``qelcoreppar``, or one saying what is wrong where the plug-in
+        gives its core's words (when T and D do not cover the display).
     TypeError
         For an argument of no real numeric type, with the plug-in's message.
 
@@ -399,8 +399,9 @@ def distractor_encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, 
     ------
     ValueError
         For a bad value, with the message of the host plug-in
-        ``qelcorexrdpenc`` (for example "libqel core returned an error."
-        for an empty D or ``xd >= len(D)``).
+        ``qelcorexrdpenc``, or one saying what is wrong where the plug-in
+        gives its core's words (an empty D, ``nDenc > len(D)`` or
+        ``xd >= len(D)``).
     TypeError
         For an argument of no real numeric type, with the plug-in's message.
 

@@ -33,6 +33,7 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
+from ._arguments import option_value
 
 COLUMNS = ("participant", "condition", "exposure", "masked", "display", "reported")
 
@@ -61,7 +62,7 @@ def _read_options(columns: Optional[Mapping[str, str]], masked_words, unmasked_w
         raise TypeError('exposure_unit must be "ms" or "frames"')
     options.exposure_unit = exposure_unit
     if refresh_rate is not None:
-        options.refresh_rate = float(refresh_rate)
+        options.refresh_rate = _qel.checked_value("Option refresh_rate", "number", *option_value(refresh_rate))[0]
     options.check()
     return options
 
@@ -110,7 +111,18 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
         with a message naming the file, line and field, for example
         ``trials.csv:12:4: display "TTX" has 'X' at position 3; ...``; a
         missing column of the model's whose name is nearly that of another
-        (``subject`` for participant) is refused naming both.
+        (``subject`` for participant) is refused naming both. A DataFrame's
+        messages name the row and the column.
+
+    Notes
+    -----
+    The limits of every reader of trials, in every host: the text is UTF-8
+    (or ASCII) without NUL bytes, lines end in LF or CRLF and a quoted
+    field stays on its line; a file holds at most 256 MiB (268435456
+    bytes) and a line at most 1 MiB (1048576 bytes), so that a file too
+    large or endless (``/dev/zero``) is refused before it fills the memory;
+    a display has 1 to 31 positions and at most 16 elements. Labels of
+    participants and conditions are kept exactly, spaces included.
 
     Examples
     --------
@@ -130,7 +142,7 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
             raise ValueError("The reader's options apply to a CSV file; trials in a DataFrame are given in the "
                              "model's columns.")
         return frame_of(_trials_of_frame(path, options))
-    return frame_of(_qel.read_trials_csv(os.fspath(path), options))
+    return frame_of(_qel.read_trials_csv(os.fsdecode(path), options))
 
 
 def write_trials(trials: "TrialsLike", path: "str | os.PathLike") -> None:
@@ -156,8 +168,11 @@ def write_trials(trials: "TrialsLike", path: "str | os.PathLike") -> None:
     Raises
     ------
     ValueError
-        (`qel.DataError`) For trials that the checks refuse, text that a line
-        cannot hold, or a file that cannot be written (naming the path).
+        (`qel.DataError`) For trials that the checks refuse or text that a
+        line cannot hold; an empty path ("the file name is empty").
+    OSError
+        For a file that cannot be written (a missing folder, a full disk),
+        naming the path; nothing is left behind.
 
     Examples
     --------
@@ -292,9 +307,17 @@ def _trials_of_frame(data: pd.DataFrame, options: "_qel.ReadOptions") -> "_qel.T
         if not located:
             raise
         line, field, what = int(located.group(1)), int(located.group(2)), located.group(3)
-        where = "trials" if line == 1 else f"trials row {data.index[line - 2]!r}"
+
+        def row(line: int) -> str:
+            return f"row {data.index[line - 2]!r}"
+
+        if len(data) == 0 and names:
+            raise _qel.DataError("trials: the DataFrame has no rows; it needs one row per trial") from None
+        where = "trials" if line == 1 or line - 2 >= len(data) else f"trials {row(line)}"
         if 1 <= field <= len(names):
             where += f", column {names[field - 1]!r}"
+        # A file's words for another trial, in the DataFrame's.
+        what = re.sub(r"as on line (\d+)", lambda m: f"as on {row(int(m.group(1)))}", what)
         raise _qel.DataError(f"{where}: {what}") from None
 
 

@@ -8,6 +8,7 @@
 
 #include "cancellation.h"
 #include "model_fit.h"
+#include "option_checks.h"
 #include "trials.h"
 
 #include <pybind11/functional.h>
@@ -134,6 +135,7 @@ py::dict test_dict(const qelfit::LikelihoodRatioTest& t) {
     out["boundary"] = t.boundary;
     out["weights"] = doubles(t.weights);
     out["bootstrap_sets"] = t.bootstrap_sets;
+    out["note"] = t.note;
     return out;
 }
 
@@ -219,12 +221,43 @@ py::dict frame_columns(const Trials& t) {
     return out;
 }
 
+qelfit::OptionValue option_value(const std::string& cls, const std::vector<double>& values, bool is_vector,
+                                 const std::string& text) {
+    using Class = qelfit::OptionValue::Class;
+    qelfit::OptionValue v;
+    v.type = cls == "number" ? Class::number : cls == "logical" ? Class::logical : cls == "text" ? Class::text
+                                                                                                  : Class::other;
+    v.values = values;
+    v.is_vector = is_vector;
+    v.text = text;
+    return v;
+}
+
+// A check whose refusal of a value's class is Python's TypeError.
+template <class F>
+void typed_check(F&& f) {
+    try {
+        f();
+    } catch (const qelfit::OptionTypeError& e) {
+        throw py::type_error(e.what());
+    }
+}
+
 }  // namespace
 
 void bind_fit(py::module_& m) {
     // Bad trial data: a ValueError whose message names the line and field
     // of a file or the trial.
     py::register_exception<qelfit::DataError>(m, "DataError", PyExc_ValueError);
+    // Registered after DataError, so tried before it: a file that cannot be
+    // written is the file system's error.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const qelfit::FileError& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
 
     py::class_<Trials>(m, "Trials")
         .def_readonly("positions", &Trials::positions)
@@ -414,6 +447,61 @@ void bind_fit(py::module_& m) {
         .def_readwrite("progress_after", &qelfit::FitOptions::progress_after)
         .def_readwrite("progress_every", &qelfit::FitOptions::progress_every);
 
+    // The fitting library's checks of an option or a fixed value, given as
+    // (class, values, is_vector, text) with class "number", "logical",
+    // "text" or "other": a value of the wrong class raises TypeError, a
+    // bad value ValueError, with the same message as the host front end's.
+    m.def("set_fit_option", [](qelfit::FitOptions& o, const std::string& name, const std::string& cls,
+                               const std::vector<double>& values, bool is_vector, const std::string& text,
+                               int positions) {
+        bool progress = true;
+        typed_check([&] { qelfit::set_fit_option(o, name, option_value(cls, values, is_vector, text), positions,
+                                                 &progress); });
+        return progress;
+    }, py::arg("options"), py::arg("name"), py::arg("cls"), py::arg("values"), py::arg("is_vector"),
+          py::arg("text"), py::arg("positions"));
+    // The same checks for other arguments, by kind: a number (`sign` "any",
+    // "non_negative" or "positive"; `time`: at most the model's longest),
+    // a whole number in [low, high], a flag, weights or a capacity.
+    m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
+                              const std::vector<double>& values, bool is_vector, const std::string& text,
+                              const std::string& sign, bool time, double low, double high, int positions) {
+        const qelfit::OptionValue v = option_value(cls, values, is_vector, text);
+        std::vector<double> out;
+        typed_check([&] {
+            const qelfit::Sign s = sign == "positive"       ? qelfit::Sign::positive
+                                   : sign == "non_negative" ? qelfit::Sign::non_negative
+                                                            : qelfit::Sign::any;
+            if (kind == "number") out.push_back(qelfit::checked_number(label, v, s, time));
+            else if (kind == "whole_number") out.push_back(qelfit::checked_whole_number(label, v, low, high));
+            else if (kind == "flag") out.push_back(qelfit::checked_flag(label, v) ? 1 : 0);
+            else if (kind == "weights") out = qelfit::checked_weights(label, v, positions);
+            else if (kind == "capacity") out = qelfit::checked_capacity(label, v, positions);
+            else throw std::logic_error("checked_value: unknown kind " + kind);
+        });
+        return out;
+    }, py::arg("label"), py::arg("kind"), py::arg("cls"), py::arg("values"), py::arg("is_vector"), py::arg("text"),
+          py::arg("sign") = "any", py::arg("time") = false, py::arg("low") = 0, py::arg("high") = 0,
+          py::arg("positions") = 0);
+    m.def("check_fit_option_pairs", [](const qelfit::FitOptions& o) { qelfit::check_fit_option_pairs(o); },
+          py::arg("options"));
+    m.def("checked_fixed_value", [](const std::string& label, const std::string& parameter, const std::string& cls,
+                                    const std::vector<double>& values, bool is_vector, const std::string& text,
+                                    int positions) {
+        const qelfit::OptionValue v = option_value(cls, values, is_vector, text);
+        std::vector<double> out;
+        typed_check([&] {
+            const qelfit::OptionRule* rule = qelfit::find_fit_option(parameter);
+            if (parameter == "w") out = qelfit::checked_weights(label, v, positions);
+            else if (parameter == "capacity") out = qelfit::checked_capacity(label, v, positions);
+            else if (rule && (rule->kind == qelfit::OptionKind::number || rule->kind == qelfit::OptionKind::time))
+                out.push_back(qelfit::checked_number(label, v, rule->sign, rule->kind == qelfit::OptionKind::time));
+            else throw std::logic_error("checked_fixed_value: " + parameter + " is not a parameter");
+        });
+        return out;
+    }, py::arg("label"), py::arg("parameter"), py::arg("cls"), py::arg("values"), py::arg("is_vector"),
+          py::arg("text"), py::arg("positions"));
+
     py::class_<qelfit::FitResult>(m, "FitResult")
         .def_readonly("participant", &qelfit::FitResult::participant)
         .def_readonly("ok", &qelfit::FitResult::ok)
@@ -450,6 +538,9 @@ void bind_fit(py::module_& m) {
         .def_readonly("bic", &qelfit::FitResult::bic)
         .def_readonly("iterations", &qelfit::FitResult::iterations)
         .def_readonly("converged", &qelfit::FitResult::converged)
+        .def_readonly("trials_digest", &qelfit::FitResult::trials_digest)
+        .def_readonly("not_estimated", &qelfit::FitResult::not_estimated)
+        .def_readonly("options", &qelfit::FitResult::options)
         .def(py::pickle(
             [](const qelfit::FitResult& f) {
                 return py::make_tuple(
@@ -460,7 +551,8 @@ void bind_fit(py::module_& m) {
                     py::make_tuple(f.conditions, f.per_condition, condition_parameters_tuple(f.by_condition)),
                     py::make_tuple(f.mean_capacity_names, f.mean_capacity, f.mean_capacity_se),
                     py::make_tuple(capacity_model_name(f.capacity_model), f.capacity_profile, f.capacity_K,
-                                   f.capacity_K_set));
+                                   f.capacity_K_set),
+                    py::make_tuple(f.trials_digest, f.not_estimated, f.options));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -500,6 +592,12 @@ void bind_fit(py::module_& m) {
                     f.capacity_profile = capacity[1].cast<std::vector<double>>();
                     f.capacity_K = capacity[2].cast<int>();
                     f.capacity_K_set = capacity[3].cast<std::vector<int>>();
+                }
+                if (s.size() > 19) {
+                    py::tuple provenance = s[19].cast<py::tuple>();
+                    f.trials_digest = provenance[0].cast<std::string>();
+                    f.not_estimated = provenance[1].cast<std::vector<std::string>>();
+                    f.options = provenance[2].cast<std::string>();
                 }
                 return f;
             }));
@@ -554,6 +652,12 @@ void bind_fit(py::module_& m) {
             [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
     }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("sets"), py::arg("seed"));
     m.def("chi_square_upper_tail", &qelfit::chi_square_upper_tail, py::arg("x"), py::arg("df"));
+    m.def("trials_digest", &qelfit::trials_digest, py::arg("trials"));
+    m.def("write_fits", &qelfit::write_fits, py::arg("fits"), py::arg("path"));
+    m.def("read_fits", &qelfit::read_fits, py::arg("path"));
+    m.def("library_version", [] { return std::string(qelfit::kLibraryVersion); });
+    m.def("not_estimated_for", &qelfit::not_estimated_for, py::arg("fit"), py::arg("trials"));
+    m.def("not_estimated_message", &qelfit::not_estimated_message, py::arg("fit"), py::arg("names"));
     m.def("compare_models", [](const std::vector<qelfit::FitResult>& fits, const std::vector<std::string>& labels) {
         py::list rows;
         for (const qelfit::ModelComparison& c : qelfit::compare_models(fits, labels)) {

@@ -61,7 +61,8 @@ def test_views_are_read_only_as_far_as_they_reach():
     longer = np.array([0.05, 0.15, 0.35, 0.6, 0.8, 0.9, 0.97])
     with pytest.raises(ValueError, match="^K must have at least 6 elements.$"):
         reference(K=longer[:5])
-    with pytest.raises(ValueError, match=r"^libqel \(prob_PR\) returned an error.$"):
+    with pytest.raises(ValueError, match=r"^T and D list 5 elements together but v has 6; every element of the "
+                                          r"display is a target or a distractor.$"):
         reference(D=np.array([3, 4, 5])[:2])
     big = np.full((3, 4), 0.5)
     with pytest.raises(ValueError, match="^v must be a column vector.$"):

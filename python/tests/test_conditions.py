@@ -47,9 +47,9 @@ def fitted(trials):
      "fixed_by_condition['cue'] has an unknown parameter 'K'; its parameters are C, w, alpha, capacity, t0, "
      "sigma, mu"),
     (dict(per_condition="C", fixed_by_condition={"cue": {"C": "40"}}), TypeError,
-     "fixed_by_condition['cue']['C'] must be a number; got '40'"),
+     "Option fixed_by_condition['cue']['C'] must be a finite real scalar."),
     (dict(per_condition="w", fixed_by_condition={"cue": {"w": [[0.25, 0.25], [0.25, 0.25]]}}), TypeError,
-     "fixed_by_condition['cue']['w'] must be a sequence of numbers"),
+     "Option fixed_by_condition['cue']['w'] must be a real double vector."),
     (dict(per_condition="C", fixed_by_condition={"": {"C": 40}}), TypeError,
      "the labels of fixed_by_condition must be non-empty str or numbers, the labels of conditions; got ''"),
     (dict(per_condition="C", fixed_by_condition={1: {"C": 40}, "1": {"C": 30}}), ValueError,

@@ -134,11 +134,11 @@ def test_a_missing_column_and_a_bad_file_are_named():
 
 
 @pytest.mark.parametrize("options, message", [
-    (dict(C=-1), "fit options: a fixed C must be positive"),
-    (dict(w=[1, 2]), "fit options: the fixed weights must have one value per position (4)"),
-    (dict(w=[1, 1, 1, 1], equal_weights=True), "fit options: give fixed weights or equal weights, not both"),
-    (dict(kmax=9), "fit options: kmax 9 exceeds the 4 positions"),
-    (dict(starts=0), "fit options: starts must be at least 1"),
+    (dict(C=-1), "Option C must be positive."),
+    (dict(w=[1, 2]), "Option w has 2 entries; it needs 4, one weight per position."),
+    (dict(w=[0.25] * 4, equal_weights=True), "Options w and equal_weights both fix the weights; give one of them."),
+    (dict(kmax=9), "Option kmax must be a whole number from 0 to 4."),
+    (dict(starts=0), "Option starts must be a whole number from 1 to 1000."),
 ])
 def test_invalid_options_are_refused_once(options, message, recwarn):
     with pytest.raises(ValueError) as raised:
@@ -148,7 +148,7 @@ def test_invalid_options_are_refused_once(options, message, recwarn):
 
 
 def test_fixed_parameters_hold_their_values():
-    f = qel.fit(EXAMPLE, w=[1, 1, 1, 1], kmax=3, t0=5.0)[0]
+    f = qel.fit(EXAMPLE, w=[0.25] * 4, kmax=3, t0=5.0)[0]
     assert f.estimates[["w1", "w2", "w3", "w4"]].tolist() == [0.25] * 4 and f.estimates["t0"] == 5.0
     assert not f.free[["w1", "t0"]].any() and f.standard_errors[["w1", "t0"]].isna().all()
     assert list(f.estimates.index)[-5:] == ["pK2", "pK3", "t0", "sigma", "mu"]

@@ -118,12 +118,12 @@ def test_the_bootstrap_on_a_tiny_design():
 
 
 @pytest.mark.parametrize("options, error, message", [
-    (dict(capacity_model="One"), ValueError, "capacity_model must be 'free', 'one' or 'mean'; got 'One'"),
-    (dict(capacity_model=2), TypeError, "capacity_model must be 'free', 'one' or 'mean'; got 2"),
+    (dict(capacity_model="One"), ValueError, "Option capacity_model must be 'free', 'one' or 'mean'."),
+    (dict(capacity_model=2), TypeError, "Option capacity_model must be 'free', 'one' or 'mean'."),
     (dict(weight_groups=[1, 1, 2.5, 2]), ValueError,
-     "weight_groups must be a sequence of whole numbers from 1, one group per position"),
+     "Option weight_groups must be a vector of whole numbers from 1, one group per position."),
     (dict(weight_groups="1122"), TypeError,
-     "weight_groups must be a sequence of whole numbers from 1, one group per position"),
+     "Option weight_groups must be a vector of whole numbers from 1, one group per position."),
     (dict(weight_groups=[1, 2]), ValueError, "fit options: weight_groups must give one group per position (4), not 2"),
     (dict(weight_groups=[0, 1, 1, 2]), ValueError, "fit options: the weight groups must be whole numbers from 1"),
     (dict(weight_groups=GROUPS, equal_weights=True), ValueError,

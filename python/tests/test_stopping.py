@@ -46,5 +46,5 @@ def test_progress_lines_reach_the_caller():
     lines.clear()
     _qel.fit_participants(as_trials(study[study.participant == "s01"]), options)
     assert lines and lines[0].startswith("participant s01: iteration ")
-    with pytest.raises(TypeError, match="progress must be True or False"):
+    with pytest.raises(TypeError, match="Option progress must be true or false"):
         qel.fit(study, progress="no")

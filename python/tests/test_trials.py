@@ -149,7 +149,7 @@ def test_the_writer_refuses_what_cannot_read_back(tmp_path):
     with pytest.raises(qel.DataError, match='^trials, column \'cue\': column "cue" looks like "condition"'):
         qel.write_trials(trials.assign(cue="x"), tmp_path / "x.csv")
     missing = tmp_path / "no_such_folder" / "x.csv"
-    with pytest.raises(qel.DataError, match="^" + str(missing) + ": cannot write the file: No such file"):
+    with pytest.raises(OSError, match="^" + str(missing) + ": cannot write the file: No such file"):
         qel.write_trials(trials, missing)
     assert list(tmp_path.iterdir()) == []
 

@@ -70,9 +70,9 @@ TEST(TrialData, OptionalColumnsTakeTheirDefaults) {
     EXPECT_EQ(t.reported, (std::vector<std::uint32_t>{set_of({1, 2}), 0}));
     // The last line has no ending; a file of one trial line is complete.
     EXPECT_EQ(qelfit::parse_trials_csv("exposure,display,reported\n5,T,1", "x.csv").size(), 1u);
-    // 32 positions, the largest display, with its last position reported.
-    Trials wide = qelfit::parse_trials_csv("exposure,display,reported\n5," + std::string(32, 'T') + ",32 1", "x.csv");
-    EXPECT_EQ(wide.reported[0], set_of({1, 32}));
+    // 31 positions, the largest display, with its last position reported.
+    Trials wide = qelfit::parse_trials_csv("exposure,display,reported\n5,T" + std::string(29, '.') + "T,31 1", "x.csv");
+    EXPECT_EQ(wide.reported[0], set_of({1, 31}));
 }
 
 struct BadText {
@@ -121,7 +121,34 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"trailing comma", H + "a,5,1,TT,1,\n", "trials.csv:2:6: 6 fields, but the header names 5 columns"},
         {"blank line between trials", H + "a,5,1,TT,1\n\na,5,1,TT,1\n",
          "trials.csv:3:1: blank line; every line after the header is one trial"},
-        {"unclosed quote", H + "a,5,1,TT,\"1 2\n", "trials.csv:2:5: the quoted field has no closing quote"},
+        {"unclosed quote", H + "a,5,1,TT,\"1 2\n",
+         "trials.csv:2:5: the quoted field has no closing quote on its line; a quoted field may not span lines "
+         "(remove the line break inside the quotes)"},
+        {"a quoted field over two lines", H + "\"a\nb\",5,1,TT,1\n",
+         "trials.csv:2:1: the quoted field has no closing quote on its line; a quoted field may not span lines "
+         "(remove the line break inside the quotes)"},
+        {"Latin-1 text", H + "J\xF6rg,5,1,TT,1\n",
+         "trials.csv:2:1: byte 0xF6 at byte 2 of the line is not UTF-8 text; save the file as UTF-8 (it may be "
+         "Latin-1 or Windows-1252 text)"},
+        {"a NUL byte in a participant", H + std::string("a\0b,5,1,TT,1\n", 13),
+         "trials.csv:2:1: a NUL byte (\\x00) at byte 2 of the line; fields are text without NUL bytes"},
+        {"UTF-16 without a byte order mark", std::string("e\0x\0p\0o\0", 8),
+         "trials.csv:1:1: NUL bytes at byte 2 of the line: the file is not UTF-8 text (UTF-16 without a byte order "
+         "mark?); save it as UTF-8 text"},
+        {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + H + "a,5,1,TT,1\n",
+         "trials.csv:1:1: the file starts with two byte order marks (U+FEFF); remove the second"},
+        {"CR line ends", "exposure,display,reported\r5,T,1\r",
+         "trials.csv:1:1: the lines end in CR alone (old Mac line ends); save the file with LF or CRLF line ends"},
+        {"a Cyrillic T in a display", H + "a,5,1,T\xD0\xA2,1\n",
+         "trials.csv:2:4: display \"T\xD0\xA2\" has '\xD0\xA2' (U+0422, not ASCII) at position 2; each position is T "
+         "(target), D (distractor) or . (empty)"},
+        {"a Greek T in a display", H + "a,5,1,\xCE\xA4T,1\n",
+         "trials.csv:2:4: display \"\xCE\xA4T\" has '\xCE\xA4' (U+03A4, not ASCII) at position 1; each position is T "
+         "(target), D (distractor) or . (empty)"},
+        {"a line too long", H + "a,5,1,TT," + std::string(1 << 20, ' ') + "1\n",
+         "trials.csv:2:1: the line is 1048586 bytes long; a line holds at most 1048576 bytes"},
+        {"more elements than the model takes", H + "a,5,1," + std::string(17, 'T') + ",1\n",
+         "trials.csv:2:4: display \"" + std::string(17, 'T') + "\" shows 17 elements; at most 16 are supported"},
         {"text after a closing quote", H + "\"a\"b,5,1,TT,1\n",
          "trials.csv:2:1: text after the closing quote of a quoted field"},
         {"stray quote", H + "a,5,1,T\"T,1\n",
@@ -156,8 +183,8 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"display showing nothing", H + "a,5,1,...,\n", "trials.csv:2:4: display \"...\" shows no element"},
         {"display of the wrong length", H + "a,5,1,TTDD,1\na,5,1,TTDD,1\na,5,1,TTD,1\n",
          "trials.csv:4:4: display \"TTD\" has 3 positions; the other trials have 4, as on line 2"},
-        {"display too long", H + "a,5,1," + std::string(33, 'T') + ",1\n",
-         "trials.csv:2:4: display has 33 positions; at most 32 are supported"},
+        {"display too long", H + "a,5,1," + std::string(32, 'T') + ",1\n",
+         "trials.csv:2:4: display has 32 positions; at most 31 are supported"},
         {"reported not a number", H + "a,5,1,TTT,1 x\n",
          "trials.csv:2:5: reported \"1 x\": \"x\" is not a position number (positions are whole numbers separated by "
          "spaces)"},
@@ -205,6 +232,20 @@ TEST(TrialData, FileMessagesNameThePath) {
     } catch (const DataError& e) {
         EXPECT_EQ(std::string(e.what()), path + ": cannot open the file: No such file or directory");
     }
+    // Paths that are no file of trials, refused before anything is read.
+    const std::pair<std::string, std::string> paths[] = {
+        {"", "the path of the file of trials is empty"},
+        {::testing::TempDir(), ::testing::TempDir() + ": is a folder, not a file of trials"},
+        {"/dev/zero", "/dev/zero:1:1: the file holds NUL bytes, not text; a file of trials is UTF-8 text"},
+    };
+    for (const auto& [given, message] : paths) {
+        try {
+            qelfit::read_trials_csv(given);
+            ADD_FAILURE() << given << ": no error";
+        } catch (const DataError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
 }
 
 TEST(TrialData, ShippedExampleReads) {
@@ -246,8 +287,8 @@ TEST(TrialData, ArrayCheckNamesTheTrial) {
          "trials: 2 exposures, 1 participants, 2 masked flags, 2 displays, 2 reported sets; every trial needs one of "
          "each (no participants: all are one participant's)"},
         {"no trials", [](Trials& t) { t = Trials{}; t.positions = 3; }, "trials: there are no trials"},
-        {"no positions", [](Trials& t) { t.positions = 0; }, "trials: 0 positions; a display has 1 to 32"},
-        {"33 positions", [](Trials& t) { t.positions = 33; }, "trials: 33 positions; a display has 1 to 32"},
+        {"no positions", [](Trials& t) { t.positions = 0; }, "trials: 0 positions; a display has 1 to 31"},
+        {"32 positions", [](Trials& t) { t.positions = 32; }, "trials: 32 positions; a display has 1 to 31"},
         {"empty participant", [](Trials& t) { t.participant[1] = ""; }, "trial 2: participant is empty"},
         {"negative exposure", [](Trials& t) { t.exposure[1] = -2.5; },
          "trial 2: exposure -2.5 is negative; it is a duration in ms"},

@@ -152,7 +152,8 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
                                         "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
                                         "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
                                         "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
-                                        "bic", "iterations", "converged", "summary"}));
+                                        "bic", "iterations", "converged", "summary", "trials_digest",
+                                        "not_estimated", "options", "warnings"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
         expect_fit(s, i, expected[i]);
@@ -318,6 +319,10 @@ TEST(Qelfit, OptionMessages) {
         {"two outputs", 2, with([] { return std::vector<Array>{}; }), "Max 1 output argument."},
         {"a name without a value", 1, with([] { return list(host::text("sigma")); }),
          "Options come as name/value pairs ('sigma', 0, ...) or as one struct; the last name has no value."},
+        {"options in a cell array", 1,
+         with([] { return list(host::cell(1, 2, list(host::text("sigma"), host::scalar(0)))); }),
+         "Options come as name/value pairs ('sigma', 0, ...) or as one struct, not as a cell array; to pass a cell c "
+         "of them, give c{:}."},
         {"a name that is a number", 1, with([] { return list(host::scalar(1), host::scalar(0)); }),
          "Option names must be strings; input 2 is not one."},
         {"an unknown name", 1, with([] { return list(host::text("sigma_t0"), host::scalar(0)); }),

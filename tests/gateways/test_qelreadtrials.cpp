@@ -318,7 +318,7 @@ TEST(Qelreadtrials, MessagesNameTheFieldOrTheTrial) {
          "trial 1: display is empty"},
         {"first display too long", 1,
          with([](Fields& f) { f.set("display", host::texts({std::string(33, 'T'), "TDT", "TT.", "TTT"})); }),
-         "trial 1: display has 33 positions; at most 32 are supported"},
+         "trial 1: display has 33 positions; at most 31 are supported"},
         {"participants of the wrong number", 1, with([](Fields& f) { f.set("participant", host::texts({"a", "b"})); }),
          "trials.participant must have 4 entries, one participant per trial (it is 2-by-1)."},
         {"an empty participant", 1, with([](Fields& f) { f.set("participant", host::texts({"a", "", "b", "b"})); }),

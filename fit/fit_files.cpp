@@ -1,0 +1,381 @@
+// Fits saved to text and read back: every field of a result, doubles as
+// %.17g so that they return bit for bit, with the library's version and
+// the fits' provenance (trials digest, options and seed).
+#include "model_fit.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qelfit {
+
+const char* const kLibraryVersion = "0.1.0";
+
+namespace {
+
+// The version of the file format; a reader refuses a later one.
+constexpr int kFormatVersion = 1;
+constexpr const char* kMagic = "qel-fits";
+// A saved file larger than this is not a file of fits.
+constexpr std::size_t kLargestFile = std::size_t(1) << 30;
+
+std::string number(double x) {
+    if (std::isnan(x)) return "nan";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    return buf;
+}
+
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+struct Writer {
+    std::string out;
+    void text(const char* key, const std::string& s) { out += std::string(key) + " " + escaped(s) + "\n"; }
+    void texts(const char* key, const std::vector<std::string>& v) {
+        out += std::string(key) + " " + std::to_string(v.size());
+        for (const std::string& s : v) out += "\t" + escaped(s);
+        out += "\n";
+    }
+    void numbers(const char* key, const std::vector<double>& v) {
+        out += std::string(key) + " " + std::to_string(v.size());
+        for (double x : v) out += " " + number(x);
+        out += "\n";
+    }
+    void flags(const char* key, const std::vector<char>& v) {
+        numbers(key, std::vector<double>(v.begin(), v.end()));
+    }
+    void whole(const char* key, long long n) { out += std::string(key) + " " + std::to_string(n) + "\n"; }
+    void real(const char* key, double x) { out += std::string(key) + " " + number(x) + "\n"; }
+};
+
+const char* model_name(CapacityModel m) {
+    return m == CapacityModel::one ? "one" : m == CapacityModel::mean ? "mean" : "free";
+}
+
+// ---- reading ---------------------------------------------------------------
+
+struct Reader {
+    std::vector<std::string> lines;
+    std::size_t at = 0;  // the next line
+    std::string source;
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw DataError(source + ":" + std::to_string(at) + ": " + what);
+    }
+    // The value of the next line, which must have this key.
+    std::string value(const char* key) {
+        if (at >= lines.size()) {
+            ++at;
+            fail(std::string("the file ends before \"") + key + "\"");
+        }
+        const std::string& line = lines[at++];
+        const std::size_t space = line.find(' ');
+        const std::string k = line.substr(0, space);
+        if (k != key) fail(std::string("expected \"") + key + "\", found \"" + k + "\"");
+        return space == std::string::npos ? std::string() : line.substr(space + 1);
+    }
+    std::string unescaped(const std::string& s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '\\') {
+                out += s[i];
+                continue;
+            }
+            if (++i >= s.size()) fail("a text ends in a lone backslash");
+            switch (s[i]) {
+                case '\\': out += '\\'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'x': {
+                    if (i + 2 >= s.size()) fail("a \\x escape needs two hex digits");
+                    const std::string hex = s.substr(i + 1, 2);
+                    char* end = nullptr;
+                    const long c = std::strtol(hex.c_str(), &end, 16);
+                    if (hex.size() != 2 || *end) fail("a \\x escape needs two hex digits");
+                    out += static_cast<char>(c);
+                    i += 2;
+                    break;
+                }
+                default: fail(std::string("unknown escape \\") + s[i]);
+            }
+        }
+        return out;
+    }
+    std::string text(const char* key) { return unescaped(value(key)); }
+    long long whole(const char* key, long long low, long long high) {
+        const std::string v = value(key);
+        char* end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(v.c_str(), &end, 10);
+        if (v.empty() || *end || errno || n < low || n > high)
+            fail(std::string(key) + " must be a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not \"" + v + "\"");
+        return n;
+    }
+    static bool real_of(const std::string& token, double& x) {
+        if (token == "nan") x = std::nan("");
+        else if (token == "inf") x = HUGE_VAL;
+        else if (token == "-inf") x = -HUGE_VAL;
+        else {
+            char* end = nullptr;
+            x = std::strtod(token.c_str(), &end);
+            return !token.empty() && !*end && std::isfinite(x);
+        }
+        return true;
+    }
+    double real(const char* key) {
+        const std::string v = value(key);
+        double x;
+        if (!real_of(v, x)) fail(std::string(key) + " must be a number, not \"" + v + "\"");
+        return x;
+    }
+    std::vector<double> numbers(const char* key) {
+        std::istringstream in(value(key));
+        std::size_t n = 0;
+        if (!(in >> n)) fail(std::string(key) + " must begin with its count");
+        std::vector<double> v;
+        std::string token;
+        while (in >> token) {
+            double x;
+            if (!real_of(token, x)) fail(std::string(key) + ": \"" + token + "\" is not a number");
+            v.push_back(x);
+        }
+        if (v.size() != n) fail(std::string(key) + " has " + std::to_string(v.size()) + " numbers, not " +
+                                std::to_string(n));
+        return v;
+    }
+    std::vector<char> flags(const char* key) {
+        std::vector<char> out;
+        for (double x : numbers(key)) {
+            if (x != 0 && x != 1) fail(std::string(key) + " must hold 0 or 1");
+            out.push_back(static_cast<char>(x));
+        }
+        return out;
+    }
+    std::vector<std::string> texts(const char* key) {
+        const std::string v = value(key);
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t tab = v.find('\t', start);
+            parts.push_back(v.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(parts[0].c_str(), &end, 10);
+        if (parts[0].empty() || *end || n != parts.size() - 1)
+            fail(std::string(key) + " must give its count, then as many texts");
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < parts.size(); ++i) out.push_back(unescaped(parts[i]));
+        return out;
+    }
+};
+
+CapacityModel model_of(Reader& r) {
+    const std::string m = r.text("capacity_model");
+    if (m == "free") return CapacityModel::free;
+    if (m == "one") return CapacityModel::one;
+    if (m == "mean") return CapacityModel::mean;
+    r.fail("capacity_model must be free, one or mean, not \"" + m + "\"");
+}
+
+Parameters parameters_of(Reader& r, const char* key, int positions, int kmax) {
+    const std::vector<double> x = r.numbers(key);
+    if (x.empty()) return Parameters();
+    if (static_cast<int>(x.size()) != positions + kmax + 6)
+        r.fail(std::string(key) + " must hold " + std::to_string(positions + kmax + 6) + " numbers");
+    return from_vector(x, positions, kmax);
+}
+
+// A fit's names as the library names its parameters, and one set of
+// parameters per condition: what the hosts rely on to lay the fit out.
+void check_layout(Reader& r, const FitResult& f, int positions, int kmax, long long which) {
+    const std::string fit = "fit " + std::to_string(which);
+    if (positions < 1 || kmax < 0 || kmax > positions) r.fail(fit + ": positions and kmax do not describe a fit");
+    std::vector<std::string> names;
+    try {
+        names = parameter_names(positions, kmax, f.conditions, f.per_condition);
+    } catch (const std::invalid_argument& e) {
+        r.fail(fit + ": " + e.what());
+    }
+    if (names != f.names) r.fail(fit + ": its names are not those of its conditions and parameters");
+    if (f.estimates.w.empty() || f.by_condition.labels != f.conditions)
+        r.fail(fit + ": its estimates by condition do not match its conditions");
+}
+
+}  // namespace
+
+std::string format_fits(const std::vector<FitResult>& fits) {
+    Writer w;
+    w.whole(kMagic, kFormatVersion);
+    w.text("library", kLibraryVersion);
+    w.whole("fits", static_cast<long long>(fits.size()));
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const FitResult& f = fits[i];
+        w.whole("fit", static_cast<long long>(i + 1));
+        w.text("participant", f.participant);
+        w.whole("ok", f.ok);
+        w.text("message", f.message);
+        w.texts("warnings", f.warnings);
+        w.text("trials_digest", f.trials_digest);
+        w.text("options", f.options);
+        w.texts("not_estimated", f.not_estimated);
+        w.texts("conditions", f.conditions);
+        w.texts("per_condition", f.per_condition);
+        w.texts("names", f.names);
+        const int positions = static_cast<int>(f.estimates.w.size());
+        const int kmax = static_cast<int>(f.estimates.capacity.size()) - 1;
+        w.whole("positions", positions);
+        w.whole("kmax", kmax);
+        w.numbers("estimates", f.ok ? to_vector(f.estimates) : std::vector<double>());
+        w.texts("by_condition", f.by_condition.labels);
+        for (const Parameters& p : f.by_condition.values) w.numbers("condition_estimates", to_vector(p));
+        w.numbers("estimate", f.estimate);
+        w.numbers("standard_error", f.standard_error);
+        w.flags("is_free", f.is_free);
+        w.flags("at_bound", f.at_bound);
+        w.numbers("covariance", f.covariance);
+        w.texts("mean_capacity_names", f.mean_capacity_names);
+        w.numbers("mean_capacity", f.mean_capacity);
+        w.numbers("mean_capacity_se", f.mean_capacity_se);
+        w.text("capacity_model", model_name(f.capacity_model));
+        w.numbers("capacity_profile", f.capacity_profile);
+        w.whole("capacity_K", f.capacity_K);
+        w.numbers("capacity_K_set", std::vector<double>(f.capacity_K_set.begin(), f.capacity_K_set.end()));
+        w.real("log_likelihood", f.log_likelihood);
+        w.whole("n_free", f.n_free);
+        w.whole("n_trials", static_cast<long long>(f.n_trials));
+        w.real("aic", f.aic);
+        w.real("bic", f.bic);
+        w.whole("iterations", f.iterations);
+        w.whole("converged", f.converged);
+    }
+    w.text("end", "");
+    return w.out;
+}
+
+std::vector<FitResult> parse_fits(const std::string& text, const std::string& source) {
+    Reader r;
+    r.source = source;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) {
+            r.at = r.lines.size() + 1;
+            r.fail("the last line has no line end: the file was cut short");
+        }
+        r.lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    if (r.lines.empty() || r.lines[0].rfind(std::string(kMagic) + " ", 0) != 0) {
+        r.at = 1;
+        r.fail("not a file of saved fits (it does not begin \"qel-fits\")");
+    }
+    const long long version = r.whole(kMagic, 1, 1000000);
+    if (version > kFormatVersion)
+        r.fail("saved in format " + std::to_string(version) + " by a later version of the library; this one reads "
+               "format " + std::to_string(kFormatVersion));
+    r.text("library");
+    const long long n = r.whole("fits", 0, 100000000);
+    std::vector<FitResult> fits;
+    for (long long i = 0; i < n; ++i) {
+        FitResult f;
+        r.whole("fit", i + 1, i + 1);
+        f.participant = r.text("participant");
+        f.ok = r.whole("ok", 0, 1) != 0;
+        f.message = r.text("message");
+        f.warnings = r.texts("warnings");
+        f.trials_digest = r.text("trials_digest");
+        f.options = r.text("options");
+        f.not_estimated = r.texts("not_estimated");
+        f.conditions = r.texts("conditions");
+        f.per_condition = r.texts("per_condition");
+        f.names = r.texts("names");
+        const int positions = static_cast<int>(r.whole("positions", 0, 32));
+        const int kmax = static_cast<int>(r.whole("kmax", -1, 32));
+        f.estimates = parameters_of(r, "estimates", positions, kmax);
+        f.by_condition.labels = r.texts("by_condition");
+        for (std::size_t c = 0; c < f.by_condition.labels.size(); ++c)
+            f.by_condition.values.push_back(parameters_of(r, "condition_estimates", positions, kmax));
+        f.estimate = r.numbers("estimate");
+        f.standard_error = r.numbers("standard_error");
+        f.is_free = r.flags("is_free");
+        f.at_bound = r.flags("at_bound");
+        f.covariance = r.numbers("covariance");
+        const std::size_t k = f.names.size();
+        if (f.ok && (f.estimate.size() != k || f.standard_error.size() != k || f.is_free.size() != k ||
+                     f.at_bound.size() != k || f.covariance.size() != k * k))
+            r.fail("fit " + std::to_string(i + 1) + ": its estimates do not match its " + std::to_string(k) +
+                   " names");
+        if (f.ok) check_layout(r, f, positions, kmax, i + 1);
+        f.mean_capacity_names = r.texts("mean_capacity_names");
+        f.mean_capacity = r.numbers("mean_capacity");
+        f.mean_capacity_se = r.numbers("mean_capacity_se");
+        if (f.mean_capacity.size() != f.mean_capacity_names.size() ||
+            f.mean_capacity_se.size() != f.mean_capacity_names.size())
+            r.fail("fit " + std::to_string(i + 1) + ": its mean capacities do not match their names");
+        f.capacity_model = model_of(r);
+        f.capacity_profile = r.numbers("capacity_profile");
+        f.capacity_K = static_cast<int>(r.whole("capacity_K", -1, 32));
+        for (double K : r.numbers("capacity_K_set")) {
+            if (!(K >= 0 && K <= 32 && K == std::floor(K))) r.fail("capacity_K_set must hold whole numbers from 0 to 32");
+            f.capacity_K_set.push_back(static_cast<int>(K));
+        }
+        f.log_likelihood = r.real("log_likelihood");
+        f.n_free = static_cast<int>(r.whole("n_free", 0, 1000000));
+        f.n_trials = static_cast<std::size_t>(r.whole("n_trials", 0, 1000000000000ll));
+        f.aic = r.real("aic");
+        f.bic = r.real("bic");
+        f.iterations = static_cast<int>(r.whole("iterations", 0, 1000000000));
+        f.converged = r.whole("converged", 0, 1) != 0;
+        fits.push_back(std::move(f));
+    }
+    r.value("end");
+    if (r.at != r.lines.size()) r.fail("unexpected lines after the last fit");
+    return fits;
+}
+
+void write_fits(const std::vector<FitResult>& fits, const std::string& path) {
+    write_file_whole(format_fits(fits), path);
+}
+
+std::vector<FitResult> read_fits(const std::string& path) {
+    if (path.empty()) throw std::invalid_argument("the file name is empty");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DataError(path + ": cannot open the file: " + std::strerror(errno));
+    std::string text;
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kLargestFile) throw DataError(path + ": too large for a file of saved fits");
+    }
+    return parse_fits(text, path);
+}
+
+}  // namespace qelfit

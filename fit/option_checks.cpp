@@ -1,0 +1,252 @@
+#include "option_checks.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace qelfit {
+namespace {
+
+using Class = OptionValue::Class;
+
+// The longest run of iterations and of starts a user may ask for, and the
+// most threads: beyond these a value is a slip, not a wish.
+constexpr double kMaxStarts = 1000;
+constexpr double kMaxIterations = 1e6;
+constexpr double kMaxThreads = 1024;
+constexpr double kMaxSeed = 4294967295.0;  // the seed is an unsigned 32-bit number
+constexpr double kPositions = -1;          // a range's end at the number of positions
+
+const std::vector<OptionRule> kRules = {
+    {"C", OptionKind::number, Sign::positive},
+    {"w", OptionKind::weights},
+    {"equal_weights", OptionKind::flag},
+    {"weight_groups", OptionKind::groups},
+    {"alpha", OptionKind::number, Sign::non_negative},
+    {"capacity", OptionKind::capacity},
+    {"capacity_model", OptionKind::choice},
+    {"t0", OptionKind::time, Sign::any},
+    {"sigma", OptionKind::time, Sign::non_negative},
+    {"mu", OptionKind::time, Sign::non_negative},
+    {"per_condition", OptionKind::kinds},
+    {"fixed_by_condition", OptionKind::by_condition},
+    {"kmax", OptionKind::whole_number, Sign::any, 0, kPositions},
+    {"starts", OptionKind::whole_number, Sign::any, 1, kMaxStarts},
+    {"seed", OptionKind::whole_number, Sign::any, 0, kMaxSeed},
+    {"threads", OptionKind::whole_number, Sign::any, 0, kMaxThreads},
+    {"max_iterations", OptionKind::whole_number, Sign::any, 1, kMaxIterations},
+    {"tolerance", OptionKind::number, Sign::positive},
+    {"progress", OptionKind::flag},
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void refuse_type(const std::string& message) { throw OptionTypeError(message); }
+
+bool same_name(const std::string& given, const char* name) {
+    if (given.size() != std::strlen(name)) return false;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(given[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool is_number_scalar(const OptionValue& v) { return v.type == Class::number && v.values.size() == 1; }
+
+// Non-negative values adding up to 1: weights or a capacity distribution.
+std::vector<double> distribution(const std::string& label, const OptionValue& v, std::size_t min_length,
+                                 std::size_t max_length, const std::string& length_rule) {
+    if (v.type != Class::number || !v.is_vector || v.values.empty())
+        refuse_type(label + " must be a real double vector.");
+    const std::size_t n = v.values.size();
+    if (n < min_length || n > max_length)
+        refuse(label + " has " + std::to_string(n) + " entries; " + length_rule + ".");
+    double sum = 0;
+    for (double x : v.values) {
+        if (!std::isfinite(x) || x < 0) refuse(label + " must hold finite non-negative values adding up to 1.");
+        sum += x;
+    }
+    if (std::fabs(sum - 1) > kSumTolerance)
+        refuse(label + " adds up to " + format_option_number(sum) + "; its values must add up to 1.");
+    return v.values;
+}
+
+}  // namespace
+
+std::string format_option_number(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    char buf[32];
+    if (x == std::floor(x) && std::fabs(x) < 1e17)
+        std::snprintf(buf, sizeof buf, "%.0f", x);
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", x);
+    return buf;
+}
+
+const std::vector<OptionRule>& fit_option_rules() { return kRules; }
+
+const OptionRule* find_fit_option(const std::string& name) {
+    for (const OptionRule& r : kRules)
+        if (same_name(name, r.name)) return &r;
+    return nullptr;
+}
+
+std::string unknown_option_message(const std::string& given) {
+    std::string names;
+    for (const OptionRule& r : kRules) names += (names.empty() ? "" : ", ") + std::string(r.name);
+    return "Unknown option \"" + given + "\"; the options are " + names + ".";
+}
+
+OptionValue number_value(double x) { return numbers_value({x}); }
+
+OptionValue numbers_value(const std::vector<double>& x) {
+    OptionValue v;
+    v.type = Class::number;
+    v.values = x;
+    return v;
+}
+
+double checked_number(const std::string& label, const OptionValue& v, Sign sign, bool time) {
+    if (!is_number_scalar(v)) refuse_type(label + " must be a finite real scalar.");
+    return checked_number(label, v.values[0], sign, time);
+}
+
+double checked_number(const std::string& label, double x, Sign sign, bool time) {
+    if (!std::isfinite(x)) refuse(label + " must be a finite real scalar.");
+    if (sign == Sign::non_negative && x < 0) refuse(label + " must not be negative.");
+    if (sign == Sign::positive && !(x > 0)) refuse(label + " must be positive.");
+    if (time && std::fabs(x) > kMaxTimeMs) refuse(label + " is beyond the model's longest time, 1e100 ms.");
+    return x;
+}
+
+double checked_whole_number(const std::string& label, const OptionValue& v, double low, double high) {
+    const std::string rule =
+        label + " must be a whole number from " + format_option_number(low) + " to " + format_option_number(high) + ".";
+    if (!is_number_scalar(v)) refuse_type(rule);
+    const double x = v.values[0];
+    if (!(x >= low && x <= high) || x != std::floor(x)) refuse(rule);
+    return x;
+}
+
+bool checked_flag(const std::string& label, const OptionValue& v) {
+    const std::string rule = label + " must be true or false.";
+    if ((v.type != Class::number && v.type != Class::logical) || v.values.size() != 1) refuse_type(rule);
+    const double x = v.values[0];
+    if (x != 0 && x != 1) refuse(rule);
+    return x == 1;
+}
+
+std::vector<double> checked_weights(const std::string& label, const OptionValue& v, int positions) {
+    return distribution(label, v, static_cast<std::size_t>(positions), static_cast<std::size_t>(positions),
+                        "it needs " + std::to_string(positions) + ", one weight per position");
+}
+
+std::vector<double> checked_capacity(const std::string& label, const OptionValue& v, int positions) {
+    return distribution(label, v, 1, static_cast<std::size_t>(positions) + 1,
+                        "it holds P(K = 0) .. P(K = kmax) with kmax at most " + std::to_string(positions) +
+                            ", the number of positions");
+}
+
+std::vector<int> checked_groups(const std::string& label, const OptionValue& v) {
+    const std::string rule = label + " must be a vector of whole numbers from 1, one group per position.";
+    if (v.type != Class::number || !v.is_vector) refuse_type(rule);
+    std::vector<int> out;
+    for (double x : v.values) {
+        if (!std::isfinite(x) || x != std::floor(x) || std::fabs(x) > 1e9) refuse(rule);
+        out.push_back(static_cast<int>(x));
+    }
+    return out;
+}
+
+CapacityModel checked_capacity_model(const std::string& label, const OptionValue& v) {
+    const std::string rule = label + " must be 'free', 'one' or 'mean'.";
+    if (v.type != Class::text) refuse_type(rule);
+    if (v.text == "free") return CapacityModel::free;
+    if (v.text == "one") return CapacityModel::one;
+    if (v.text == "mean") return CapacityModel::mean;
+    refuse(rule);
+}
+
+void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& v, int positions,
+                    bool* progress_flag) {
+    const OptionRule* rule = find_fit_option(given);
+    if (!rule) refuse(unknown_option_message(given));
+    // An empty value leaves the option at its default.
+    if (v.empty()) return;
+    const std::string name = rule->name;
+    const std::string label = "Option " + name;
+    const double high = rule->high == kPositions ? positions : rule->high;
+    switch (rule->kind) {
+        case OptionKind::number:
+        case OptionKind::time: {
+            const double x = checked_number(label, v, rule->sign, rule->kind == OptionKind::time);
+            if (name == "C") o.C = x;
+            else if (name == "alpha") o.alpha = x;
+            else if (name == "t0") o.t0 = x;
+            else if (name == "sigma") o.sigma = x;
+            else if (name == "mu") o.mu = x;
+            else if (name == "tolerance") o.tolerance = x;
+            return;
+        }
+        case OptionKind::whole_number: {
+            const double x = checked_whole_number(label, v, rule->low, high);
+            if (name == "kmax") o.kmax = static_cast<int>(x);
+            else if (name == "starts") o.starts = static_cast<int>(x);
+            else if (name == "seed") o.seed = static_cast<unsigned>(x);
+            else if (name == "threads") o.threads = static_cast<int>(x);
+            else if (name == "max_iterations") o.max_iterations = static_cast<int>(x);
+            return;
+        }
+        case OptionKind::flag: {
+            const bool x = checked_flag(label, v);
+            if (name == "equal_weights") o.equal_weights = x;
+            else if (progress_flag) *progress_flag = x;
+            return;
+        }
+        case OptionKind::weights: o.w = checked_weights(label, v, positions); return;
+        case OptionKind::capacity: o.capacity = checked_capacity(label, v, positions); return;
+        case OptionKind::groups: o.weight_groups = checked_groups(label, v); return;
+        case OptionKind::choice: o.capacity_model = checked_capacity_model(label, v); return;
+        case OptionKind::kinds:
+        case OptionKind::by_condition: break;
+    }
+    throw std::logic_error("set_fit_option: " + name + " is read by the host");
+}
+
+void check_fit_option_pairs(const FitOptions& o) {
+    if (o.w && o.equal_weights) refuse("Options w and equal_weights both fix the weights; give one of them.");
+    if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
+        refuse("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
+               std::to_string(o.kmax) + "; it needs kmax + 1.");
+}
+
+void check_fit_option_values(const FitOptions& o, int positions) {
+    auto number = [](const char* name, const std::optional<double>& x, Sign sign, bool time, const std::string& at) {
+        if (x) checked_number(at + name, *x, sign, time);
+    };
+    auto values = [&](const std::string& at, const std::optional<double>& C, const std::optional<double>& alpha,
+                      const std::optional<double>& t0, const std::optional<double>& sigma,
+                      const std::optional<double>& mu, const std::optional<std::vector<double>>& w,
+                      const std::optional<std::vector<double>>& capacity) {
+        number("C", C, Sign::positive, false, at);
+        number("alpha", alpha, Sign::non_negative, false, at);
+        number("t0", t0, Sign::any, true, at);
+        number("sigma", sigma, Sign::non_negative, true, at);
+        number("mu", mu, Sign::non_negative, true, at);
+        if (w) checked_weights(at + "w", numbers_value(*w), positions);
+        if (capacity) checked_capacity(at + "capacity", numbers_value(*capacity), positions);
+    };
+    values("Option ", o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity);
+    for (const auto& [label, f] : o.fixed_by_condition)
+        values("Option fixed_by_condition[\"" + label + "\"].", f.C, f.alpha, f.t0, f.sigma, f.mu, f.w, f.capacity);
+    // kmax -1 is the library's default; a host never passes it on.
+    if (o.kmax != -1) checked_whole_number("Option kmax", number_value(o.kmax), 0, positions);
+    checked_whole_number("Option starts", number_value(o.starts), 1, kMaxStarts);
+    checked_whole_number("Option threads", number_value(o.threads), 0, kMaxThreads);
+    checked_whole_number("Option max_iterations", number_value(o.max_iterations), 1, kMaxIterations);
+    checked_number("Option tolerance", o.tolerance, Sign::positive, false);
+    check_fit_option_pairs(o);
+}
+
+}  // namespace qelfit

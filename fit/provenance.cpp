@@ -1,0 +1,143 @@
+// What a fit rests on: the identity of its trials, its options as text,
+// and the parameters its trials could not inform.
+#include "model_fit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace qelfit {
+
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+void fnv(std::uint64_t& h, const std::string& text) {
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= kFnvPrime;
+    }
+    // A separator no field holds, so that ("ab", "c") and ("a", "bc") differ.
+    h ^= 0x1f;
+    h *= kFnvPrime;
+}
+
+// The finaliser of splitmix64: spreads each trial's hash over all 64 bits
+// before the sum, so that trials whose hashes differ in a few bits do not
+// cancel.
+std::uint64_t mixed(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+std::string shortest(double x) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    return buf;
+}
+
+std::string list(const std::vector<double>& x) {
+    std::string out;
+    for (double v : x) out += (out.empty() ? "" : ",") + shortest(v);
+    return out;
+}
+
+void fixed_values(std::string& out, const std::string& prefix, const FixedValues& f) {
+    auto add = [&](const char* name, const std::optional<double>& v) {
+        if (v) out += "; " + prefix + name + "=" + shortest(*v);
+    };
+    add("C", f.C);
+    if (f.w) out += "; " + prefix + "w=" + list(*f.w);
+    add("alpha", f.alpha);
+    if (f.capacity) out += "; " + prefix + "capacity=" + list(*f.capacity);
+    add("t0", f.t0);
+    add("sigma", f.sigma);
+    add("mu", f.mu);
+}
+
+// The parameter a name stands for, without its condition ("alpha[cue]": "alpha").
+std::string kind_of(const std::string& name) { return name.substr(0, name.find('[')); }
+
+}  // namespace
+
+std::string trials_digest(const Trials& trials) {
+    std::uint64_t sum = 0;
+    for (std::size_t t = 0; t < trials.size(); ++t) {
+        std::uint64_t h = kFnvOffset;
+        fnv(h, trials.condition.empty() ? std::string() : trials.condition[t]);
+        fnv(h, shortest(trials.exposure[t]));
+        fnv(h, trials.masked[t] ? "1" : "0");
+        fnv(h, trials.display[t]);
+        fnv(h, std::to_string(trials.reported.empty() ? 0u : trials.reported[t]));
+        sum += mixed(h);
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llx%08llx", static_cast<unsigned long long>(sum),
+                  static_cast<unsigned long long>(trials.size() & 0xffffffffull));
+    return buf;
+}
+
+std::string fit_options_text(const FitOptions& o) {
+    const char* model = o.capacity_model == CapacityModel::one ? "one"
+                        : o.capacity_model == CapacityModel::mean ? "mean"
+                                                                  : "free";
+    std::string out = "kmax=" + std::to_string(o.kmax) + "; starts=" + std::to_string(o.starts) +
+                      "; seed=" + std::to_string(o.seed) + "; max_iterations=" + std::to_string(o.max_iterations) +
+                      "; tolerance=" + shortest(o.tolerance) + "; capacity_model=" + model +
+                      "; equal_weights=" + (o.equal_weights ? "1" : "0");
+    if (!o.weight_groups.empty()) {
+        out += "; weight_groups=";
+        for (std::size_t i = 0; i < o.weight_groups.size(); ++i)
+            out += (i ? "," : "") + std::to_string(o.weight_groups[i]);
+    }
+    if (!o.per_condition.empty()) {
+        out += "; per_condition=";
+        for (std::size_t i = 0; i < o.per_condition.size(); ++i) out += (i ? "," : "") + o.per_condition[i];
+    }
+    fixed_values(out, "", FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity});
+    for (const auto& [label, f] : o.fixed_by_condition) fixed_values(out, "[" + label + "].", f);
+    return out;
+}
+
+std::vector<std::string> not_estimated_for(const FitResult& fit, const Trials& trials) {
+    std::vector<std::string> out;
+    if (fit.not_estimated.empty()) return out;
+    auto per_condition = [&](const char* kind) {
+        return std::find(fit.per_condition.begin(), fit.per_condition.end(), kind) != fit.per_condition.end();
+    };
+    auto need = [&](const char* kind, std::size_t t) {
+        std::string name = kind;
+        if (per_condition(kind) && !trials.condition.empty()) name += "[" + trials.condition[t] + "]";
+        if (std::find(fit.not_estimated.begin(), fit.not_estimated.end(), name) != fit.not_estimated.end() &&
+            std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    };
+    for (std::size_t t = 0; t < trials.size(); ++t) {
+        if (trials.display[t].find('D') != std::string::npos) need("alpha", t);
+        if (!trials.masked[t]) need("mu", t);
+    }
+    // In the fit's order of names.
+    std::vector<std::string> ordered;
+    for (const std::string& n : fit.names)
+        if (std::find(out.begin(), out.end(), n) != out.end()) ordered.push_back(n);
+    return ordered.size() == out.size() ? ordered : out;
+}
+
+std::string not_estimated_message(const FitResult& fit, const std::vector<std::string>& names) {
+    std::string what;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool alpha = kind_of(names[i]) == "alpha";
+        double value = alpha ? 1 : 0;
+        for (std::size_t j = 0; j < fit.names.size() && j < fit.estimate.size(); ++j)
+            if (fit.names[j] == names[i]) value = fit.estimate[j];
+        what += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i] + " (its trials had no " +
+                (alpha ? "distractors" : "unmasked trials") + "; taken as " + shortest(value) + ")";
+    }
+    return "the fit of participant " + fit.participant + " did not estimate " + what + ": the trials that need " +
+           (names.size() == 1 ? "it take that value as if it were estimated"
+                              : "them take those values as if they were estimated");
+}
+
+}  // namespace qelfit

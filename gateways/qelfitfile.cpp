@@ -1,0 +1,54 @@
+// qelfitfile: fits saved to a text file with what they rest on (the
+// library's version, each fit's trials digest and options), and read back
+// as qelfit returns them; the entry point of qelsavefit and qelloadfit.
+#include "front_end_args.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+enum Input { IN_ACTION, IN_FIRST };
+enum Output { OUT_FITS, N_OUTPUTS };
+
+void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    using namespace front_end;
+    check_counts(nrhs, 2, 3, "Expected 'save', FITS and FILE, or 'load' and FILE.", nlhs, N_OUTPUTS,
+                 "Max 1 output argument.");
+    const std::vector<std::string> action = read_texts(prhs[IN_ACTION], "action");
+    if (action.size() == 1 && action[0] == "save" && nrhs == 3) {
+        if (nlhs > 0) throw ArgumentError("Saving returns nothing.");
+        const std::vector<qelfit::FitResult> fits = read_whole_fits(prhs[IN_FIRST], "fits");
+        qelfit::write_fits(fits, read_file_name(prhs[IN_FIRST + 1], "file"));
+        return;
+    }
+    if (action.size() == 1 && action[0] == "load" && nrhs == 2) {
+        const std::vector<qelfit::FitResult> fits = qelfit::read_fits(read_file_name(prhs[IN_FIRST], "file"));
+        int positions = 0;
+        for (const qelfit::FitResult& f : fits) {
+            if (!f.ok) continue;
+            const int own = static_cast<int>(f.estimates.w.size());
+            if (positions > 0 && own != positions)
+                throw ArgumentError("the fits in the file are of displays of " + std::to_string(positions) + " and " +
+                                    std::to_string(own) + " positions; one struct array holds fits of one size.");
+            positions = own;
+        }
+        plhs[OUT_FITS] = fit_struct(fits, positions).release();
+        return;
+    }
+    // The digest of one participant's trials, for qelgof's check.
+    if (action.size() == 1 && action[0] == "digest" && nrhs == 3) {
+        const qelfit::Trials trials = read_trials(prhs[IN_FIRST], "trials");
+        const std::vector<std::string> who = read_texts(prhs[IN_FIRST + 1], "participant");
+        const std::vector<std::string> all = qelfit::participants(trials);
+        const bool own = who.size() == 1 && std::find(all.begin(), all.end(), who[0]) != all.end();
+        const std::string digest = qelfit::trials_digest(own ? qelfit::trials_of(trials, who[0]) : trials);
+        plhs[OUT_FITS] = mxCreateString(digest.c_str());
+        return;
+    }
+    throw ArgumentError("Expected 'save', FITS and FILE, or 'load' and FILE.");
+}
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    front_end::run(body, nlhs, plhs, nrhs, prhs);
+}

@@ -1,0 +1,83 @@
+"""What fits rest on: the warning of predictions for trials a fit never
+saw, and fits saved and loaded with their provenance."""
+from __future__ import annotations
+
+import os
+import warnings
+
+from . import _qel
+
+
+class ExtrapolationWarning(UserWarning):
+    """A prediction or simulation needs a parameter the fit did not estimate.
+
+    A fit of trials without distractors leaves alpha at 1, one without
+    unmasked trials leaves mu at 0; predicting or simulating such trials
+    from that fit uses those values as if they had been estimated. Silence
+    it with ``warnings.simplefilter("ignore", qel.ExtrapolationWarning)``.
+    """
+
+
+def warn_not_estimated(fit_result, trials: "_qel.Trials", what: str, stacklevel: int = 3) -> None:
+    """Warns once when `trials` need parameters `fit_result` (a FitResult)
+    did not estimate."""
+    result = getattr(fit_result, "_result", None)
+    if result is None or not result.ok:
+        return
+    names = _qel.not_estimated_for(result, trials)
+    if names:
+        warnings.warn(f"{what}: {_qel.not_estimated_message(result, names)}", ExtrapolationWarning,
+                      stacklevel=stacklevel)
+
+
+def save_fits(fits, path: "str | os.PathLike") -> None:
+    """Saves fits with what they rest on, to be loaded by `load_fits` (or
+    the Octave front end's qelloadfit).
+
+    Parameters
+    ----------
+    fits : FitResult or FitResults
+        As `fit` returns them.
+    path : str or path-like
+        The file: text, one field a line, every double as %.17g so that it
+        reads back bit for bit, with the library's version and each fit's
+        ``trials_digest`` and ``options`` (its seed among them). Written
+        whole or not at all.
+
+    Raises
+    ------
+    TypeError
+        For anything but fits.
+    ValueError
+        For an empty path.
+    OSError
+        For a file that cannot be written, naming the path.
+    """
+    from ._fit import FitResult
+
+    items = [fits] if isinstance(fits, FitResult) else list(fits) if isinstance(fits, (list, tuple)) else None
+    if not items or not all(isinstance(f, FitResult) for f in items):
+        raise TypeError(f"fits must be a FitResult or FitResults as fit returns them; got {type(fits).__name__}")
+    _qel.write_fits([f._result for f in items], os.fspath(path))
+
+
+def load_fits(path: "str | os.PathLike"):
+    """Fits saved by `save_fits` (or qelsavefit), as `fit` returned them: a
+    FitResult for one participant, FitResults for several. They carry their
+    ``trials_digest``, so the tests and comparisons refuse them against fits
+    of other trials; they hold no trials (pass the trials to `predict` and
+    `goodness_of_fit` of the fitting library yourself).
+
+    Raises
+    ------
+    DataError
+        For a file that is not one of saved fits, naming the line.
+    """
+    from ._fit import FitResult, FitResults
+    from ._trials import _canonical_integer
+
+    results = [FitResult(r, None) for r in _qel.read_fits(os.fspath(path))]
+    if results and all(_canonical_integer(r.participant) for r in results):
+        for r in results:
+            r.participant = int(r.participant)
+    return results[0] if len(results) == 1 else FitResults(results)

@@ -1,0 +1,27 @@
+function fits = qelloadfit(file)
+%QELLOADFIT  Load fits saved by QELSAVEFIT (or Python's qel.save_fits).
+%   FITS = QELLOADFIT(FILE) reads the fits saved in FILE and returns them
+%   as QELFIT returned them: a struct array, one element per participant,
+%   with every field (estimates, standard errors, covariance, log L, ...)
+%   bit for bit as saved, and the trials_digest, not_estimated and options
+%   of each fit. A file that is not one of saved fits, or one cut short,
+%   is an error naming the file and line.
+%
+%   Example
+%     trials = qelreadtrials('examples/data/example_trials.csv');
+%     file = [tempname() '.txt'];
+%     qelsavefit(qelfit(trials), file);
+%     fits = qelloadfit(file);
+%     fprintf('%s\n', fits(1).participant);
+%     delete(file);
+%     % p01
+%
+%   See also QELSAVEFIT, QELFIT.
+if nargin ~= 1
+    error('qelloadfit: expected FILE.');
+end
+if ~ischar(file) || isempty(file)
+    error('qelloadfit: FILE must name the file to read; the file name is empty.');
+end
+fits = qelfitfile('load', file);
+end
