@@ -104,10 +104,11 @@ def _spec(settings: dict) -> "_qel.StudySpec":
     truth.values = list(settings["truth"].values())
     spec.truth = truth
     spec.spread = settings["spread"]
-    spec.general = _options_of(dict(settings["general"], progress=False), "general")
+    positions = settings["design"].positions
+    spec.general = _options_of(dict(settings["general"], progress=False), "general", positions)
     spec.has_restricted = settings["restricted"] is not None
     if spec.has_restricted:
-        spec.restricted = _options_of(dict(settings["restricted"], progress=False), "restricted")
+        spec.restricted = _options_of(dict(settings["restricted"], progress=False), "restricted", positions)
     spec.effect = settings["effect"]
     spec.contrast = settings["contrast"]
     spec.studies = settings["studies"]
@@ -532,8 +533,9 @@ def power_curve(design: TrialsLike, parameters: ParametersLike, *, participants:
 def _bootstrap_batch(trials: "_qel.Trials", restricted: dict, full: dict, seed: int, sets: list) -> list:
     """One task of an executor: the statistics of some bootstrap sets, on
     one thread."""
-    return list(_qel.bootstrap_statistics(trials, _options_of(dict(restricted, progress=False), "restricted"),
-                                          _options_of(dict(full, progress=False), "full"), seed, sets, 1))
+    return list(_qel.bootstrap_statistics(
+        trials, _options_of(dict(restricted, progress=False), "restricted", trials.positions),
+        _options_of(dict(full, progress=False), "full", trials.positions), seed, sets, 1))
 
 
 def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,
@@ -583,8 +585,8 @@ def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None =
             raise TypeError(f"{what} must be a dict of fit options, for example dict(sigma=0); "
                             f"got {type(value).__name__}")
     restricted, full = dict(restricted or {}), dict(full or {})
-    restricted_options = _options_of(dict(restricted, progress=False), "restricted")
-    full_options = _options_of(dict(full, progress=False), "full")
+    restricted_options = _options_of(dict(restricted, progress=False), "restricted", data.positions)
+    full_options = _options_of(dict(full, progress=False), "full", data.positions)
     sets = _whole(sets, "sets", 1, 1000000)
     seed = _whole(seed, "seed", 0, 4294967295)
     threads = _whole(threads, "threads", 0, 4096)

@@ -176,6 +176,7 @@ void bind_study(py::module_& m) {
         out["boundary"] = t.boundary;
         out["weights"] = t.weights;
         out["bootstrap_sets"] = t.bootstrap_sets;
+        out["note"] = t.note;
         return out;
     }, py::arg("restricted"), py::arg("full"), py::arg("statistics"));
     m.def("read_checkpoint", [](const std::string& path, const std::string& key) {
