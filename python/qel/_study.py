@@ -69,9 +69,10 @@ def _settings(design, parameters, *, participants, trials_per_cell, studies, see
         raise TypeError("spread must be a dict {parameter: standard deviation on the fit's scale}, for example "
                         "{'C': 0.2, 't0': 3}")
     for kind, sd in spread.items():
-        if kind not in SPREAD_KINDS:
-            raise ValueError(f"spread has an unknown parameter {kind!r}; its parameters are {', '.join(SPREAD_KINDS)}")
-        _number(sd, f"spread[{kind!r}]", 0, math.inf, open_ends=False)
+        # The kinds and the values' range are the library's checks, as in Octave.
+        if not isinstance(kind, str):
+            raise TypeError(f"spread's parameters are named by str, one of {', '.join(SPREAD_KINDS)}; got {kind!r}")
+        _number(sd, f"spread[{kind!r}]", -math.inf, math.inf, open_ends=False)
     for what, value in (("general", general), ("restricted", restricted)):
         if value is not None and not isinstance(value, Mapping):
             raise TypeError(f"{what} must be a dict of fit options, for example dict(per_condition='C'); "

@@ -123,8 +123,8 @@ def test_recovery_without_a_restricted_model():
 
 @pytest.mark.parametrize("options, error, message", [
     (dict(participants=1), ValueError, "participants must be a whole number from 2"),
-    (dict(spread={"K": 1}), ValueError, "spread has an unknown parameter 'K'"),
-    (dict(spread={"C": -1}), ValueError, r"spread\['C'\] must lie between 0"),
+    (dict(spread={"K": 1}), ValueError, 'simulation study: unknown spread "K"; the spreads are C, w, alpha'),
+    (dict(spread={"C": -1}), ValueError, "simulation study: the spread of C must be a finite number of 0 or more"),
     (dict(effect="w"), ValueError, "the effect must be one of C, alpha, capacity"),
     (dict(contrast=["a", "z"]), ValueError, 'the contrast names condition "z"'),
     (dict(general=dict(per_condition="K")), ValueError, "general model: fit options: unknown per-condition"),
