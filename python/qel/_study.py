@@ -79,8 +79,8 @@ def _settings(design, parameters, *, participants, trials_per_cell, studies, see
                             f"got {type(value).__name__}")
     if effect is not None and not isinstance(effect, str):
         raise TypeError(f"effect must be a str, one of C, alpha, capacity, t0, sigma, mu; got {effect!r}")
-    if contrast is not None and (isinstance(contrast, str) or len(list(contrast)) != 2):
-        raise ValueError("contrast must name two conditions, the difference being the second's minus the first's")
+    if contrast is not None and (isinstance(contrast, (str, bytes)) or not isinstance(contrast, Sequence)):
+        raise TypeError(f"contrast must be a sequence of two condition labels; got {contrast!r}")
     return dict(
         design=trials,
         truth={label: p._library() for label, p in truth.items()},
