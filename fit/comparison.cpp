@@ -1,6 +1,7 @@
 // Comparing fits: the likelihood-ratio test of nested models, AIC/BIC
 // tables, a readable summary of one fit, and the chi-square upper tail
 // through the regularized incomplete gamma function.
+#include "log_gamma.h"
 #include "model_fit.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ constexpr int kGammaIterations = 10000;
 // continued fraction of Q (modified Lentz) beyond.
 double gamma_q(double a, double x) {
     if (x <= 0) return 1;
-    const double log_prefix = a * std::log(x) - x - std::lgamma(a);
+    const double log_prefix = a * std::log(x) - x - detail::log_gamma(a);
     if (x < a + 1) {
         double term = 1 / a, sum = term;
         for (int n = 1; n < kGammaIterations; ++n) {

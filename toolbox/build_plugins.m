@@ -1,9 +1,10 @@
 function files = build_plugins(outdir, names)
 %BUILD_PLUGINS  Compile the QEL plug-ins with the host's mex command.
 %   BUILD_PLUGINS compiles the five probability plug-ins QELCOREPENC,
-%   QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST and QELCOREXRDPENC and the six
+%   QELCOREPWHO, QELCOREPPAR, QELCOREXRDDIST and QELCOREXRDPENC and the
 %   fitting functions QELREADTRIALS, QELFIT, QELLOGLIK, QELSIMULATE,
-%   QELPREDICT and QELLRT from the C++ sources of this repository and places the
+%   QELPREDICT, QELLRT and QELSTUDIES (the simulation studies of QELSTUDY)
+%   from the C++ sources of this repository and places the
 %   binaries in the folder of this file (toolbox/), beside their help
 %   files. Afterwards addpath of that folder is all a session needs.
 %
@@ -39,7 +40,7 @@ toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
 plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
 fit_names = {'qelreadtrials', 'qelwritetrials', 'qelscoretyped', 'qelfit', 'qelloglik', 'qelsimulate', ...
-             'qelpredict', 'qellrt', 'qelconfint'};
+             'qelpredict', 'qellrt', 'qelconfint', 'qelfitfile', 'qelstudies'};
 all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)

@@ -34,6 +34,13 @@ FitWarning          fits not converged, singular, or with few trials per free pa
 save_fits, load_fits  fits saved with what they rest on (trials digest, options, library version)
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 
+Planning a study (qelstudy, qelpowercurve)
+-----------------
+simulation_study    parameter recovery and the power of the tests over simulated studies, on local
+                    threads or any concurrent.futures executor (Dask, MPI), with a checkpoint
+power_curve         the power over a list of sample sizes, its figure and the smallest size reaching a target
+bootstrap_test      bootstrap_likelihood_ratio_test's data sets on local threads or an executor, the same p values
+
 Experimental conditions: a ``condition`` column in the trials; ``fit(...,
 per_condition="C")`` fits C per condition and shares the other parameters
 (names such as ``C[cue]``, each condition's values in ``by_condition``);
@@ -66,6 +73,7 @@ from ._fit import (
     simulate,
 )
 from ._figures import plot_capacity, plot_fit, plot_mean_score, plot_positions, position_accuracy
+from ._study import PowerCurve, SimulationStudy, bootstrap_test, power_curve, simulation_study
 from ._probabilities import (
     InferenceTerms,
     ProbabilityDerivatives,
@@ -93,6 +101,7 @@ __all__ = [
     "LogLikelihood",
     "Parameters",
     "bootstrap_likelihood_ratio_test",
+    "bootstrap_test",
     "compare_models",
     "fit",
     "goodness_of_fit",
@@ -105,6 +114,10 @@ __all__ = [
     "plot_mean_score",
     "plot_positions",
     "position_accuracy",
+    "power_curve",
+    "PowerCurve",
+    "SimulationStudy",
+    "simulation_study",
     "predict",
     "read_trials",
     "save_fits",

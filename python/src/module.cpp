@@ -4,6 +4,7 @@
 // number is the plug-ins' own. One call evaluates a whole array of exposure
 // durations with the interpreter lock released.
 #include "fit_bindings.h"
+#include "study_bindings.h"
 #include "host_layer.h"
 
 #include <pybind11/numpy.h>
@@ -151,4 +152,5 @@ PYBIND11_MODULE(_qel, module) {
     module.def("call", &call, py::arg("plugin"), py::arg("nlhs"), py::arg("arguments"), py::arg("taus"),
                "call(plugin, nlhs, arguments, taus) -> list of (calls, rows, columns) arrays");
     bind_fit(module);
+    bind_study(module);
 }

@@ -10,11 +10,12 @@ import pytest
 import qel._figures
 import qel._fit
 import qel._probabilities
+import qel._study
 import qel._trials
 
 matplotlib.use("Agg")
 ROOT = Path(__file__).resolve().parent.parent.parent
-MODULES = [qel._probabilities, qel._trials, qel._fit, qel._figures]
+MODULES = [qel._probabilities, qel._trials, qel._fit, qel._figures, qel._study]
 
 
 @pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)

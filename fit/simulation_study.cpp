@@ -1,0 +1,1253 @@
+// Simulation studies: the participants of each study drawn from a seed
+// mixed from the study's seed and index, simulated, fitted with the
+// general (and the restricted) model one after the other, and reduced to
+// sums per parameter and the two tests' outcomes; the summary over
+// studies; the studies' results as lines of JSON, and the checkpoint file.
+#include "simulation_study.h"
+
+#include "cancellation.h"
+#include "log_gamma.h"
+#include "random_draws.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelfit {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t splitmix64(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+const std::vector<std::string>& spread_kinds() {
+    static const std::vector<std::string> kinds{"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
+    return kinds;
+}
+
+// The name's plain part and its condition ("C[cue]": "C", "cue").
+void split_name(const std::string& name, std::string& base, std::string& label) {
+    const std::size_t b = name.find('[');
+    if (b == std::string::npos || name.back() != ']') {
+        base = name;
+        label.clear();
+        return;
+    }
+    base = name.substr(0, b);
+    label = name.substr(b + 1, name.size() - b - 2);
+}
+
+const Parameters& parameters_in(const ConditionParameters& truth, const std::string& label) {
+    for (std::size_t i = 0; i < truth.labels.size(); ++i)
+        if (truth.labels[i] == label) return truth.values[i];
+    return truth.values.at(0);
+}
+
+double mean_capacity_of(const Parameters& p) {
+    double m = 0;
+    for (std::size_t k = 0; k < p.capacity.size(); ++k) m += static_cast<double>(k) * p.capacity[k];
+    return m;
+}
+
+// The true value of a fitted name: its condition's value, or the first
+// condition's for a name shared by the conditions.
+double true_value(const ConditionParameters& truth, const std::string& name) {
+    std::string base, label;
+    split_name(name, base, label);
+    const Parameters& p = label.empty() ? truth.values.at(0) : parameters_in(truth, label);
+    if (base == "C") return p.C;
+    if (base == "alpha") return p.alpha;
+    if (base == "t0") return p.t0;
+    if (base == "sigma") return p.sigma;
+    if (base == "mu") return p.mu;
+    if (base == "meanK") return mean_capacity_of(p);
+    if (base.size() > 1 && base[0] == 'w') {
+        const std::size_t j = std::stoul(base.substr(1)) - 1;
+        return j < p.w.size() ? p.w[j] : kNaN;
+    }
+    if (base.compare(0, 2, "pK") == 0) {
+        const std::size_t k = std::stoul(base.substr(2));
+        return k < p.capacity.size() ? p.capacity[k] : kNaN;
+    }
+    return kNaN;
+}
+
+// The interval at z standard errors on the fit's scale: log for C, alpha,
+// sigma, mu; logit for a weight or a capacity probability; plain for t0
+// and the mean capacity. False when there is none.
+bool interval(const std::string& name, double estimate, double se, double z, double& lo, double& hi) {
+    if (!std::isfinite(se) || !(se > 0) || !std::isfinite(estimate)) return false;
+    std::string base, label;
+    split_name(name, base, label);
+    if (base == "C" || base == "alpha" || base == "sigma" || base == "mu") {
+        if (!(estimate > 0)) return false;
+        const double h = z * se / estimate;
+        lo = estimate * std::exp(-h);
+        hi = estimate * std::exp(h);
+    } else if ((base.size() > 1 && base[0] == 'w') || base.compare(0, 2, "pK") == 0) {
+        if (!(estimate > 0 && estimate < 1)) return false;
+        const double logit = std::log(estimate / (1 - estimate)), h = z * se / (estimate * (1 - estimate));
+        lo = 1 / (1 + std::exp(-(logit - h)));
+        hi = 1 / (1 + std::exp(-(logit + h)));
+    } else {
+        lo = estimate - z * se;
+        hi = estimate + z * se;
+    }
+    return true;
+}
+
+// The number of designs the design holds (one without a participant
+// column), and simulated participant `who`'s design among them, in turn.
+std::size_t design_count(const Trials& design) { return std::max<std::size_t>(1, participants(design).size()); }
+
+Trials design_of(const Trials& design, int who) {
+    const std::vector<std::string> ids = participants(design);
+    if (ids.size() <= 1) return design;
+    return trials_of(design, ids[static_cast<std::size_t>(who) % ids.size()]);
+}
+
+// The design of simulated participant `who`: its design, or each of its
+// cells repeated.
+Trials participant_design(const StudySpec& spec, int who) {
+    const Trials d = design_of(spec.design, who);
+    Trials out;
+    out.positions = d.positions;
+    if (spec.trials_per_cell <= 0) {
+        out = d;
+        out.participant.clear();
+        out.extra.clear();
+        out.extra_names.clear();
+    } else {
+        std::unordered_map<std::string, char> seen;
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            char exposure[32];
+            std::snprintf(exposure, sizeof exposure, "%.17g", d.exposure[i]);
+            const std::string key = (d.condition.empty() ? std::string() : d.condition[i]) + '\n' + d.display[i] +
+                                    '\n' + (d.masked[i] ? "1" : "0") + '\n' + exposure;
+            if (!seen.emplace(key, 1).second) continue;
+            for (int r = 0; r < spec.trials_per_cell; ++r) {
+                if (!d.condition.empty()) out.condition.push_back(d.condition[i]);
+                out.exposure.push_back(d.exposure[i]);
+                out.masked.push_back(d.masked[i]);
+                out.display.push_back(d.display[i]);
+            }
+        }
+    }
+    out.reported.assign(out.size(), 0);
+    return out;
+}
+
+// The participant's parameters: the truth with the participant's
+// deviations on the unconstrained scale.
+ConditionParameters participant_truth(const StudySpec& spec, std::mt19937_64& g) {
+    auto sd = [&](const char* kind) {
+        const auto found = spec.spread.find(kind);
+        return found == spec.spread.end() ? 0.0 : found->second;
+    };
+    ConditionParameters out = spec.truth;
+    const Parameters& first = spec.truth.values.at(0);
+    // The draws in a fixed order, every one made whether its spread is 0 or
+    // not, so that a spread of one kind leaves the others' draws alone.
+    const double zC = detail::normal(g), zalpha = detail::normal(g), zt0 = detail::normal(g),
+                 zsigma = detail::normal(g), zmu = detail::normal(g);
+    std::vector<double> zw(first.w.size()), zcap(first.capacity.size());
+    for (double& z : zw) z = detail::normal(g);
+    for (double& z : zcap) z = detail::normal(g);
+    auto scaled = [](std::vector<double>& v, const std::vector<double>& z, double s) {
+        if (s == 0) return;
+        double total = 0;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            if (v[k] > 0) v[k] *= std::exp(s * z[k]);
+            total += v[k];
+        }
+        for (double& x : v) x /= total;
+    };
+    for (Parameters& p : out.values) {
+        p.C *= std::exp(sd("C") * zC);
+        p.alpha *= std::exp(sd("alpha") * zalpha);
+        p.t0 += sd("t0") * zt0;
+        p.sigma *= std::exp(sd("sigma") * zsigma);
+        p.mu *= std::exp(sd("mu") * zmu);
+        scaled(p.w, zw, sd("w"));
+        scaled(p.capacity, zcap, sd("capacity"));
+    }
+    return out;
+}
+
+std::string participant_label(int who) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "p%03d", who + 1);
+    return buf;
+}
+
+FitResult fit_one(const Trials& t, FitOptions o, const char* model) {
+    o.threads = 1;
+    o.progress = nullptr;
+    try {
+        return fit(t, o);
+    } catch (const qel::Stopped&) {
+        throw;
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string(model) + " model: " + e.what());
+    } catch (const std::exception& e) {
+        FitResult r;
+        r.ok = false;
+        r.message = e.what();
+        return r;
+    }
+}
+
+// The kind of the paired test and its two conditions.
+bool effect_of(const StudySpec& spec, std::string& kind, std::string& before, std::string& after) {
+    kind = spec.effect;
+    if (kind.empty())
+        for (const std::string& k : spec.general.per_condition)
+            if (!spec.has_restricted || std::find(spec.restricted.per_condition.begin(),
+                                                  spec.restricted.per_condition.end(),
+                                                  k) == spec.restricted.per_condition.end()) {
+                kind = k;
+                break;
+            }
+    if (kind.empty()) return false;
+    const std::vector<std::string> labels =
+        spec.contrast.empty() ? condition_labels(spec.design) : spec.contrast;
+    if (labels.size() < 2) return false;
+    before = labels[0];
+    after = labels[1];
+    return true;
+}
+
+// Incomplete beta I_x(a, b) by its continued fraction (modified Lentz).
+double beta_fraction(double a, double b, double x) {
+    const double tiny = 1e-300;
+    double c = 1, d = 1 - (a + b) * x / (a + 1);
+    if (std::fabs(d) < tiny) d = tiny;
+    d = 1 / d;
+    double h = d;
+    for (int m = 1; m < 10000; ++m) {
+        const double m2 = 2.0 * m;
+        double an = m * (b - m) * x / ((a + m2 - 1) * (a + m2));
+        d = 1 + an * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1 + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        h *= d * c;
+        an = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1));
+        d = 1 + an * d;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = 1 + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1) < 1e-15) break;
+    }
+    return h;
+}
+
+double incomplete_beta(double a, double b, double x) {
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    const double front =
+        std::exp(detail::log_gamma(a + b) - detail::log_gamma(a) - detail::log_gamma(b) + a * std::log(x) +
+                 b * std::log1p(-x));
+    if (x < (a + 1) / (a + b + 2)) return front * beta_fraction(a, b, x) / a;
+    return 1 - front * beta_fraction(b, a, 1 - x) / b;
+}
+
+}  // namespace
+
+double t_two_sided(double t, double df) {
+    if (std::isnan(t) || !(df > 0)) return kNaN;
+    if (std::isinf(t)) return 0;
+    return incomplete_beta(df / 2, 0.5, df / (df + t * t));
+}
+
+double normal_quantile(double p) {
+    if (!(p > 0 && p < 1)) return p == 0 ? -HUGE_VAL : p == 1 ? HUGE_VAL : kNaN;
+    // Bisection on the distribution function, then it is exact to a few ulps.
+    double lo = -40, hi = 40;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p) lo = mid; else hi = mid;
+        if (hi - lo < 1e-15 * std::max(1.0, std::fabs(mid))) break;
+    }
+    return (lo + hi) / 2;
+}
+
+void wilson_interval(int k, int n, double level, double& lower, double& upper) {
+    if (n <= 0) {
+        lower = upper = kNaN;
+        return;
+    }
+    const double z = normal_quantile(0.5 + level / 2), p = static_cast<double>(k) / n, z2 = z * z;
+    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
+    const double half = z / (1 + z2 / n) * std::sqrt(p * (1 - p) / n + z2 / (4.0 * n * n));
+    lower = std::max(0.0, centre - half);
+    upper = std::min(1.0, centre + half);
+    if (k == 0) lower = 0;
+    if (k == n) upper = 1;
+}
+
+std::uint64_t study_seed(std::uint64_t seed, std::uint64_t index) {
+    return splitmix64(splitmix64(seed) ^ splitmix64(index ^ 0x5851f42d4c957f2dull));
+}
+
+void check_study(const StudySpec& spec) {
+    auto refuse = [](const std::string& what) { throw std::invalid_argument("simulation study: " + what); };
+    if (spec.design.size() == 0) refuse("the design has no trials");
+    check_trials(spec.design);
+    if (spec.participants < 2) refuse("participants must be at least 2");
+    if (spec.trials_per_cell < 0) refuse("trials_per_cell must be 0 (the design as given) or more");
+    if (spec.studies < 1) refuse("studies must be at least 1");
+    if (!(spec.alpha_level > 0 && spec.alpha_level < 1)) refuse("alpha_level must lie between 0 and 1");
+    if (!(spec.level > 0 && spec.level < 1)) refuse("level must lie between 0 and 1");
+    if (spec.truth.values.empty() || spec.truth.labels.size() != spec.truth.values.size())
+        refuse("give the parameters to simulate from (one set, or one per condition)");
+    const std::vector<std::string> labels = condition_labels(spec.design);
+    const bool plain = spec.truth.labels.size() == 1 && spec.truth.labels[0].empty();
+    if (!plain)
+        for (const std::string& l : labels)
+            if (std::find(spec.truth.labels.begin(), spec.truth.labels.end(), l) == spec.truth.labels.end())
+                refuse("the parameters give no values for condition \"" + l + "\" of the design");
+    for (const auto& s : spec.spread) {
+        if (std::find(spread_kinds().begin(), spread_kinds().end(), s.first) == spread_kinds().end())
+            refuse("unknown spread \"" + s.first + "\"; the spreads are C, w, alpha, capacity, t0, sigma, mu");
+        if (!(s.second >= 0 && std::isfinite(s.second)))
+            refuse("the spread of " + s.first + " must be a finite number of 0 or more");
+    }
+    for (const Parameters& p : spec.truth.values)
+        if (p.w.size() != static_cast<std::size_t>(spec.design.positions))
+            refuse("the parameters have " + std::to_string(p.w.size()) + " weights, the design " +
+                   std::to_string(spec.design.positions) + " positions");
+    for (const std::string& c : spec.contrast)
+        if (std::find(labels.begin(), labels.end(), c) == labels.end())
+            refuse("the contrast names condition \"" + c + "\", which the design does not have");
+    if (!spec.contrast.empty() && spec.contrast.size() != 2)
+        refuse("the contrast names two conditions (the difference is the second's minus the first's)");
+    if (!spec.effect.empty()) {
+        const std::vector<std::string> scalar{"C", "alpha", "capacity", "t0", "sigma", "mu"};
+        if (std::find(scalar.begin(), scalar.end(), spec.effect) == scalar.end())
+            refuse("the effect must be one of C, alpha, capacity (its mean), t0, sigma, mu; got \"" + spec.effect +
+                   "\"");
+        if (std::find(spec.general.per_condition.begin(), spec.general.per_condition.end(), spec.effect) ==
+            spec.general.per_condition.end())
+            refuse("the effect " + spec.effect + " must be fitted per condition by the general model");
+    }
+}
+
+std::string study_key(const StudySpec& spec) {
+    std::ostringstream s;
+    auto num = [&](double x) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%a,", x);
+        s << buf;
+    };
+    auto opt = [&](const std::optional<double>& x) {
+        if (x) num(*x); else s << "free,";
+    };
+    auto vec = [&](const std::vector<double>& v) {
+        s << '[';
+        for (double x : v) num(x);
+        s << ']';
+    };
+    auto strings = [&](const std::vector<std::string>& v) {
+        s << '[';
+        for (const std::string& x : v) s << x.size() << ':' << x;
+        s << ']';
+    };
+    const std::size_t designs = design_count(spec.design);
+    for (std::size_t who = 0; who < designs; ++who) {
+        const Trials d = participant_design(spec, static_cast<int>(who));
+        s << "design " << d.positions << ' ' << d.size() << '\n';
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            s << (d.condition.empty() ? "" : d.condition[i]) << '|' << d.display[i] << '|' << int(d.masked[i])
+              << '|';
+            num(d.exposure[i]);
+            s << '\n';
+        }
+    }
+    s << "truth";
+    for (std::size_t i = 0; i < spec.truth.labels.size(); ++i) {
+        const Parameters& p = spec.truth.values[i];
+        s << spec.truth.labels[i] << ':';
+        num(p.C);
+        vec(p.w);
+        num(p.alpha);
+        vec(p.capacity);
+        num(p.t0);
+        num(p.sigma);
+        num(p.mu);
+    }
+    s << "\nspread";
+    for (const auto& x : spec.spread) {
+        s << x.first;
+        num(x.second);
+    }
+    auto model = [&](const FitOptions& o) {
+        opt(o.C);
+        opt(o.alpha);
+        opt(o.t0);
+        opt(o.sigma);
+        opt(o.mu);
+        if (o.w) vec(*o.w); else s << "w free,";
+        if (o.capacity) vec(*o.capacity); else s << "capacity free,";
+        s << o.equal_weights << ',';
+        for (int g : o.weight_groups) s << g << ',';
+        s << static_cast<int>(o.capacity_model) << ',';
+        strings(o.per_condition);
+        for (const auto& f : o.fixed_by_condition) {
+            s << f.first << '{';
+            opt(f.second.C);
+            opt(f.second.alpha);
+            opt(f.second.t0);
+            opt(f.second.sigma);
+            opt(f.second.mu);
+            if (f.second.w) vec(*f.second.w);
+            if (f.second.capacity) vec(*f.second.capacity);
+            s << '}';
+        }
+        s << o.kmax << ',' << o.starts << ',' << o.seed << ',' << o.max_iterations << ',';
+        num(o.tolerance);
+    };
+    s << "\ngeneral ";
+    model(spec.general);
+    if (spec.has_restricted) {
+        s << "\nrestricted ";
+        model(spec.restricted);
+    }
+    s << "\ntests " << spec.effect << ' ';
+    strings(spec.contrast);
+    num(spec.alpha_level);
+    num(spec.level);
+    s << "\nparticipants " << spec.participants << " trials_per_cell " << spec.trials_per_cell << " seed "
+      << spec.seed;
+    // FNV-1a, 64 bits.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : s.str()) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+Trials study_participant(const StudySpec& spec, std::uint64_t index, int who, ConditionParameters* truth) {
+    std::mt19937_64 g(splitmix64(study_seed(spec.seed, index) + static_cast<std::uint64_t>(who)));
+    const ConditionParameters p = participant_truth(spec, g);
+    const std::uint64_t simulation_seed = g();
+    Trials t = participant_design(spec, who);
+    const bool plain = p.labels.size() == 1 && p.labels[0].empty();
+    t = plain ? simulate(t, p.values[0], simulation_seed) : simulate(t, p, simulation_seed);
+    t.participant.assign(t.size(), participant_label(who));
+    if (truth) *truth = p;
+    return t;
+}
+
+namespace {
+
+// The recovery sums of one study: each free name of the general model and
+// its mean capacities, in order of first appearance.
+class RecoverySums {
+public:
+    RecoverySums(std::vector<ParameterSums>& sums, double z) : sums_(sums), z_(z) {}
+
+    void add(const FitResult& g, const ConditionParameters& truth) {
+        for (std::size_t i = 0; i < g.names.size(); ++i)
+            if (g.is_free[i]) add(g.names[i], g.estimate[i], g.at_bound[i] ? kNaN : g.standard_error[i], truth);
+        bool capacity_free = g.capacity_model == CapacityModel::mean;
+        for (std::size_t i = 0; i < g.names.size(); ++i)
+            capacity_free = capacity_free || (g.is_free[i] && g.names[i].compare(0, 2, "pK") == 0);
+        if (capacity_free)
+            for (std::size_t i = 0; i < g.mean_capacity_names.size(); ++i)
+                add(g.mean_capacity_names[i], g.mean_capacity[i], g.mean_capacity_se[i], truth);
+    }
+
+private:
+    void add(const std::string& name, double estimate, double se, const ConditionParameters& truth) {
+        auto found = slot_.find(name);
+        if (found == slot_.end()) {
+            found = slot_.emplace(name, sums_.size()).first;
+            sums_.push_back(ParameterSums{name});
+        }
+        ParameterSums& s = sums_[found->second];
+        const double truth_value = true_value(truth, name), e = estimate - truth_value;
+        s.n += 1;
+        s.estimate += estimate;
+        s.estimate2 += estimate * estimate;
+        s.error += e;
+        s.error2 += e * e;
+        s.error4 += e * e * e * e;
+        double lo, hi;
+        if (interval(name, estimate, se, z_, lo, hi)) {
+            s.intervals += 1;
+            if (lo <= truth_value && truth_value <= hi) s.covered += 1;
+        }
+    }
+
+    std::vector<ParameterSums>& sums_;
+    double z_;
+    std::unordered_map<std::string, std::size_t> slot_;
+};
+
+// The general fit's effect: the parameter of `kind` (the mean capacity for
+// "capacity") in condition `after` minus in `before`; NaN when it has none.
+double effect_in(const FitResult& g, const std::string& kind, const std::string& before, const std::string& after) {
+    const bool capacity = kind == "capacity";
+    const std::string a = (capacity ? "meanK" : kind) + "[" + before + "]",
+                      b = (capacity ? "meanK" : kind) + "[" + after + "]";
+    const std::vector<std::string>& names = capacity ? g.mean_capacity_names : g.names;
+    const std::vector<double>& values = capacity ? g.mean_capacity : g.estimate;
+    double va = kNaN, vb = kNaN;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == a) va = values[i];
+        if (names[i] == b) vb = values[i];
+    }
+    return vb - va;
+}
+
+// The two-sided one-sample t-test of the differences against 0.
+StudyTest paired_t_test(const std::vector<double>& differences) {
+    if (differences.size() < 2) return {};
+    const double n = static_cast<double>(differences.size());
+    double mean = 0;
+    for (double d : differences) mean += d;
+    mean /= n;
+    double ss = 0;
+    for (double d : differences) ss += (d - mean) * (d - mean);
+    const double sd = std::sqrt(ss / (n - 1));
+    const double t = sd > 0 ? mean / (sd / std::sqrt(n)) : (mean == 0 ? 0.0 : std::copysign(HUGE_VAL, mean));
+    return StudyTest{true, t, n - 1, sd > 0 || mean != 0 ? t_two_sided(t, n - 1) : 1.0};
+}
+
+// The likelihood-ratio test summed over the pairs of converged fits.
+StudyTest summed_test(const std::vector<FitResult>& restricted, const std::vector<FitResult>& general) {
+    if (general.empty()) return {};
+    try {
+        const LikelihoodRatioTest t = likelihood_ratio_test(restricted, general);
+        return StudyTest{true, t.statistic, static_cast<double>(t.df), t.p_value};
+    } catch (const std::invalid_argument&) {
+        return {};  // the models are not nested as the test needs
+    }
+}
+
+}  // namespace
+
+StudyResult run_study(const StudySpec& spec, std::uint64_t index) {
+    StudyResult out;
+    out.index = index;
+    out.participants = spec.participants;
+    std::string kind, before, after;
+    const bool paired = effect_of(spec, kind, before, after);
+    RecoverySums recovery(out.parameters, normal_quantile(0.5 + spec.level / 2));
+    std::vector<FitResult> restricted, general;  // the pairs whose two fits converged
+    std::vector<double> differences;
+    for (int who = 0; who < spec.participants; ++who) {
+        qel::check_stop();
+        ConditionParameters truth;
+        const Trials t = study_participant(spec, index, who, &truth);
+        const FitResult g = fit_one(t, spec.general, "general");
+        const FitResult r = spec.has_restricted ? fit_one(t, spec.restricted, "restricted") : FitResult();
+        out.general_failed += !g.ok;
+        out.general_not_converged += g.ok && !g.converged;
+        out.restricted_failed += spec.has_restricted && !r.ok;
+        out.restricted_not_converged += spec.has_restricted && r.ok && !r.converged;
+        if (!(g.ok && g.converged)) continue;
+        recovery.add(g, truth);
+        if (paired) {
+            const double d = effect_in(g, kind, before, after);
+            if (std::isfinite(d)) differences.push_back(d);
+        }
+        if (spec.has_restricted && r.ok && r.converged) {
+            restricted.push_back(r);
+            general.push_back(g);
+            restricted.back().participant = general.back().participant = participant_label(who);
+        }
+    }
+    if (spec.has_restricted) out.likelihood_ratio = summed_test(restricted, general);
+    out.paired_t = paired_t_test(differences);
+    return out;
+}
+
+namespace {
+
+// Studies on a pool of threads, or one after the other on the calling
+// thread, reporting what finished to the caller's thread.
+class StudyRun {
+public:
+    using Finished = std::function<void(const std::vector<StudyResult>&)>;
+
+    StudyRun(const StudySpec& spec, const std::vector<std::uint64_t>& indices, const Finished& finished,
+             double every)
+        : spec_(spec), indices_(indices), finished_(finished), every_(every), results_(indices.size()),
+          last_(std::chrono::steady_clock::now()) {}
+
+    std::vector<StudyResult> run(unsigned threads) {
+        const bool stopped = threads == 1 ? serially() : on_threads(threads);
+        if (failure_) std::rethrow_exception(failure_);
+        if (stopped || qel::stop_requested()) throw qel::Stopped();
+        return std::move(results_);
+    }
+
+private:
+    // On the calling thread; true when stopped.
+    bool serially() {
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        bool stopped = false;
+        for (std::size_t i = 0; i < indices_.size() && !abort_; ++i) {
+            try {
+                results_[i] = run_study(spec_, indices_[i]);
+            } catch (const qel::Stopped&) {
+                stopped = true;
+                break;
+            }
+            fresh_.push_back(i);
+            ++done_;
+            if (due()) {
+                lock.lock();
+                report(lock);
+                lock.unlock();
+            }
+        }
+        lock.lock();
+        report(lock);
+        return stopped;
+    }
+
+    // The workers run the studies; this thread, the host's when it
+    // watches, asks the host whether to stop and reports until they are
+    // done. True when stopped.
+    bool on_threads(unsigned threads) {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back([this] { work(); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (done_ < indices_.size() && !abort_ && !qel::stop_requested()) {
+            changed_.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
+            lock.unlock();
+            try {
+                qel::check_stop();
+            } catch (const qel::Stopped&) {
+                // The workers stop at their next cancellation point.
+            }
+            lock.lock();
+            if (due()) report(lock);
+        }
+        lock.unlock();
+        for (std::thread& t : pool) t.join();
+        lock.lock();
+        report(lock);
+        return qel::stop_requested();
+    }
+
+    void work() {
+        for (std::size_t i = next_++; i < indices_.size() && !abort_; i = next_++) {
+            StudyResult r;
+            try {
+                r = run_study(spec_, indices_[i]);
+            } catch (const qel::Stopped&) {
+                break;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                fail();
+                break;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            results_[i] = std::move(r);
+            fresh_.push_back(i);
+            ++done_;
+            changed_.notify_all();
+        }
+    }
+
+    // With the lock held: the first failure ends the run.
+    void fail() {
+        if (!failure_) failure_ = std::current_exception();
+        abort_ = true;
+        changed_.notify_all();
+    }
+
+    bool due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - last_).count() < every_) return false;
+        last_ = now;
+        return true;
+    }
+
+    // The studies finished since the last report, to the caller (the lock
+    // held on entry and on return, released while the caller works).
+    void report(std::unique_lock<std::mutex>& lock) {
+        std::vector<StudyResult> batch;
+        if (finished_)
+            for (std::size_t i : fresh_) batch.push_back(results_[i]);
+        fresh_.clear();
+        if (!finished_) return;
+        lock.unlock();
+        try {
+            finished_(batch);
+        } catch (...) {
+            // A checkpoint that cannot be written ends the run once the
+            // workers have stopped.
+            lock.lock();
+            fail();
+            return;
+        }
+        lock.lock();
+    }
+
+    const StudySpec& spec_;
+    const std::vector<std::uint64_t>& indices_;
+    const Finished& finished_;
+    const double every_;
+    std::vector<StudyResult> results_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> abort_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::size_t> fresh_;  // finished since the last report
+    std::size_t done_ = 0;
+    std::exception_ptr failure_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<std::uint64_t>& indices, int threads,
+                                     const std::function<void(const std::vector<StudyResult>&)>& finished,
+                                     double every) {
+    check_study(spec);
+    if (indices.empty()) {
+        if (finished) finished({});
+        return {};
+    }
+    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(indices.size())));
+    return StudyRun(spec, indices, finished, every).run(n);
+}
+
+std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions& restricted, const FitOptions& full,
+                                         unsigned seed, const std::vector<int>& sets, int threads) {
+    for (int s : sets)
+        if (s < 0) throw std::invalid_argument("bootstrap: the sets are numbered from 0");
+    FitOptions r_options = restricted, f_options = full;
+    r_options.threads = f_options.threads = 1;
+    r_options.progress = f_options.progress = nullptr;
+    const FitResult r = fit(trials, r_options);
+    if (!r.ok) throw std::invalid_argument("bootstrap: the restricted fit failed: " + r.message);
+    const ConditionParameters null = condition_parameters(r);
+    std::vector<double> out(sets.size(), kNaN);
+    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(sets.size())));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex mutex;
+    auto work = [&]() {
+        for (std::size_t i = next++; i < sets.size() && !stop; i = next++) {
+            try {
+                const Trials sim =
+                    simulate(trials, null, static_cast<unsigned long long>(seed) * 100003ull + sets[i]);
+                const FitResult rs = fit(sim, r_options), fs = fit(sim, f_options);
+                if (rs.ok && fs.ok && rs.converged && fs.converged)
+                    out[i] = 2 * (fs.log_likelihood - rs.log_likelihood);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) failure = std::current_exception();
+                stop = true;
+            }
+        }
+    };
+    if (n == 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+        while (true) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (next >= sets.size() || stop) break;
+            }
+            try {
+                qel::check_stop();
+            } catch (const qel::Stopped&) {
+                break;  // the workers stop at their next cancellation point
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(qel::kPollSeconds));
+        }
+        for (std::thread& t : pool) t.join();
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (qel::stop_requested()) throw qel::Stopped();
+    return out;
+}
+
+LikelihoodRatioTest bootstrap_test(const FitResult& restricted, const FitResult& full,
+                                   const std::vector<double>& statistics) {
+    LikelihoodRatioTest t = likelihood_ratio_test(restricted, full);
+    int used = 0, as_large = 0;
+    for (double g : statistics) {
+        if (std::isnan(g)) continue;
+        ++used;
+        if (g >= t.statistic) ++as_large;
+    }
+    if (used == 0) throw std::invalid_argument("bootstrap_likelihood_ratio_test: no simulated data set was fitted");
+    t.bootstrap_sets = used;
+    t.p_value = (1.0 + as_large) / (1.0 + used);
+    t.null_distribution = "parametric bootstrap, " + std::to_string(used) + " data sets";
+    return t;
+}
+
+// ---- Lines of JSON ----
+
+namespace {
+
+void put_number(std::string& s, double x) {
+    if (std::isnan(x)) {
+        s += "null";
+        return;
+    }
+    if (std::isinf(x)) {
+        s += x > 0 ? "1e999" : "-1e999";
+        return;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    s += buf;
+}
+
+void put_text(std::string& s, const std::string& text) {
+    s += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            s += buf;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    s += '"';
+}
+
+void put_test(std::string& s, const StudyTest& t) {
+    s += '[';
+    s += t.available ? "true," : "false,";
+    put_number(s, t.statistic);
+    s += ',';
+    put_number(s, t.df);
+    s += ',';
+    put_number(s, t.p_value);
+    s += ']';
+}
+
+// A reader of the lines study_line writes (and of any JSON of the same
+// shape): values, arrays, objects, strings, numbers, true, false, null.
+struct Json {
+    enum Type { null, boolean, number, text, array, object } type = null;
+    bool b = false;
+    double x = 0;
+    std::string s;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+
+    const Json& at(const std::string& key) const {
+        for (const auto& m : members)
+            if (m.first == key) return m.second;
+        throw std::invalid_argument("no field \"" + key + "\"");
+    }
+    double as_number() const {
+        if (type == null) return kNaN;
+        if (type != number) throw std::invalid_argument("a number was expected");
+        return x;
+    }
+};
+
+struct JsonReader {
+    const std::string& in;
+    std::size_t at = 0;
+
+    [[noreturn]] void fail(const char* what) const {
+        throw std::invalid_argument(std::string(what) + " at character " + std::to_string(at + 1));
+    }
+    void space() {
+        while (at < in.size() && (in[at] == ' ' || in[at] == '\t' || in[at] == '\r' || in[at] == '\n')) ++at;
+    }
+    bool word(const char* w) {
+        const std::size_t n = std::strlen(w);
+        if (in.compare(at, n, w) != 0) return false;
+        at += n;
+        return true;
+    }
+    std::string string_value() {
+        if (in[at] != '"') fail("a string was expected");
+        ++at;
+        std::string out;
+        while (true) {
+            if (at >= in.size()) fail("a string is not closed");
+            const char c = in[at++];
+            if (c == '"') break;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at >= in.size()) fail("a string is not closed");
+            const char e = in[at++];
+            if (e == 'u') {
+                if (at + 4 > in.size()) fail("a bad escape");
+                const unsigned code = static_cast<unsigned>(std::strtoul(in.substr(at, 4).c_str(), nullptr, 16));
+                at += 4;
+                if (code < 0x80) out += static_cast<char>(code); else fail("an escape beyond ASCII");
+            } else if (e == 'n') {
+                out += '\n';
+            } else if (e == 't') {
+                out += '\t';
+            } else {
+                out += e;
+            }
+        }
+        return out;
+    }
+    Json value() {
+        space();
+        if (at >= in.size()) fail("the line ends early");
+        Json v;
+        const char c = in[at];
+        if (c == '{') {
+            v.type = Json::object;
+            ++at;
+            space();
+            if (at < in.size() && in[at] == '}') {
+                ++at;
+                return v;
+            }
+            while (true) {
+                space();
+                if (at >= in.size()) fail("the line ends early");
+                std::string key = string_value();
+                space();
+                if (at >= in.size() || in[at] != ':') fail("':' was expected");
+                ++at;
+                v.members.emplace_back(std::move(key), value());
+                space();
+                if (at < in.size() && in[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < in.size() && in[at] == '}') {
+                    ++at;
+                    return v;
+                }
+                fail("',' or '}' was expected");
+            }
+        }
+        if (c == '[') {
+            v.type = Json::array;
+            ++at;
+            space();
+            if (at < in.size() && in[at] == ']') {
+                ++at;
+                return v;
+            }
+            while (true) {
+                v.items.push_back(value());
+                space();
+                if (at < in.size() && in[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < in.size() && in[at] == ']') {
+                    ++at;
+                    return v;
+                }
+                fail("',' or ']' was expected");
+            }
+        }
+        if (c == '"') {
+            v.type = Json::text;
+            v.s = string_value();
+            return v;
+        }
+        if (word("true")) {
+            v.type = Json::boolean;
+            v.b = true;
+            return v;
+        }
+        if (word("false")) {
+            v.type = Json::boolean;
+            return v;
+        }
+        if (word("null")) return v;
+        const char* start = in.c_str() + at;
+        char* end = nullptr;
+        v.type = Json::number;
+        v.x = std::strtod(start, &end);
+        if (end == start) fail("a value was expected");
+        at += static_cast<std::size_t>(end - start);
+        return v;
+    }
+};
+
+Json parse_json(const std::string& line) {
+    JsonReader r{line};
+    Json v = r.value();
+    r.space();
+    if (r.at != line.size()) r.fail("more text after the value");
+    return v;
+}
+
+StudyTest test_of(const Json& j) {
+    if (j.type != Json::array || j.items.size() != 4) throw std::invalid_argument("a test is [available, statistic, df, p]");
+    StudyTest t;
+    t.available = j.items[0].type == Json::boolean && j.items[0].b;
+    t.statistic = j.items[1].as_number();
+    t.df = j.items[2].as_number();
+    t.p_value = j.items[3].as_number();
+    return t;
+}
+
+}  // namespace
+
+std::string study_line(const StudyResult& r) {
+    std::string s = "{\"index\":" + std::to_string(r.index) + ",\"participants\":" + std::to_string(r.participants);
+    s += ",\"fits\":[" + std::to_string(r.general_failed) + "," + std::to_string(r.general_not_converged) + "," +
+         std::to_string(r.restricted_failed) + "," + std::to_string(r.restricted_not_converged) + "]";
+    s += ",\"likelihood_ratio\":";
+    put_test(s, r.likelihood_ratio);
+    s += ",\"paired_t\":";
+    put_test(s, r.paired_t);
+    s += ",\"parameters\":[";
+    for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+        const ParameterSums& p = r.parameters[i];
+        if (i) s += ',';
+        s += '[';
+        put_text(s, p.name);
+        for (double x : {p.n, p.estimate, p.estimate2, p.error, p.error2, p.error4, p.intervals, p.covered}) {
+            s += ',';
+            put_number(s, x);
+        }
+        s += ']';
+    }
+    s += "]}";
+    return s;
+}
+
+StudyResult parse_study_line(const std::string& line) {
+    try {
+        const Json j = parse_json(line);
+        if (j.type != Json::object) throw std::invalid_argument("a study is an object");
+        StudyResult r;
+        const double index = j.at("index").as_number();
+        if (!(index >= 0 && index < 1.8e19) || index != std::floor(index)) throw std::invalid_argument("a bad index");
+        // The index as written (a double cannot hold every 64-bit index).
+        const std::size_t key = line.find("\"index\":");
+        r.index = std::strtoull(line.c_str() + key + 8, nullptr, 10);
+        r.participants = static_cast<int>(j.at("participants").as_number());
+        const Json& fits = j.at("fits");
+        if (fits.type != Json::array || fits.items.size() != 4) throw std::invalid_argument("fits are 4 counts");
+        r.general_failed = static_cast<int>(fits.items[0].as_number());
+        r.general_not_converged = static_cast<int>(fits.items[1].as_number());
+        r.restricted_failed = static_cast<int>(fits.items[2].as_number());
+        r.restricted_not_converged = static_cast<int>(fits.items[3].as_number());
+        r.likelihood_ratio = test_of(j.at("likelihood_ratio"));
+        r.paired_t = test_of(j.at("paired_t"));
+        const Json& ps = j.at("parameters");
+        if (ps.type != Json::array) throw std::invalid_argument("parameters are an array");
+        for (const Json& p : ps.items) {
+            if (p.type != Json::array || p.items.size() != 9 || p.items[0].type != Json::text)
+                throw std::invalid_argument("a parameter is [name, 8 sums]");
+            ParameterSums s;
+            s.name = p.items[0].s;
+            double* fields[] = {&s.n, &s.estimate, &s.estimate2, &s.error, &s.error2, &s.error4, &s.intervals,
+                                &s.covered};
+            for (int k = 0; k < 8; ++k) *fields[k] = p.items[k + 1].as_number();
+            r.parameters.push_back(std::move(s));
+        }
+        return r;
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("a study's line cannot be read: ") + e.what());
+    }
+}
+
+std::vector<StudyResult> read_checkpoint(const std::string& path, const std::string& key) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<StudyResult> out;
+    std::size_t start = 0;
+    int line_number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool complete = end != std::string::npos;
+        if (!complete) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++line_number;
+        if (line.empty()) continue;
+        if (line_number == 1) {
+            std::string found;
+            try {
+                found = parse_json(line).at("study_key").s;
+            } catch (const std::invalid_argument&) {
+                throw std::invalid_argument("checkpoint " + path +
+                                            " is not a checkpoint of simulated studies; give another file");
+            }
+            if (found != key)
+                throw std::invalid_argument("checkpoint " + path + " holds the studies of another design, model or "
+                                            "seed (key " + found + ", this study's " + key +
+                                            "); give another file or remove it");
+            continue;
+        }
+        if (!complete) break;  // a line cut short by a write stopped half way
+        try {
+            out.push_back(parse_study_line(line));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument("checkpoint " + path + ":" + std::to_string(line_number) + ": " + e.what());
+        }
+    }
+    return out;
+}
+
+void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results) {
+    std::string text = "{\"study_key\":\"" + key + "\"}\n";
+    for (const StudyResult& r : results) text += study_line(r) + "\n";
+    std::string temporary = path + ".XXXXXX";
+    auto failure = [&](const char* what, int code) {
+        return std::runtime_error("checkpoint " + path + ": " + what + (code ? std::string(": ") + std::strerror(code) : ""));
+    };
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw failure("cannot write the file", errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t k = ::write(fd, text.data() + done, text.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) {
+            const int code = errno;
+            ::close(fd);
+            std::remove(temporary.c_str());
+            throw failure("writing the file failed", code);
+        }
+        done += static_cast<std::size_t>(k);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int code = errno;
+        std::remove(temporary.c_str());
+        throw failure("writing the file failed", code);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        std::remove(temporary.c_str());
+        throw failure("cannot write the file", code);
+    }
+}
+
+StudySummary summarize(const StudySpec& spec, const std::vector<StudyResult>& given) {
+    std::vector<StudyResult> results = given;
+    std::sort(results.begin(), results.end(),
+              [](const StudyResult& a, const StudyResult& b) { return a.index < b.index; });
+    for (std::size_t i = 1; i < results.size(); ++i)
+        if (results[i].index == results[i - 1].index)
+            throw std::invalid_argument("summarize: study " + std::to_string(results[i].index) + " is given twice");
+    StudySummary out;
+    out.studies = static_cast<int>(results.size());
+    std::vector<ParameterSums> total;
+    std::unordered_map<std::string, std::size_t> slot;
+    double failed = 0, not_converged = 0;
+    int lr_n = 0, lr_k = 0, t_n = 0, t_k = 0;
+    for (const StudyResult& r : results) {
+        out.fits += r.participants * (spec.has_restricted ? 2.0 : 1.0);
+        failed += r.general_failed + r.restricted_failed;
+        not_converged += r.general_not_converged + r.restricted_not_converged;
+        if (r.likelihood_ratio.available) {
+            ++lr_n;
+            lr_k += r.likelihood_ratio.p_value < spec.alpha_level;
+        }
+        if (r.paired_t.available) {
+            ++t_n;
+            t_k += r.paired_t.p_value < spec.alpha_level;
+        }
+        for (const ParameterSums& p : r.parameters) {
+            auto found = slot.find(p.name);
+            if (found == slot.end()) {
+                found = slot.emplace(p.name, total.size()).first;
+                total.push_back(ParameterSums{p.name});
+            }
+            ParameterSums& s = total[found->second];
+            s.n += p.n;
+            s.estimate += p.estimate;
+            s.estimate2 += p.estimate2;
+            s.error += p.error;
+            s.error2 += p.error2;
+            s.error4 += p.error4;
+            s.intervals += p.intervals;
+            s.covered += p.covered;
+        }
+    }
+    out.failed = out.fits > 0 ? failed / out.fits : kNaN;
+    out.not_converged = out.fits > 0 ? (failed + not_converged) / out.fits : kNaN;
+    for (const ParameterSums& s : total) {
+        ParameterSummary p;
+        p.name = s.name;
+        p.n = s.n;
+        const double n = s.n;
+        p.mean = s.estimate / n;
+        const double var_est = n > 1 ? std::max(0.0, (s.estimate2 - s.estimate * s.estimate / n) / (n - 1)) : kNaN;
+        p.mean_se = std::sqrt(var_est / n);
+        p.bias = s.error / n;
+        const double var_err = n > 1 ? std::max(0.0, (s.error2 - s.error * s.error / n) / (n - 1)) : kNaN;
+        p.bias_se = std::sqrt(var_err / n);
+        p.sd = std::sqrt(var_err);
+        p.sd_se = n > 1 ? p.sd / std::sqrt(2 * (n - 1)) : kNaN;
+        const double ms = s.error2 / n;
+        p.rmse = std::sqrt(ms);
+        const double var_sq = n > 1 ? std::max(0.0, (s.error4 - s.error2 * s.error2 / n) / (n - 1)) : kNaN;
+        p.rmse_se = p.rmse > 0 ? std::sqrt(var_sq / n) / (2 * p.rmse) : kNaN;
+        p.coverage = s.intervals > 0 ? s.covered / s.intervals : kNaN;
+        p.coverage_se = s.intervals > 0 ? std::sqrt(p.coverage * (1 - p.coverage) / s.intervals) : kNaN;
+        out.parameters.push_back(p);
+    }
+    auto test = [&](const char* name, int n, int k) {
+        TestSummary t;
+        t.test = name;
+        t.studies = n;
+        t.rejected = k;
+        t.rate = n > 0 ? static_cast<double>(k) / n : kNaN;
+        wilson_interval(k, n, spec.level, t.lower, t.upper);
+        out.tests.push_back(t);
+    };
+    if (spec.has_restricted) test("likelihood ratio", lr_n, lr_k);
+    std::string kind, before, after;
+    if (effect_of(spec, kind, before, after)) test("paired t", t_n, t_k);
+    return out;
+}
+
+}  // namespace qelfit

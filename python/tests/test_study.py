@@ -1,0 +1,212 @@
+"""Simulation studies from Python: the same numbers on one thread, on
+threads, in worker processes and on a Dask cluster of worker processes; a
+study stopped and resumed from its checkpoint equals one run whole; the
+power curve, its figure and the smallest size reaching the target; bad
+settings named."""
+import concurrent.futures
+import json
+import _thread
+import threading
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import qel
+
+P = qel.Parameters(C=40, w=[0.4, 0.3, 0.3], capacity=[0.05, 0.15, 0.4, 0.4], t0=5)
+MODELS = dict(general=dict(per_condition="C", sigma=0, mu=0, kmax=3, capacity=list(P.capacity)),
+              restricted=dict(sigma=0, mu=0, kmax=3, capacity=list(P.capacity)))
+
+
+def design() -> pd.DataFrame:
+    rows = [(c, e, "TTT") for c in ("a", "b") for e in (15, 30, 60, 120)]
+    return pd.DataFrame(rows, columns=["condition", "exposure", "display"]).assign(masked=1)
+
+
+def truth(effect: float) -> dict:
+    return {"a": P, "b": qel.Parameters(C=40 * (1 + effect), w=P.w, capacity=P.capacity, t0=5)}
+
+
+def study(**options):
+    settings = dict(participants=3, trials_per_cell=10, studies=12, seed=5, spread={"C": 0.1}, **MODELS)
+    settings.update(options)
+    return qel.simulation_study(design(), truth(0.2), **settings)
+
+
+def test_same_numbers_on_threads_processes_and_a_dask_cluster():
+    serial = study(threads=1)
+    assert len(serial.lines) == 12 and [json.loads(x)["index"] for x in serial.lines] == list(range(12))
+    assert study(threads=4).lines == serial.lines
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        assert study(executor=pool, batch_size=5).lines == serial.lines
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0",
+                                  silence_logs=40) as cluster, distributed.Client(cluster) as client:
+        on_cluster = study(executor=client.get_executor(), batch_size=3, progress=False)
+    assert on_cluster.lines == serial.lines
+    assert on_cluster.tests.equals(serial.tests) and on_cluster.parameters.equals(serial.parameters)
+    # Another seed, other studies.
+    assert study(seed=6, threads=1).lines != serial.lines
+
+
+class FailingAfter(concurrent.futures.Executor):
+    """Runs tasks at once in this process; after `good` tasks, the next one
+    raises KeyboardInterrupt, as Ctrl-C in the middle of a study would."""
+
+    def __init__(self, good: int):
+        self.good, self.submitted = good, []
+
+    def submit(self, fn, *args):
+        future = concurrent.futures.Future()
+        self.submitted.append(list(args[1]))
+        if len(self.submitted) > self.good:
+            future.set_exception(KeyboardInterrupt())
+        else:
+            future.set_result(fn(*args))
+        return future
+
+
+def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tmp_path):
+    whole = study(threads=2)
+    path = tmp_path / "study.jsonl"
+    stopped = FailingAfter(2)
+    with pytest.raises(KeyboardInterrupt):
+        study(executor=stopped, batch_size=4, checkpoint=path, progress=False)
+    kept = path.read_text().splitlines()
+    assert len(kept) == 1 + 8 and json.loads(kept[0])["study_key"] == whole.key
+    again = FailingAfter(100)
+    resumed = study(executor=again, batch_size=4, checkpoint=path, progress=False)
+    assert again.submitted == [[8, 9, 10, 11]]  # only the rest
+    assert resumed.lines == whole.lines and resumed.tests.equals(whole.tests)
+    # Local threads resume from the checkpoint too, and Ctrl-C keeps what finished.
+    assert study(threads=3, checkpoint=path).lines == whole.lines
+    # Fewer studies take the first ones and leave the others in the file.
+    assert study(threads=1, studies=5, checkpoint=path).lines == whole.lines[:5]
+    assert len(path.read_text().splitlines()) == 1 + 12
+    for threads in (1, 2):
+        longer = tmp_path / f"longer_{threads}.jsonl"
+        timer = threading.Timer(0.4, _thread.interrupt_main)
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            study(threads=threads, studies=100000, checkpoint=longer)
+        timer.join()
+        finished = {json.loads(x)["index"]: x for x in longer.read_text().splitlines()[1:]}
+        assert finished and all(finished[i] == whole.lines[i] for i in range(12) if i in finished)
+    # Other settings are refused, not mixed in.
+    with pytest.raises(ValueError, match="holds the studies of another design"):
+        study(threads=1, checkpoint=path, participants=4)
+
+
+def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
+    curve = qel.power_curve(design(), truth(0.3), participants=[2, 12], trials_per_cell=10, studies=60, seed=2,
+                            target=0.3, figure=tmp_path / "power.png", checkpoint=tmp_path / "runs", **MODELS)
+    assert sorted(curve.table.test.unique()) == ["likelihood ratio", "paired t"]
+    for test, rows in curve.table.groupby("test"):
+        power = rows.set_index("size").power
+        assert power[12] > power[2] + 0.2, test
+        assert (rows.lower <= rows.power).all() and (rows.power <= rows.upper).all()
+        reaching = rows[rows.power >= 0.3]["size"]
+        assert curve.smallest[test] == (reaching.min() if len(reaching) else None)
+    assert (tmp_path / "power.png").stat().st_size > 10000
+    assert sorted(p.name for p in (tmp_path / "runs").iterdir()) == ["participants_12.jsonl", "participants_2.jsonl"]
+    assert "smallest participants reaching 0.3" in str(curve)
+
+
+def test_recovery_without_a_restricted_model():
+    s = study(restricted=None, studies=6, spread=None)
+    assert list(s.tests.index) == ["paired t"]
+    assert {"C[a]", "C[b]", "w1", "w2", "w3", "t0"} == set(s.parameters.index)
+    c = s.parameters.loc["C[a]"]
+    assert c.n == 18 and abs(c["mean"] - c.bias - 40) < 1e-9
+
+
+@pytest.mark.parametrize("options, error, message", [
+    (dict(participants=1), ValueError, "participants must be a whole number from 2"),
+    (dict(spread={"K": 1}), ValueError, 'simulation study: unknown spread "K"; the spreads are C, w, alpha'),
+    (dict(spread={"C": -1}), ValueError, "simulation study: the spread of C must be a finite number of 0 or more"),
+    (dict(effect="w"), ValueError, "the effect must be one of C, alpha, capacity"),
+    (dict(contrast=["a", "z"]), ValueError, 'the contrast names condition "z"'),
+    (dict(general=dict(per_condition="K")), ValueError, "general model: fit options: unknown per-condition"),
+    (dict(general="C"), TypeError, "general must be a dict of fit options"),
+    (dict(alpha_level=0), ValueError, "alpha_level must lie between 0 and 1"),
+    (dict(executor="pool"), TypeError, "executor must be a concurrent.futures.Executor"),
+])
+def test_bad_settings_are_named(options, error, message):
+    with pytest.raises(error, match=message):
+        study(studies=2, **options)
+
+
+def test_a_design_per_participant():
+    two = pd.concat([design().assign(participant="x"), design().assign(participant="y", exposure=lambda d: 2 * d.exposure)])
+    s = qel.simulation_study(two, truth(0), participants=3, studies=2, seed=1, threads=1, **MODELS)
+    one = qel.simulation_study(design(), truth(0), participants=3, studies=2, seed=1, threads=1, **MODELS)
+    assert s.key != one.key and s.parameters.loc["C[a]", "n"] == 6
+
+
+def test_octave_gives_the_same_studies():
+    import shutil
+    import subprocess
+    from pathlib import Path
+
+    root = Path(__file__).resolve().parent.parent.parent
+    octave = shutil.which("octave-cli")
+    if not octave or not (root / "toolbox" / "qelstudies.mex").exists():
+        pytest.skip("needs octave-cli and qelstudies built into toolbox/")
+    script = """
+    design = struct('exposure', repmat([15; 30; 60; 120], 2, 1), 'display', {repmat({'TTT'}, 8, 1)}, ...
+                    'condition', {[repmat({'a'}, 4, 1); repmat({'b'}, 4, 1)]}, 'masked', ones(8, 1));
+    p = struct('condition', {'a', 'b'}, 'C', {40, 48}, 'w', [0.4 0.3 0.3], 'capacity', [0.05 0.15 0.4 0.4], 't0', 5);
+    fixed = {'sigma', 0, 'mu', 0, 'kmax', 3, 'capacity', [0.05 0.15 0.4 0.4]};
+    r = qelstudy(design, p, 'participants', 3, 'studies', 12, 'seed', 5, 'trials_per_cell', 10, ...
+                 'spread', struct('C', 0.1), 'general', [fixed, {'per_condition', 'C'}], 'restricted', fixed);
+    printf('%s\\n', r.lines{:});
+    """
+    out = subprocess.run([octave, "--no-gui", "--norc", "--quiet", "--path", str(root / "toolbox"), "--eval", script],
+                         capture_output=True, text=True, check=True, timeout=120)
+    assert out.stdout.splitlines() == study(threads=2).lines
+
+
+def test_the_readme_power_analysis_runs_as_written(capsys, monkeypatch):
+    """The first block of the README's planning section, with fewer
+    studies; its numbers are those of the full run, in bench/RESULTS.md."""
+    import re
+    from pathlib import Path
+
+    root = Path(__file__).resolve().parent.parent.parent
+    section = (root / "README.md").read_text().split("\n## Planning a study: power and parameter recovery\n", 1)[1]
+    block = re.findall(r"```python\n(.*?)```", section, flags=re.S)[0]
+    assert "studies=200" in block
+    monkeypatch.chdir(root)
+    exec(compile(block.replace("studies=200", "studies=3"), "README.md", "exec"), {"__name__": "__main__"})
+    assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
+
+
+def test_the_bootstrap_on_threads_and_processes_gives_the_library_bootstrap():
+    from pathlib import Path
+
+    trials = qel.read_trials(Path(__file__).resolve().parent.parent.parent / "examples" / "data" /
+                             "example_trials.csv")
+    models = dict(restricted=dict(sigma=0), full=dict(), sets=6, seed=3)
+    serial = qel.bootstrap_likelihood_ratio_test(trials, **models)
+    assert serial.bootstrap_sets.min() > 0
+    pd.testing.assert_frame_equal(qel.bootstrap_test(trials, threads=3, **models), serial)
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        pd.testing.assert_frame_equal(qel.bootstrap_test(trials, executor=pool, batch_size=4, **models), serial)
+    one = trials[trials.participant == "p01"]
+    a, b = qel.bootstrap_test(one, threads=1, **models), qel.bootstrap_likelihood_ratio_test(one, **models)
+    assert (a.p_value, a.bootstrap_sets, a.null_distribution) == (b.p_value, b.bootstrap_sets, b.null_distribution)
+
+
+def test_power_over_trials_per_cell_and_the_sizes_asked_for():
+    curve = qel.power_curve(design(), truth(0.3), participants=3, trials_per_cell=[4, 40], studies=30, seed=4,
+                            threads=2, **MODELS)
+    assert curve.by == "trials_per_cell" and curve.sizes == [4, 40]
+    assert len(curve.studies[40].lines) == 30 and curve.studies[40].settings["trials_per_cell"] == 40
+    power = curve.table[curve.table.test == "paired t"].set_index("size").power
+    assert power[40] > power[4]
+    for sizes, message in ((dict(participants=[2, 3], trials_per_cell=[4, 5]), "exactly one of"),
+                           (dict(participants=3), "exactly one of"),
+                           (dict(participants=[3, 3]), "must list different sizes")):
+        with pytest.raises(ValueError, match=message):
+            qel.power_curve(design(), truth(0), studies=2, **sizes, **MODELS)
