@@ -1137,36 +1137,10 @@ std::vector<StudyResult> read_checkpoint(const std::string& path, const std::str
 void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results) {
     std::string text = "{\"study_key\":\"" + key + "\"}\n";
     for (const StudyResult& r : results) text += study_line(r) + "\n";
-    std::string temporary = path + ".XXXXXX";
-    auto failure = [&](const char* what, int code) {
-        return std::runtime_error("checkpoint " + path + ": " + what + (code ? std::string(": ") + std::strerror(code) : ""));
-    };
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw failure("cannot write the file", errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t k = ::write(fd, text.data() + done, text.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) {
-            const int code = errno;
-            ::close(fd);
-            std::remove(temporary.c_str());
-            throw failure("writing the file failed", code);
-        }
-        done += static_cast<std::size_t>(k);
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int code = errno;
-        std::remove(temporary.c_str());
-        throw failure("writing the file failed", code);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        std::remove(temporary.c_str());
-        throw failure("cannot write the file", code);
+    try {
+        write_file_whole(text, path);
+    } catch (const FileError& e) {
+        throw std::runtime_error(std::string("checkpoint ") + e.what());
     }
 }
 

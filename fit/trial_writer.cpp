@@ -147,8 +147,12 @@ void write_file_whole(const std::string& text, const std::string& path) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) {
-        const int code = errno;
+    // On the disk before the rename, so that a crash leaves the old file or
+    // the new one, never a part.
+    const bool synced = ::fsync(fd) == 0;
+    const int sync_code = errno;
+    if (::close(fd) != 0 || !synced) {
+        const int code = synced ? errno : sync_code;
         std::remove(temporary.c_str());
         throw failure("writing the file failed", code);
     }

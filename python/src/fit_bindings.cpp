@@ -27,35 +27,7 @@ namespace py = pybind11;
 
 namespace {
 
-// Whether Python has a signal to handle (Ctrl-C, or SIGINT from another
-// process): asked on the calling thread, with the interpreter lock.
-bool python_interrupt(void*) {
-    py::gil_scoped_acquire gil;
-    return PyErr_CheckSignals() != 0;
-}
-
-// Runs `f` with the interpreter lock released and stoppable: on Ctrl-C the
-// fitting library unwinds, and the KeyboardInterrupt that the signal
-// raised reaches the caller.
-template <class F>
-auto stoppable(F&& f) -> decltype(f()) {
-    std::optional<decltype(f())> out;
-    bool stopped = false;
-    {
-        py::gil_scoped_release release;
-        qel::HostWatch watch(&python_interrupt, nullptr);
-        try {
-            out.emplace(f());
-        } catch (const qel::Stopped&) {
-            stopped = true;
-        }
-    }
-    if (stopped) {
-        if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
-        throw py::error_already_set();
-    }
-    return std::move(*out);
-}
+using qelpython::stoppable;
 
 using qelfit::Trials;
 

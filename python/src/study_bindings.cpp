@@ -5,6 +5,8 @@
 // run_studies with one thread per batch of studies.
 #include "study_bindings.h"
 
+#include "fit_bindings.h"
+
 #include "cancellation.h"
 #include "simulation_study.h"
 
@@ -20,31 +22,7 @@ namespace py = pybind11;
 
 namespace {
 
-bool python_interrupt(void*) {
-    py::gil_scoped_acquire gil;
-    return PyErr_CheckSignals() != 0;
-}
-
-// Runs `f` with the interpreter lock released and stoppable by Ctrl-C.
-template <class F>
-auto stoppable(F&& f) -> decltype(f()) {
-    std::optional<decltype(f())> out;
-    bool stopped = false;
-    {
-        py::gil_scoped_release release;
-        qel::HostWatch watch(&python_interrupt, nullptr);
-        try {
-            out.emplace(f());
-        } catch (const qel::Stopped&) {
-            stopped = true;
-        }
-    }
-    if (stopped) {
-        if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
-        throw py::error_already_set();
-    }
-    return std::move(*out);
-}
+using qelpython::stoppable;
 
 std::vector<qelfit::StudyResult> results_of(const std::vector<std::string>& lines) {
     std::vector<qelfit::StudyResult> out;
