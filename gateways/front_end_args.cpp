@@ -38,17 +38,9 @@ bool host_interrupt_pending(void*) { return host::interrupt_pending(); }
 bool host_interrupt_pending(void*) { return false; }
 #endif
 
-std::string format_number(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
-    char buf[32];
-    // Whole numbers in full (seeds, bounds), others to 15 digits.
-    if (x == std::floor(x) && std::fabs(x) < 1e17)
-        std::snprintf(buf, sizeof buf, "%.0f", x);
-    else
-        std::snprintf(buf, sizeof buf, "%.15g", x);
-    return buf;
-}
+// Whole numbers in full (seeds, bounds), others to 15 digits, as the
+// option checks write them.
+std::string format_number(double x) { return qelfit::format_option_number(x); }
 
 // A number as a label ("7", "12.5"): the shortest of 15, 16 and 17
 // digits that reads back as the number, so that ids which differ in their
