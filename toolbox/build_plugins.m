@@ -25,7 +25,8 @@ function files = build_plugins(outdir, names)
 %   The fitting functions are compiled from gateways/<name>.cpp over
 %   gateways/front_end_args.cpp, every fit/*.cpp and every core/*.cpp; those
 %   shared sources are compiled once per call into a scratch folder and
-%   linked into each. The fitting library runs participants on threads, so
+%   linked into each (in Octave the core's objects serve the plug-ins
+%   too). The fitting library runs participants on threads, so
 %   GNU compilers get -pthread.
 %
 %   Example
@@ -76,6 +77,12 @@ fit_sources = [{fullfile(root, 'gateways', 'front_end_args.cpp')}, ...
                sort(fullfile(root, 'fit', {fit_listing.name})), core_sources];
 fit_includes = [includes, {['-I' fullfile(root, 'fit')]}];
 fit_objects = {};
+% In Octave the core is compiled once, and its objects serve every plug-in
+% and fitting function.
+core_objects = {};
+object_dir = tempname();
+mkdir(object_dir);
+remove_objects = onCleanup(@() remove_folder(object_dir));
 
 is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if is_octave
@@ -106,11 +113,10 @@ for i = 1:numel(names)
     fprintf('Building %s\n', target);
     if any(strcmp(name, fit_names))
         if isempty(fit_objects)
-            object_dir = tempname();
-            mkdir(object_dir);
-            remove_objects = onCleanup(@() remove_folder(object_dir));
             if is_octave
-                fit_objects = compile_objects(fit_sources, object_dir, fit_includes, {}, true);
+                core_objects = octave_core_objects(core_objects, core_sources, object_dir, includes);
+                fit_objects = [compile_objects(fit_sources(1:end - numel(core_sources)), object_dir, ...
+                                               fit_includes, {}, true), core_objects];
             else
                 fit_objects = compile_objects(fit_sources, object_dir, fit_includes, ...
                                               [{'-largeArrayDims', std_flag}, thread_flags], false);
@@ -123,10 +129,10 @@ for i = 1:numel(names)
                 '-output', name, gateway, fit_objects{:});
         end
     elseif is_octave
-        sources = [{gateway}, shared_sources];
+        core_objects = octave_core_objects(core_objects, core_sources, object_dir, includes);
         % Octave's mex has a single interface; MATLAB's interface flags
         % have no meaning there.
-        mex(includes{:}, sources{:}, '-o', target);
+        mex(includes{:}, gateway, shared_sources{1}, core_objects{:}, '-o', target);
     else
         sources = [{gateway}, shared_sources];
         if strcmp(name, 'qelcorexrdpenc')
@@ -168,6 +174,13 @@ if ispc && isempty(strfind(manufacturer, 'gnu'))
     flags = {};
 else
     flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -fno-math-errno -pthread', 'LDFLAGS=$LDFLAGS -pthread'};
+end
+end
+
+function objects = octave_core_objects(objects, core_sources, object_dir, includes)
+% The core's objects in Octave, compiled on first use.
+if isempty(objects)
+    objects = compile_objects(core_sources, object_dir, includes, {}, true);
 end
 end
 
