@@ -112,15 +112,15 @@ test_that("anova is the library's likelihood-ratio test, one participant and all
 test_that("options are checked, and the library's refusals are raised once", {
   trials <- read_trials(example_data("example_trials.csv"))
   cases <- list(
-    list(list(capacity_model = "two"), "capacity_model must be 'free', 'one' or 'mean'; got 'two'"),
+    list(list(capacity_model = "two"), "Option capacity_model must be 'free', 'one' or 'mean'."),
     list(list(w = c(0.25, 0.25, 0.25, 0.25), equal_weights = TRUE),
-         "fit options: give fixed weights or equal weights, not both"),
+         "Options w and equal_weights both fix the weights; give one of them."),
     list(list(per_condition = "C"), "fit options: per_condition needs a condition column in the trials"),
-    list(list(weight_groups = c(1, 1.5, 2, 2)), "weight_groups must be a sequence of whole numbers from 1"),
+    list(list(weight_groups = c(1, 1.5, 2, 2)), "Option weight_groups must be a vector of whole numbers from 1"),
     list(list(fixed_by_condition = list(cue = list(K = 3))), "has an unknown parameter 'K'"),
-    list(list(starts = 0), "starts must be a whole number from 1"),
-    list(list(progress = "no"), "progress must be TRUE or FALSE"),
-    list(list(C = "fast"), "C must be a number"))
+    list(list(starts = 0), "Option starts must be a whole number from 1 to 1000."),
+    list(list(progress = "no"), "Option progress must be true or false."),
+    list(list(C = "fast"), "Option C must be a finite real scalar."))
   for (case in cases)
     expect_error(do.call(qel_fit, c(list(trials), case[[1]])), case[[2]], fixed = TRUE)
   bad <- trials[1:20, ]
