@@ -154,9 +154,11 @@ fit_object <- function(r, trials, options, call) {
     names(r$mean_capacity) <- names(r$mean_capacity_se) <- r$mean_capacity_names
     if (length(r$capacity_profile)) names(r$capacity_profile) <- seq_along(r$capacity_profile) - 1
   }
-  r$trials <- trials
-  r$call_options <- options
-  r$call <- call
+  # Kept when NULL (a fit loaded from a file), so that $ never matches
+  # another field by a part of its name.
+  r["trials"] <- list(trials)
+  r["call_options"] <- list(options)
+  r["call"] <- list(call)
   class(r) <- "qel_fit"
   r
 }
