@@ -96,7 +96,7 @@ bootstrap_likelihood_ratio_test <- function(trials, restricted = list(), full = 
     data.frame(logLik_restricted = fits[[1]]$log_likelihood, logLik_full = fits[[2]]$log_likelihood,
                Statistic = test$statistic, Df = as.double(test$df), `Pr(>Chisq)` = test$p_value,
                p_plain = test$p_plain, null_distribution = test$null_distribution,
-               boundary = paste(test$boundary, collapse = "; "), bootstrap_sets = test$bootstrap_sets,
+               boundary = paste(test$boundary, collapse = "; "), note = test$note, bootstrap_sets = test$bootstrap_sets,
                check.names = FALSE, stringsAsFactors = FALSE)
   })
   table <- do.call(rbind, rows)

@@ -403,6 +403,9 @@ anova.qel_fit <- function(object, ...) {
                paste0(sprintf("Model %d: %s", seq_along(models), vapply(models, model_text, "")), collapse = "\n"),
                paste0("\nNull distribution", if (length(tests) > 1) "s", ": ",
                       paste(vapply(tests, function(t) t$null_distribution, ""), collapse = "; "), "\n"))
+  # Why a statistic cannot be trusted (the full fit short of its maximum).
+  notes <- vapply(tests, function(t) t$note, "")
+  for (i in which(nzchar(notes))) heading <- c(heading, sprintf("Note (Model %d): %s\n", i + 1, notes[i]))
   structure(table, heading = heading, tests = tests, class = c("anova", "data.frame"))
 }
 
@@ -421,11 +424,12 @@ anova.qel_fits <- function(object, ...) {
   row <- function(a, b, test) {
     if (is.null(test))
       return(data.frame(logLik_restricted = NaN, logLik_full = NaN, Statistic = NaN, Df = NaN,
-                        `Pr(>Chisq)` = NaN, p_plain = NaN, null_distribution = "", boundary = "",
+                        `Pr(>Chisq)` = NaN, p_plain = NaN, null_distribution = "", boundary = "", note = "",
                         check.names = FALSE, stringsAsFactors = FALSE))
     data.frame(logLik_restricted = a, logLik_full = b, Statistic = test$statistic, Df = as.double(test$df),
                `Pr(>Chisq)` = test$p_value, p_plain = test$p_plain, null_distribution = test$null_distribution,
-               boundary = paste(test$boundary, collapse = "; "), check.names = FALSE, stringsAsFactors = FALSE)
+               boundary = paste(test$boundary, collapse = "; "), note = test$note, check.names = FALSE,
+               stringsAsFactors = FALSE)
   }
   ok <- vapply(seq_along(object), function(i) object[[i]]$ok && full[[i]]$ok, TRUE)
   rows <- lapply(seq_along(object), function(i) {
@@ -451,13 +455,15 @@ anova.qel_fits <- function(object, ...) {
 # The numbers as anova tables print them; the null distribution of each
 # row below them.
 print.qel_anova <- function(x, ...) {
-  text <- c("null_distribution", "boundary")
+  text <- intersect(c("null_distribution", "boundary", "note"), names(x))
   numbers <- x[, setdiff(names(x), text), drop = FALSE]
   class(numbers) <- c("anova", "data.frame")
   attr(numbers, "heading") <- attr(x, "heading")
   print(numbers, ...)
   cat("\nNull distributions:\n")
   cat(paste0(format(rownames(x)), "  ", x$null_distribution, collapse = "\n"), "\n")
+  noted <- if (is.null(x$note)) integer(0) else which(nzchar(x$note))
+  if (length(noted)) cat("\nNotes:\n", paste0(rownames(x)[noted], "  ", x$note[noted], collapse = "\n"), "\n", sep = "")
   invisible(x)
 }
 

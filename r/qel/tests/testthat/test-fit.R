@@ -107,6 +107,14 @@ test_that("anova is the library's likelihood-ratio test, one participant and all
   expect_identical(all$Df[3], 2)
   expect_error(anova(full[[1]], restricted[[1]]), "free parameters")
   expect_error(anova(restricted, full[1]), "the fits are of 2 and 1 participants", fixed = TRUE)
+  # A full fit short of its maximum: kept, with p = 1 and the library's note.
+  short <- suppressWarnings(qel_fit(trials, sigma = 0, max_iterations = 1, progress = FALSE))
+  stuck <- anova(equal, short)
+  expect_true(stuck$Statistic[1] < 0)
+  expect_identical(stuck[["Pr(>Chisq)"]][1], 1)
+  expect_match(stuck$note[1], "participant p01: the full fit (log L", fixed = TRUE)
+  expect_match(paste(capture.output(print(stuck)), collapse = "\n"), "Notes:\np01  participant p01: the full fit",
+               fixed = TRUE)
 })
 
 test_that("options are checked, and the library's refusals are raised once", {
