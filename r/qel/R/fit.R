@@ -283,7 +283,8 @@ fit_trials <- function(fit, what, argument = "newdata") {
 }
 
 predict.qel_fit <- function(object, newdata = NULL, ...) {
-  qel_predict(if (is.null(newdata)) fit_trials(object, "predict") else newdata, object)
+  qel_predict(if (is.null(newdata)) fit_trials(object, "predict")
+              else own_trials(object, newdata, "predict", "object", "newdata"), object)
 }
 
 simulate.qel_fit <- function(object, nsim = 1, seed = 1, newdata = NULL, ...) {
@@ -380,7 +381,10 @@ as.data.frame.qel_fit <- function(x, row.names = NULL, optional = FALSE, ...) gr
 
 model_text <- function(fit) {
   call <- if (inherits(fit, "qel_fits")) attr(fit, "call") else fit$call
-  if (is.null(call)) "" else paste(deparse(call, width.cutoff = 500), collapse = " ")
+  if (!is.null(call)) return(paste(deparse(call, width.cutoff = 500), collapse = " "))
+  # Fits loaded from a file: the options they were fitted with.
+  first <- if (inherits(fit, "qel_fits")) fit[[1]] else fit
+  if (length(first$options_text) && nzchar(first$options_text)) paste("loaded:", first$options_text) else ""
 }
 
 anova.qel_fit <- function(object, ...) {
@@ -575,10 +579,10 @@ log_likelihood <- function(trials, parameters, derivatives = FALSE) {
 
 qel_predict <- function(trials, parameters) {
   p <- library_parameters(parameters)
-  trials <- own_trials(parameters, trials, "predict")
+  trials <- own_trials(parameters, trials, "qel_predict")
   t <- design_table(trials)
   check_parameters(parameters, p, positions_of(t$frame))
-  warn_extrapolation(parameters, t, "predict")
+  warn_extrapolation(parameters, t, "qel_predict")
   conditions <- any(tolower(names(t$frame)) == "condition")
   if (conditions && !p$by_condition) {
     # One set for every condition, so that each row names its own.

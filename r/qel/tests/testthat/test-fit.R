@@ -209,8 +209,11 @@ test_that("a fit given trials of several participants uses its own participant's
   expect_identical(simulate(f, seed = 3, newdata = trials), simulate(f, seed = 3))
   expect_identical(goodness_of_fit(f, trials), goodness_of_fit(f))
   others <- trials[trials$participant != "P2", ]
+  expect_error(log_likelihood(others, f),
+               "log_likelihood: parameters is the fit of participant P2, who has no trials in trials (participants P1, P3).",
+               fixed = TRUE)
   expect_error(predict(f, others),
-               "predict: parameters is the fit of participant P2, who has no trials in trials (participants P1, P3).",
+               "predict: object is the fit of participant P2, who has no trials in newdata (participants P1, P3).",
                fixed = TRUE)
   # Trials of one participant are the fit's whatever their label.
   expect_identical(nrow(qel_predict(trials[trials$participant == "P1", ], f)), nrow(predict(fits[["P1"]])))
