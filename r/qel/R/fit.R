@@ -562,6 +562,12 @@ design_table <- function(trials) {
 
 log_likelihood <- function(trials, parameters, derivatives = FALSE) {
   derivatives <- truth(derivatives, "derivatives")
+  if (inherits(parameters, "qel_fits")) {
+    # Each participant's fit on that participant's trials, by participant.
+    if (is.character(trials) && length(trials) == 1) trials <- read_trials(trials)
+    out <- by_participant(parameters, function(f) log_likelihood(trials, f, derivatives))
+    return(if (derivatives) out else unlist(out))
+  }
   p <- library_parameters(parameters)
   t <- trials_table(own_trials(parameters, trials, "log_likelihood"))
   check_parameters(parameters, p, positions_of(t$frame))
@@ -578,6 +584,10 @@ log_likelihood <- function(trials, parameters, derivatives = FALSE) {
 }
 
 qel_predict <- function(trials, parameters) {
+  if (inherits(parameters, "qel_fits")) {
+    if (is.character(trials) && length(trials) == 1) trials <- read_trials(trials)
+    return(stacked(parameters, function(f) qel_predict(trials, f)))
+  }
   p <- library_parameters(parameters)
   trials <- own_trials(parameters, trials, "qel_predict")
   t <- design_table(trials)
@@ -608,6 +618,19 @@ qel_predict <- function(trials, parameters) {
 
 simulate_trials <- function(design, parameters, seed = 1) {
   seed <- whole(seed, "seed", 0, 2^53)
+  if (inherits(parameters, "qel_fits")) {
+    # Each fit its own participant's trials, participant i (from 1) with
+    # seed + i - 1, under the fit's participant.
+    if (is.character(design) && length(design) == 1) design <- read_trials(design)
+    frames <- lapply(seq_along(parameters), function(i) {
+      frame <- simulate_trials(design, parameters[[i]], seed + i - 1)
+      frame$participant <- rep(parameters[[i]]$participant, nrow(frame))
+      frame
+    })
+    out <- do.call(rbind, frames)
+    rownames(out) <- NULL
+    return(out)
+  }
   p <- library_parameters(parameters)
   t <- design_table(own_trials(parameters, design, "simulate_trials", trials_name = "design"))
   check_parameters(parameters, p, positions_of(t$frame))
@@ -644,10 +667,11 @@ stacked <- function(fits, f) {
   out
 }
 
-predict.qel_fits <- function(object, ...) stacked(Filter(function(f) f$ok, object), predict)
+predict.qel_fits <- function(object, newdata = NULL, ...)
+  stacked(Filter(function(f) f$ok, object), function(f) predict(f, newdata))
 
-simulate.qel_fits <- function(object, nsim = 1, seed = 1, ...) {
-  stacked(Filter(function(f) f$ok, object), function(f) simulate(f, nsim = nsim, seed = seed))
+simulate.qel_fits <- function(object, nsim = 1, seed = 1, newdata = NULL, ...) {
+  stacked(Filter(function(f) f$ok, object), function(f) simulate(f, nsim = nsim, seed = seed, newdata = newdata))
 }
 
 # ---- fits saved with what they rest on ------------------------------------------------

@@ -37,7 +37,10 @@ simulate_trials(design, parameters, seed = 1)
     (\dQuote{parameters.w adds up to 1.2; its values must add up to 1.}; per condition
     \code{parameters['cue'].C}). A fit given trials of several participants uses its own participant's
     trials, and stops naming the participant when they have none; trials of one participant are its own
-    whatever their label.}
+    whatever their label. Several participants' fits (\code{"qel_fits"}): each on its own
+    participant's trials; \code{log_likelihood} gives a value per participant, \code{qel_predict} the
+    rows of each participant, \code{simulate_trials} participant i (from 1) drawn with
+    \code{seed + i - 1}.}
   \item{derivatives}{\code{TRUE}: also the gradient and the expected information, by parameter name.}
   \item{seed}{Seed of the draws, a whole number from 0 to 2^53.}
 }

@@ -215,6 +215,11 @@ test_that("a fit given trials of several participants uses its own participant's
   expect_error(predict(f, others),
                "predict: object is the fit of participant P2, who has no trials in newdata (participants P1, P3).",
                fixed = TRUE)
+  # Several participants' fits: each on its own participant's trials.
+  expect_equal(log_likelihood(trials, fits), vapply(fits, function(x) as.numeric(logLik(x)), 0), tolerance = 1e-12)
+  expect_identical(qel_predict(trials, fits), predict(fits))
+  drawn <- simulate_trials(trials, fits, seed = 3)
+  expect_identical(drawn[drawn$participant == "P2", "reported"], simulate_trials(trials, f, seed = 4)$reported)
   # Trials of one participant are the fit's whatever their label.
   expect_identical(nrow(qel_predict(trials[trials$participant == "P1", ], f)), nrow(predict(fits[["P1"]])))
 })
