@@ -3,10 +3,14 @@
 # parametric bootstrap of the likelihood-ratio test; the fitting library's
 # own computations.
 
-goodness_of_fit <- function(fit) {
+goodness_of_fit <- function(fit, trials = NULL) {
   if (!inherits(fit, "qel_fit")) stop("goodness_of_fit needs the fit of one participant (qel_fit)", call. = FALSE)
   check_ok(fit)
-  unlist(.Call(C_qel_goodness_of_fit, trials_table(fit$trials)$table, library_fit(fit)))
+  trials <- if (is.null(trials)) fit_trials(fit, "goodness_of_fit", "trials")
+            else own_trials(fit, trials, "goodness_of_fit", "fit")
+  t <- trials_table(trials)
+  unlist(tryCatch(.Call(C_qel_goodness_of_fit, t$table, library_fit(fit)),
+                  error = function(e) stop(located(e, t$frame), call. = FALSE)))
 }
 
 compare_models <- function(..., labels = NULL) {
@@ -92,7 +96,7 @@ bootstrap_likelihood_ratio_test <- function(trials, restricted = list(), full = 
     data.frame(logLik_restricted = fits[[1]]$log_likelihood, logLik_full = fits[[2]]$log_likelihood,
                Statistic = test$statistic, Df = as.double(test$df), `Pr(>Chisq)` = test$p_value,
                p_plain = test$p_plain, null_distribution = test$null_distribution,
-               boundary = paste(test$boundary, collapse = "; "), bootstrap_sets = test$bootstrap_sets,
+               boundary = paste(test$boundary, collapse = "; "), note = test$note, bootstrap_sets = test$bootstrap_sets,
                check.names = FALSE, stringsAsFactors = FALSE)
   })
   table <- do.call(rbind, rows)

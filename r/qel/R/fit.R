@@ -22,17 +22,9 @@ numbers_of <- function(x, name) {
   as.double(x)
 }
 
-whole <- function(x, name, low, high) {
-  rule <- sprintf("%s must be a whole number from %s to %s", name, format(low, scientific = FALSE),
-                  format(high, scientific = FALSE))
-  if (!is_number(x) || is.na(x) || x != round(x) || x < low || x > high) stop(rule, call. = FALSE)
-  as.double(x)
-}
+whole <- function(x, name, low, high) checked(name, "whole_number", x, low = low, high = high)
 
-truth <- function(x, name) {
-  if (!isTRUE(x) && !isFALSE(x)) stop(name, " must be TRUE or FALSE", call. = FALSE)
-  x
-}
+truth <- function(x, name) checked(name, "flag", x)
 
 # A condition label as the trials hold it: non-empty text, or a number as
 # the condition column writes it.
@@ -80,41 +72,42 @@ fixed_by_condition_option <- function(x) {
   out
 }
 
-weight_groups_option <- function(x) {
-  rule <- "weight_groups must be a sequence of whole numbers from 1, one group per position"
-  if (is.null(x)) return(numeric(0))
-  if (!(is.double(x) || is.integer(x)) || any(!is.finite(x)) || any(x != round(x)) || any(abs(x) > 1e9))
-    stop(rule, call. = FALSE)
-  as.double(x)
-}
-
-capacity_model_option <- function(x) {
-  rule <- "capacity_model must be 'free', 'one' or 'mean'"
-  if (is.null(x) || identical(x, "")) return("free")
-  if (!is.character(x) || length(x) != 1 || is.na(x)) stop(rule, call. = FALSE)
-  if (!x %in% c("free", "one", "mean")) stop(sprintf("%s; got '%s'", rule, x), call. = FALSE)
-  x
-}
-
-# The library's options from those of qel_fit, their types checked here and
-# their values by the library.
+# The options of qel_fit as given, for the fitting library's checks (the
+# same for every host: no truthiness, truncation or rescaling; NULL leaves
+# an option at its default). per_condition and fixed_by_condition are read
+# here, their values checked by the library.
 fit_options <- function(C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
                         capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
                         per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
                         max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
                         min_trials_per_parameter = 10) {
-  list(C = one_number(C, "C"), w = numbers_of(w, "w"), equal_weights = truth(equal_weights, "equal_weights"),
-       weight_groups = weight_groups_option(weight_groups), alpha = one_number(alpha, "alpha"),
-       capacity = numbers_of(capacity, "capacity"), capacity_model = capacity_model_option(capacity_model),
-       t0 = one_number(t0, "t0"), sigma = one_number(sigma, "sigma"), mu = one_number(mu, "mu"),
+  list(C = C, w = w, equal_weights = equal_weights, weight_groups = weight_groups, alpha = alpha,
+       capacity = capacity, capacity_model = capacity_model, t0 = t0, sigma = sigma, mu = mu,
        per_condition = per_condition_option(per_condition),
-       fixed_by_condition = fixed_by_condition_option(fixed_by_condition),
-       kmax = if (is.null(kmax)) NULL else whole(kmax, "kmax", 0, 32),
-       starts = whole(starts, "starts", 1, 1e6), seed = whole(seed, "seed", 0, 4294967295),
-       max_iterations = whole(max_iterations, "max_iterations", 1, 1e9),
-       tolerance = one_number(tolerance, "tolerance"), threads = whole(threads, "threads", 0, 1e4),
-       progress = truth(progress, "progress"),
-       min_trials_per_parameter = one_number(min_trials_per_parameter, "min_trials_per_parameter"))
+       fixed_by_condition = fixed_by_condition_option(fixed_by_condition), kmax = kmax, starts = starts,
+       seed = seed, max_iterations = max_iterations, tolerance = tolerance, threads = threads, progress = progress,
+       min_trials_per_parameter = min_trials_per_parameter)
+}
+
+# One value through a check of the library's table ("number", "time",
+# "whole_number", "flag", "weights", "capacity"); the message names it as
+# `label` does.
+checked <- function(label, kind, x, sign = "any", low = 0, high = 0, positions = 0) {
+  .Call(C_qel_checked_value, label, kind, x, sign, c(low, high), as.integer(positions))
+}
+
+# One warning for every participant of a call whose fit failed or carries
+# warnings, of class "qel_fit_warning".
+warn_fits <- function(fits, where) {
+  lines <- unlist(lapply(fits, function(f) {
+    if (!f$ok) sprintf("participant %s: the fit failed: %s", f$participant, f$message)
+    else if (length(f$warnings)) sprintf("participant %s: %s", f$participant, paste(f$warnings, collapse = "; "))
+  }))
+  if (!length(lines)) return(invisible())
+  head <- if (length(fits) > 1) sprintf("%s: %d of %d participants' fits need a look", where, length(lines), length(fits))
+          else sprintf("%s: the fit needs a look", where)
+  warning(structure(class = c("qel_fit_warning", "warning", "condition"),
+                    list(message = paste0(head, "\n  ", paste(lines, collapse = "\n  ")), call = NULL)))
 }
 
 qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
@@ -143,8 +136,7 @@ qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_gr
   # alike: the caller's error, raised once.
   messages <- unique(vapply(results, function(r) if (r$ok) "" else r$message, ""))
   if (length(messages) == 1 && startsWith(messages, "fit options:")) stop(messages, call. = FALSE)
-  for (f in fits)
-    if (!f$ok) warning(sprintf("The fit of participant %s failed: %s", f$participant, f$message), call. = FALSE)
+  warn_fits(fits, "qel_fit")
   if (length(fits) == 1) return(fits[[1]])
   structure(fits, names = vapply(fits, function(f) as.character(f$participant), ""), call = call,
             class = "qel_fits")
@@ -162,9 +154,11 @@ fit_object <- function(r, trials, options, call) {
     names(r$mean_capacity) <- names(r$mean_capacity_se) <- r$mean_capacity_names
     if (length(r$capacity_profile)) names(r$capacity_profile) <- seq_along(r$capacity_profile) - 1
   }
-  r$trials <- trials
-  r$options <- options
-  r$call <- call
+  # Kept when NULL (a fit loaded from a file), so that $ never matches
+  # another field by a part of its name.
+  r["trials"] <- list(trials)
+  r["call_options"] <- list(options)
+  r["call"] <- list(call)
   class(r) <- "qel_fit"
   r
 }
@@ -175,7 +169,8 @@ library_fit <- function(fit) {
                       "by_condition", "estimate", "standard_error", "free", "at_bound", "covariance",
                       "mean_capacity_names", "mean_capacity", "mean_capacity_se", "capacity_model",
                       "capacity_profile", "capacity_K", "capacity_K_set", "log_likelihood", "n_free", "n_trials",
-                      "aic", "bic", "iterations", "converged", "warnings")]
+                      "aic", "bic", "iterations", "converged", "warnings", "trials_digest",
+                      "not_estimated", "options_text")]
   r$participant <- fit$participant_label
   r$estimate <- unname(r$estimate)
   r$standard_error <- unname(r$standard_error)
@@ -255,7 +250,7 @@ confint.qel_fit <- function(object, parm, level = 0.95, method = c("wald", "prof
     stop(sprintf("confint: '%s' is not a parameter of the fit; its parameters are %s", unknown[1],
                  paste(names, collapse = ", ")), call. = FALSE)
   r <- if (method == "wald") .Call(C_qel_confidence_intervals, library_fit(object), as.double(level))
-       else .Call(C_qel_profile_intervals, trials_table(object$trials)$table, library_fit(object), object$options,
+       else .Call(C_qel_profile_intervals, trials_table(fit_trials(object, "confint"))$table, library_fit(object), object$call_options,
                   parm, as.double(level))
   bounds <- matrix(NaN, length(parm), 2)
   at <- match(parm, r$names)
@@ -279,15 +274,27 @@ fit_parameters <- function(fit) {
   structure(fit$parameters, class = "qel_parameters")
 }
 
+# The trials a fit was fitted to; a fit loaded from a file holds none.
+fit_trials <- function(fit, what, argument = "newdata") {
+  if (is.null(fit$trials))
+    stop(sprintf("%s: the fit of participant %s was loaded from a file and holds no trials; give them as %s",
+                 what, fit$participant, argument), call. = FALSE)
+  fit$trials
+}
+
 predict.qel_fit <- function(object, newdata = NULL, ...) {
-  qel_predict(if (is.null(newdata)) object$trials else newdata, object)
+  qel_predict(if (is.null(newdata)) fit_trials(object, "predict")
+              else own_trials(object, newdata, "predict", "object", "newdata"), object)
 }
 
 simulate.qel_fit <- function(object, nsim = 1, seed = 1, newdata = NULL, ...) {
   nsim <- whole(nsim, "nsim", 1, 1e6)
   seed <- whole(if (is.null(seed)) 1 else seed, "seed", 0, 2^53)
-  design <- if (is.null(newdata)) object$trials else newdata
-  sims <- lapply(seq_len(nsim) - 1, function(i) simulate_trials(design, object, seed = seed + i)$reported)
+  design <- own_trials(object, if (is.null(newdata)) fit_trials(object, "simulate") else newdata, "simulate",
+                       "object", "newdata")
+  warn_extrapolation(object, design_table(design), "simulate")
+  sims <- lapply(seq_len(nsim) - 1, function(i)
+    suppressWarnings(simulate_trials(design, object, seed = seed + i)$reported, classes = "qel_extrapolation_warning"))
   out <- as.data.frame(sims, stringsAsFactors = FALSE)
   names(out) <- paste0("sim_", seq_len(nsim))
   attr(out, "seed") <- seed
@@ -374,7 +381,10 @@ as.data.frame.qel_fit <- function(x, row.names = NULL, optional = FALSE, ...) gr
 
 model_text <- function(fit) {
   call <- if (inherits(fit, "qel_fits")) attr(fit, "call") else fit$call
-  if (is.null(call)) "" else paste(deparse(call, width.cutoff = 500), collapse = " ")
+  if (!is.null(call)) return(paste(deparse(call, width.cutoff = 500), collapse = " "))
+  # Fits loaded from a file: the options they were fitted with.
+  first <- if (inherits(fit, "qel_fits")) fit[[1]] else fit
+  if (length(first$options_text) && nzchar(first$options_text)) paste("loaded:", first$options_text) else ""
 }
 
 anova.qel_fit <- function(object, ...) {
@@ -397,6 +407,9 @@ anova.qel_fit <- function(object, ...) {
                paste0(sprintf("Model %d: %s", seq_along(models), vapply(models, model_text, "")), collapse = "\n"),
                paste0("\nNull distribution", if (length(tests) > 1) "s", ": ",
                       paste(vapply(tests, function(t) t$null_distribution, ""), collapse = "; "), "\n"))
+  # Why a statistic cannot be trusted (the full fit short of its maximum).
+  notes <- vapply(tests, function(t) t$note, "")
+  for (i in which(nzchar(notes))) heading <- c(heading, sprintf("Note (Model %d): %s\n", i + 1, notes[i]))
   structure(table, heading = heading, tests = tests, class = c("anova", "data.frame"))
 }
 
@@ -415,11 +428,12 @@ anova.qel_fits <- function(object, ...) {
   row <- function(a, b, test) {
     if (is.null(test))
       return(data.frame(logLik_restricted = NaN, logLik_full = NaN, Statistic = NaN, Df = NaN,
-                        `Pr(>Chisq)` = NaN, p_plain = NaN, null_distribution = "", boundary = "",
+                        `Pr(>Chisq)` = NaN, p_plain = NaN, null_distribution = "", boundary = "", note = "",
                         check.names = FALSE, stringsAsFactors = FALSE))
     data.frame(logLik_restricted = a, logLik_full = b, Statistic = test$statistic, Df = as.double(test$df),
                `Pr(>Chisq)` = test$p_value, p_plain = test$p_plain, null_distribution = test$null_distribution,
-               boundary = paste(test$boundary, collapse = "; "), check.names = FALSE, stringsAsFactors = FALSE)
+               boundary = paste(test$boundary, collapse = "; "), note = test$note, check.names = FALSE,
+               stringsAsFactors = FALSE)
   }
   ok <- vapply(seq_along(object), function(i) object[[i]]$ok && full[[i]]$ok, TRUE)
   rows <- lapply(seq_along(object), function(i) {
@@ -445,13 +459,15 @@ anova.qel_fits <- function(object, ...) {
 # The numbers as anova tables print them; the null distribution of each
 # row below them.
 print.qel_anova <- function(x, ...) {
-  text <- c("null_distribution", "boundary")
+  text <- intersect(c("null_distribution", "boundary", "note"), names(x))
   numbers <- x[, setdiff(names(x), text), drop = FALSE]
   class(numbers) <- c("anova", "data.frame")
   attr(numbers, "heading") <- attr(x, "heading")
   print(numbers, ...)
   cat("\nNull distributions:\n")
   cat(paste0(format(rownames(x)), "  ", x$null_distribution, collapse = "\n"), "\n")
+  noted <- if (is.null(x$note)) integer(0) else which(nzchar(x$note))
+  if (length(noted)) cat("\nNotes:\n", paste0(rownames(x)[noted], "  ", x$note[noted], collapse = "\n"), "\n", sep = "")
   invisible(x)
 }
 
@@ -483,6 +499,61 @@ library_parameters <- function(parameters) {
   stop(rule, call. = FALSE)
 }
 
+# The trials of a fit's own participant among trials of several (the
+# trials as they are when they hold one participant, whatever the label).
+# `at` names the fit's argument, `trials_name` the trials'.
+own_trials <- function(parameters, trials, what, at = "parameters", trials_name = "trials") {
+  if (!inherits(parameters, "qel_fit")) return(trials)
+  if (is.character(trials) && length(trials) == 1) trials <- read_trials(trials)
+  column <- if (is.data.frame(trials)) which(tolower(names(trials)) == "participant") else integer(0)
+  if (!length(column)) return(trials)
+  labels <- as.character(trials[[column[1]]])
+  who <- unique(labels)
+  if (length(who) <= 1) return(trials)
+  label <- as.character(parameters$participant_label)
+  if (label %in% who) return(trials[labels == label, , drop = FALSE])
+  shown <- paste0(paste(utils::head(who, 8), collapse = ", "),
+                  if (length(who) > 8) sprintf(", .. (%d in all)", length(who)) else "")
+  stop(sprintf("%s: %s is the fit of participant %s, who has no trials in %s (participants %s).", what, at, label,
+               trials_name, shown), call. = FALSE)
+}
+
+# The warning that trials need parameters the fit did not estimate (alpha
+# of a fit without distractors, mu of one without unmasked trials), of
+# class "qel_extrapolation_warning".
+warn_extrapolation <- function(parameters, t, what) {
+  if (!inherits(parameters, "qel_fit") || !parameters$ok) return(invisible())
+  note <- tryCatch(.Call(C_qel_not_estimated, library_fit(parameters), t$table), error = function(e) "")
+  if (nzchar(note))
+    warning(structure(class = c("qel_extrapolation_warning", "warning", "condition"),
+                      list(message = paste0(what, ": ", note), call = NULL)))
+  invisible()
+}
+
+# The number of positions of trials (0 when their displays cannot tell).
+positions_of <- function(frame) {
+  column <- which(tolower(names(frame)) == "display")
+  if (!length(column) || !nrow(frame)) return(0L)
+  as.integer(nchar(as.character(frame[[column[1]]][1])))
+}
+
+# Parameters a user gives through the library's checks, named as
+# parameters.C (parameters['cue'].C per condition); a fit's are its own.
+check_parameters <- function(parameters, p, positions) {
+  if (inherits(parameters, "qel_fit")) return(invisible())
+  sets <- if (p$by_condition) structure(p$values$values, names = sprintf("parameters['%s']", p$values$labels))
+          else list(parameters = p$values)
+  for (where in names(sets)) {
+    q <- sets[[where]]
+    for (rule in list(c("C", "number", "non_negative"), c("alpha", "number", "non_negative"), c("t0", "time", "any"),
+                      c("sigma", "time", "non_negative"), c("mu", "time", "non_negative")))
+      checked(paste0(where, ".", rule[1]), rule[2], q[[rule[1]]], rule[3])
+    checked(paste0(where, ".w"), "weights", q$w, positions = positions)
+    checked(paste0(where, ".capacity"), "capacity", q$capacity, positions = positions)
+  }
+  invisible()
+}
+
 # A design: trials whose reported column may be left out.
 design_table <- function(trials) {
   if (is.data.frame(trials) && !any(tolower(names(trials)) == "reported")) trials$reported <- ""
@@ -490,9 +561,16 @@ design_table <- function(trials) {
 }
 
 log_likelihood <- function(trials, parameters, derivatives = FALSE) {
-  truth(derivatives, "derivatives")
+  derivatives <- truth(derivatives, "derivatives")
+  if (inherits(parameters, "qel_fits")) {
+    # Each participant's fit on that participant's trials, by participant.
+    if (is.character(trials) && length(trials) == 1) trials <- read_trials(trials)
+    out <- by_participant(parameters, function(f) log_likelihood(trials, f, derivatives))
+    return(if (derivatives) out else unlist(out))
+  }
   p <- library_parameters(parameters)
-  t <- trials_table(trials)
+  t <- trials_table(own_trials(parameters, trials, "log_likelihood"))
+  check_parameters(parameters, p, positions_of(t$frame))
   r <- tryCatch(.Call(C_qel_log_likelihood, t$table, p$values, p$by_condition, as.integer(p$kmax), derivatives),
                 error = function(e) stop(located(e, t$frame), call. = FALSE))
   if (!derivatives) return(r$value)
@@ -506,8 +584,15 @@ log_likelihood <- function(trials, parameters, derivatives = FALSE) {
 }
 
 qel_predict <- function(trials, parameters) {
+  if (inherits(parameters, "qel_fits")) {
+    if (is.character(trials) && length(trials) == 1) trials <- read_trials(trials)
+    return(stacked(parameters, function(f) qel_predict(trials, f)))
+  }
   p <- library_parameters(parameters)
+  trials <- own_trials(parameters, trials, "qel_predict")
   t <- design_table(trials)
+  check_parameters(parameters, p, positions_of(t$frame))
+  warn_extrapolation(parameters, t, "qel_predict")
   conditions <- any(tolower(names(t$frame)) == "condition")
   if (conditions && !p$by_condition) {
     # One set for every condition, so that each row names its own.
@@ -533,8 +618,23 @@ qel_predict <- function(trials, parameters) {
 
 simulate_trials <- function(design, parameters, seed = 1) {
   seed <- whole(seed, "seed", 0, 2^53)
+  if (inherits(parameters, "qel_fits")) {
+    # Each fit its own participant's trials, participant i (from 1) with
+    # seed + i - 1, under the fit's participant.
+    if (is.character(design) && length(design) == 1) design <- read_trials(design)
+    frames <- lapply(seq_along(parameters), function(i) {
+      frame <- simulate_trials(design, parameters[[i]], seed + i - 1)
+      frame$participant <- rep(parameters[[i]]$participant, nrow(frame))
+      frame
+    })
+    out <- do.call(rbind, frames)
+    rownames(out) <- NULL
+    return(out)
+  }
   p <- library_parameters(parameters)
-  t <- design_table(design)
+  t <- design_table(own_trials(parameters, design, "simulate_trials", trials_name = "design"))
+  check_parameters(parameters, p, positions_of(t$frame))
+  warn_extrapolation(parameters, t, "simulate_trials")
   trials_frame(tryCatch(.Call(C_qel_simulate, t$table, p$values, p$by_condition, seed),
                         error = function(e) stop(located(e, t$frame), call. = FALSE)))
 }
@@ -567,8 +667,35 @@ stacked <- function(fits, f) {
   out
 }
 
-predict.qel_fits <- function(object, ...) stacked(Filter(function(f) f$ok, object), predict)
+predict.qel_fits <- function(object, newdata = NULL, ...)
+  stacked(Filter(function(f) f$ok, object), function(f) predict(f, newdata))
 
-simulate.qel_fits <- function(object, nsim = 1, seed = 1, ...) {
-  stacked(Filter(function(f) f$ok, object), function(f) simulate(f, nsim = nsim, seed = seed))
+simulate.qel_fits <- function(object, nsim = 1, seed = 1, newdata = NULL, ...) {
+  stacked(Filter(function(f) f$ok, object), function(f) simulate(f, nsim = nsim, seed = seed, newdata = newdata))
+}
+
+# ---- fits saved with what they rest on ------------------------------------------------
+
+# The library's file of fits: text, each double as %.17g so that it reads
+# back bit for bit, with each fit's trials_digest and options; the same
+# file as Python's qel.save_fits and Octave's qelsavefit write.
+save_fits <- function(fits, path) {
+  if (inherits(fits, "qel_fit")) fits <- list(fits)
+  else if (inherits(fits, "qel_fits")) fits <- unclass(fits)
+  else stop("save_fits needs fits of qel_fit (one participant's or several)", call. = FALSE)
+  if (!is.character(path) || length(path) != 1 || is.na(path))
+    stop("path must be the name of the file to write", call. = FALSE)
+  .Call(C_qel_save_fits, lapply(fits, library_fit), path.expand(path))
+  invisible(path)
+}
+
+# Fits as save_fits (or another host) wrote them: a qel_fit, or qel_fits
+# for several. They compare, test and predict as the fits did; they hold no
+# trials, so predictions and simulations need the trials given.
+load_fits <- function(path) {
+  if (!is.character(path) || length(path) != 1 || is.na(path))
+    stop("path must be the name of a file of fits", call. = FALSE)
+  fits <- lapply(.Call(C_qel_load_fits, path.expand(path)), fit_object, trials = NULL, options = NULL, call = NULL)
+  if (length(fits) == 1) return(fits[[1]])
+  structure(fits, names = vapply(fits, function(f) as.character(f$participant), ""), class = "qel_fits")
 }

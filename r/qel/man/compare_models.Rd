@@ -15,7 +15,7 @@ All three are the fitting library's, the same as Python's \code{qel.compare_mode
 }
 \usage{
 compare_models(..., labels = NULL)
-goodness_of_fit(fit)
+goodness_of_fit(fit, trials = NULL)
 bootstrap_likelihood_ratio_test(trials, restricted = list(), full = list(), sets = 99, seed = 1)
 }
 \arguments{
@@ -23,7 +23,9 @@ bootstrap_likelihood_ratio_test(trials, restricted = list(), full = list(), sets
     several participants' fits of the same participants in every model; or one list of them.}
   \item{labels}{Labels of the models; default their names, or \dQuote{model 1}, \dQuote{model 2}, ...}
   \item{fit}{A fit of one participant.}
-  \item{trials}{A data.frame of trials or a CSV file; every participant is tested on their own.}
+  \item{trials}{A data.frame of trials or a CSV file. \code{bootstrap_likelihood_ratio_test}: every
+    participant is tested on their own. \code{goodness_of_fit}: by default the fit's own trials (needed
+    for a fit loaded by \code{\link{load_fits}}); of several participants, those of the fit's.}
   \item{restricted, full}{The options of \code{\link{qel_fit}} for the two models, named lists, for
     example \code{restricted = list(sigma = 0)}.}
   \item{sets}{Simulated data sets, 1 to 1000000.}

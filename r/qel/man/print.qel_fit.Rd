@@ -68,7 +68,8 @@ trials).
     \code{"profile"}: profile-likelihood intervals, each end found by refits with the parameter held
     fixed (slower; the fitting library's \code{profile_intervals}).}
   \item{newdata}{Trials (or a design without the \code{reported} column) to predict or simulate in
-    place of the fit's own.}
+    place of the fit's own (needed for a fit loaded by \code{\link{load_fits}}); of several
+    participants, those of the fit's participant.}
   \item{nsim}{Number of data sets.}
   \item{seed}{Seed of the first data set; set i uses \code{seed + i - 1}. The same seed gives the same
     data in every host.}

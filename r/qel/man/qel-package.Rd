@@ -13,8 +13,9 @@ short-term store of random capacity K, with derivatives (\code{\link{encoding_pr
 \code{\link{distractor_sets_probability}}, \code{\link{distractor_encoding_probability}}); trials as
 data.frames (\code{\link{read_trials}}); maximum-likelihood fits per participant with R's generics
 (\code{\link{qel_fit}}, \code{\link{anova.qel_fit}}, \code{\link{plot.qel_fit}},
-\code{\link{as.data.frame.qel_fits}}). The same compiled core and fitting library as the Octave
-plug-ins and the Python package, with the same numbers, options and messages.
+\code{\link{as.data.frame.qel_fits}}), saved and loaded with what they rest on
+(\code{\link{save_fits}}). The same compiled core and fitting library as the Octave plug-ins and the
+Python package, with the same numbers, options and messages.
 }
 \examples{
 fit <- qel_fit(read_trials(system.file("extdata", "example_experiment.csv", package = "qel")))

@@ -89,9 +89,18 @@ For one participant an object of class \code{"qel_fit"}, a list with (among othe
 parameters), \code{capacity_model}, \code{capacity_profile}, \code{capacity_K}, \code{capacity_K_set},
 \code{log_likelihood}, \code{n_free}, \code{n_trials}, \code{aic}, \code{bic}, \code{iterations},
 \code{converged}, \code{warnings} (plain sentences: stopped before converging, a singular information,
-few trials per free parameter), and \code{trials} (the participant's trials). For several participants an object of
-class \code{"qel_fits"}, a list of them named by participant. A participant whose fit fails gets
-\code{ok = FALSE} and its message, with a warning; the others go on.
+few trials per free parameter, ended at its start values, a parameter the trials do not inform),
+\code{trials_digest} (the identity of the participant's trials, the same in every host: comparisons
+refuse fits of different trials), \code{not_estimated} (parameters the trials could not inform, left at
+their defaults: \code{alpha} without distractors, \code{mu} without unmasked trials),
+\code{options_text} (the options as \code{key=value} text) and \code{trials} (the participant's
+trials). For several participants an object of class \code{"qel_fits"}, a list of them named by
+participant. A participant whose fit fails gets \code{ok = FALSE} and its message; the others go on.
+
+Fits that failed or carry warnings raise one warning per call, of class \code{"qel_fit_warning"},
+naming each participant concerned (\dQuote{qel_fit: 1 of 2 participants' fits need a look}, then a line
+per participant); \code{suppressWarnings(..., classes = "qel_fit_warning")} silences it. Fits are saved
+and loaded with \code{\link{save_fits}}.
 
 The generics: \code{\link[=print.qel_fit]{print}}, \code{summary}, \code{coef}, \code{vcov},
 \code{confint}, \code{logLik} (so \code{AIC} and \code{BIC}), \code{nobs}, \code{predict},
@@ -99,10 +108,13 @@ The generics: \code{\link[=print.qel_fit]{print}}, \code{summary}, \code{coef}, 
 \code{\link[=as.data.frame.qel_fits]{as.data.frame}} (the group table).
 }
 \section{Errors}{
-Bad trials: the library's message naming the line and field, or the row and column. Options: their type
-is checked here (\dQuote{capacity_model must be 'free', 'one' or 'mean'; got 'two'}), their values by
-the fitting library, whose refusals start with \dQuote{fit options:} and are raised once (\dQuote{fit
-options: give fixed weights or equal weights, not both}).
+Bad trials: the library's message naming the line and field, or the row and column. Options: every one
+through the fitting library's checks, the same as Python's and Octave's, with the same messages
+(\dQuote{Option sigma must not be negative.}, \dQuote{Option kmax must be a whole number from 0 to 4.},
+\dQuote{Options w and equal_weights both fix the weights; give one of them.}): no truthiness,
+truncation or rescaling (a flag is \code{TRUE}, \code{FALSE}, 1 or 0; a whole number is whole; weights
+and capacity probabilities add up to 1), and \code{NULL} leaves an option at its default. Refusals
+that depend on the trials start with \dQuote{fit options:} and are raised once.
 }
 \seealso{\code{\link{read_trials}}, \code{\link{print.qel_fit}}, \code{\link{anova.qel_fit}},
 \code{\link{plot.qel_fit}}, \code{\link{qel_parameters}}}

@@ -33,9 +33,16 @@ simulate_trials(design, parameters, seed = 1)
   \item{design}{The trials whose conditions are simulated; a \code{reported} column is replaced and may
     be left out.}
   \item{parameters}{One set of \code{qel_parameters}, a named list of them by experimental condition,
-    or a fit of \code{\link{qel_fit}}.}
+    or a fit of \code{\link{qel_fit}}. Given by the user, they go through the fitting library's checks
+    (\dQuote{parameters.w adds up to 1.2; its values must add up to 1.}; per condition
+    \code{parameters['cue'].C}). A fit given trials of several participants uses its own participant's
+    trials, and stops naming the participant when they have none; trials of one participant are its own
+    whatever their label. Several participants' fits (\code{"qel_fits"}): each on its own
+    participant's trials; \code{log_likelihood} gives a value per participant, \code{qel_predict} the
+    rows of each participant, \code{simulate_trials} participant i (from 1) drawn with
+    \code{seed + i - 1}.}
   \item{derivatives}{\code{TRUE}: also the gradient and the expected information, by parameter name.}
-  \item{seed}{Seed of the draws.}
+  \item{seed}{Seed of the draws, a whole number from 0 to 2^53.}
 }
 \value{
 \code{log_likelihood}: a number, or a list with \code{value}, \code{gradient} and \code{information}.
@@ -44,6 +51,11 @@ mask, exposure) with \code{n}, \code{mean_score}, \code{observed_mean}, \code{ob
 list columns \code{score} (P(score = j), j = 0..targets), \code{observed_score}, \code{position},
 \code{observed_position}, \code{observed_position_se}. \code{simulate_trials}: the design with the
 drawn \code{reported} column.
+
+Predicting or simulating, from a fit, trials that need a parameter it did not estimate (\code{alpha} of a
+fit without distractors, \code{mu} of one without unmasked trials) warns once per call, of class
+\code{"qel_extrapolation_warning"}, naming the parameters; \code{predict} and \code{simulate} of a fit
+do the same.
 }
 \seealso{\code{\link{qel_fit}}}
 \examples{

@@ -4,6 +4,7 @@
 // Ctrl-C. R objects are read and made on R's thread only, before and after
 // the library's work; the library's worker threads never see R.
 #include "model_fit.h"
+#include "option_checks.h"
 #include "r_host.h"
 #include "trials.h"
 
@@ -27,16 +28,6 @@ std::vector<std::string> texts(SEXP x) {
 std::vector<double> numbers(SEXP x) {
     if (Rf_isNull(x)) return {};
     return Rcpp::as<std::vector<double>>(x);
-}
-
-std::optional<double> optional_number(const List& l, const char* name) {
-    if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
-    return Rcpp::as<double>(l[name]);
-}
-
-std::optional<std::vector<double>> optional_numbers(const List& l, const char* name) {
-    if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
-    return numbers(l[name]);
 }
 
 Rcpp::LogicalVector logicals(const std::vector<char>& flags) {
@@ -181,52 +172,115 @@ qelfit::CapacityModel capacity_model_of(const std::string& name) {
     throw std::invalid_argument("capacity_model must be 'free', 'one' or 'mean'; got '" + name + "'");
 }
 
+// An R value as the library's checks take it: doubles and integers as
+// numbers (NA as NaN), logicals as logicals (NA refused as of no class the
+// checks take), one string as text, NULL as empty; a matrix with more than
+// one row and column is no vector.
+qelfit::OptionValue option_value(SEXP x) {
+    using Class = qelfit::OptionValue::Class;
+    qelfit::OptionValue v;
+    if (Rf_isNull(x)) {
+        v.type = Class::number;
+        return v;
+    }
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    if (!Rf_isNull(dim)) {
+        int big = 0;
+        for (R_xlen_t i = 0; i < Rf_xlength(dim); ++i) big += INTEGER(dim)[i] > 1;
+        v.is_vector = big <= 1;
+    }
+    const R_xlen_t n = Rf_xlength(x);
+    if (Rf_isFactor(x) || Rf_inherits(x, "Date") || Rf_inherits(x, "POSIXt")) return v;
+    switch (TYPEOF(x)) {
+        case REALSXP:
+            v.type = Class::number;
+            v.values.assign(REAL(x), REAL(x) + n);
+            return v;
+        case INTSXP:
+            v.type = Class::number;
+            for (R_xlen_t i = 0; i < n; ++i)
+                v.values.push_back(INTEGER(x)[i] == NA_INTEGER ? NAN : static_cast<double>(INTEGER(x)[i]));
+            return v;
+        case LGLSXP:
+            for (R_xlen_t i = 0; i < n; ++i) {
+                if (LOGICAL(x)[i] == NA_LOGICAL) return v;
+                v.values.push_back(LOGICAL(x)[i] ? 1 : 0);
+            }
+            v.type = Class::logical;
+            return v;
+        case STRSXP:
+            if (n == 1 && STRING_ELT(x, 0) != NA_STRING) {
+                v.type = Class::text;
+                v.text = CHAR(STRING_ELT(x, 0));
+            }
+            return v;
+        default: return v;
+    }
+}
+
 qelfit::FixedValues fixed_values_of(SEXP x) {
     List l(x);
     qelfit::FixedValues f;
-    f.C = optional_number(l, "C");
-    f.alpha = optional_number(l, "alpha");
-    f.t0 = optional_number(l, "t0");
-    f.sigma = optional_number(l, "sigma");
-    f.mu = optional_number(l, "mu");
-    f.w = optional_numbers(l, "w");
-    f.capacity = optional_numbers(l, "capacity");
+    auto number = [&](const char* name) -> std::optional<double> {
+        if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
+        return Rcpp::as<double>(l[name]);
+    };
+    auto vector = [&](const char* name) -> std::optional<std::vector<double>> {
+        if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
+        return numbers(l[name]);
+    };
+    f.C = number("C");
+    f.alpha = number("alpha");
+    f.t0 = number("t0");
+    f.sigma = number("sigma");
+    f.mu = number("mu");
+    f.w = vector("w");
+    f.capacity = vector("capacity");
     return f;
 }
 
-// The options as the R side has checked their types: a named list, NULL
-// for an option left free or at its default.
-qelfit::FitOptions fit_options(SEXP options_) {
+// The options of qel_fit as given (a named list; NULL leaves an option at
+// its default), each through the library's checks for trials of
+// `positions` positions. per_condition and fixed_by_condition come as the
+// R side has read them (their names and numbers); their values are checked
+// here with the rest.
+qelfit::FitOptions fit_options(SEXP options_, int positions) {
     List l(options_);
     qelfit::FitOptions o;
-    o.C = optional_number(l, "C");
-    o.alpha = optional_number(l, "alpha");
-    o.t0 = optional_number(l, "t0");
-    o.sigma = optional_number(l, "sigma");
-    o.mu = optional_number(l, "mu");
-    o.w = optional_numbers(l, "w");
-    o.capacity = optional_numbers(l, "capacity");
-    o.equal_weights = Rcpp::as<bool>(l["equal_weights"]);
-    for (double g : numbers(l["weight_groups"])) o.weight_groups.push_back(static_cast<int>(g));
-    o.capacity_model = capacity_model_of(Rcpp::as<std::string>(l["capacity_model"]));
-    o.per_condition = texts(l["per_condition"]);
-    if (!Rf_isNull(l["fixed_by_condition"])) {
-        List fixed(l["fixed_by_condition"]);
-        std::vector<std::string> labels = texts(fixed.attr("names"));
-        for (R_xlen_t i = 0; i < fixed.size(); ++i)
-            o.fixed_by_condition[labels[static_cast<std::size_t>(i)]] = fixed_values_of(fixed[i]);
+    bool progress = true;
+    const std::vector<std::string> names = texts(l.attr("names"));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SEXP value = l[static_cast<R_xlen_t>(i)];
+        if (names[i] == "per_condition") {
+            o.per_condition = texts(value);
+        } else if (names[i] == "fixed_by_condition") {
+            if (Rf_isNull(value)) continue;
+            List fixed(value);
+            std::vector<std::string> labels = texts(fixed.attr("names"));
+            for (R_xlen_t j = 0; j < fixed.size(); ++j)
+                o.fixed_by_condition[labels[static_cast<std::size_t>(j)]] = fixed_values_of(fixed[j]);
+        } else {
+            qelfit::set_fit_option(o, names[i], option_value(value), positions, &progress);
+        }
     }
-    if (!Rf_isNull(l["kmax"])) o.kmax = Rcpp::as<int>(l["kmax"]);
-    o.starts = Rcpp::as<int>(l["starts"]);
-    o.seed = static_cast<unsigned>(Rcpp::as<double>(l["seed"]));
-    o.max_iterations = Rcpp::as<int>(l["max_iterations"]);
-    o.tolerance = Rcpp::as<double>(l["tolerance"]);
-    o.threads = Rcpp::as<int>(l["threads"]);
-    if (l.containsElementNamed("min_trials_per_parameter") && !Rf_isNull(l["min_trials_per_parameter"]))
-        o.min_trials_per_parameter = Rcpp::as<double>(l["min_trials_per_parameter"]);
-    if (Rcpp::as<bool>(l["progress"]))
-        o.progress = [](const std::string& line) { REprintf("qel_fit: %s\n", line.c_str()); };
+    qelfit::check_fit_option_values(o, positions);
+    if (progress) o.progress = [](const std::string& line) { REprintf("qel_fit: %s\n", line.c_str()); };
     return o;
+}
+
+// One value through a check of the table, as an R number: kind "number",
+// "time", "whole_number", "flag", "weights" or "capacity".
+SEXP checked_value(const std::string& label, const std::string& kind, SEXP x, const std::string& sign, double low,
+                   double high, int positions) {
+    const qelfit::OptionValue v = option_value(x);
+    const qelfit::Sign s = sign == "positive" ? qelfit::Sign::positive
+                           : sign == "non_negative" ? qelfit::Sign::non_negative : qelfit::Sign::any;
+    if (kind == "number" || kind == "time") return Rcpp::wrap(qelfit::checked_number(label, v, s, kind == "time"));
+    if (kind == "whole_number") return Rcpp::wrap(qelfit::checked_whole_number(label, v, low, high));
+    if (kind == "flag") return Rcpp::wrap(qelfit::checked_flag(label, v));
+    if (kind == "weights") return Rcpp::wrap(qelfit::checked_weights(label, v, positions));
+    if (kind == "capacity") return Rcpp::wrap(qelfit::checked_capacity(label, v, positions));
+    throw std::logic_error("checked_value: unknown kind " + kind);
 }
 
 Rcpp::NumericMatrix square(const std::vector<double>& row_major, std::size_t n) {
@@ -278,6 +332,9 @@ List fit_list(const qelfit::FitResult& f) {
     out["iterations"] = f.iterations;
     out["converged"] = f.converged;
     out["warnings"] = Rcpp::wrap(f.warnings);
+    out["trials_digest"] = f.trials_digest;
+    out["not_estimated"] = Rcpp::wrap(f.not_estimated);
+    out["options_text"] = f.options;
     return out;
 }
 
@@ -312,6 +369,9 @@ qelfit::FitResult fit_result_of(SEXP x) {
     f.iterations = Rcpp::as<int>(l["iterations"]);
     f.converged = Rcpp::as<bool>(l["converged"]);
     if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
+    if (l.containsElementNamed("trials_digest")) f.trials_digest = Rcpp::as<std::string>(l["trials_digest"]);
+    if (l.containsElementNamed("not_estimated")) f.not_estimated = texts(l["not_estimated"]);
+    if (l.containsElementNamed("options_text")) f.options = Rcpp::as<std::string>(l["options_text"]);
     return f;
 }
 
@@ -331,7 +391,7 @@ List test_list(const qelfit::LikelihoodRatioTest& t) {
     return List::create(Named("statistic") = t.statistic, Named("df") = t.df, Named("p_value") = t.p_value,
                         Named("p_plain") = t.p_plain, Named("null_distribution") = t.null_distribution,
                         Named("boundary") = t.boundary, Named("weights") = t.weights,
-                        Named("bootstrap_sets") = t.bootstrap_sets);
+                        Named("bootstrap_sets") = t.bootstrap_sets, Named("note") = t.note);
 }
 
 // One set of parameters (is_conditions FALSE) or one per condition.
@@ -369,7 +429,7 @@ SEXP qel_write_trials_csv(SEXP table_, SEXP path_) {
 SEXP qel_fit_participants(SEXP table_, SEXP options_) {
     QEL_BEGIN
     const qelfit::Trials trials = trials_of(table_);
-    const qelfit::FitOptions options = fit_options(options_);
+    const qelfit::FitOptions options = fit_options(options_, trials.positions);
     const std::vector<qelfit::FitResult> fits =
         rqel::stoppable([&] { return qelfit::fit_participants(trials, options); });
     List out;
@@ -394,7 +454,7 @@ SEXP qel_profile_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP names_, S
     QEL_BEGIN
     const qelfit::Trials trials = trials_of(table_);
     const qelfit::FitResult f = fit_result_of(fit_);
-    const qelfit::FitOptions options = fit_options(options_);
+    const qelfit::FitOptions options = fit_options(options_, trials.positions);
     const std::vector<std::string> names = texts(names_);
     const double level = Rcpp::as<double>(level_);
     return intervals_list(rqel::stoppable([&] { return qelfit::profile_intervals(trials, f, options, names, level); }));
@@ -506,7 +566,8 @@ SEXP qel_simulate(SEXP table_, SEXP parameters_, SEXP by_condition_, SEXP seed_)
 SEXP qel_bootstrap_test(SEXP table_, SEXP restricted_, SEXP full_, SEXP sets_, SEXP seed_) {
     QEL_BEGIN
     const qelfit::Trials trials = trials_of(table_);
-    const qelfit::FitOptions restricted = fit_options(restricted_), full = fit_options(full_);
+    const qelfit::FitOptions restricted = fit_options(restricted_, trials.positions),
+                             full = fit_options(full_, trials.positions);
     const int sets = Rcpp::as<int>(sets_);
     const unsigned seed = static_cast<unsigned>(Rcpp::as<double>(seed_));
     return test_list(rqel::stoppable(
@@ -565,6 +626,40 @@ SEXP qel_parameter_names(SEXP positions_, SEXP kmax_, SEXP conditions_, SEXP per
     QEL_END
 }
 
+SEXP qel_checked_value(SEXP label_, SEXP kind_, SEXP x_, SEXP sign_, SEXP range_, SEXP positions_) {
+    QEL_BEGIN
+    const std::vector<double> range = numbers(range_);
+    return checked_value(Rcpp::as<std::string>(label_), Rcpp::as<std::string>(kind_), x_, Rcpp::as<std::string>(sign_),
+                         range.at(0), range.at(1), Rcpp::as<int>(positions_));
+    QEL_END
+}
+
+SEXP qel_save_fits(SEXP fits_, SEXP path_) {
+    QEL_BEGIN
+    qelfit::write_fits(fit_results_of(fits_), Rcpp::as<std::string>(path_));
+    return R_NilValue;
+    QEL_END
+}
+
+SEXP qel_load_fits(SEXP path_) {
+    QEL_BEGIN
+    List out;
+    for (const qelfit::FitResult& f : qelfit::read_fits(Rcpp::as<std::string>(path_))) out.push_back(fit_list(f));
+    return out;
+    QEL_END
+}
+
+// The sentence of the extrapolation warning for predicting or simulating
+// these trials from this fit; empty when the fit estimated all they need.
+SEXP qel_not_estimated(SEXP fit_, SEXP table_) {
+    QEL_BEGIN
+    const qelfit::FitResult f = fit_result_of(fit_);
+    const qelfit::Trials trials = trials_of(table_);
+    const std::vector<std::string> names = qelfit::not_estimated_for(f, trials);
+    return Rcpp::wrap(names.empty() ? std::string() : qelfit::not_estimated_message(f, names));
+    QEL_END
+}
+
 SEXP qel_call_plugin(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef kCallMethods[] = {
@@ -587,6 +682,10 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_compare_models", reinterpret_cast<DL_FUNC>(&qel_compare_models), 2},
     {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
     {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},
+    {"qel_checked_value", reinterpret_cast<DL_FUNC>(&qel_checked_value), 6},
+    {"qel_save_fits", reinterpret_cast<DL_FUNC>(&qel_save_fits), 2},
+    {"qel_load_fits", reinterpret_cast<DL_FUNC>(&qel_load_fits), 1},
+    {"qel_not_estimated", reinterpret_cast<DL_FUNC>(&qel_not_estimated), 2},
     {nullptr, nullptr, 0}};
 
 void R_init_qel(DllInfo* info) {

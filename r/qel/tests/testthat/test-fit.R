@@ -107,26 +107,133 @@ test_that("anova is the library's likelihood-ratio test, one participant and all
   expect_identical(all$Df[3], 2)
   expect_error(anova(full[[1]], restricted[[1]]), "free parameters")
   expect_error(anova(restricted, full[1]), "the fits are of 2 and 1 participants", fixed = TRUE)
+  # A full fit short of its maximum: kept, with p = 1 and the library's note.
+  short <- suppressWarnings(qel_fit(trials, sigma = 0, max_iterations = 1, progress = FALSE))
+  stuck <- anova(equal, short)
+  expect_true(stuck$Statistic[1] < 0)
+  expect_identical(stuck[["Pr(>Chisq)"]][1], 1)
+  expect_match(stuck$note[1], "participant p01: the full fit (log L", fixed = TRUE)
+  expect_match(paste(capture.output(print(stuck)), collapse = "\n"), "Notes:\np01  participant p01: the full fit",
+               fixed = TRUE)
 })
 
 test_that("options are checked, and the library's refusals are raised once", {
   trials <- read_trials(example_data("example_trials.csv"))
   cases <- list(
-    list(list(capacity_model = "two"), "capacity_model must be 'free', 'one' or 'mean'; got 'two'"),
+    list(list(capacity_model = "two"), "Option capacity_model must be 'free', 'one' or 'mean'."),
     list(list(w = c(0.25, 0.25, 0.25, 0.25), equal_weights = TRUE),
-         "fit options: give fixed weights or equal weights, not both"),
+         "Options w and equal_weights both fix the weights; give one of them."),
     list(list(per_condition = "C"), "fit options: per_condition needs a condition column in the trials"),
-    list(list(weight_groups = c(1, 1.5, 2, 2)), "weight_groups must be a sequence of whole numbers from 1"),
+    list(list(weight_groups = c(1, 1.5, 2, 2)), "Option weight_groups must be a vector of whole numbers from 1"),
     list(list(fixed_by_condition = list(cue = list(K = 3))), "has an unknown parameter 'K'"),
-    list(list(starts = 0), "starts must be a whole number from 1"),
-    list(list(progress = "no"), "progress must be TRUE or FALSE"),
-    list(list(C = "fast"), "C must be a number"))
+    list(list(starts = 0), "Option starts must be a whole number from 1 to 1000."),
+    list(list(progress = "no"), "Option progress must be true or false."),
+    list(list(C = "fast"), "Option C must be a finite real scalar."),
+    # No truthiness, truncation or rescaling: every host refuses these alike.
+    list(list(kmax = -1), "Option kmax must be a whole number from 0 to 4."),
+    list(list(starts = 2.5), "Option starts must be a whole number from 1 to 1000."),
+    list(list(equal_weights = 2), "Option equal_weights must be true or false."),
+    list(list(sigma = -1), "Option sigma must not be negative."),
+    list(list(w = rep(0.5, 4)), "Option w adds up to 2; its values must add up to 1."),
+    list(list(capacity = c(0.5, 0.5), kmax = 2), "Option capacity has 2 entries but kmax is 2; it needs kmax + 1."),
+    list(list(fixed_by_condition = list(cue = list(C = -1))), "Option fixed_by_condition[\"cue\"].C must be positive."))
   for (case in cases)
     expect_error(do.call(qel_fit, c(list(trials), case[[1]])), case[[2]], fixed = TRUE)
+  # NULL leaves an option at its default.
+  expect_identical(coef(suppressWarnings(qel_fit(trials[trials$participant == "p01", ], sigma = NULL, kmax = NULL,
+                                                 max_iterations = 3, progress = FALSE))),
+                   coef(suppressWarnings(qel_fit(trials[trials$participant == "p01", ], max_iterations = 3,
+                                                 progress = FALSE))))
+  p <- qel_parameters(C = 40, w = rep(0.3, 4), capacity = c(0.05, 0.15, 0.3, 0.3, 0.2))
+  expect_error(log_likelihood(trials, p), "parameters.w adds up to 1.2; its values must add up to 1.", fixed = TRUE)
+  expect_error(simulate_trials(trials, qel_parameters(C = 40, w = rep(0.25, 4), capacity = c(0.5, 0.5)), seed = 1.5),
+               "seed must be a whole number from 0 to 9007199254740992.", fixed = TRUE)
   bad <- trials[1:20, ]
   bad$display[3] <- "TTX."
   expect_error(qel_fit(bad), "trials row 3, column 'display'", fixed = TRUE)
   expect_error(read_trials(bad), "trials row 3, column 'display'", fixed = TRUE)
+})
+
+test_that("fit warnings come once per call, naming the participants, and can be silenced", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  caught <- list()
+  fits <- withCallingHandlers(qel_fit(trials, max_iterations = 2, progress = FALSE), qel_fit_warning = function(w) {
+    caught[[length(caught) + 1]] <<- conditionMessage(w)
+    invokeRestart("muffleWarning")
+  })
+  expect_length(caught, 1)
+  expect_match(caught[[1]], "^qel_fit: 2 of 2 participants' fits need a look")
+  expect_match(caught[[1]], "participant p02: the fit stopped at max_iterations (2) before converging", fixed = TRUE)
+  expect_identical(fits[[1]]$warnings[1], "the fit stopped at max_iterations (2) before converging")
+  expect_silent(suppressWarnings(qel_fit(trials, max_iterations = 2, progress = FALSE), classes = "qel_fit_warning"))
+})
+
+test_that("saved fits load with what they rest on, and comparisons refuse fits of other trials", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  fits <- suppressWarnings(qel_fit(trials, sigma = 0, progress = FALSE))
+  restricted <- suppressWarnings(qel_fit(trials, sigma = 0, equal_weights = TRUE, progress = FALSE))
+  path <- tempfile(fileext = ".txt")
+  on.exit(unlink(path))
+  save_fits(fits, path)
+  loaded <- load_fits(path)
+  expect_s3_class(loaded, "qel_fits")
+  expect_identical(names(loaded), names(fits))
+  for (i in seq_along(fits)) {
+    expect_identical(coef(loaded[[i]]), coef(fits[[i]]))
+    expect_identical(vcov(loaded[[i]]), vcov(fits[[i]]))
+    expect_identical(loaded[[i]][c("trials_digest", "options_text", "warnings")],
+                     fits[[i]][c("trials_digest", "options_text", "warnings")])
+  }
+  expect_match(fits[[1]]$trials_digest, "^[0-9a-f]{24}$")
+  expect_match(fits[[1]]$options_text, "sigma=0", fixed = TRUE)
+  expect_identical(anova(restricted, loaded)$Statistic, anova(restricted, fits)$Statistic)
+  expect_error(anova(restricted[[1]], loaded[[2]]), "were fitted to different trials", fixed = TRUE)
+  expect_error(predict(loaded[[1]]), "was loaded from a file and holds no trials; give them as newdata", fixed = TRUE)
+  # Given the trials of every participant, a loaded fit predicts its own.
+  expect_identical(predict(loaded[[2]], trials), predict(fits[[2]]))
+  save_fits(fits[[1]], path)
+  expect_identical(coef(load_fits(path)), coef(fits[[1]]))
+  writeLines("qel-fits nonsense", path)
+  expect_error(load_fits(path), path, fixed = TRUE)
+  expect_error(save_fits(list(1), path), "save_fits needs fits of qel_fit", fixed = TRUE)
+})
+
+test_that("a fit given trials of several participants uses its own participant's", {
+  trials <- read_trials(example_data("example_experiment.csv"))
+  fits <- suppressWarnings(qel_fit(trials, sigma = 0, progress = FALSE))
+  own <- trials[trials$participant == "P2", ]
+  f <- fits[["P2"]]
+  expect_equal(log_likelihood(trials, f), as.numeric(logLik(f)), tolerance = 1e-12)
+  expect_identical(qel_predict(trials, f), predict(f))
+  expect_identical(simulate_trials(trials, f, seed = 3), simulate_trials(own, f, seed = 3))
+  expect_identical(simulate(f, seed = 3, newdata = trials), simulate(f, seed = 3))
+  expect_identical(goodness_of_fit(f, trials), goodness_of_fit(f))
+  others <- trials[trials$participant != "P2", ]
+  expect_error(log_likelihood(others, f),
+               "log_likelihood: parameters is the fit of participant P2, who has no trials in trials (participants P1, P3).",
+               fixed = TRUE)
+  expect_error(predict(f, others),
+               "predict: object is the fit of participant P2, who has no trials in newdata (participants P1, P3).",
+               fixed = TRUE)
+  # Several participants' fits: each on its own participant's trials.
+  expect_equal(log_likelihood(trials, fits), vapply(fits, function(x) as.numeric(logLik(x)), 0), tolerance = 1e-12)
+  expect_identical(qel_predict(trials, fits), predict(fits))
+  drawn <- simulate_trials(trials, fits, seed = 3)
+  expect_identical(drawn[drawn$participant == "P2", "reported"], simulate_trials(trials, f, seed = 4)$reported)
+  # Trials of one participant are the fit's whatever their label.
+  expect_identical(nrow(qel_predict(trials[trials$participant == "P1", ], f)), nrow(predict(fits[["P1"]])))
+})
+
+test_that("predicting trials a fit never saw warns of the parameters it did not estimate", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  whole <- trials[trials$participant == "p01" & trials$display == "TTTT", ]
+  f <- suppressWarnings(qel_fit(whole, sigma = 0, progress = FALSE))
+  expect_true("alpha" %in% f$not_estimated)
+  mixed <- trials[trials$participant == "p01", ]
+  for (run in list(function() qel_predict(mixed, f), function() simulate_trials(mixed, f),
+                   function() simulate(f, nsim = 2, newdata = mixed)))
+    expect_warning(run(), "alpha", class = "qel_extrapolation_warning")
+  expect_silent(predict(f))
 })
 
 test_that("participants fitted in parallel are those fitted one at a time", {
