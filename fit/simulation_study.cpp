@@ -131,11 +131,11 @@ Trials design_of(const Trials& design, int who) {
 
 // The design of simulated participant `who`: its design, or each of its
 // cells repeated.
-Trials participant_design(const StudySpec& spec, int who) {
-    const Trials d = design_of(spec.design, who);
+Trials participant_design(const StudyPlan& plan, int who) {
+    const Trials d = design_of(plan.design, who);
     Trials out;
     out.positions = d.positions;
-    if (spec.trials_per_cell <= 0) {
+    if (plan.trials_per_cell <= 0) {
         out = d;
         out.participant.clear();
         out.extra.clear();
@@ -148,7 +148,7 @@ Trials participant_design(const StudySpec& spec, int who) {
             const std::string key = (d.condition.empty() ? std::string() : d.condition[i]) + '\n' + d.display[i] +
                                     '\n' + (d.masked[i] ? "1" : "0") + '\n' + exposure;
             if (!seen.emplace(key, 1).second) continue;
-            for (int r = 0; r < spec.trials_per_cell; ++r) {
+            for (int r = 0; r < plan.trials_per_cell; ++r) {
                 if (!d.condition.empty()) out.condition.push_back(d.condition[i]);
                 out.exposure.push_back(d.exposure[i]);
                 out.masked.push_back(d.masked[i]);
@@ -162,13 +162,13 @@ Trials participant_design(const StudySpec& spec, int who) {
 
 // The participant's parameters: the truth with the participant's
 // deviations on the unconstrained scale.
-ConditionParameters participant_truth(const StudySpec& spec, std::mt19937_64& g) {
+ConditionParameters participant_truth(const StudyPlan& plan, std::mt19937_64& g) {
     auto sd = [&](const char* kind) {
-        const auto found = spec.spread.find(kind);
-        return found == spec.spread.end() ? 0.0 : found->second;
+        const auto found = plan.spread.find(kind);
+        return found == plan.spread.end() ? 0.0 : found->second;
     };
-    ConditionParameters out = spec.truth;
-    const Parameters& first = spec.truth.values.at(0);
+    ConditionParameters out = plan.truth;
+    const Parameters& first = plan.truth.values.at(0);
     // The draws in a fixed order, every one made whether its spread is 0 or
     // not, so that a spread of one kind leaves the others' draws alone.
     const double zC = detail::normal(g), zalpha = detail::normal(g), zt0 = detail::normal(g),
@@ -221,19 +221,19 @@ FitResult fit_one(const Trials& t, FitOptions o, const char* model) {
 }
 
 // The kind of the paired test and its two conditions.
-bool effect_of(const StudySpec& spec, std::string& kind, std::string& before, std::string& after) {
-    kind = spec.effect;
+bool effect_of(const StudyPlan& plan, std::string& kind, std::string& before, std::string& after) {
+    kind = plan.effect;
     if (kind.empty())
-        for (const std::string& k : spec.general.per_condition)
-            if (!spec.has_restricted || std::find(spec.restricted.per_condition.begin(),
-                                                  spec.restricted.per_condition.end(),
-                                                  k) == spec.restricted.per_condition.end()) {
+        for (const std::string& k : plan.general.per_condition)
+            if (!plan.has_restricted || std::find(plan.restricted.per_condition.begin(),
+                                                  plan.restricted.per_condition.end(),
+                                                  k) == plan.restricted.per_condition.end()) {
                 kind = k;
                 break;
             }
     if (kind.empty()) return false;
     const std::vector<std::string> labels =
-        spec.contrast.empty() ? condition_labels(spec.design) : spec.contrast;
+        plan.contrast.empty() ? condition_labels(plan.design) : plan.contrast;
     if (labels.size() < 2) return false;
     before = labels[0];
     after = labels[1];
@@ -317,50 +317,50 @@ std::uint64_t study_seed(std::uint64_t seed, std::uint64_t index) {
     return splitmix64(splitmix64(seed) ^ splitmix64(index ^ 0x5851f42d4c957f2dull));
 }
 
-void check_study(const StudySpec& spec) {
+void check_study(const StudyPlan& plan) {
     auto refuse = [](const std::string& what) { throw std::invalid_argument("simulation study: " + what); };
-    if (spec.design.size() == 0) refuse("the design has no trials");
-    check_trials(spec.design);
-    if (spec.participants < 2) refuse("participants must be at least 2");
-    if (spec.trials_per_cell < 0) refuse("trials_per_cell must be 0 (the design as given) or more");
-    if (spec.studies < 1) refuse("studies must be at least 1");
-    if (!(spec.alpha_level > 0 && spec.alpha_level < 1)) refuse("alpha_level must lie between 0 and 1");
-    if (!(spec.level > 0 && spec.level < 1)) refuse("level must lie between 0 and 1");
-    if (spec.truth.values.empty() || spec.truth.labels.size() != spec.truth.values.size())
+    if (plan.design.size() == 0) refuse("the design has no trials");
+    check_trials(plan.design);
+    if (plan.participants < 2) refuse("participants must be at least 2");
+    if (plan.trials_per_cell < 0) refuse("trials_per_cell must be 0 (the design as given) or more");
+    if (plan.studies < 1) refuse("studies must be at least 1");
+    if (!(plan.alpha_level > 0 && plan.alpha_level < 1)) refuse("alpha_level must lie between 0 and 1");
+    if (!(plan.level > 0 && plan.level < 1)) refuse("level must lie between 0 and 1");
+    if (plan.truth.values.empty() || plan.truth.labels.size() != plan.truth.values.size())
         refuse("give the parameters to simulate from (one set, or one per condition)");
-    const std::vector<std::string> labels = condition_labels(spec.design);
-    const bool plain = spec.truth.labels.size() == 1 && spec.truth.labels[0].empty();
+    const std::vector<std::string> labels = condition_labels(plan.design);
+    const bool plain = plan.truth.labels.size() == 1 && plan.truth.labels[0].empty();
     if (!plain)
         for (const std::string& l : labels)
-            if (std::find(spec.truth.labels.begin(), spec.truth.labels.end(), l) == spec.truth.labels.end())
+            if (std::find(plan.truth.labels.begin(), plan.truth.labels.end(), l) == plan.truth.labels.end())
                 refuse("the parameters give no values for condition \"" + l + "\" of the design");
-    for (const auto& s : spec.spread) {
+    for (const auto& s : plan.spread) {
         if (std::find(spread_kinds().begin(), spread_kinds().end(), s.first) == spread_kinds().end())
             refuse("unknown spread \"" + s.first + "\"; the spreads are C, w, alpha, capacity, t0, sigma, mu");
         if (!(s.second >= 0 && std::isfinite(s.second)))
             refuse("the spread of " + s.first + " must be a finite number of 0 or more");
     }
-    for (const Parameters& p : spec.truth.values)
-        if (p.w.size() != static_cast<std::size_t>(spec.design.positions))
+    for (const Parameters& p : plan.truth.values)
+        if (p.w.size() != static_cast<std::size_t>(plan.design.positions))
             refuse("the parameters have " + std::to_string(p.w.size()) + " weights, the design " +
-                   std::to_string(spec.design.positions) + " positions");
-    for (const std::string& c : spec.contrast)
+                   std::to_string(plan.design.positions) + " positions");
+    for (const std::string& c : plan.contrast)
         if (std::find(labels.begin(), labels.end(), c) == labels.end())
             refuse("the contrast names condition \"" + c + "\", which the design does not have");
-    if (!spec.contrast.empty() && spec.contrast.size() != 2)
+    if (!plan.contrast.empty() && plan.contrast.size() != 2)
         refuse("the contrast names two conditions (the difference is the second's minus the first's)");
-    if (!spec.effect.empty()) {
+    if (!plan.effect.empty()) {
         const std::vector<std::string> scalar{"C", "alpha", "capacity", "t0", "sigma", "mu"};
-        if (std::find(scalar.begin(), scalar.end(), spec.effect) == scalar.end())
-            refuse("the effect must be one of C, alpha, capacity (its mean), t0, sigma, mu; got \"" + spec.effect +
+        if (std::find(scalar.begin(), scalar.end(), plan.effect) == scalar.end())
+            refuse("the effect must be one of C, alpha, capacity (its mean), t0, sigma, mu; got \"" + plan.effect +
                    "\"");
-        if (std::find(spec.general.per_condition.begin(), spec.general.per_condition.end(), spec.effect) ==
-            spec.general.per_condition.end())
-            refuse("the effect " + spec.effect + " must be fitted per condition by the general model");
+        if (std::find(plan.general.per_condition.begin(), plan.general.per_condition.end(), plan.effect) ==
+            plan.general.per_condition.end())
+            refuse("the effect " + plan.effect + " must be fitted per condition by the general model");
     }
 }
 
-std::string study_key(const StudySpec& spec) {
+std::string study_key(const StudyPlan& plan) {
     std::ostringstream s;
     auto num = [&](double x) {
         char buf[40];
@@ -380,9 +380,9 @@ std::string study_key(const StudySpec& spec) {
         for (const std::string& x : v) s << x.size() << ':' << x;
         s << ']';
     };
-    const std::size_t designs = design_count(spec.design);
+    const std::size_t designs = design_count(plan.design);
     for (std::size_t who = 0; who < designs; ++who) {
-        const Trials d = participant_design(spec, static_cast<int>(who));
+        const Trials d = participant_design(plan, static_cast<int>(who));
         s << "design " << d.positions << ' ' << d.size() << '\n';
         for (std::size_t i = 0; i < d.size(); ++i) {
             s << (d.condition.empty() ? "" : d.condition[i]) << '|' << d.display[i] << '|' << int(d.masked[i])
@@ -392,9 +392,9 @@ std::string study_key(const StudySpec& spec) {
         }
     }
     s << "truth";
-    for (std::size_t i = 0; i < spec.truth.labels.size(); ++i) {
-        const Parameters& p = spec.truth.values[i];
-        s << spec.truth.labels[i] << ':';
+    for (std::size_t i = 0; i < plan.truth.labels.size(); ++i) {
+        const Parameters& p = plan.truth.values[i];
+        s << plan.truth.labels[i] << ':';
         num(p.C);
         vec(p.w);
         num(p.alpha);
@@ -404,7 +404,7 @@ std::string study_key(const StudySpec& spec) {
         num(p.mu);
     }
     s << "\nspread";
-    for (const auto& x : spec.spread) {
+    for (const auto& x : plan.spread) {
         s << x.first;
         num(x.second);
     }
@@ -435,17 +435,17 @@ std::string study_key(const StudySpec& spec) {
         num(o.tolerance);
     };
     s << "\ngeneral ";
-    model(spec.general);
-    if (spec.has_restricted) {
+    model(plan.general);
+    if (plan.has_restricted) {
         s << "\nrestricted ";
-        model(spec.restricted);
+        model(plan.restricted);
     }
-    s << "\ntests " << spec.effect << ' ';
-    strings(spec.contrast);
-    num(spec.alpha_level);
-    num(spec.level);
-    s << "\nparticipants " << spec.participants << " trials_per_cell " << spec.trials_per_cell << " seed "
-      << spec.seed;
+    s << "\ntests " << plan.effect << ' ';
+    strings(plan.contrast);
+    num(plan.alpha_level);
+    num(plan.level);
+    s << "\nparticipants " << plan.participants << " trials_per_cell " << plan.trials_per_cell << " seed "
+      << plan.seed;
     // FNV-1a, 64 bits.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (unsigned char c : s.str()) {
@@ -457,11 +457,11 @@ std::string study_key(const StudySpec& spec) {
     return buf;
 }
 
-Trials study_participant(const StudySpec& spec, std::uint64_t index, int who, ConditionParameters* truth) {
-    std::mt19937_64 g(splitmix64(study_seed(spec.seed, index) + static_cast<std::uint64_t>(who)));
-    const ConditionParameters p = participant_truth(spec, g);
+Trials study_participant(const StudyPlan& plan, std::uint64_t index, int who, ConditionParameters* truth) {
+    std::mt19937_64 g(splitmix64(study_seed(plan.seed, index) + static_cast<std::uint64_t>(who)));
+    const ConditionParameters p = participant_truth(plan, g);
     const std::uint64_t simulation_seed = g();
-    Trials t = participant_design(spec, who);
+    Trials t = participant_design(plan, who);
     const bool plain = p.labels.size() == 1 && p.labels[0].empty();
     t = plain ? simulate(t, p.values[0], simulation_seed) : simulate(t, p, simulation_seed);
     t.participant.assign(t.size(), participant_label(who));
@@ -558,38 +558,38 @@ StudyTest summed_test(const std::vector<FitResult>& restricted, const std::vecto
 
 }  // namespace
 
-StudyResult run_study(const StudySpec& spec, std::uint64_t index) {
+StudyResult run_study(const StudyPlan& plan, std::uint64_t index) {
     StudyResult out;
     out.index = index;
-    out.participants = spec.participants;
+    out.participants = plan.participants;
     std::string kind, before, after;
-    const bool paired = effect_of(spec, kind, before, after);
-    RecoverySums recovery(out.parameters, normal_quantile(0.5 + spec.level / 2));
+    const bool paired = effect_of(plan, kind, before, after);
+    RecoverySums recovery(out.parameters, normal_quantile(0.5 + plan.level / 2));
     std::vector<FitResult> restricted, general;  // the pairs whose two fits converged
     std::vector<double> differences;
-    for (int who = 0; who < spec.participants; ++who) {
+    for (int who = 0; who < plan.participants; ++who) {
         qel::check_stop();
         ConditionParameters truth;
-        const Trials t = study_participant(spec, index, who, &truth);
-        const FitResult g = fit_one(t, spec.general, "general");
-        const FitResult r = spec.has_restricted ? fit_one(t, spec.restricted, "restricted") : FitResult();
+        const Trials t = study_participant(plan, index, who, &truth);
+        const FitResult g = fit_one(t, plan.general, "general");
+        const FitResult r = plan.has_restricted ? fit_one(t, plan.restricted, "restricted") : FitResult();
         out.general_failed += !g.ok;
         out.general_not_converged += g.ok && !g.converged;
-        out.restricted_failed += spec.has_restricted && !r.ok;
-        out.restricted_not_converged += spec.has_restricted && r.ok && !r.converged;
+        out.restricted_failed += plan.has_restricted && !r.ok;
+        out.restricted_not_converged += plan.has_restricted && r.ok && !r.converged;
         if (!(g.ok && g.converged)) continue;
         recovery.add(g, truth);
         if (paired) {
             const double d = effect_in(g, kind, before, after);
             if (std::isfinite(d)) differences.push_back(d);
         }
-        if (spec.has_restricted && r.ok && r.converged) {
+        if (plan.has_restricted && r.ok && r.converged) {
             restricted.push_back(r);
             general.push_back(g);
             restricted.back().participant = general.back().participant = participant_label(who);
         }
     }
-    if (spec.has_restricted) out.likelihood_ratio = summed_test(restricted, general);
+    if (plan.has_restricted) out.likelihood_ratio = summed_test(restricted, general);
     out.paired_t = paired_t_test(differences);
     return out;
 }
@@ -602,9 +602,9 @@ class StudyRun {
 public:
     using Finished = std::function<void(const std::vector<StudyResult>&)>;
 
-    StudyRun(const StudySpec& spec, const std::vector<std::uint64_t>& indices, const Finished& finished,
+    StudyRun(const StudyPlan& plan, const std::vector<std::uint64_t>& indices, const Finished& finished,
              double every)
-        : spec_(spec), indices_(indices), finished_(finished), every_(every), results_(indices.size()),
+        : plan_(plan), indices_(indices), finished_(finished), every_(every), results_(indices.size()),
           last_(std::chrono::steady_clock::now()) {}
 
     std::vector<StudyResult> run(unsigned threads) {
@@ -621,7 +621,7 @@ private:
         bool stopped = false;
         for (std::size_t i = 0; i < indices_.size() && !abort_; ++i) {
             try {
-                results_[i] = run_study(spec_, indices_[i]);
+                results_[i] = run_study(plan_, indices_[i]);
             } catch (const qel::Stopped&) {
                 stopped = true;
                 break;
@@ -668,7 +668,7 @@ private:
         for (std::size_t i = next_++; i < indices_.size() && !abort_; i = next_++) {
             StudyResult r;
             try {
-                r = run_study(spec_, indices_[i]);
+                r = run_study(plan_, indices_[i]);
             } catch (const qel::Stopped&) {
                 break;
             } catch (...) {
@@ -719,7 +719,7 @@ private:
         lock.lock();
     }
 
-    const StudySpec& spec_;
+    const StudyPlan& plan_;
     const std::vector<std::uint64_t>& indices_;
     const Finished& finished_;
     const double every_;
@@ -736,17 +736,17 @@ private:
 
 }  // namespace
 
-std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<std::uint64_t>& indices, int threads,
+std::vector<StudyResult> run_studies(const StudyPlan& plan, const std::vector<std::uint64_t>& indices, int threads,
                                      const std::function<void(const std::vector<StudyResult>&)>& finished,
                                      double every) {
-    check_study(spec);
+    check_study(plan);
     if (indices.empty()) {
         if (finished) finished({});
         return {};
     }
     unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
     n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(indices.size())));
-    return StudyRun(spec, indices, finished, every).run(n);
+    return StudyRun(plan, indices, finished, every).run(n);
 }
 
 std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions& restricted, const FitOptions& full,
@@ -1144,7 +1144,7 @@ void write_checkpoint(const std::string& path, const std::string& key, const std
     }
 }
 
-StudySummary summarize(const StudySpec& spec, const std::vector<StudyResult>& given) {
+StudySummary summarize(const StudyPlan& plan, const std::vector<StudyResult>& given) {
     std::vector<StudyResult> results = given;
     std::sort(results.begin(), results.end(),
               [](const StudyResult& a, const StudyResult& b) { return a.index < b.index; });
@@ -1158,16 +1158,16 @@ StudySummary summarize(const StudySpec& spec, const std::vector<StudyResult>& gi
     double failed = 0, not_converged = 0;
     int lr_n = 0, lr_k = 0, t_n = 0, t_k = 0;
     for (const StudyResult& r : results) {
-        out.fits += r.participants * (spec.has_restricted ? 2.0 : 1.0);
+        out.fits += r.participants * (plan.has_restricted ? 2.0 : 1.0);
         failed += r.general_failed + r.restricted_failed;
         not_converged += r.general_not_converged + r.restricted_not_converged;
         if (r.likelihood_ratio.available) {
             ++lr_n;
-            lr_k += r.likelihood_ratio.p_value < spec.alpha_level;
+            lr_k += r.likelihood_ratio.p_value < plan.alpha_level;
         }
         if (r.paired_t.available) {
             ++t_n;
-            t_k += r.paired_t.p_value < spec.alpha_level;
+            t_k += r.paired_t.p_value < plan.alpha_level;
         }
         for (const ParameterSums& p : r.parameters) {
             auto found = slot.find(p.name);
@@ -1215,12 +1215,12 @@ StudySummary summarize(const StudySpec& spec, const std::vector<StudyResult>& gi
         t.studies = n;
         t.rejected = k;
         t.rate = n > 0 ? static_cast<double>(k) / n : kNaN;
-        wilson_interval(k, n, spec.level, t.lower, t.upper);
+        wilson_interval(k, n, plan.level, t.lower, t.upper);
         out.tests.push_back(t);
     };
-    if (spec.has_restricted) test("likelihood ratio", lr_n, lr_k);
+    if (plan.has_restricted) test("likelihood ratio", lr_n, lr_k);
     std::string kind, before, after;
-    if (effect_of(spec, kind, before, after)) test("paired t", t_n, t_k);
+    if (effect_of(plan, kind, before, after)) test("paired t", t_n, t_k);
     return out;
 }
 

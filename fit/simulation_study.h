@@ -37,7 +37,7 @@
 
 namespace qelfit {
 
-struct StudySpec {
+struct StudyPlan {
     // One participant's trials (outcomes ignored), every simulated
     // participant's design; or several participants' (a participant
     // column), simulated participant i taking the design of the
@@ -69,12 +69,12 @@ struct StudySpec {
 
 // Checks a study's settings; throws std::invalid_argument naming the
 // setting, DataError for a bad design.
-void check_study(const StudySpec& spec);
+void check_study(const StudyPlan& plan);
 // A digest of everything that makes the studies' numbers (the design, the
 // truth, the spreads, the models, the seed and the tests' settings), as 16
 // hex digits: a checkpoint records it and a rerun must match it. The number
 // of studies is not part of it: more studies add to the same checkpoint.
-std::string study_key(const StudySpec& spec);
+std::string study_key(const StudyPlan& plan);
 
 // One parameter's sums over the participants of one study (the general
 // fit's converged participants): estimate, error = estimate - truth.
@@ -104,15 +104,15 @@ struct StudyResult {
 std::uint64_t study_seed(std::uint64_t seed, std::uint64_t index);
 // The trials of participant `who` (0-based) of study `index`, simulated,
 // with the parameters each condition ran under.
-Trials study_participant(const StudySpec& spec, std::uint64_t index, int who, ConditionParameters* truth = nullptr);
+Trials study_participant(const StudyPlan& plan, std::uint64_t index, int who, ConditionParameters* truth = nullptr);
 // One simulated study, on the calling thread.
-StudyResult run_study(const StudySpec& spec, std::uint64_t index);
+StudyResult run_study(const StudyPlan& plan, std::uint64_t index);
 // Several, on `threads` threads (0: hardware threads); the results in
 // the order of `indices`. `finished` (if set) is called on the calling
 // thread with the studies finished since its last call, about every
 // `every` seconds and once at the end, also when a stop was requested
 // (before qel::Stopped is thrown): a host writes its checkpoint there.
-std::vector<StudyResult> run_studies(const StudySpec& spec, const std::vector<std::uint64_t>& indices,
+std::vector<StudyResult> run_studies(const StudyPlan& plan, const std::vector<std::uint64_t>& indices,
                                      int threads,
                                      const std::function<void(const std::vector<StudyResult>&)>& finished = {},
                                      double every = 5);
@@ -153,7 +153,7 @@ struct StudySummary {
     std::vector<ParameterSummary> parameters;
     std::vector<TestSummary> tests;
 };
-StudySummary summarize(const StudySpec& spec, const std::vector<StudyResult>& results);
+StudySummary summarize(const StudyPlan& plan, const std::vector<StudyResult>& results);
 
 // The parametric bootstrap of the likelihood-ratio test on the same
 // machinery: bootstrap_likelihood_ratio_test's data sets, each computed

@@ -58,8 +58,8 @@ double scalar(const mxArray* a, const std::string& label) {
 }
 
 // The study from the design, the parameters and qelstudy's settings struct.
-qelfit::StudySpec study_of(const mxArray* const prhs[]) {
-    qelfit::StudySpec s;
+qelfit::StudyPlan study_of(const mxArray* const prhs[]) {
+    qelfit::StudyPlan s;
     s.design = front_end::read_trials(prhs[IN_DESIGN], "design", false);
     s.design.reported.assign(s.design.size(), 0);
     const front_end::ParameterSets p = front_end::read_parameter_sets(prhs[IN_PARAMS], s.design.positions);
@@ -239,8 +239,8 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                  "Max 1 output argument.");
     const std::string mode = text(prhs[IN_MODE], "mode");
     if (mode.rfind("bootstrap", 0) == 0) return bootstrap(mode, nrhs, plhs, prhs);
-    const qelfit::StudySpec spec = study_of(prhs);
-    const std::string key = qelfit::study_key(spec);
+    const qelfit::StudyPlan plan = study_of(prhs);
+    const std::string key = qelfit::study_key(plan);
     Owned out;
     if (mode == "run") {
         const std::string path = mxIsEmpty(prhs[IN_EXTRA]) ? std::string() : text(prhs[IN_EXTRA], "checkpoint");
@@ -248,10 +248,10 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         std::vector<qelfit::StudyResult> kept = path.empty() ? std::vector<qelfit::StudyResult>{}
                                                              : by_index(qelfit::read_checkpoint(path, key), 0);
         std::vector<std::uint64_t> todo;
-        std::vector<char> have(static_cast<std::size_t>(spec.studies), 0);
+        std::vector<char> have(static_cast<std::size_t>(plan.studies), 0);
         for (const qelfit::StudyResult& r : kept)
             if (r.index < have.size()) have[r.index] = 1;
-        for (int i = 0; i < spec.studies; ++i)
+        for (int i = 0; i < plan.studies; ++i)
             if (!have[static_cast<std::size_t>(i)]) todo.push_back(static_cast<std::uint64_t>(i));
         const mxArray* threads_field = mxGetField(prhs[IN_SETTINGS], 0, "threads");
         const int threads = threads_field ? static_cast<int>(read_whole_number(threads_field, "threads", 0, 4096)) : 0;
@@ -271,30 +271,30 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 const double seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 if (progress && seconds >= 3)
-                    mexPrintf("qelstudy: %zu of %d studies, %.0f s\n", done, spec.studies, seconds);
+                    mexPrintf("qelstudy: %zu of %d studies, %.0f s\n", done, plan.studies, seconds);
             };
         const std::vector<qelfit::StudyResult> fresh =
-            qelfit::run_studies(spec, todo, threads, finished, progress ? 2.0 : 5.0);
+            qelfit::run_studies(plan, todo, threads, finished, progress ? 2.0 : 5.0);
         if (path.empty()) kept.insert(kept.end(), fresh.begin(), fresh.end());
-        out = lines_out(by_index(kept, spec.studies));
+        out = lines_out(by_index(kept, plan.studies));
     } else if (mode == "batch") {
         const mxArray* a = prhs[IN_EXTRA];
         if (!mxIsDouble(a) || mxIsComplex(a)) throw ArgumentError("indices must be whole numbers from 0.");
         std::vector<std::uint64_t> indices;
         for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
             const double x = mxGetPr(a)[i];
-            if (!(x >= 0 && x < spec.studies) || x != std::floor(x))
+            if (!(x >= 0 && x < plan.studies) || x != std::floor(x))
                 throw ArgumentError("indices must be whole numbers from 0 to studies - 1.");
             indices.push_back(static_cast<std::uint64_t>(x));
         }
-        out = lines_out(qelfit::run_studies(spec, indices, 1));
+        out = lines_out(qelfit::run_studies(plan, indices, 1));
     } else if (mode == "todo") {
         const std::string path = text(prhs[IN_EXTRA], "checkpoint");
-        std::vector<char> have(static_cast<std::size_t>(spec.studies), 0);
-        for (const qelfit::StudyResult& r : by_index(qelfit::read_checkpoint(path, key), spec.studies))
+        std::vector<char> have(static_cast<std::size_t>(plan.studies), 0);
+        for (const qelfit::StudyResult& r : by_index(qelfit::read_checkpoint(path, key), plan.studies))
             have[r.index] = 1;
         std::vector<double> todo;
-        for (int i = 0; i < spec.studies; ++i)
+        for (int i = 0; i < plan.studies; ++i)
             if (!have[static_cast<std::size_t>(i)]) todo.push_back(i);
         out = column(todo);
     } else if (mode == "merge") {
@@ -306,9 +306,9 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         all.insert(all.end(), given.begin(), given.end());
         all = by_index(all, 0);
         if (!path.empty()) qelfit::write_checkpoint(path, key, all);
-        out = lines_out(by_index(all, spec.studies));
+        out = lines_out(by_index(all, plan.studies));
     } else if (mode == "summarize") {
-        out = summary_struct(qelfit::summarize(spec, results_of(lines_in(prhs[IN_EXTRA]))));
+        out = summary_struct(qelfit::summarize(plan, results_of(lines_in(prhs[IN_EXTRA]))));
     } else if (mode == "key") {
         out = Owned(mxCreateString(key.c_str()));
     } else {

@@ -94,36 +94,36 @@ def _settings(design, parameters, *, participants, trials_per_cell, studies, see
         alpha_level=_number(alpha_level, "alpha_level", 0, 1), level=_number(level, "level", 0, 1))
 
 
-def _spec(settings: dict) -> "_qel.StudySpec":
+def _plan(settings: dict) -> "_qel.StudyPlan":
     """The library's study from the settings."""
-    spec = _qel.StudySpec()
-    spec.design = settings["design"]
-    spec.trials_per_cell = settings["trials_per_cell"]
-    spec.participants = settings["participants"]
+    plan = _qel.StudyPlan()
+    plan.design = settings["design"]
+    plan.trials_per_cell = settings["trials_per_cell"]
+    plan.participants = settings["participants"]
     truth = _qel.ConditionParameters()
     truth.labels = list(settings["truth"].keys())
     truth.values = list(settings["truth"].values())
-    spec.truth = truth
-    spec.spread = settings["spread"]
+    plan.truth = truth
+    plan.spread = settings["spread"]
     positions = settings["design"].positions
-    spec.general = _options_of(dict(settings["general"], progress=False), "general", positions)
-    spec.has_restricted = settings["restricted"] is not None
-    if spec.has_restricted:
-        spec.restricted = _options_of(dict(settings["restricted"], progress=False), "restricted", positions)
-    spec.effect = settings["effect"]
-    spec.contrast = settings["contrast"]
-    spec.studies = settings["studies"]
-    spec.seed = settings["seed"]
-    spec.alpha_level = settings["alpha_level"]
-    spec.level = settings["level"]
-    _qel.check_study(spec)
-    return spec
+    plan.general = _options_of(dict(settings["general"], progress=False), "general", positions)
+    plan.has_restricted = settings["restricted"] is not None
+    if plan.has_restricted:
+        plan.restricted = _options_of(dict(settings["restricted"], progress=False), "restricted", positions)
+    plan.effect = settings["effect"]
+    plan.contrast = settings["contrast"]
+    plan.studies = settings["studies"]
+    plan.seed = settings["seed"]
+    plan.alpha_level = settings["alpha_level"]
+    plan.level = settings["level"]
+    _qel.check_study(plan)
+    return plan
 
 
 def _run_batch(settings: dict, indices: list) -> list:
     """One task of an executor: the studies of `indices`, on one thread, as
     lines of JSON."""
-    return list(_qel.run_studies(_spec(settings), [int(i) for i in indices], 1))
+    return list(_qel.run_studies(_plan(settings), [int(i) for i in indices], 1))
 
 
 class SimulationStudy:
@@ -163,11 +163,11 @@ class SimulationStudy:
         The digest of the study's settings that its checkpoint records.
     """
 
-    def __init__(self, settings: dict, spec: "_qel.StudySpec", lines: list):
+    def __init__(self, settings: dict, plan: "_qel.StudyPlan", lines: list):
         self.settings = settings
         self.lines = lines
-        self.key = _qel.study_key(spec)
-        summary = _qel.summarize_studies(spec, lines)
+        self.key = _qel.study_key(plan)
+        summary = _qel.summarize_studies(plan, lines)
         self.fits = summary["fits"]
         self.not_converged = summary["not_converged"]
         self.failed = summary["failed"]
@@ -239,8 +239,8 @@ def _report(progress: bool, done: int, total: int, started: float) -> None:
 
 
 def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress) -> SimulationStudy:
-    spec = _spec(settings)
-    key = _qel.study_key(spec)
+    plan = _plan(settings)
+    key = _qel.study_key(plan)
     path = os.fspath(checkpoint) if checkpoint is not None else ""
     earlier = list(_qel.read_checkpoint(path, key)) if path else []
     # Every study of the file stays in it, those beyond `studies` too.
@@ -251,7 +251,7 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
     if todo and executor is None:
         threads = _whole(threads, "threads", 0, 4096)
         report = (lambda done: _report(True, done, settings["studies"], started)) if progress else None
-        lines = _qel.run_studies(spec, todo, threads, path, earlier,
+        lines = _qel.run_studies(plan, todo, threads, path, earlier,
                                  PROGRESS_EVERY if progress else CHECKPOINT_EVERY, report)
         by_index.update(zip(todo, lines))
     elif todo:
@@ -280,7 +280,7 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
                 _qel.write_checkpoint(path, key, [by_index[i] for i in sorted(by_index)])
     elif path and not os.path.exists(path):
         _qel.write_checkpoint(path, key, [])
-    return SimulationStudy(settings, spec, [by_index[i] for i in range(settings["studies"])])
+    return SimulationStudy(settings, plan, [by_index[i] for i in range(settings["studies"])])
 
 
 def simulation_study(design: TrialsLike, parameters: ParametersLike, *, participants: int = 20,

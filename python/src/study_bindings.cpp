@@ -80,39 +80,39 @@ py::dict summary_dict(const qelfit::StudySummary& s) {
 }  // namespace
 
 void bind_study(py::module_& m) {
-    py::class_<qelfit::StudySpec>(m, "StudySpec")
+    py::class_<qelfit::StudyPlan>(m, "StudyPlan")
         .def(py::init<>())
-        .def_readwrite("design", &qelfit::StudySpec::design)
-        .def_readwrite("trials_per_cell", &qelfit::StudySpec::trials_per_cell)
-        .def_readwrite("participants", &qelfit::StudySpec::participants)
-        .def_readwrite("truth", &qelfit::StudySpec::truth)
-        .def_readwrite("spread", &qelfit::StudySpec::spread)
-        .def_readwrite("general", &qelfit::StudySpec::general)
-        .def_readwrite("restricted", &qelfit::StudySpec::restricted)
-        .def_readwrite("has_restricted", &qelfit::StudySpec::has_restricted)
-        .def_readwrite("effect", &qelfit::StudySpec::effect)
-        .def_readwrite("contrast", &qelfit::StudySpec::contrast)
-        .def_readwrite("studies", &qelfit::StudySpec::studies)
-        .def_readwrite("seed", &qelfit::StudySpec::seed)
-        .def_readwrite("alpha_level", &qelfit::StudySpec::alpha_level)
-        .def_readwrite("level", &qelfit::StudySpec::level);
-    m.def("check_study", &qelfit::check_study, py::arg("spec"));
-    m.def("study_key", &qelfit::study_key, py::arg("spec"));
-    m.def("study_participant", [](const qelfit::StudySpec& spec, std::uint64_t index, int who) {
+        .def_readwrite("design", &qelfit::StudyPlan::design)
+        .def_readwrite("trials_per_cell", &qelfit::StudyPlan::trials_per_cell)
+        .def_readwrite("participants", &qelfit::StudyPlan::participants)
+        .def_readwrite("truth", &qelfit::StudyPlan::truth)
+        .def_readwrite("spread", &qelfit::StudyPlan::spread)
+        .def_readwrite("general", &qelfit::StudyPlan::general)
+        .def_readwrite("restricted", &qelfit::StudyPlan::restricted)
+        .def_readwrite("has_restricted", &qelfit::StudyPlan::has_restricted)
+        .def_readwrite("effect", &qelfit::StudyPlan::effect)
+        .def_readwrite("contrast", &qelfit::StudyPlan::contrast)
+        .def_readwrite("studies", &qelfit::StudyPlan::studies)
+        .def_readwrite("seed", &qelfit::StudyPlan::seed)
+        .def_readwrite("alpha_level", &qelfit::StudyPlan::alpha_level)
+        .def_readwrite("level", &qelfit::StudyPlan::level);
+    m.def("check_study", &qelfit::check_study, py::arg("plan"));
+    m.def("study_key", &qelfit::study_key, py::arg("plan"));
+    m.def("study_participant", [](const qelfit::StudyPlan& plan, std::uint64_t index, int who) {
         qelfit::ConditionParameters truth;
-        qelfit::Trials t = qelfit::study_participant(spec, index, who, &truth);
+        qelfit::Trials t = qelfit::study_participant(plan, index, who, &truth);
         return py::make_tuple(t, truth);
-    }, py::arg("spec"), py::arg("index"), py::arg("who"));
+    }, py::arg("plan"), py::arg("index"), py::arg("who"));
     // The studies of `indices` on `threads` threads, as lines in that
     // order. With a checkpoint path, the lines of `earlier` and every study
     // that finishes are written to it every few seconds and before a stop.
     // `progress` (if set) is called with the number of studies finished,
     // those of `earlier` included, at the same times.
-    m.def("run_studies", [](const qelfit::StudySpec& spec, const std::vector<std::uint64_t>& indices, int threads,
+    m.def("run_studies", [](const qelfit::StudyPlan& plan, const std::vector<std::uint64_t>& indices, int threads,
                             const std::string& checkpoint, const std::vector<std::string>& earlier, double every,
                             const std::function<void(std::size_t)>& progress) {
         std::vector<qelfit::StudyResult> kept = results_of(earlier);
-        const std::string key = checkpoint.empty() ? std::string() : qelfit::study_key(spec);
+        const std::string key = checkpoint.empty() ? std::string() : qelfit::study_key(plan);
         std::size_t done = kept.size();
         std::function<void(const std::vector<qelfit::StudyResult>&)> finished;
         if (!checkpoint.empty() || progress)
@@ -132,8 +132,8 @@ void bind_study(py::module_& m) {
                     e.discard_as_unraisable("qel.simulation_study's progress");
                 }
             };
-        return lines_of(stoppable([&] { return qelfit::run_studies(spec, indices, threads, finished, every); }));
-    }, py::arg("spec"), py::arg("indices"), py::arg("threads"), py::arg("checkpoint") = "",
+        return lines_of(stoppable([&] { return qelfit::run_studies(plan, indices, threads, finished, every); }));
+    }, py::arg("plan"), py::arg("indices"), py::arg("threads"), py::arg("checkpoint") = "",
        py::arg("earlier") = std::vector<std::string>{}, py::arg("every") = 5.0,
        py::arg("progress") = std::function<void(std::size_t)>{});
     m.def("bootstrap_statistics", [](const qelfit::Trials& trials, const qelfit::FitOptions& restricted,
@@ -164,7 +164,7 @@ void bind_study(py::module_& m) {
                                  const std::vector<std::string>& lines) {
         qelfit::write_checkpoint(path, key, results_of(lines));
     }, py::arg("path"), py::arg("key"), py::arg("lines"));
-    m.def("summarize_studies", [](const qelfit::StudySpec& spec, const std::vector<std::string>& lines) {
-        return summary_dict(qelfit::summarize(spec, results_of(lines)));
-    }, py::arg("spec"), py::arg("lines"));
+    m.def("summarize_studies", [](const qelfit::StudyPlan& plan, const std::vector<std::string>& lines) {
+        return summary_dict(qelfit::summarize(plan, results_of(lines)));
+    }, py::arg("plan"), py::arg("lines"));
 }

@@ -17,9 +17,9 @@ namespace {
 
 // Two conditions "a" and "b" of one small design, C per condition against
 // C shared; a fixed capacity, onset and mask keep each fit short.
-qelfit::StudySpec two_condition_study(double effect, int participants, int studies) {
+qelfit::StudyPlan two_condition_study(double effect, int participants, int studies) {
     qelfit::Trials one = fittest::design({"TTT"}, {15, 30, 60, 120}, 1, false);
-    qelfit::StudySpec s;
+    qelfit::StudyPlan s;
     for (const char* label : {"a", "b"}) {
         qelfit::Trials labelled = one;
         labelled.condition.assign(one.size(), label);
@@ -64,11 +64,11 @@ const qelfit::TestSummary& test_named(const qelfit::StudySummary& s, const std::
 // With no effect both tests reject at about 5%: within the binomial band
 // of three standard deviations.
 TEST(SimulationStudy, SizeOfBothTestsWithoutAnEffect) {
-    const qelfit::StudySpec spec = two_condition_study(0, 4, 200);
-    const qelfit::StudySummary s = qelfit::summarize(spec, qelfit::run_studies(spec, first(spec.studies), 0));
+    const qelfit::StudyPlan plan = two_condition_study(0, 4, 200);
+    const qelfit::StudySummary s = qelfit::summarize(plan, qelfit::run_studies(plan, first(plan.studies), 0));
     ASSERT_EQ(s.tests.size(), 2u);
     for (const qelfit::TestSummary& t : s.tests) {
-        ASSERT_GE(t.studies, spec.studies * 9 / 10) << t.test;
+        ASSERT_GE(t.studies, plan.studies * 9 / 10) << t.test;
         const double mean = 0.05 * t.studies, sd = std::sqrt(t.studies * 0.05 * 0.95);
         EXPECT_GE(t.rejected, mean - 3 * sd) << t.test;
         EXPECT_LE(t.rejected, mean + 3 * sd) << t.test;
@@ -82,8 +82,8 @@ TEST(SimulationStudy, SizeOfBothTestsWithoutAnEffect) {
 TEST(SimulationStudy, PowerRisesWithParticipants) {
     double last_lr = -1, last_t = -1;
     for (int n : {2, 8}) {
-        const qelfit::StudySpec spec = two_condition_study(0.25, n, 60);
-        const qelfit::StudySummary s = qelfit::summarize(spec, qelfit::run_studies(spec, first(spec.studies), 0));
+        const qelfit::StudyPlan plan = two_condition_study(0.25, n, 60);
+        const qelfit::StudySummary s = qelfit::summarize(plan, qelfit::run_studies(plan, first(plan.studies), 0));
         const double lr = test_named(s, "likelihood ratio").rate, t = test_named(s, "paired t").rate;
         EXPECT_GT(lr, last_lr + 0.2) << n << " participants";
         EXPECT_GT(t, last_t + 0.2) << n << " participants";
@@ -96,13 +96,13 @@ TEST(SimulationStudy, PowerRisesWithParticipants) {
 // intervals the fitting library's standard errors give cover the truth
 // at their level, and the bias is small against the spread.
 TEST(SimulationStudy, RecoveryAgreesWithTheStandardErrors) {
-    qelfit::StudySpec spec = two_condition_study(0.3, 5, 100);
-    spec.spread.clear();
-    spec.trials_per_cell = 50;
-    const qelfit::StudySummary s = qelfit::summarize(spec, qelfit::run_studies(spec, first(spec.studies), 0));
+    qelfit::StudyPlan plan = two_condition_study(0.3, 5, 100);
+    plan.spread.clear();
+    plan.trials_per_cell = 50;
+    const qelfit::StudySummary s = qelfit::summarize(plan, qelfit::run_studies(plan, first(plan.studies), 0));
     ASSERT_FALSE(s.parameters.empty());
     for (const qelfit::ParameterSummary& p : s.parameters) {
-        EXPECT_GT(p.n, 0.9 * spec.participants * spec.studies) << p.name;
+        EXPECT_GT(p.n, 0.9 * plan.participants * plan.studies) << p.name;
         EXPECT_NEAR(p.coverage, 0.95, 3.5 * std::sqrt(0.95 * 0.05 / p.n) + 0.01) << p.name;
         EXPECT_LT(std::fabs(p.bias), 0.05 * p.sd + 3.5 * p.bias_se) << p.name;
         EXPECT_NEAR(p.rmse * p.rmse, p.bias * p.bias + p.sd * p.sd * (p.n - 1) / p.n, 1e-9 * p.rmse * p.rmse) << p.name;
@@ -114,23 +114,23 @@ TEST(SimulationStudy, RecoveryAgreesWithTheStandardErrors) {
 // t0) agrees, within Monte Carlo error, with the rate the library's test
 // gives on the same design's data sets one at a time.
 TEST(SimulationStudy, SizeAgreesWithTheLibraryCalibration) {
-    qelfit::StudySpec spec = two_condition_study(0, 2, 240);
-    spec.trials_per_cell = 12;
-    spec.spread.clear();
-    spec.general = spec.restricted;
-    spec.general.per_condition = {"t0"};
-    const qelfit::StudySummary s = qelfit::summarize(spec, qelfit::run_studies(spec, first(spec.studies), 0));
+    qelfit::StudyPlan plan = two_condition_study(0, 2, 240);
+    plan.trials_per_cell = 12;
+    plan.spread.clear();
+    plan.general = plan.restricted;
+    plan.general.per_condition = {"t0"};
+    const qelfit::StudySummary s = qelfit::summarize(plan, qelfit::run_studies(plan, first(plan.studies), 0));
     const qelfit::TestSummary& study = test_named(s, "likelihood ratio");
     int rejected = 0, used = 0;
-    for (int k = 0; k < spec.studies; ++k) {
+    for (int k = 0; k < plan.studies; ++k) {
         // The study's design, simulated as the library's calibration test does.
-        const qelfit::Trials t = qelfit::simulate(qelfit::study_participant(spec, 0, 0), spec.truth.values[0], 1000 + k);
-        const qelfit::FitResult f0 = qelfit::fit(t, spec.restricted), f1 = qelfit::fit(t, spec.general);
+        const qelfit::Trials t = qelfit::simulate(qelfit::study_participant(plan, 0, 0), plan.truth.values[0], 1000 + k);
+        const qelfit::FitResult f0 = qelfit::fit(t, plan.restricted), f1 = qelfit::fit(t, plan.general);
         if (!(f0.ok && f1.ok && f0.converged && f1.converged)) continue;
         ++used;
         rejected += qelfit::likelihood_ratio_test(f0, f1).p_value < 0.05;
     }
-    ASSERT_GE(used, spec.studies * 9 / 10);
+    ASSERT_GE(used, plan.studies * 9 / 10);
     const double a = static_cast<double>(rejected) / used, b = study.rate;
     EXPECT_NEAR(b, 0.05, 3 * std::sqrt(0.05 * 0.95 / study.studies)) << study.rejected << " of " << study.studies;
     const double pooled = (rejected + study.rejected) / static_cast<double>(used + study.studies);
@@ -141,50 +141,50 @@ TEST(SimulationStudy, SizeAgreesWithTheLibraryCalibration) {
 // A study is a function of the seed and its index: the same on one thread
 // and on several, alone or among others, and another seed gives others.
 TEST(SimulationStudy, SameNumbersWhateverTheThreads) {
-    const qelfit::StudySpec spec = two_condition_study(0.2, 3, 6);
-    const std::vector<qelfit::StudyResult> serial = qelfit::run_studies(spec, first(6), 1);
-    const std::vector<qelfit::StudyResult> threads = qelfit::run_studies(spec, {5, 1, 3, 0, 2, 4}, 4);
+    const qelfit::StudyPlan plan = two_condition_study(0.2, 3, 6);
+    const std::vector<qelfit::StudyResult> serial = qelfit::run_studies(plan, first(6), 1);
+    const std::vector<qelfit::StudyResult> threads = qelfit::run_studies(plan, {5, 1, 3, 0, 2, 4}, 4);
     const std::vector<std::uint64_t> order{5, 1, 3, 0, 2, 4};
     for (std::size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(qelfit::study_line(threads[i]), qelfit::study_line(serial[order[i]]));
-    EXPECT_EQ(qelfit::study_line(qelfit::run_study(spec, 4)), qelfit::study_line(serial[4]));
-    qelfit::StudySpec other = spec;
+    EXPECT_EQ(qelfit::study_line(qelfit::run_study(plan, 4)), qelfit::study_line(serial[4]));
+    qelfit::StudyPlan other = plan;
     other.seed = 12;
     EXPECT_NE(qelfit::study_line(qelfit::run_study(other, 4)), qelfit::study_line(serial[4]));
-    EXPECT_NE(qelfit::study_key(other), qelfit::study_key(spec));
+    EXPECT_NE(qelfit::study_key(other), qelfit::study_key(plan));
     EXPECT_NE(qelfit::study_seed(11, 0), qelfit::study_seed(11, 1));
 }
 
 // A design of several participants: each simulated participant takes
 // theirs in turn, and every one of them is part of the study's key.
 TEST(SimulationStudy, ADesignPerParticipant) {
-    qelfit::StudySpec spec = two_condition_study(0.2, 3, 1);
-    spec.trials_per_cell = 0;
+    qelfit::StudyPlan plan = two_condition_study(0.2, 3, 1);
+    plan.trials_per_cell = 0;
     qelfit::Trials two;
     for (const char* who : {"x", "y"}) {
-        qelfit::Trials own = qelfit::trials_of(spec.design, "1");
+        qelfit::Trials own = qelfit::trials_of(plan.design, "1");
         own.participant.assign(own.size(), who);
         if (std::string(who) == "y")
             for (double& e : own.exposure) e *= 2;
         fittest::append(two, own);
     }
-    const std::string one_key = qelfit::study_key(spec);
-    spec.design = two;
-    EXPECT_NE(qelfit::study_key(spec), one_key);
-    const qelfit::Trials a = qelfit::study_participant(spec, 0, 0), b = qelfit::study_participant(spec, 0, 1),
-                         c = qelfit::study_participant(spec, 0, 2);
+    const std::string one_key = qelfit::study_key(plan);
+    plan.design = two;
+    EXPECT_NE(qelfit::study_key(plan), one_key);
+    const qelfit::Trials a = qelfit::study_participant(plan, 0, 0), b = qelfit::study_participant(plan, 0, 1),
+                         c = qelfit::study_participant(plan, 0, 2);
     EXPECT_EQ(a.exposure, qelfit::trials_of(two, "x").exposure);
     EXPECT_EQ(b.exposure, qelfit::trials_of(two, "y").exposure);
     EXPECT_EQ(c.exposure, a.exposure);
-    EXPECT_EQ(qelfit::run_study(spec, 0).parameters.at(0).n, 3);
+    EXPECT_EQ(qelfit::run_study(plan, 0).parameters.at(0).n, 3);
 }
 
 // Lines read back exactly (NaN, infinities and text that needs escapes
 // too); a checkpoint keeps its studies, drops a last line cut short and
 // refuses another study's file.
 TEST(SimulationStudy, CheckpointsReadBackExactly) {
-    const qelfit::StudySpec spec = two_condition_study(0.2, 3, 3);
-    std::vector<qelfit::StudyResult> results = qelfit::run_studies(spec, first(3), 1);
+    const qelfit::StudyPlan plan = two_condition_study(0.2, 3, 3);
+    std::vector<qelfit::StudyResult> results = qelfit::run_studies(plan, first(3), 1);
     results[1].parameters.push_back(qelfit::ParameterSums{"C[no \"cue\"\\]", 1, 0.1, NAN, HUGE_VAL, -HUGE_VAL,
                                                           1e-310, 0, 0});
     results[2].likelihood_ratio.available = false;
@@ -195,7 +195,7 @@ TEST(SimulationStudy, CheckpointsReadBackExactly) {
 
     const std::string path = testing::TempDir() + "study_checkpoint.jsonl";
     std::remove(path.c_str());
-    const std::string key = qelfit::study_key(spec);
+    const std::string key = qelfit::study_key(plan);
     EXPECT_TRUE(qelfit::read_checkpoint(path, key).empty());
     qelfit::write_checkpoint(path, key, results);
     {
@@ -218,38 +218,38 @@ TEST(SimulationStudy, CheckpointsReadBackExactly) {
 TEST(SimulationStudy, BadSettingsAreNamed) {
     struct Case {
         const char* what;
-        void (*change)(qelfit::StudySpec&);
+        void (*change)(qelfit::StudyPlan&);
         const char* message;
     };
     const Case cases[] = {
-        {"one participant", [](qelfit::StudySpec& s) { s.participants = 1; }, "participants must be at least 2"},
-        {"no studies", [](qelfit::StudySpec& s) { s.studies = 0; }, "studies must be at least 1"},
-        {"a missing condition", [](qelfit::StudySpec& s) { s.truth.labels[1] = "c"; },
+        {"one participant", [](qelfit::StudyPlan& s) { s.participants = 1; }, "participants must be at least 2"},
+        {"no studies", [](qelfit::StudyPlan& s) { s.studies = 0; }, "studies must be at least 1"},
+        {"a missing condition", [](qelfit::StudyPlan& s) { s.truth.labels[1] = "c"; },
          "no values for condition \"b\""},
-        {"an unknown spread", [](qelfit::StudySpec& s) { s.spread["K"] = 1; }, "unknown spread \"K\""},
-        {"a negative spread", [](qelfit::StudySpec& s) { s.spread["C"] = -1; }, "spread of C must be"},
-        {"an effect of weights", [](qelfit::StudySpec& s) { s.effect = "w"; }, "the effect must be one of"},
-        {"an effect not per condition", [](qelfit::StudySpec& s) { s.effect = "t0"; },
+        {"an unknown spread", [](qelfit::StudyPlan& s) { s.spread["K"] = 1; }, "unknown spread \"K\""},
+        {"a negative spread", [](qelfit::StudyPlan& s) { s.spread["C"] = -1; }, "spread of C must be"},
+        {"an effect of weights", [](qelfit::StudyPlan& s) { s.effect = "w"; }, "the effect must be one of"},
+        {"an effect not per condition", [](qelfit::StudyPlan& s) { s.effect = "t0"; },
          "must be fitted per condition"},
-        {"a contrast of an unknown condition", [](qelfit::StudySpec& s) { s.contrast = {"a", "z"}; },
+        {"a contrast of an unknown condition", [](qelfit::StudyPlan& s) { s.contrast = {"a", "z"}; },
          "condition \"z\""},
-        {"a level of 1", [](qelfit::StudySpec& s) { s.level = 1; }, "level must lie between 0 and 1"},
+        {"a level of 1", [](qelfit::StudyPlan& s) { s.level = 1; }, "level must lie between 0 and 1"},
     };
     for (const Case& c : cases) {
-        qelfit::StudySpec spec = two_condition_study(0, 3, 2);
-        c.change(spec);
+        qelfit::StudyPlan plan = two_condition_study(0, 3, 2);
+        c.change(plan);
         try {
-            qelfit::run_studies(spec, first(1), 1);
+            qelfit::run_studies(plan, first(1), 1);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
     // A model the fitting library refuses stops the study with its message.
-    qelfit::StudySpec spec = two_condition_study(0, 3, 2);
-    spec.general.per_condition = {"K"};
+    qelfit::StudyPlan plan = two_condition_study(0, 3, 2);
+    plan.general.per_condition = {"K"};
     try {
-        qelfit::run_studies(spec, first(2), 2);
+        qelfit::run_studies(plan, first(2), 2);
         ADD_FAILURE() << "a bad model ran";
     } catch (const std::invalid_argument& e) {
         EXPECT_EQ(std::string(e.what()).rfind("general model: fit options:", 0), 0u) << e.what();
@@ -259,15 +259,15 @@ TEST(SimulationStudy, BadSettingsAreNamed) {
 // The bootstrap's sets, computed in any order on any threads, give the
 // p value of the library's own bootstrap exactly.
 TEST(SimulationStudy, BootstrapSetsGiveTheBootstrapTest) {
-    const qelfit::StudySpec spec = two_condition_study(0.1, 2, 1);
-    const qelfit::Trials trials = qelfit::study_participant(spec, 0, 0);
+    const qelfit::StudyPlan plan = two_condition_study(0.1, 2, 1);
+    const qelfit::Trials trials = qelfit::study_participant(plan, 0, 0);
     const qelfit::LikelihoodRatioTest whole =
-        qelfit::bootstrap_likelihood_ratio_test(trials, spec.restricted, spec.general, 12, 7);
+        qelfit::bootstrap_likelihood_ratio_test(trials, plan.restricted, plan.general, 12, 7);
     std::vector<int> sets;
     for (int s = 11; s >= 0; --s) sets.push_back(s);
-    const std::vector<double> g = qelfit::bootstrap_statistics(trials, spec.restricted, spec.general, 7, sets, 3);
+    const std::vector<double> g = qelfit::bootstrap_statistics(trials, plan.restricted, plan.general, 7, sets, 3);
     const qelfit::LikelihoodRatioTest parts =
-        qelfit::bootstrap_test(qelfit::fit(trials, spec.restricted), qelfit::fit(trials, spec.general), g);
+        qelfit::bootstrap_test(qelfit::fit(trials, plan.restricted), qelfit::fit(trials, plan.general), g);
     EXPECT_EQ(parts.p_value, whole.p_value);
     EXPECT_EQ(parts.bootstrap_sets, whole.bootstrap_sets);
     EXPECT_EQ(parts.statistic, whole.statistic);
