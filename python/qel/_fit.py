@@ -20,6 +20,7 @@ carry the condition in their names, ``C[cue]``, ``w1[cue]``, ``pK2[cue]``.
 """
 from __future__ import annotations
 
+import concurrent.futures
 import html as _html
 import math
 import numbers
@@ -662,10 +663,11 @@ class FitResult:
         conditions; see `qel.predict`."""
         return predict(frame_of(self._participant_trials()), self)
 
-    def goodness_of_fit(self, *, bootstrap: int = 0, seed: int = 1) -> "GoodnessOfFit":
+    def goodness_of_fit(self, *, bootstrap: int = 0, seed: int = 1, executor=None,
+                        batch_size: int | None = None) -> "GoodnessOfFit":
         """The deviance against the saturated model, with the parametric
         bootstrap on request; see `qel.goodness_of_fit`."""
-        return goodness_of_fit(self, bootstrap=bootstrap, seed=seed)
+        return goodness_of_fit(self, bootstrap=bootstrap, seed=seed, executor=executor, batch_size=batch_size)
 
     def _check(self) -> None:
         if not self.ok:
@@ -756,9 +758,10 @@ class FitResults(list):
         ``participant``."""
         return predict(None, self)
 
-    def goodness_of_fit(self, *, bootstrap: int = 0, seed: int = 1) -> pd.DataFrame:
+    def goodness_of_fit(self, *, bootstrap: int = 0, seed: int = 1, executor=None,
+                        batch_size: int | None = None) -> pd.DataFrame:
         """The deviance of every participant's fit; see `qel.goodness_of_fit`."""
-        return goodness_of_fit(self, bootstrap=bootstrap, seed=seed)
+        return goodness_of_fit(self, bootstrap=bootstrap, seed=seed, executor=executor, batch_size=batch_size)
 
     def summary(self, alpha: float = 0.05) -> "Summary":
         """Every participant's table, one after the other."""
@@ -1558,27 +1561,56 @@ def _refit_options(fit: FitResult) -> "_qel.FitOptions":
     return _fit_options(len(fit.parameters.w), **given)
 
 
-def _bootstrap_g2(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int) -> np.ndarray:
+def _bootstrap_g2(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int, chosen: list | None = None,
+                  threads: int = 0) -> np.ndarray:
     """G2 of REPLICATES data sets simulated from FIT on the design of its
     trials OWN (participants "bootstrap 1", "bootstrap 2", ... one copy of
     the design each, drawn in one pass), each fitted with what FIT held
     fixed held at its values; refits that failed or did not converge are
-    left out."""
+    left out. CHOSEN (from 0) fits only those sets, of the same draws: the
+    batches of an executor, each drawing every set (cheap beside the fits)
+    and fitting its own, give together the values of the whole run."""
     frame = frame_of(own)
     n = len(frame)
     design = pd.concat([frame] * replicates, ignore_index=True)
     design["participant"] = np.repeat([f"bootstrap {r}" for r in range(1, replicates + 1)], n)
     simulated = _simulate(as_trials(design.assign(reported="")), fit, seed)
-    refits = _qel.fit_participants(as_trials(simulated), _refit_options(fit))
+    sets = [trials for _, trials in simulated.groupby("participant", sort=False)]
+    if chosen is not None:
+        sets = [sets[r] for r in chosen]
+        simulated = pd.concat(sets, ignore_index=True)
+    options = _refit_options(fit)
+    options.threads = threads
+    refits = _qel.fit_participants(as_trials(simulated), options)
     g2 = []
-    for r, (_, trials) in zip(refits, simulated.groupby("participant", sort=False)):
+    for r, trials in zip(refits, sets):
         if r.ok and r.converged:
             g2.append(max(0.0, 2 * (_saturated(trials)[0] - r.log_likelihood)))
     return np.asarray(g2)
 
 
+def _bootstrap_g2_batch(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int, chosen: list) -> list:
+    """One executor task of the bootstrap: sets CHOSEN, on one thread."""
+    return list(_bootstrap_g2(fit, own, replicates, seed, chosen, threads=1))
+
+
+def _bootstrap_g2_on(executor, batch_size, fit: FitResult, own: "_qel.Trials", replicates: int,
+                     seed: int) -> np.ndarray:
+    """The bootstrap's G2 with its sets spread over EXECUTOR in batches, in
+    the order of the sets."""
+    from ._study import _batches
+    futures = [executor.submit(_bootstrap_g2_batch, fit, own, replicates, seed, b)
+               for b in _batches(list(range(replicates)), batch_size, executor)]
+    try:
+        return np.asarray([g for future in futures for g in future.result()])
+    finally:
+        for future in futures:
+            future.cancel()
+
+
 def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = None, *, bootstrap: int = 0,
-                    seed: int = 1) -> "GoodnessOfFit | pd.DataFrame":
+                    seed: int = 1, executor: "concurrent.futures.Executor | None" = None,
+                    batch_size: int | None = None) -> "GoodnessOfFit | pd.DataFrame":
     """Goodness of fit of each participant against the saturated model.
 
     The saturated model gives every condition (experimental condition,
@@ -1603,6 +1635,15 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         Simulated data sets per participant, 0 for none.
     seed : int, default 1
         Seed of the simulation; participant i (from 0) uses ``seed + i``.
+    executor : concurrent.futures.Executor, optional
+        Fits the simulated data sets in batches there, each with one thread
+        (a ``ProcessPoolExecutor``, a Dask client's ``get_executor()``, an
+        ``mpi4py.futures.MPIPoolExecutor``), as `simulation_study` does;
+        the p values are those of the local run, exactly. By default the
+        sets are fitted on this machine's cores.
+    batch_size : int, optional
+        Data sets per task of the executor (default: about four tasks per
+        worker).
 
     Returns
     -------
@@ -1635,6 +1676,10 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     """
     # The checks and messages of qelgof.
     replicates = _count(bootstrap, "bootstrap must be a whole number of simulated data sets")
+    if executor is not None and not isinstance(executor, concurrent.futures.Executor):
+        raise TypeError("executor must be a concurrent.futures.Executor (a ProcessPoolExecutor, a Dask "
+                        "client's get_executor(), an mpi4py.futures.MPIPoolExecutor); "
+                        f"got {type(executor).__name__}")
     seed = _count(seed, "seed must be a whole number >= 0")
     every = _fit_list(fits, "goodness_of_fit")
     data = None if trials is None else as_trials(trials)
@@ -1658,7 +1703,8 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         p = _qel.chi_square_upper_tail(g2, df) if df >= 1 else np.nan
         p_bootstrap, sets = np.nan, 0
         if replicates > 0:
-            simulated = _bootstrap_g2(f, own, replicates, seed + i)
+            simulated = (_bootstrap_g2(f, own, replicates, seed + i) if executor is None else
+                         _bootstrap_g2_on(executor, batch_size, f, own, replicates, seed + i))
             sets = len(simulated)
             p_bootstrap = (1 + np.sum(simulated >= g2)) / (1 + sets)
         rows[f.participant] = GoodnessOfFit(g2, df, p, p_bootstrap, sets, f.n_trials, conditions)

@@ -210,3 +210,24 @@ def test_power_over_trials_per_cell_and_the_sizes_asked_for():
                            (dict(participants=[3, 3]), "must list different sizes")):
         with pytest.raises(ValueError, match=message):
             qel.power_curve(design(), truth(0), studies=2, **sizes, **MODELS)
+
+
+def test_the_goodness_of_fit_bootstrap_on_executors_gives_the_local_run():
+    from pathlib import Path
+
+    trials = qel.read_trials(Path(__file__).resolve().parent.parent.parent / "examples" / "data" /
+                             "example_trials.csv")
+    with pytest.warns(qel.FitWarning):
+        fits = qel.fit(trials, sigma=0, threads=2, progress=False)
+    local = qel.goodness_of_fit(fits, bootstrap=6, seed=4)
+    assert (local.n_bootstrap > 0).all()
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        pd.testing.assert_frame_equal(qel.goodness_of_fit(fits, bootstrap=6, seed=4, executor=pool, batch_size=4),
+                                      local)
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0",
+                                  silence_logs=40) as cluster, distributed.Client(cluster) as client:
+        on_cluster = fits[0].goodness_of_fit(bootstrap=6, seed=4, executor=client.get_executor(), batch_size=2)
+    assert on_cluster == fits[0].goodness_of_fit(bootstrap=6, seed=4)
+    with pytest.raises(TypeError, match="executor must be a concurrent.futures.Executor"):
+        qel.goodness_of_fit(fits, bootstrap=2, executor="pool")
