@@ -1191,6 +1191,20 @@ Owned intervals_struct(const std::vector<qelfit::ConfidenceIntervals>& intervals
     return s.release();
 }
 
+Owned group_table_struct(const qelfit::GroupTable& t) {
+    StructArray s(1, 1, {"participant", "columns", "values", "status", "message"});
+    const std::size_t rows = t.participants.size(), cols = t.columns.size();
+    std::vector<double> column_major(rows * cols);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < cols; ++c) column_major[r + c * rows] = t.values[r * cols + c];
+    s.set(0, "participant", texts(t.participants));
+    s.set(0, "columns", texts(t.columns));
+    s.set(0, "values", matrix(rows, cols, column_major));
+    s.set(0, "status", texts(t.status));
+    s.set(0, "message", texts(t.message));
+    return s.release();
+}
+
 bool is_fit_struct(const mxArray* a) { return a && mxIsStruct(a) && mxGetFieldNumber(a, "estimates") >= 0; }
 
 namespace {

@@ -130,6 +130,9 @@ Owned prediction_struct(const std::vector<qelfit::ConditionPrediction>& predicti
 Owned intervals_struct(const std::vector<qelfit::ConfidenceIntervals>& intervals,
                        const std::vector<std::string>& participants);
 Owned number(double x);
+// The group table of qelfit::group_table: participant, columns, values
+// (participants by columns), status and message.
+Owned group_table_struct(const qelfit::GroupTable& t);
 Owned column(const std::vector<double>& x);
 Owned matrix(std::size_t m, std::size_t n, const std::vector<double>& column_major);
 Owned texts(const std::vector<std::string>& items);

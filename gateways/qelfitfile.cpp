@@ -45,6 +45,19 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         plhs[OUT_FITS] = mxCreateString(digest.c_str());
         return;
     }
+    // The group table of the fitting library, for qelgrouptable.
+    if (action.size() == 1 && action[0] == "table" && nrhs == 2) {
+        plhs[OUT_FITS] = group_table_struct(qelfit::group_table(read_whole_fits(prhs[IN_FIRST], "fits"))).release();
+        return;
+    }
+    // Text written whole to a file, by the library's writer.
+    if (action.size() == 1 && action[0] == "write" && nrhs == 3) {
+        if (nlhs > 0) throw ArgumentError("Writing returns nothing.");
+        const std::vector<std::string> text = read_texts(prhs[IN_FIRST], "text");
+        if (text.size() != 1) throw ArgumentError("text must be one string.");
+        qelfit::write_file_whole(text[0], read_file_name(prhs[IN_FIRST + 1], "file"));
+        return;
+    }
     throw ArgumentError("Expected 'save', FITS and FILE, or 'load' and FILE.");
 }
 }  // namespace

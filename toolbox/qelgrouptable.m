@@ -55,82 +55,18 @@ end
 if nargin == 2 && ~(ischar(file) && ~isempty(file) && size(file, 1) == 1)
     error('qelgrouptable: FILE must be the name of the CSV file to write.');
 end
-fits = fit_list(fit, 'qelgrouptable: FITS');
-names = {};
-means = {};
-for f = fits
-    if f.ok
-        names = add_new(names, f.names(:)');
-        means = add_new(means, mean_names(f));
-    end
-end
-columns = {};
-for n = [names, means]
-    columns(end + 1:end + 2) = {n{1}, [n{1} '_se']};
-end
-columns = [columns, {'logL', 'n_free', 'AIC', 'BIC', 'n_trials'}];
-width = numel(columns);
-t.participant = {fits.participant}';
-t.columns = columns;
-t.values = NaN(numel(fits), width);
-t.status = cell(numel(fits), 1);
-t.message = cell(numel(fits), 1);
-for r = 1:numel(fits)
-    f = fits(r);
-    t.values(r, width) = f.n_trials;
-    if ~f.ok
-        t.status{r} = 'failed';
-        t.message{r} = f.message;
-        continue;
-    end
-    if f.converged
-        t.status{r} = 'converged';
-    else
-        t.status{r} = 'not converged';
-    end
-    warned = {};
-    if isfield(f, 'warnings')
-        warned = f.warnings(:)';
-    end
-    t.message{r} = strjoin(warned, '; ');
-    for i = 1:numel(f.names)
-        at = find(strcmp(names, f.names{i}), 1);
-        t.values(r, 2 * at - 1) = f.estimate(i);
-        t.values(r, 2 * at) = f.standard_error(i);
-    end
-    own = mean_names(f);
-    for i = 1:numel(own)
-        at = 2 * numel(names) + 2 * find(strcmp(means, own{i}), 1);
-        t.values(r, at - 1) = f.meanK(i);
-        t.values(r, at) = f.meanK_se(i);
-    end
-    t.values(r, width - 4:width - 1) = [f.loglik, f.n_free, f.aic, f.bic];
-end
+% The fitting library's table, as Python's group_table and R's
+% as.data.frame give it.
+t = qelfitfile('table', fit);
+t.columns = t.columns(:)';
 if nargin == 2
-    write_whole(file, csv_text(t));
+    qelfitfile('write', csv_text(t), file);
 elseif nargout == 0
     print_table(t);
 end
 if nargout > 0
     table = t;
 end
-end
-
-function into = add_new(into, names)
-for n = names
-    if ~any(strcmp(into, n{1}))
-        into{end + 1} = n{1};
-    end
-end
-end
-
-function names = mean_names(f)
-% "meanK", or "meanK[label]" per condition when the capacity is.
-names = {'meanK'};
-if isfield(f, 'per_condition') && any(strcmp(f.per_condition, 'capacity'))
-    names = cellfun(@(c) ['meanK[' c ']'], cellstr(f.conditions(:)'), 'UniformOutput', false);
-end
-names = names(1:min(numel(names), numel(f.meanK)));
 end
 
 function text = csv_text(t)
@@ -161,36 +97,6 @@ else
     if str2double(s) ~= x
         s = sprintf('%.17g', x);
     end
-end
-end
-
-function write_whole(file, text)
-% To a scratch file beside FILE, then renamed over it: a reader never
-% sees half a table, and a failed write leaves FILE as it was.
-[folder, base, ext] = fileparts(file);
-if isempty(folder)
-    folder = '.';
-end
-scratch = fullfile(folder, sprintf('.%s%s.%d.tmp', base, ext, floor(rand() * 1e9)));
-fid = fopen(scratch, 'w');
-if fid < 0
-    error('qelgrouptable: cannot write in the folder of %s.', file);
-end
-written = fwrite(fid, text, 'char');
-closed = fclose(fid);
-if written ~= numel(text) || closed ~= 0
-    delete(scratch);
-    error('qelgrouptable: could not write %s whole; nothing was written.', file);
-end
-if exist('rename', 'builtin') || exist('rename', 'file')
-    [err, message] = rename(scratch, file);
-    ok = err == 0;
-else
-    [ok, message] = movefile(scratch, file, 'f');
-end
-if ~ok
-    delete(scratch);
-    error('qelgrouptable: could not write %s (%s).', file, message);
 end
 end
 

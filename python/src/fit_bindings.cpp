@@ -28,6 +28,7 @@ namespace py = pybind11;
 namespace {
 
 using qelpython::stoppable;
+using qelpython::test_dict;
 
 using qelfit::Trials;
 
@@ -107,20 +108,6 @@ qelfit::CapacityModel capacity_model_of(const std::string& name) {
     throw std::invalid_argument("capacity_model must be 'free', 'one' or 'mean'; got '" + name + "'");
 }
 
-// A likelihood-ratio test as a dict of its fields.
-py::dict test_dict(const qelfit::LikelihoodRatioTest& t) {
-    py::dict out;
-    out["statistic"] = t.statistic;
-    out["df"] = t.df;
-    out["p_value"] = t.p_value;
-    out["p_plain"] = t.p_plain;
-    out["null_distribution"] = t.null_distribution;
-    out["boundary"] = t.boundary;
-    out["weights"] = doubles(t.weights);
-    out["bootstrap_sets"] = t.bootstrap_sets;
-    out["note"] = t.note;
-    return out;
-}
 
 // A reported set as the CSV format writes it: "1 4 6".
 std::string positions_text(std::uint32_t set) {
@@ -697,3 +684,22 @@ void bind_fit(py::module_& m) {
         return stoppable([&] { return qelfit::simulate(d, p, seed); });
     }, py::arg("design"), py::arg("parameters"), py::arg("seed"));
 }
+
+namespace qelpython {
+
+// A likelihood-ratio test as a dict of its fields.
+pybind11::dict test_dict(const qelfit::LikelihoodRatioTest& t) {
+    pybind11::dict out;
+    out["statistic"] = t.statistic;
+    out["df"] = t.df;
+    out["p_value"] = t.p_value;
+    out["p_plain"] = t.p_plain;
+    out["null_distribution"] = t.null_distribution;
+    out["boundary"] = t.boundary;
+    out["weights"] = doubles(t.weights);
+    out["bootstrap_sets"] = t.bootstrap_sets;
+    out["note"] = t.note;
+    return out;
+}
+
+}  // namespace qelpython

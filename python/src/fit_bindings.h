@@ -3,6 +3,7 @@
 #define QEL_PYTHON_FIT_BINDINGS_H
 
 #include "cancellation.h"
+#include "model_fit.h"
 
 #include <pybind11/pybind11.h>
 
@@ -42,6 +43,9 @@ auto stoppable(F&& f) -> decltype(f()) {
     }
     return std::move(*out);
 }
+
+// A likelihood-ratio test as a dict of its fields.
+pybind11::dict test_dict(const qelfit::LikelihoodRatioTest& t);
 
 }  // namespace qelpython
 

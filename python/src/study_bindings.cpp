@@ -144,18 +144,7 @@ void bind_study(py::module_& m) {
        py::arg("threads"));
     m.def("bootstrap_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full,
                                const std::vector<double>& statistics) {
-        const qelfit::LikelihoodRatioTest t = qelfit::bootstrap_test(restricted, full, statistics);
-        py::dict out;
-        out["statistic"] = t.statistic;
-        out["df"] = t.df;
-        out["p_value"] = t.p_value;
-        out["p_plain"] = t.p_plain;
-        out["null_distribution"] = t.null_distribution;
-        out["boundary"] = t.boundary;
-        out["weights"] = t.weights;
-        out["bootstrap_sets"] = t.bootstrap_sets;
-        out["note"] = t.note;
-        return out;
+        return qelpython::test_dict(qelfit::bootstrap_test(restricted, full, statistics));
     }, py::arg("restricted"), py::arg("full"), py::arg("statistics"));
     m.def("read_checkpoint", [](const std::string& path, const std::string& key) {
         return lines_of(qelfit::read_checkpoint(path, key));
