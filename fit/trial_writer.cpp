@@ -3,13 +3,20 @@
 // reads back as the same double, so that read and write are inverse.
 #include "trials.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string_view>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +24,39 @@ namespace qelfit {
 namespace {
 
 constexpr int kMaxPositions = 32;
+
+// A temporary file is ".<name>.qel-partial-<process>-<random letters>" beside
+// the file it becomes, so that one a killed writer left is known as such.
+constexpr const char* kPartialMark = ".qel-partial-";
+// 62^12 names: no one foresees the one taken.
+constexpr int kPartialLetters = 12;
+// Tries before giving up on names that all exist (which only a folder
+// filled on purpose would do).
+constexpr int kPartialAttempts = 100;
+// The file's own name kept whole up to here, within the 255 bytes of a
+// folder entry.
+constexpr std::size_t kMaxPartialName = 200;
+// A process number is a positive int.
+constexpr long kMaxPid = 0x7fffffffL;
+
+// Letters from the system's random source (never a seeded stream).
+std::string random_letters(int n) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[32];
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(n)) {
+        const ssize_t k = ::getrandom(bytes + got, static_cast<std::size_t>(n) - got, 0);
+        if (k > 0) {
+            got += static_cast<std::size_t>(k);
+        } else if (k == 0 || errno != EINTR) {
+            std::random_device device;
+            while (got < static_cast<std::size_t>(n)) bytes[got++] = static_cast<unsigned char>(device());
+        }
+    }
+    std::string out;
+    for (int i = 0; i < n; ++i) out += kLetters[bytes[i] % 62];
+    return out;
+}
 
 // A field as the reader reads it back: quoted when it holds a comma, a
 // quote or a carriage return (which would end a line), or begins or ends
@@ -74,6 +114,65 @@ std::string header_of(const Trials& trials) {
     return out + "\n";
 }
 
+// The temporary files' name for PATH up to the process number, folder
+// included.
+std::string partial_prefix(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Room in the folder entry's 255 bytes for the mark, the process and the
+    // random letters.
+    if (name.size() > kMaxPartialName) name.resize(kMaxPartialName);
+    return folder + "." + name + kPartialMark;
+}
+
+// Whether the folder entry ENTRY is a temporary file of the name NAME_PREFIX
+// ("<prefix><process>-<letters>") whose writer no longer runs.
+bool is_dead_partial(const std::string& entry, const std::string& name_prefix) {
+    if (entry.size() <= name_prefix.size() || entry.compare(0, name_prefix.size(), name_prefix) != 0) return false;
+    const std::string_view rest = std::string_view(entry).substr(name_prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() || rest[0] == '0') return false;
+    long pid = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc() || end != rest.data() + dash || pid <= 0 || pid > kMaxPid) return false;
+    for (char c : rest.substr(dash + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    // Only a writer that no longer runs: a live one (in this process or
+    // another, whoever owns it) is left to finish.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Leftovers of killed writes of the same file, removed.
+void remove_dead_partials(const std::string& prefix) {
+    const std::size_t slash = prefix.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : prefix.substr(0, slash + 1);
+    const std::string name_prefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;  // the write that follows names what is wrong
+    std::vector<std::string> dead;
+    while (const dirent* entry = ::readdir(dir))
+        if (is_dead_partial(entry->d_name, name_prefix)) dead.emplace_back(entry->d_name);
+    ::closedir(dir);
+    // unlink removes a link, never what it points to.
+    for (const std::string& name : dead) ::unlinkat(AT_FDCWD, (folder + name).c_str(), 0);
+}
+
+// A new temporary file open for writing, its name in NAME; -1 with errno
+// when none can be made.
+int create_partial(const std::string& prefix, std::string& name) {
+    // Made here, by this call, under a name no one can foresee: O_EXCL
+    // refuses a name that exists, a planted link included, and mode 0666
+    // leaves the rest to the user's umask.
+    for (int attempt = 0; attempt < kPartialAttempts; ++attempt) {
+        name = prefix + std::to_string(::getpid()) + '-' + random_letters(kPartialLetters);
+        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 std::string format_trials_csv(const Trials& trials) {
@@ -122,43 +221,40 @@ void write_trials_csv(const Trials& trials, const std::string& path) {
 
 void write_file_whole(const std::string& text, const std::string& path) {
     if (path.empty()) throw std::invalid_argument("the file name is empty");
-    // Whole or not at all: a temporary file in the same folder, renamed into
-    // place once it is complete.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
     auto failure = [&](const char* what, int code) {
         return FileError(path + ": " + what + (code ? std::string(": ") + std::strerror(code) : ""));
     };
+    // Whole or not at all: a temporary file in the same folder, renamed into
+    // place once it is complete.
+    const std::string prefix = partial_prefix(path);
+    remove_dead_partials(prefix);
+    std::string temporary;
+    const int fd = create_partial(prefix, temporary);
     if (fd < 0) throw failure("cannot write the file", errno);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t k = ::write(fd, text.data() + done, text.size() - done);
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) {
-            const int code = errno;
+            const int code = k < 0 ? errno : ENOSPC;
             ::close(fd);
-            std::remove(temporary.c_str());
+            ::unlink(temporary.c_str());
             throw failure("writing the file failed", code);
         }
         done += static_cast<std::size_t>(k);
     }
-    // mkstemp makes the file private; a written trials file is as readable
-    // as any other the user makes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     // On the disk before the rename, so that a crash leaves the old file or
     // the new one, never a part.
     const bool synced = ::fsync(fd) == 0;
     const int sync_code = errno;
     if (::close(fd) != 0 || !synced) {
         const int code = synced ? errno : sync_code;
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         throw failure("writing the file failed", code);
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int code = errno;
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         throw failure("cannot write the file", code);
     }
 }

@@ -141,7 +141,11 @@ std::string format_trials_csv(const Trials& trials);
 // renamed); a failure throws FileError naming the path, an empty path
 // std::invalid_argument ("the file name is empty").
 void write_trials_csv(const Trials& trials, const std::string& path);
-// Any text the library writes, the same way.
+// Any text the library writes, the same way. The temporary file,
+// ".<name>.qel-partial-<process>-<random letters>", is made by this call
+// alone (a name that exists, a planted link included, is never opened) with
+// mode 0666 less the user's umask, as any new file; ones of the same name
+// left by writers that no longer run (killed mid-write) are removed first.
 void write_file_whole(const std::string& text, const std::string& path);
 
 // Typed responses scored against the letters shown. `shown` has one
