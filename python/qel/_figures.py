@@ -13,9 +13,12 @@ next dashed with squares and lighter bars, ...). Text from the data is
 drawn as written."""
 from __future__ import annotations
 
+import errno
 import math
 import os
 import re
+import secrets
+import string
 import warnings
 from contextlib import contextmanager
 from typing import TYPE_CHECKING, Iterable, Mapping, Sequence
@@ -770,9 +773,82 @@ def _vector_text():
         yield
 
 
+# A temporary figure is ".<name>.qel-partial-<process>-<random letters>"
+# beside the file it becomes, as the library's own files are, so that one a
+# killed writer left is known as such and removed at the next write.
+_PARTIAL_MARK = ".qel-partial-"
+_PARTIAL_LETTERS = string.ascii_letters + string.digits
+_PARTIAL_LENGTH = 12
+_PARTIAL_ATTEMPTS = 100
+# The file's own name kept whole up to here (bytes), within the 255 of a
+# folder entry.
+_PARTIAL_NAME_BYTES = 200
+
+
+def _partial_prefix(name: str) -> str:
+    """The temporary files' name for NAME up to the process number."""
+    base = os.fsdecode(os.fsencode(os.path.basename(name))[:_PARTIAL_NAME_BYTES])
+    return f".{base}{_PARTIAL_MARK}"
+
+
+def _remove_dead_partials(folder: str, prefix: str) -> None:
+    """Removes the leftovers of killed writes of the same file: only those
+    whose writing process no longer runs, so that a live writer finishes."""
+    if os.name != "posix":
+        return
+    pattern = re.compile(re.escape(prefix) + r"([1-9][0-9]*)-[A-Za-z0-9]+")
+    try:
+        entries = os.listdir(folder or ".")
+    except OSError:
+        return  # the write that follows names what is wrong
+    for entry in entries:
+        match = pattern.fullmatch(entry)
+        if not match or int(match.group(1)) > 0x7FFFFFFF:
+            continue
+        try:
+            os.kill(int(match.group(1)), 0)
+        except ProcessLookupError:
+            try:
+                os.remove(os.path.join(folder, entry))  # a link goes, never what it points to
+            except OSError:
+                pass
+        except OSError:
+            pass  # another user's process: it runs
+
+
+def _create_partial(folder: str, prefix: str) -> tuple[int, str]:
+    """A new temporary file open for writing and its name: made by this call
+    alone under a name no one can foresee (O_EXCL refuses one that exists, a
+    planted link included), mode 0666 less the user's umask."""
+    flags = os.O_CREAT | os.O_EXCL | os.O_WRONLY
+    for extra in ("O_CLOEXEC", "O_NOFOLLOW", "O_BINARY"):
+        flags |= getattr(os, extra, 0)
+    for _ in range(_PARTIAL_ATTEMPTS):
+        letters = "".join(secrets.choice(_PARTIAL_LETTERS) for _ in range(_PARTIAL_LENGTH))
+        partial = os.path.join(folder, f"{prefix}{os.getpid()}-{letters}")
+        try:
+            return os.open(partial, flags, 0o666), partial
+        except FileExistsError:
+            continue
+    raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), partial)
+
+
+def _write_failure(error: BaseException, name: str) -> OSError:
+    """The OSError naming the figure's file for a failure while writing it:
+    that of the system where one lies behind it (a full disk shows in
+    matplotlib's PDF writer as some other error), else an I/O error."""
+    cause = error
+    while cause is not None and not isinstance(cause, OSError):
+        cause = cause.__cause__ or cause.__context__
+    if cause is not None and cause.errno is not None:
+        return OSError(cause.errno, f"cannot write the figure: {cause.strerror or cause}", name)
+    return OSError(errno.EIO, f"cannot write the figure: {error}", name)
+
+
 def _write(figure, path, format: str, resolution: float) -> None:
-    """Writes the figure under a temporary name beside PATH, then renames
-    it, so the file appears whole or not at all."""
+    """Writes the figure into a temporary file beside PATH, then renames it,
+    so the file appears whole or not at all; any failure is an OSError
+    naming PATH."""
     name = os.fspath(path)
     folder = os.path.dirname(name)
     if folder:
@@ -780,17 +856,25 @@ def _write(figure, path, format: str, resolution: float) -> None:
             os.makedirs(folder, exist_ok=True)
         except OSError as e:
             raise OSError(e.errno, f"cannot make the folder {folder!r} of the figure: {e.strerror}", name) from e
-    partial = os.path.join(folder, f".{os.path.basename(name)}.partial-{os.getpid()}.{format}")
+    prefix = _partial_prefix(name)
+    _remove_dead_partials(folder, prefix)
     try:
-        with _vector_text():
-            figure.savefig(partial, format=format, dpi=resolution)
+        descriptor, partial = _create_partial(folder, prefix)
+    except OSError as e:
+        raise _write_failure(e, name) from e
+    try:
+        with os.fdopen(descriptor, "wb") as out, _vector_text():
+            figure.savefig(out, format=format, dpi=resolution)
+            out.flush()
+            os.fsync(out.fileno())
         os.replace(partial, name)
     except BaseException as e:
-        if os.path.exists(partial):
+        try:
             os.remove(partial)
-        if isinstance(e, OSError) and e.filename in (None, partial):
-            # The error names the file asked for, not the temporary one.
-            raise OSError(e.errno, f"cannot write the figure: {e.strerror}", name) from e
+        except OSError:
+            pass
+        if isinstance(e, Exception):
+            raise _write_failure(e, name) from e
         raise
 
 
@@ -849,6 +933,9 @@ def plot_fit(fits: FitResult | FitResults | Sequence[FitResult], path: str | os.
         For an empty path or one that does not end in .png, .pdf or .svg,
         a size or resolution that is not a positive number, an unknown
         participant, a malformed colour, or no participant to draw.
+    OSError
+        When the file cannot be written (a full disk, a folder one may not
+        write in), naming the file; a file already there is left as it was.
 
     Examples
     --------

@@ -105,7 +105,8 @@ TEST(WrittenFiles, ConcurrentWritersKeepTheUmaskAndMakeFilesWithIt) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < kFiles; ++i) {
                 // Each thread its own files, and all of them one file too.
-                qelfit::write_file_whole("own\n", (folder.path / (std::to_string(t) + "-" + std::to_string(i))).string());
+                const std::string own = std::to_string(t) + "-" + std::to_string(i);
+                qelfit::write_file_whole("own\n", (folder.path / own).string());
                 qelfit::write_file_whole("shared\n", (folder.path / "shared").string());
             }
         });
