@@ -7,7 +7,12 @@ function write_figure(handle, file, format, width, height, resolution, scale)
 % complete (gnuplot draws it in a process of its own, whose failure
 % print does not report: a PNG must end with its IEND chunk, a PDF with
 % %%EOF, an SVG with </svg>), then renamed, so it appears whole or not at
-% all; an error names the file.
+% all; an error names the file. The temporary name,
+% ".<name>.qel-partial-<process>-<random letters>", comes from the
+% system's random source (never from rand's stream, which is left as it
+% was) and is one no file has, so no one can plant a link at it; the file
+% is made with the user's umask, as any other. Temporary files of the same
+% name whose writer no longer runs (a killed write) are removed first.
 if isempty(file)
     error('Could not write the figure: the file name is empty.');
 end
@@ -20,27 +25,71 @@ if ~isempty(folder) && ~exist(folder, 'dir')
 end
 set(handle, 'paperunits', 'inches', 'papersize', [width height], ...
     'paperposition', [0 0 width height], 'paperpositionmode', 'manual');
-[~, base] = fileparts(file);
-partial = fullfile(folder, sprintf('.%s.partial-%d.%s', base, floor(1e6 * rand()), format));
+partial = new_partial(file, folder);
 try
     draw_file(handle, partial, format, width, height, resolution, scale);
 catch err
-    if exist(partial, 'file')
-        delete(partial);
-    end
+    remove_partial(partial);
     error('Could not write the figure to %s: %s', file, err.message);
 end
 if ~is_complete(partial, format)
-    if exist(partial, 'file')
-        delete(partial);
-    end
+    remove_partial(partial);
     error('Could not write the figure to %s: the file came out incomplete (is the disk full?); nothing was written.', ...
           file);
 end
-[ok, message] = movefile(partial, file, 'f');
-if ~ok
-    delete(partial);
+[err, message] = rename(partial, file);
+if err ~= 0
+    remove_partial(partial);
     error('Could not write the figure to %s: %s', file, message);
+end
+end
+
+function partial = new_partial(file, folder)
+% A temporary name beside FILE that no file has, its leftovers of dead
+% writers removed first. tempname draws its letters from the system's
+% random source, not from rand.
+[~, base, ext] = fileparts(file);
+name = [base ext];
+% The file's own name kept whole up to 200 bytes, within the 255 of a
+% folder entry.
+prefix = ['.' name(1:min(end, 200)) '.qel-partial-'];
+if isempty(folder)
+    folder = '.';
+end
+remove_dead_partials(folder, prefix);
+partial = tempname(folder, sprintf('%s%d-', prefix, getpid()));
+if ~strcmp(fileparts(partial), folder)
+    % tempname falls back on the system's temporary folder for one that
+    % is gone.
+    error('Could not write the figure to %s: the folder %s is gone.', file, folder);
+end
+end
+
+function remove_dead_partials(folder, prefix)
+% Removes the temporary files "<PREFIX><process>-<letters>" in FOLDER
+% whose process no longer runs; those of live writers are left to finish.
+[entries, err] = readdir(folder);
+if err ~= 0
+    return;  % the write that follows names what is wrong
+end
+pattern = ['^' regexptranslate('escape', prefix) '([1-9][0-9]*)-[A-Za-z0-9]+$'];
+for i = 1:numel(entries)
+    pid = regexp(entries{i}, pattern, 'tokens', 'once');
+    if isempty(pid) || numel(pid{1}) > 10 || str2double(pid{1}) > 2^31 - 1
+        continue;
+    end
+    [err, ~] = kill(str2double(pid{1}), 0);
+    if err ~= 0 && errno() == errno('ESRCH')
+        unlink(fullfile(folder, entries{i}));  % a link goes, never what it points to
+    end
+end
+end
+
+function remove_partial(partial)
+% The temporary file removed, if there is one.
+[~, err] = lstat(partial);
+if err == 0
+    unlink(partial);
 end
 end
 
