@@ -15,6 +15,7 @@ import os
 import platform
 import re
 import resource
+import secrets
 import sys
 import time
 from pathlib import Path
@@ -132,8 +133,11 @@ def main():
         text = re.sub(re.escape(SECTION) + r".*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
     else:
         text = text.rstrip("\n") + "\n\n" + section
-    temporary = RESULTS.with_suffix(".md.tmp")
-    temporary.write_text(text)
+    # Made exclusively under a name no one foresees, so a link planted beside
+    # the results is never followed; then renamed into place.
+    temporary = RESULTS.with_name(f".{RESULTS.name}.qel-partial-{os.getpid()}-{secrets.token_hex(6)}")
+    with os.fdopen(os.open(temporary, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666), "w") as out:
+        out.write(text)
     os.replace(temporary, RESULTS)
     print(section)
     print(curve)

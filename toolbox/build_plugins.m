@@ -81,7 +81,12 @@ fit_objects = {};
 % and fitting function.
 core_objects = {};
 object_dir = tempname();
-mkdir(object_dir);
+[made, message] = mkdir(object_dir);
+% A scratch folder of this call's own: one that was there already (made by
+% someone else, or a link to one) is not built in.
+if ~made || ~isempty(message)
+    error('build_plugins:scratch', 'Cannot create the scratch folder %s: %s', object_dir, message);
+end
 remove_objects = onCleanup(@() remove_folder(object_dir));
 
 is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
