@@ -16,7 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
+#include <sys/random.h>  // getrandom (Linux), getentropy (macOS)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,14 +44,21 @@ std::string random_letters(int n) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[32];
     std::size_t got = 0;
+#if defined(__linux__)
     while (got < static_cast<std::size_t>(n)) {
         const ssize_t k = ::getrandom(bytes + got, static_cast<std::size_t>(n) - got, 0);
         if (k > 0) {
             got += static_cast<std::size_t>(k);
         } else if (k == 0 || errno != EINTR) {
-            std::random_device device;
-            while (got < static_cast<std::size_t>(n)) bytes[got++] = static_cast<unsigned char>(device());
+            break;
         }
+    }
+#else
+    if (::getentropy(bytes, static_cast<std::size_t>(n)) == 0) got = static_cast<std::size_t>(n);
+#endif
+    if (got < static_cast<std::size_t>(n)) {
+        std::random_device device;
+        while (got < static_cast<std::size_t>(n)) bytes[got++] = static_cast<unsigned char>(device());
     }
     std::string out;
     for (int i = 0; i < n; ++i) out += kLetters[bytes[i] % 62];

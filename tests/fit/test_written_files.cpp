@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,13 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// While positive, the system's random source gives zeros (each call counts
-// one down), so that the writer's next temporary name is known and a link
-// can be planted at it.
+#if defined(__linux__)
+// While positive, the system's random source (getrandom, on Linux) gives
+// zeros, each call counting one down, so that the writer's next temporary
+// name is known and a link can be planted at it.
 std::atomic<int> foreseen_draws{0};
+#endif
 
 }  // namespace
 
+#if defined(__linux__)
 extern "C" ssize_t getrandom(void* buffer, size_t size, unsigned int flags) {
     if (foreseen_draws.load() > 0) {
         --foreseen_draws;
@@ -42,6 +44,7 @@ extern "C" ssize_t getrandom(void* buffer, size_t size, unsigned int flags) {
     }
     return ::syscall(SYS_getrandom, buffer, size, flags);
 }
+#endif
 
 namespace {
 
@@ -129,6 +132,7 @@ TEST(WrittenFiles, ConcurrentWritersKeepTheUmaskAndMakeFilesWithIt) {
     EXPECT_EQ(read_all(folder.path / "shared"), "shared\n");
 }
 
+#if defined(__linux__)
 TEST(WrittenFiles, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
     Folder folder;
     ASSERT_FALSE(folder.path.empty());
@@ -159,6 +163,7 @@ TEST(WrittenFiles, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
     EXPECT_EQ(read_all(target), "new\n");
     EXPECT_EQ(entries(folder.path), (std::set<std::string>{"someone else's", "trials.csv", planted.filename()}));
 }
+#endif
 
 TEST(WrittenFiles, LeftoversOfWritersThatNoLongerRunAreRemovedAtTheNextWrite) {
     Folder folder;
