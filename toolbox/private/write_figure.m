@@ -72,7 +72,7 @@ function remove_dead_partials(folder, prefix)
 if err ~= 0
     return;  % the write that follows names what is wrong
 end
-pattern = ['^' regexptranslate('escape', prefix) '([1-9][0-9]*)-[A-Za-z0-9]+$'];
+pattern = ['^' regexptranslate('escape', prefix) '([1-9][0-9]*)-[A-Za-z0-9]+\z'];
 for i = 1:numel(entries)
     pid = regexp(entries{i}, pattern, 'tokens', 'once');
     if isempty(pid) || numel(pid{1}) > 10 || str2double(pid{1}) > 2^31 - 1
