@@ -1422,11 +1422,10 @@ void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const F
         if (n_own == 0) continue;
         const std::size_t n = static_cast<std::size_t>(std::count(trials.condition.begin(), trials.condition.end(), label));
         if (static_cast<double>(n) >= o.min_trials_per_parameter * n_own) continue;
-        char buf[200];
-        std::snprintf(buf, sizeof buf, "condition %s has %zu trial%s for %d free parameter%s of its own (%s",
-                      label.c_str(), n, n == 1 ? "" : "s", n_own, n_own == 1 ? "" : "s", own[0].c_str());
-        std::string w = buf;
-        for (std::size_t k = 1; k < own.size(); ++k) w += ", " + own[k];
+        std::string w = "condition " + label + " has " + std::to_string(n) + (n == 1 ? " trial" : " trials") +
+                        " for " + std::to_string(n_own) + (n_own == 1 ? " free parameter" : " free parameters") +
+                        " of its own (" + label_list(own);
+        char buf[80];
         std::snprintf(buf, sizeof buf, "): fewer than %g trials per free parameter", o.min_trials_per_parameter);
         r.warnings.push_back(w + buf);
     }
