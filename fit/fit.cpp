@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -42,6 +43,12 @@ constexpr double kAlphaAtZero = 1e-6;
 // The same for sigma and mu, in ms: a hundredth of a microsecond changes no
 // probability visibly.
 constexpr double kTimeAtZero = 1e-3;
+
+// C below this (elements per second) has run to 0, its search coordinate
+// log C off towards -infinity: over a second's exposure it encodes an
+// element on one trial in a thousand, which no experiment of a few hundred
+// trials tells from none.
+constexpr double kCAtZero = 1e-3;
 
 // Estimates beyond these have run off towards infinity: C in elements per
 // second (a hundred times any measured), alpha, sigma and mu in ms (the
@@ -937,6 +944,16 @@ void hold_at_bounds(const Problem& pr, Held& held, const std::vector<double>& x)
         }
 }
 
+// A C that ran to 0 encodes nothing in its condition, and its trials then
+// inform neither it nor the rest: held at its bound in the result (the
+// search itself leaves C free).
+void hold_vanished_rates(const Problem& pr, Held& held, const std::vector<double>& x) {
+    for (const Block& b : pr.blocks)
+        if (b.kind == Kind::C)
+            for (std::size_t m = 0; m < b.at.size(); ++m)
+                if (b.free[m] && x[b.at[m]] < kCAtZero) held.at[b.at[m]] = 1;
+}
+
 // The log-likelihood, -infinity where an observed outcome has no
 // probability or the rates are undefined (every weight of a display at 0).
 double value_at(const Problem& pr, const std::vector<double>& x) {
@@ -1278,6 +1295,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     // An onset that ended on the kink of a fixed onset at an exposure is at
     // its bound there too, whether or not a step was refused on the way.
     hold_onsets_at_an_exposure(pr, held, run.x);
+    hold_vanished_rates(pr, held, run.x);
     r.at_bound = held.at;
 
     r.standard_error.assign(N, kNaN);
@@ -1379,6 +1397,38 @@ void warn_of_few_trials(FitResult& r, const FitOptions& o) {
     std::snprintf(buf, sizeof buf, "%zu trials for %d free parameter%s: fewer than %g trials per free parameter",
                   r.n_trials, r.n_free, r.n_free == 1 ? "" : "s", o.min_trials_per_parameter);
     r.warnings.push_back(buf);
+}
+
+// A warning for each condition with fewer trials than asked per free
+// parameter of its own (those named "...[label]"; a block of weights or
+// capacity probabilities has one fewer than its members).
+void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const FitOptions& o) {
+    if (!r.ok || r.per_condition.empty()) return;
+    for (const std::string& label : r.conditions) {
+        const std::string suffix = "[" + label + "]";
+        std::vector<std::string> kinds, own;
+        int n_own = 0;
+        for (std::size_t i = 0; i < r.names.size(); ++i) {
+            const std::string& n = r.names[i];
+            if (!r.is_free[i] || n.size() <= suffix.size() || n.compare(n.size() - suffix.size(), suffix.size(), suffix))
+                continue;
+            std::string kind = n.substr(0, n.find('['));
+            while (!kind.empty() && std::isdigit(static_cast<unsigned char>(kind.back()))) kind.pop_back();
+            const bool block = kind == "w" || kind == "pK";
+            if (!block || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) ++n_own;
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+            own.push_back(n);
+        }
+        if (n_own == 0) continue;
+        const std::size_t n = static_cast<std::size_t>(std::count(trials.condition.begin(), trials.condition.end(), label));
+        if (static_cast<double>(n) >= o.min_trials_per_parameter * n_own) continue;
+        std::string w = "condition " + label + " has " + std::to_string(n) + (n == 1 ? " trial" : " trials") +
+                        " for " + std::to_string(n_own) + (n_own == 1 ? " free parameter" : " free parameters") +
+                        " of its own (" + label_list(own);
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "): fewer than %g trials per free parameter", o.min_trials_per_parameter);
+        r.warnings.push_back(w + buf);
+    }
 }
 
 }  // namespace
@@ -1488,9 +1538,14 @@ double range_of(const std::string& name) {
 }
 
 // Estimates the data do not inform, as warnings of the result (and in
-// its message, which every host shows).
+// its message, which every host shows): a C that ran to 0 (nothing
+// encoded), and an estimate whose standard error exceeds its range.
 void warn_uninformed(FitResult& r) {
     for (std::size_t i = 0; i < r.names.size(); ++i) {
+        if (r.is_free[i] && r.at_bound[i] && r.names[i].substr(0, r.names[i].find('[')) == "C" &&
+            r.estimate[i] < kCAtZero)
+            r.warnings.push_back("the data do not inform " + r.names[i] +
+                                 ": it ran to 0 per second, its bound, where no element is encoded");
         if (!r.is_free[i] || r.at_bound[i] || !(r.standard_error[i] > range_of(r.names[i]))) continue;
         const std::string k = r.names[i].substr(0, r.names[i].find('['));
         const char* unit = k == "C" ? " per second" : k == "t0" || k == "sigma" || k == "mu" ? " ms" : "";
@@ -1531,6 +1586,7 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
     }
     r.trials_digest = trials_digest(trials);
     r.options = fit_options_text(options);
+    if (r.ok) warn_of_few_trials_by_condition(r, trials, options);
     if (r.ok) warn_uninformed(r);
     return r;
 }

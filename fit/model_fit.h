@@ -170,10 +170,11 @@ LogLikelihood log_likelihood(const Trials& trials, const ConditionParameters& p,
 // has one free parameter fewer than members (they add up to 1). An estimate
 // that ran to 0 (a weight or capacity probability below 1e-6, alpha below
 // 1e-6, sigma or mu below 1e-3 ms, or one near 0 whose log-likelihood
-// does not fall when set to 0), or ran off towards infinity (C above 1e4
-// per second, alpha above 1e4, sigma or mu above 1e5 ms), or, under a
-// fixed onset, t0 stopped at an exposure whose reports forbid a later
-// onset, is held there,
+// does not fall when set to 0; C below 1e-3 per second, flagged in the
+// result though the search leaves it free), or ran off towards infinity (C
+// above 1e4 per second, alpha above 1e4, sigma or mu above 1e5 ms), or,
+// under a fixed onset, t0 stopped at an exposure whose reports forbid a
+// later onset, is held there,
 // flagged in `at_bound`,
 // left out of the information before it is inverted, and has a NaN
 // standard error. n_free counts the free parameters, those at a bound
@@ -192,7 +193,7 @@ struct FitResult {
     std::vector<double> estimate;        // by name
     std::vector<double> standard_error;  // NaN when fixed or at a bound
     std::vector<char> is_free;
-    std::vector<char> at_bound;          // ran to a bound (a probability, weight, alpha, sigma or mu at 0; see above)
+    std::vector<char> at_bound;          // ran to a bound (a probability, weight, alpha, sigma, mu or C at 0; see above)
     std::vector<double> covariance;      // by name, row-major; NaN rows for fixed / at bound
     std::vector<std::string> mean_capacity_names;  // "meanK", or "meanK[label]" per condition
     std::vector<double> mean_capacity, mean_capacity_se;
@@ -227,7 +228,13 @@ struct FitResult {
 // of the model can be estimated. A fit that stops at its start values, or
 // with a parameter whose standard error exceeds its range (a weight or a
 // capacity probability 1, C and alpha 1e4, t0, sigma and mu 1e5 ms: the
-// data do not inform it), says so in `warnings`. Invalid
+// data do not inform it), or with a C that ran to 0 (its condition's trials
+// then inform nothing: "the data do not inform C[lonely]: it ran to 0 per
+// second, its bound, where no element is encoded"), says so in `warnings`,
+// as does a condition with fewer than min_trials_per_parameter trials per
+// free parameter of its own ("condition lonely has 1 trial for 1 free
+// parameter of its own (C[lonely]): fewer than 10 trials per free
+// parameter"). Invalid
 // options throw std::invalid_argument, bad trials DataError; a start that
 // gives an observed outcome no probability returns ok = false. A stop the
 // host requested (core/cancellation.h) throws qel::Stopped, from these

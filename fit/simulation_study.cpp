@@ -349,6 +349,9 @@ void check_study(const StudyPlan& plan) {
             refuse("the contrast names condition \"" + c + "\", which the design does not have");
     if (!plan.contrast.empty() && plan.contrast.size() != 2)
         refuse("the contrast names two conditions (the difference is the second's minus the first's)");
+    if (plan.contrast.size() == 2 && plan.contrast[0] == plan.contrast[1])
+        refuse("the contrast names condition \"" + plan.contrast[0] +
+               "\" twice; it names two different conditions (the difference is the second's minus the first's)");
     if (!plan.effect.empty()) {
         const std::vector<std::string> scalar{"C", "alpha", "capacity", "t0", "sigma", "mu"};
         if (std::find(scalar.begin(), scalar.end(), plan.effect) == scalar.end())

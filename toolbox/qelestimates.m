@@ -5,8 +5,9 @@ function qelestimates(fit)
 %   column per participant: the estimate in natural units (elements per
 %   second, ms, probabilities) with its standard error in parentheses. A
 %   parameter held fixed shows "(fixed)"; one that ran to its bound, a
-%   capacity probability or weight at 0 or alpha at 0, shows "(at bound)"
-%   instead of a standard error. A fit with experimental conditions names
+%   capacity probability or weight at 0, alpha at 0 or C at 0, shows
+%   "(at bound)" instead of a standard error (the fit's warnings say when
+%   the data do not inform it). A fit with experimental conditions names
 %   a parameter fitted per condition once per condition ("C[cue]",
 %   "C[none]"). Then come the mean capacity E K = sum k P(K = k) with its
 %   standard error (delta method), "meanK", or one row per condition

@@ -135,7 +135,7 @@
 %                    estimated.
 %     at_bound       struct of logicals, true where an estimate ran to its
 %                    bound (a weight or capacity probability at 0, alpha,
-%                    sigma or mu at 0) and was held there.
+%                    sigma or mu at 0, C at 0) and was held there.
 %     by_condition   the parameters of each experimental condition, an
 %                    M-by-1 struct array in the order of conditions
 %                    (0-by-1 without conditions) with the fields
@@ -211,8 +211,11 @@
 %     A fit that ended at its start values, or with an estimate whose
 %     standard error exceeds the parameter's range (1 for a weight or a
 %     capacity probability, 1e4 for C and alpha, 1e5 ms for t0, sigma and
-%     mu: the data do not inform it), says so in its message. A
-%     participant shown no target fails.
+%     mu: the data do not inform it), or with a C that ran to 0 (below
+%     1e-3 per second: at its bound, no standard error; its condition's
+%     trials inform nothing), says so in its message; so does a condition
+%     with fewer than min_trials_per_parameter trials per free parameter
+%     of its own. A participant shown no target fails.
 %
 %   Warnings. Besides being kept in each fit, they are shown once per call
 %   and kind, naming the participants concerned (one warning for 40
@@ -221,7 +224,8 @@
 %     qel:fit:notConverged         the search stopped before converging
 %     qel:fit:singularInformation  no standard errors
 %     qel:fit:fewTrials            fewer than min_trials_per_parameter
-%                                  trials per free parameter
+%                                  trials per free parameter (in the
+%                                  fit, or in a condition)
 %     qel:fit:warning              any other remark on a fit
 %   e.g. warning('off', 'qel:fit:fewTrials') before the call.
 %

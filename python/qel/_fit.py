@@ -368,9 +368,12 @@ class FitResult:
         there is none).
     warnings : list of str
         Why the fit needs a look, in plain sentences: it stopped at
-        max_iterations before converging, its information is singular, or
-        it has fewer trials per free parameter than
-        ``min_trials_per_parameter``; empty for a clean fit. `fit` raises
+        max_iterations before converging, its information is singular, it
+        (or one of its conditions) has fewer trials per free parameter than
+        ``min_trials_per_parameter``, or the data do not inform an
+        estimate (a standard error beyond the parameter's range, or a C
+        that ran to 0, at its bound with no standard error); empty for a
+        clean fit. `fit` raises
         them as one `FitWarning` per call.
     params, bse, llf, nobs, cov_params(), conf_int(), aic, bic
         The names of statsmodels: `estimates`, `standard_errors`,
@@ -409,7 +412,7 @@ class FitResult:
         ``meanK[label]`` when the capacity is fitted per condition.
     free, at_bound : pandas.Series of bool
         Which parameters were estimated, and which estimates ran to a bound
-        (a weight or capacity probability at 0, alpha at 0, sigma or mu at 0).
+        (a weight or capacity probability at 0, alpha at 0, sigma or mu at 0, C at 0).
     covariance : pandas.DataFrame
         Covariance of the estimates, from the inverse information; NaN rows
         and columns for fixed estimates and those at a bound.
@@ -1014,8 +1017,8 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     and of the capacity probabilities, log alpha, t0, log sigma, log mu);
     the standard errors come from the inverse expected information. An
     estimate that runs to a bound (a weight or capacity probability at 0,
-    alpha, sigma or mu at 0) is held there and flagged, and its standard
-    error is NaN rather than a huge number.
+    alpha, sigma or mu at 0, C at 0) is held there and flagged, and its
+    standard error is NaN rather than a huge number.
 
     Parameters
     ----------

@@ -20,7 +20,7 @@ would otherwise mean something else.
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Union
+from typing import Any, Union
 
 import numpy as np
 from numpy.typing import ArrayLike
@@ -89,7 +89,15 @@ class InferenceTerms:
     full: Number
 
 
+def _flag(name: str, value: Any) -> bool:
+    """A flag as the other hosts take it: True or False, nothing else."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} must be True or False; got {type(value).__name__}")
+    return bool(value)
+
+
 def _probability(plugin: str, tau, names, values, derivatives: bool):
+    derivatives = _flag("derivatives", derivatives)
     outputs, shape = call(plugin, 6 if derivatives else 1, tau, names, values)
     p = shaped(outputs[0], shape)
     if not derivatives:
@@ -153,6 +161,7 @@ def encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, x: float,
     TypeError
         For an argument of no real numeric type (text, bool, complex), with
         the plug-in's message ("v must be a real double column vector.").
+        For a ``derivatives`` that is not True or False.
 
     Examples
     --------
@@ -213,6 +222,7 @@ def whole_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Arra
         ``qelcorepwho`` (for example "R must not list an element twice.").
     TypeError
         For an argument of no real numeric type, with the plug-in's message.
+        For a ``derivatives`` that is not True or False.
 
     Examples
     --------
@@ -276,6 +286,7 @@ def partial_report_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: Ar
         gives its core's words (when T and D do not cover the display).
     TypeError
         For an argument of no real numeric type, with the plug-in's message.
+        For a ``derivatives`` that is not True or False.
 
     Examples
     --------
@@ -340,6 +351,7 @@ def distractor_sets_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: A
         number.").
     TypeError
         For an argument of no real numeric type, with the plug-in's message.
+        For a ``terms`` that is not True or False.
 
     Examples
     --------
@@ -350,6 +362,7 @@ def distractor_sets_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, R: A
     >>> print(f"P = {r.probability:.6g}, notfull = {r.notfull.round(6)}, full = {r.full.round(5)}")
     P = 0.0741278, notfull = [0.4      0.048226], full = [0.25    0.21935]
     """
+    terms = _flag("terms", terms)
     outputs, shape = call("qelcorexrddist", 3 if terms else 1, tau,
                           ("v", "K", "R", "T", "D", "sigma_t0", "nDenc"), (v, K, R, T, D, sigma_t0, nDenc))
     p = shaped(outputs[0], shape)
@@ -412,6 +425,7 @@ def distractor_encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, 
         ``xd >= len(D)``).
     TypeError
         For an argument of no real numeric type, with the plug-in's message.
+        For a ``terms`` that is not True or False.
 
     Examples
     --------
@@ -423,6 +437,7 @@ def distractor_encoding_probability(tau: ArrayLike, v: ArrayLike, K: ArrayLike, 
     >>> print(f"P = {r.probability:.6g}, notfull = {r.notfull:.6g}, full = {r.full:.6g}")
     P = 0.0239196, notfull = 0.00527064, full = 0.018649
     """
+    terms = _flag("terms", terms)
     outputs, shape = call("qelcorexrdpenc", 3 if terms else 1, tau,
                           ("v", "K", "R", "T", "D", "sigma_t0", "nDenc", "xd"),
                           (v, K, R, T, D, sigma_t0, nDenc, xd))

@@ -76,6 +76,13 @@ def test_wrong_types_are_refused_with_the_plugin_messages():
         reference(R=[[0, 1], [2]])
     with pytest.raises(TypeError, match="^sigma_t0 must be a real number.$"):
         reference(sigma_t0=object())
+    # A flag is True or False (numpy's included), as in every host.
+    for flag in ("yes", 1, None, [True]):
+        with pytest.raises(TypeError, match=f"^derivatives must be True or False; got {type(flag).__name__}$"):
+            qel.encoding_probability(60, V, K, 1, derivatives=flag)
+        with pytest.raises(TypeError, match=f"^terms must be True or False; got {type(flag).__name__}$"):
+            qel.distractor_encoding_probability(60, V, K, [0], T, D, nDenc=1, xd=0, terms=flag)
+    assert_same(qel.partial_report_probability(60.0, V, K, [0, 2], T, D, 8.0, derivatives=np.True_), reference())
 
 
 @pytest.mark.parametrize("shape", [(4,), (2, 3), (2, 1, 2), (0,), (3, 0)])

@@ -202,3 +202,22 @@ def test_a_value_fixed_in_one_condition_holds_there_only(trials):
     f = qel.fit(trials, per_condition="C", sigma=0, fixed_by_condition={"cue": {"C": 70, "t0": None}})[0]
     assert f.estimates["C[cue]"] == 70 and not f.free["C[cue]"] and np.isnan(f.standard_errors["C[cue]"])
     assert f.free["C[none]"] and f.free["t0"] and f.by_condition.loc["cue", "C"] == 70
+
+
+def test_a_condition_of_one_trial_is_flagged_as_uninformed():
+    # The shipped experiment with one trial (exposure 10 ms, nothing
+    # reported) in a condition of its own: its C runs to 0.
+    shipped = qel.read_trials(ROOT / "examples" / "data" / "example_experiment.csv")
+    one = shipped[shipped.participant == "P1"].assign(condition="base").reset_index(drop=True)
+    one.loc[0, "condition"] = "lonely"
+    with pytest.warns(qel.FitWarning, match=r"the data do not inform C\[lonely\]"):
+        f = qel.fit(one, per_condition="C")[0]
+    assert f.at_bound["C[lonely]"] and np.isnan(f.standard_errors["C[lonely]"])
+    assert not f.at_bound["C[base]"] and f.standard_errors["C[base]"] > 0
+    assert f.warnings == [
+        "condition lonely has 1 trial for 1 free parameter of its own (C[lonely]): fewer than 10 trials per "
+        "free parameter",
+        "the data do not inform C[lonely]: it ran to 0 per second, its bound, where no element is encoded"]
+    row = next(line for line in str(f.summary()).splitlines() if line.startswith("C[lonely]"))
+    assert row.endswith("at bound")
+    assert f"warning: {f.warnings[1]}" in str(f.summary())

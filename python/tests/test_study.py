@@ -127,6 +127,7 @@ def test_recovery_without_a_restricted_model():
     (dict(spread={"C": -1}), ValueError, "simulation study: the spread of C must be a finite number of 0 or more"),
     (dict(effect="w"), ValueError, "the effect must be one of C, alpha, capacity"),
     (dict(contrast=["a", "z"]), ValueError, 'the contrast names condition "z"'),
+    (dict(contrast=["a", "a"]), ValueError, 'the contrast names condition "a" twice; it names two different'),
     (dict(general=dict(per_condition="K")), ValueError, "general model: fit options: unknown per-condition"),
     (dict(general="C"), TypeError, "general must be a dict of fit options"),
     (dict(alpha_level=0), ValueError, "alpha_level must lie between 0 and 1"),

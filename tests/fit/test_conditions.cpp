@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -382,6 +384,47 @@ TEST(Conditions, AnOnsetEndingOnAnExposureIsAtItsBound) {
         }
     }
     EXPECT_GT(on_exposure, 0);
+}
+
+// A condition of one or two trials beside a well-measured one: a C that ran
+// to 0 is at its bound with no standard error and the warning that the data
+// do not inform it; a condition this small is named as having too few trials.
+TEST(Conditions, AConditionOfOneOrTwoTrialsIsFlagged) {
+    const qelfit::Trials one = design({"TTTT"}, {10, 20, 40, 80}, 15, false);
+    qelfit::Trials base = qelfit::simulate(two_conditions(one, {"base"}), truth(), 3);
+    struct Case {
+        std::vector<std::uint32_t> reported;  // of the lonely trials, at 10 ms
+        bool ran_to_zero;
+    };
+    for (const Case& c : {Case{{0}, true}, Case{{0, 0}, true}, Case{{0, 1}, false}}) {
+        qelfit::Trials t = base;
+        qelfit::Trials lonely = design({"TTTT"}, {40}, static_cast<int>(c.reported.size()), false);
+        lonely.condition.assign(lonely.size(), "lonely");
+        for (std::size_t i = 0; i < lonely.size(); ++i) lonely.reported[i] = c.reported[i];
+        fittest::append(t, lonely);
+        qelfit::FitOptions o;
+        o.sigma = 0;
+        o.mu = 0;
+        o.per_condition = {"C"};
+        const qelfit::FitResult f = qelfit::fit(t, o);
+        ASSERT_TRUE(f.ok) << f.message;
+        std::size_t i = 0;
+        while (f.names[i] != "C[lonely]") ++i;
+        const std::string uninformed = "the data do not inform C[lonely]: it ran to 0 per second, its bound, where no "
+                                       "element is encoded";
+        const std::string few = "condition lonely has " + std::to_string(c.reported.size()) + " trial" +
+                                (c.reported.size() == 1 ? "" : "s") +
+                                " for 1 free parameter of its own (C[lonely]): fewer than 10 trials per free parameter";
+        auto warned = [&](const std::string& w) {
+            return std::find(f.warnings.begin(), f.warnings.end(), w) != f.warnings.end();
+        };
+        EXPECT_TRUE(warned(few)) << f.message;
+        EXPECT_EQ(warned(uninformed), c.ran_to_zero) << f.message;
+        EXPECT_EQ(f.message.find(uninformed) != std::string::npos, c.ran_to_zero) << f.message;
+        EXPECT_EQ(static_cast<bool>(f.at_bound[i]), c.ran_to_zero) << f.estimate[i];
+        EXPECT_EQ(std::isnan(f.standard_error[i]), c.ran_to_zero) << f.standard_error[i];
+        EXPECT_NEAR(estimate(f, "C[base]"), truth().C, 4 * error(f, "C[base]"));
+    }
 }
 
 }  // namespace

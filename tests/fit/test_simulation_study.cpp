@@ -233,6 +233,8 @@ TEST(SimulationStudy, BadSettingsAreNamed) {
          "must be fitted per condition"},
         {"a contrast of an unknown condition", [](qelfit::StudyPlan& s) { s.contrast = {"a", "z"}; },
          "condition \"z\""},
+        {"a contrast of one condition twice", [](qelfit::StudyPlan& s) { s.contrast = {"a", "a"}; },
+         "the contrast names condition \"a\" twice; it names two different conditions"},
         {"a level of 1", [](qelfit::StudyPlan& s) { s.level = 1; }, "level must lie between 0 and 1"},
     };
     for (const Case& c : cases) {

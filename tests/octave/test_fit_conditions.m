@@ -113,6 +113,33 @@ if ~isempty(start)
     message = error_message_of(@() run_help_example('qelfit', lines(start:end)), 0);
     failures{end + 1} = expect(strcmp(message, '(no error)'), '%s', message);
 end
+
+% The shipped experiment with one trial (exposure 10 ms, nothing reported)
+% in a condition of its own: its C runs to 0, is at its bound with no
+% standard error, and the fit warns that the data do not inform it.
+shipped = qelreadtrials('examples/data/example_experiment.csv');
+keep = strcmp(shipped.participant, 'P1');
+one = struct();
+for field = fieldnames(shipped)'
+    one.(field{1}) = shipped.(field{1})(keep, :);
+end
+one.condition = repmat({'base'}, sum(keep), 1);
+one.condition{1} = 'lonely';
+[~, previous] = lastwarn();
+lastwarn('', '');
+lonely = qelfit(one, 'per_condition', 'C');
+[shown, id] = lastwarn();
+lastwarn('', previous);
+by = lonely.by_condition(strcmp({lonely.by_condition.condition}, 'lonely'));
+uninformed = 'the data do not inform C[lonely]: it ran to 0 per second, its bound, where no element is encoded';
+failures{end + 1} = expect(by.at_bound.C && isnan(by.se.C), 'C[lonely] = %g (SE %g) is not at its bound', by.C, by.se.C);
+failures{end + 1} = expect(any(strcmp(lonely.warnings, uninformed)) && ~isempty(strfind(lonely.message, uninformed)), ...
+       'the fit does not say the data do not inform C[lonely]: %s', lonely.message);
+failures{end + 1} = expect(~isempty(strfind(shown, uninformed)) && strcmp(id, 'qel:fit:warning'), ...
+       'the warning shown is %s: %s', id, shown);
+table = evalc('qelestimates(lonely)');
+failures{end + 1} = expect(~isempty(regexp(table, '(?m)^\s*C\[lonely\]\s.*at bound', 'once')), ...
+       'qelestimates shows C[lonely] not at its bound:\n%s', table);
 fail_if_any(failures, numel(failures));
 end
 

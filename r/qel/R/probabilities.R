@@ -50,12 +50,37 @@ index_message <- function(message) {
   message
 }
 
+# The plug-ins' words for inputs their core refuses; an R user is told
+# instead what is wrong with the inputs, in the Python package's words.
+core_messages <- c("libqel (prob_PR) returned an error.", "libqel core returned an error.")
+
+# What is wrong with inputs the core refused, from the lists R, T, D and the
+# numbers nDenc and xd among the inputs as given (R's indices, from 1).
+core_refusal <- function(given) {
+  count <- function(name) if (name %in% names(given)) length(given[[name]]) else 0
+  scalar <- function(name) name %in% names(given) && length(given[[name]]) == 1 && is.numeric(given[[name]])
+  if (count("R") > count("T"))
+    return(sprintf("R lists %d reported elements but T only %d targets; the reported elements are among the targets.",
+                   count("R"), count("T")))
+  if (all(c("T", "D") %in% names(given)) && count("T") + count("D") != count("v"))
+    return(sprintf(paste("T and D list %d elements together but v has %d; every element of the display is a",
+                         "target or a distractor."), count("T") + count("D"), count("v")))
+  if ("D" %in% names(given) && count("D") == 0 && "nDenc" %in% names(given))
+    return("D is empty; the distractors' encoding needs at least one distractor.")
+  if (scalar("nDenc") && given$nDenc > count("D"))
+    return(sprintf("nDenc is %s, more than the %d distractors D lists.", format(given$nDenc), count("D")))
+  if (scalar("xd") && trunc(given$xd) > count("D"))
+    return(sprintf("xd is %s; it indexes D, from 1 to %d.", format(given$xd), count("D")))
+  "the inputs give no probability the model defines."
+}
+
 # Calls a plug-in over every exposure duration in tau. `values` are the
 # inputs after tau in the plug-in's order; `columns` names those read as a
-# column. Returns list(outputs, shape): each output a list(rows, columns,
+# column; `given` holds the inputs as the user gave them, for the messages.
+# Returns list(outputs, shape): each output a list(rows, columns,
 # values) over the durations; shape NULL for a single duration given as a
 # plain number, else list(dim(tau)).
-call_plugin <- function(plugin, nlhs, tau, values, columns = "v") {
+call_plugin <- function(plugin, nlhs, tau, values, columns = "v", given = values) {
   first <- plugin_input(tau)
   sweep <- NULL
   if (identical(first[[1]], "double")) {
@@ -67,7 +92,8 @@ call_plugin <- function(plugin, nlhs, tau, values, columns = "v") {
   # An empty vector of durations still has its other inputs checked.
   probe <- !is.null(sweep) && length(sweep) == 0
   result <- .Call(C_qel_call_plugin, plugin, as.integer(nlhs), inputs, if (probe) 0 else sweep)
-  if (!is.null(result$error)) stop(index_message(result$error), call. = FALSE)
+  if (!is.null(result$error))
+    stop(if (result$error %in% core_messages) core_refusal(given) else index_message(result$error), call. = FALSE)
   outputs <- result$outputs
   if (probe) outputs <- lapply(outputs, function(o) list(o[[1]], o[[2]], double(0)))
   calls <- if (probe) 0 else length(sweep)
@@ -112,9 +138,9 @@ symmetric <- function(h) {
   h
 }
 
-probability <- function(plugin, tau, values, derivatives) {
+probability <- function(plugin, tau, values, derivatives, given = values) {
   if (!isTRUE(derivatives) && !isFALSE(derivatives)) stop("derivatives must be TRUE or FALSE", call. = FALSE)
-  r <- call_plugin(plugin, if (derivatives) 6 else 1, tau, values)
+  r <- call_plugin(plugin, if (derivatives) 6 else 1, tau, values, given = given)
   p <- shaped(r$outputs[[1]], r$calls, r$shape)
   if (!derivatives) return(p)
   structure(list(
@@ -127,9 +153,9 @@ probability <- function(plugin, tau, values, derivatives) {
     class = "qel_derivatives")
 }
 
-inference <- function(plugin, tau, values, terms, pairs) {
+inference <- function(plugin, tau, values, terms, pairs, given = values) {
   if (!isTRUE(terms) && !isFALSE(terms)) stop("terms must be TRUE or FALSE", call. = FALSE)
-  r <- call_plugin(plugin, if (terms) 3 else 1, tau, values)
+  r <- call_plugin(plugin, if (terms) 3 else 1, tau, values, given = given)
   p <- shaped(r$outputs[[1]], r$calls, r$shape)
   if (!terms) return(p)
   kind <- if (pairs) "vector" else "scalar"
@@ -163,18 +189,21 @@ whole_report_probability <- function(tau, v, K, R, sigma_t0 = 0, derivatives = F
 partial_report_probability <- function(tau, v, K, R, T, D, sigma_t0 = 0, derivatives = FALSE) {
   probability("qelcoreppar", tau,
               list(v = v, K = K, R = shift_index(R), T = shift_index(T), D = shift_index(D),
-                   sigma_t0 = sigma_t0), derivatives)
+                   sigma_t0 = sigma_t0), derivatives,
+              given = list(v = v, K = K, R = R, T = T, D = D, sigma_t0 = sigma_t0))
 }
 
 distractor_sets_probability <- function(tau, v, K, R, T, D, nDenc, sigma_t0 = 0, terms = FALSE) {
   inference("qelcorexrddist", tau,
             list(v = v, K = K, R = shift_index(R), T = shift_index(T), D = shift_index(D),
-                 sigma_t0 = sigma_t0, nDenc = nDenc), terms, pairs = TRUE)
+                 sigma_t0 = sigma_t0, nDenc = nDenc), terms, pairs = TRUE,
+            given = list(v = v, K = K, R = R, T = T, D = D, sigma_t0 = sigma_t0, nDenc = nDenc))
 }
 
 distractor_encoding_probability <- function(tau, v, K, R, T, D, nDenc, xd, sigma_t0 = 0, terms = FALSE) {
   inference("qelcorexrdpenc", tau,
             list(v = v, K = K, R = shift_index(R), T = shift_index(T), D = shift_index(D),
                  sigma_t0 = sigma_t0, nDenc = nDenc, xd = shift_index(xd, scalar = TRUE)),
-            terms, pairs = FALSE)
+            terms, pairs = FALSE,
+            given = list(v = v, K = K, R = R, T = T, D = D, sigma_t0 = sigma_t0, nDenc = nDenc, xd = xd))
 }

@@ -43,7 +43,8 @@ multiplied by its capacity weight (they add up to \code{probability}).
 }
 \section{Errors}{
 Every argument is checked by the plug-in \code{qelcorexrdpenc} itself, and \code{stop()} carries its message, the
-same text as in Octave and Python (for example \dQuote{libqel core returned an error.}); the messages about an index's range are
+same text as in Octave and Python, except that where the plug-in gives its core's words (\dQuote{libqel core returned an error.}),
+the message says what is wrong, as in Python (\dQuote{xd is 4; it indexes D, from 1 to 3.}); the messages about an index's range are
 said in R's terms (\dQuote{x must be at most the number of display elements.}, \dQuote{Every element of R
 must be at least 1: R's indices start at 1.}).
 }

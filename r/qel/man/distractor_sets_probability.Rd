@@ -43,7 +43,9 @@ A number (or an array of the shape of \code{tau}); with \code{terms = TRUE} a li
 }
 \section{Errors}{
 Every argument is checked by the plug-in \code{qelcorexrddist} itself, and \code{stop()} carries its message, the
-same text as in Octave and Python (for example \dQuote{nDenc must be a non-negative number.}); the messages about an index's range are
+same text as in Octave and Python (for example \dQuote{nDenc must be a non-negative number.}), except that where the
+plug-in gives its core's words (\dQuote{libqel core returned an error.}), the message says what is wrong, as in
+Python (\dQuote{D is empty; the distractors' encoding needs at least one distractor.}); the messages about an index's range are
 said in R's terms (\dQuote{x must be at most the number of display elements.}, \dQuote{Every element of R
 must be at least 1: R's indices start at 1.}).
 }

@@ -43,7 +43,8 @@ respect to the onset, -dP/dtau), \code{hessian_v_t0} and \code{hessian_t0_t0}.
 }
 \section{Errors}{
 Every argument is checked by the plug-in \code{qelcoreppar} itself, and \code{stop()} carries its message, the
-same text as in Octave and Python (for example \dQuote{libqel (prob_PR) returned an error.}); the messages about an index's range are
+same text as in Octave and Python, except that where the plug-in gives its core's words (\dQuote{libqel (prob_PR) returned an error.}),
+the message says what is wrong, as in Python (\dQuote{R lists 4 reported elements but T only 3 targets; the reported elements are among the targets.}); the messages about an index's range are
 said in R's terms (\dQuote{x must be at most the number of display elements.}, \dQuote{Every element of R
 must be at least 1: R's indices start at 1.}).
 }

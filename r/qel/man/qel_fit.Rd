@@ -70,7 +70,7 @@ correctly.
 
 The search is Fisher scoring with Levenberg-Marquardt damping and a line search in unconstrained
 coordinates; the standard errors come from the inverse expected information. An estimate that runs to
-a bound (a weight or capacity probability at 0, alpha, sigma or mu at 0) is held there and flagged
+a bound (a weight or capacity probability at 0, alpha, sigma or mu at 0, C at 0) is held there and flagged
 (\code{at_bound}); its standard error is NaN. n_free counts the free parameters (a block of weights or
 capacity probabilities has one fewer than members); AIC = -2 LL + 2 n_free, BIC = -2 LL + n_free
 log(n_trials).
@@ -89,7 +89,8 @@ For one participant an object of class \code{"qel_fit"}, a list with (among othe
 parameters), \code{capacity_model}, \code{capacity_profile}, \code{capacity_K}, \code{capacity_K_set},
 \code{log_likelihood}, \code{n_free}, \code{n_trials}, \code{aic}, \code{bic}, \code{iterations},
 \code{converged}, \code{warnings} (plain sentences: stopped before converging, a singular information,
-few trials per free parameter, ended at its start values, a parameter the trials do not inform),
+few trials per free parameter in the fit or in a condition, ended at its start values, a parameter the
+trials do not inform, such as a C that ran to 0, at its bound with no standard error),
 \code{trials_digest} (the identity of the participant's trials, the same in every host: comparisons
 refuse fits of different trials), \code{not_estimated} (parameters the trials could not inform, left at
 their defaults: \code{alpha} without distractors, \code{mu} without unmasked trials),

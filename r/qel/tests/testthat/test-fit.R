@@ -324,3 +324,20 @@ test_that("model comparison, the goodness of fit and the bootstrap test are the 
   scored <- score_typed("ABCDEF", "1 2", "ba")
   expect_identical(c(scored$display, scored$reported), c("TTDDDD", "1 2"))
 })
+
+test_that("a condition of one trial is flagged as uninformed, with no standard error", {
+  # The shipped experiment with one trial (exposure 10 ms, nothing
+  # reported) in a condition of its own: its C runs to 0.
+  trials <- read_trials(example_data("example_experiment.csv"))
+  one <- trials[trials$participant == "P1", ]
+  one$condition <- c("lonely", rep("base", nrow(one) - 1))
+  f <- suppressWarnings(qel_fit(one, per_condition = "C", progress = FALSE), classes = "qel_fit_warning")
+  expect_true(f$at_bound[["C[lonely]"]])
+  expect_true(is.nan(f$standard_error[["C[lonely]"]]) || is.na(f$standard_error[["C[lonely]"]]))
+  expect_false(f$at_bound[["C[base]"]])
+  expect_identical(f$warnings, c(
+    "condition lonely has 1 trial for 1 free parameter of its own (C[lonely]): fewer than 10 trials per free parameter",
+    "the data do not inform C[lonely]: it ran to 0 per second, its bound, where no element is encoded"))
+  expect_match(paste(capture.output(print(f)), collapse = "\n"),
+               "warning: the data do not inform C[lonely]: it ran to 0 per second", fixed = TRUE)
+})

@@ -80,9 +80,31 @@ test_that("every bad call of the reference table gets the plug-ins' message, in 
       expect_last_unit(do.call(f, args), json_value(case$p), paste(case$plugin, "accepted"))
       next
     }
+    if (startsWith(case$message, "libqel")) {
+      # The plug-in's words for its core's refusal; R says what is wrong.
+      message <- tryCatch({ do.call(f, args); "" }, error = conditionMessage)
+      expect_true(sub(" .*", "", message) %in% c("R", "T", "D", "nDenc", "xd"),
+                  label = sprintf("%s (%s): %s", case$plugin, case$message, message))
+      next
+    }
     expect_error(do.call(f, args), r_message(case$message), fixed = TRUE,
                  label = sprintf("%s (%s)", case$plugin, case$message))
   }
+})
+
+test_that("the core's refusals are said as the Python package says them, in R's indices", {
+  v <- c(0.03, 0.05, 0.02, 0.04, 0.01, 0.06)
+  K <- c(0.05, 0.15, 0.35, 0.6, 0.8, 0.9, 0.97)
+  cases <- list(
+    list(quote(distractor_encoding_probability(40, v, K, 1:2, 1:3, 4:6, 1, 4)),
+         "xd is 4; it indexes D, from 1 to 3."),
+    list(quote(distractor_encoding_probability(40, v, K, 1:2, 1:3, 4:6, 4, 1)),
+         "nDenc is 4, more than the 3 distractors D lists."),
+    list(quote(distractor_encoding_probability(40, v, K, 1:2, 1:6, integer(0), 1, 1)),
+         "D is empty; the distractors' encoding needs at least one distractor."),
+    list(quote(partial_report_probability(40, v, K, 1:4, 1:3, 4:6)),
+         "R lists 4 reported elements but T only 3 targets; the reported elements are among the targets."))
+  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
 })
 
 test_that("a 0 is refused as an index, and R's indices are the plug-ins' shifted by one", {
