@@ -1,7 +1,8 @@
 """The Python examples of the lab workflow (docs/lab-workflow.md) and of the
 planning of studies (docs/studies.md) run as written, with fewer studies:
-the power curve, the Dask script on a local cluster of worker processes,
-and the MPI script under mpiexec, whose curve is the one computed here."""
+the power curve, the Dask script run as a script on a local cluster of
+worker processes, and the MPI script under mpiexec, whose curve is the one
+computed here."""
 import os
 import shutil
 import subprocess
@@ -40,19 +41,26 @@ def fewer(block: str, **substitutions: str) -> str:
     return block
 
 
-def test_the_power_curve_and_the_dask_script_run_as_written(tmp_path, capsys):
-    first, curve, dask = code_blocks(section("docs/studies.md", PLANNING))[:3]
+def test_the_power_curve_runs_as_written(tmp_path):
+    first, curve = code_blocks(section("docs/studies.md", PLANNING))[:2]
     with example_folder(tmp_path):
         namespace = run_blocks([first.replace("studies=200", "studies=2").replace("print(study)", "")],
                                "docs/studies.md")
         run_blocks([curve.replace("studies=200", "studies=2")], "docs/studies.md", namespace)
-        assert namespace["curve"].sizes == [10, 20, 30, 40]
-        assert (tmp_path / "build" / "power_curve.png").stat().st_size > 0
-        assert sorted(p.suffix for p in (tmp_path / "build" / "power_runs").iterdir()) == [".jsonl"] * 4
-        capsys.readouterr()
-        run_blocks([dask.replace("n_workers=8", "n_workers=2").replace("studies=2000", "studies=3")],
-                   "docs/studies.md")
-    assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
+    assert namespace["curve"].sizes == [10, 20, 30, 40]
+    assert (tmp_path / "build" / "power_curve.png").stat().st_size > 0
+    assert sorted(p.suffix for p in (tmp_path / "build" / "power_runs").iterdir()) == [".jsonl"] * 4
+
+
+def test_the_dask_script_runs_as_pasted(tmp_path):
+    """As a script of its own, whose worker processes import it again."""
+    script = fewer(code_blocks(section("docs/studies.md", PLANNING))[2],
+                   **{"n_workers=8": "n_workers=2", "studies=2000": "studies=3"})
+    with example_folder(tmp_path):
+        (tmp_path / "plan.py").write_text(script)
+        done = subprocess.run([sys.executable, "plan.py"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-3000:]
+    assert done.stdout.startswith("3 simulated studies of 20 participants, seed 2026; 120 fits"), done.stdout
     kept = (tmp_path / "build" / "study_20.jsonl").read_text().splitlines()
     assert sum('"index"' in line for line in kept) == 3     # the checkpoint holds every study
 
