@@ -9,7 +9,7 @@ if numel(code) ~= 2
 end
 printed = guide_run(code, where);
 expect_printed(printed, {'set aside: 100 intrusions, 31 distractor letters, 78 repeats', ...
-                         'participant 1: C = 54.6 elements/s'}, where);
+                         'participant 1: C = 54.6 elements/s', '   30   60'}, where);
 
 where = 'docs/studies.md, "Planning a study: power and parameter recovery"';
 [code, ~] = guide_fenced(guide_section('docs/studies.md', '## Planning a study: power and parameter recovery'), 'matlab');

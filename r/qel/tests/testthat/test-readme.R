@@ -17,6 +17,7 @@ squeeze <- function(x) gsub("\\s+", " ", trimws(x))
 # Runs the code as a session would, top-level values printed, and returns
 # the workspace, the lines printed and the folder.
 run_in_example_folder <- function(code) {
+  force(code)
   root <- dirname(normalizePath(repository_file("README.md")))
   folder <- tempfile("guide")
   dir.create(file.path(folder, "build"), recursive = TRUE)
@@ -59,4 +60,14 @@ test_that("the R guide's code runs as written", {
   shown <- capture.output(print(anova(run$env$onset, run$env$fit)))
   expect_true(any(grepl("^all", shown)))
   expect_true(any(grepl("Null distributions", shown, fixed = TRUE)))
+})
+
+test_that("the lab workflow's R code runs as written and prints what its comments say", {
+  if (!file.exists(repository_file("docs", "lab-workflow.md"))) skip("the guide is in the repository, not in the package")
+  run <- run_in_example_folder(code_of(readLines(repository_file("docs", "lab-workflow.md"), warn = FALSE)))
+  expect_equal(run$printed[1:2], c("intrusions distractor_reports repeats", "100 31 78"))
+  expect_true("[1] \"participant 1: C = 54.6 elements/s\"" %in% run$printed)
+  written <- read_trials(file.path(run$folder, "build", "lab_trials.csv"))
+  expect_equal(nrow(written), 1320)
+  expect_true(all(c("session", "block", "trial", "rt") %in% names(written)))
 })
