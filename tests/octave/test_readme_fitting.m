@@ -38,7 +38,12 @@ delete(file);
 if ~isequal(sample.reported, logical([0 0 0 0; 1 0 1 0; 0 0 0 1])) || ~isequal(sample.masked, [true; true; false])
     error('the CSV sample reads as other trials than it shows.');
 end
-guide_run(blocks(2:end), 'docs/octave.md, "Fitting trials"');
+printed = guide_run(blocks(2:end), 'docs/octave.md, "Fitting trials"');
+% The refused option's message, as the comment under it shows.
+shown = regexp(strjoin(blocks, char(10)), '% (qelfit: Option [^\n]*)', 'tokens', 'once');
+if isempty(shown) || isempty(strfind(printed, shown{1}))
+    error('docs/octave.md, "Fitting trials" does not print the message it shows for a bad option.');
+end
 
 % Smaller models: indented code, then the output as text.
 where = 'docs/studies.md, "Smaller models and tests at the boundary"';
