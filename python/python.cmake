@@ -46,12 +46,17 @@ if(QEL_TESTS AND QEL_PYTHON)
     endif()
   endforeach()
 
+  # A test file some of whose tests were skipped, and none failed, counts as
+  # skipped in ctest's summary (pytest's last line then begins "N passed, M
+  # skipped" or "M skipped"), and -rs prints why: on a machine set up by the
+  # scripts nothing is skipped.
   file(GLOB QEL_PYTHON_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/tests/test_*.py)
   foreach(test_file ${QEL_PYTHON_TESTS})
     get_filename_component(name ${test_file} NAME_WE)
     add_test(NAME python.${name}
-      COMMAND ${venv_python} -m pytest -q -p no:cacheprovider ${test_file}
+      COMMAND ${venv_python} -m pytest -q -rs -p no:cacheprovider ${test_file}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/python)
-    set_tests_properties(python.${name} PROPERTIES ENVIRONMENT "MPLBACKEND=Agg")
+    set_tests_properties(python.${name} PROPERTIES ENVIRONMENT "MPLBACKEND=Agg"
+      SKIP_REGULAR_EXPRESSION "\n[0-9]+ passed, [0-9]+ skipped;\n[0-9]+ skipped")
   endforeach()
 endif()

@@ -168,18 +168,16 @@ def test_octave_gives_the_same_studies():
     assert out.stdout.splitlines() == study(threads=2).lines
 
 
-def test_the_readme_power_analysis_runs_as_written(capsys, monkeypatch):
-    """The first block of the README's planning section, with fewer
-    studies; its numbers are those of the full run, in bench/RESULTS.md."""
-    import re
-    from pathlib import Path
+def test_the_guide_power_analysis_runs_as_written(capsys, tmp_path):
+    """The first block of the planning section of docs/studies.md, with
+    fewer studies; its numbers are those of the full run, in
+    bench/RESULTS.md."""
+    from guide_examples import code_blocks, example_folder, run_blocks, section
 
-    root = Path(__file__).resolve().parent.parent.parent
-    section = (root / "README.md").read_text().split("\n## Planning a study: power and parameter recovery\n", 1)[1]
-    block = re.findall(r"```python\n(.*?)```", section, flags=re.S)[0]
+    block = code_blocks(section("docs/studies.md", "Planning a study: power and parameter recovery"))[0]
     assert "studies=200" in block
-    monkeypatch.chdir(root)
-    exec(compile(block.replace("studies=200", "studies=3"), "README.md", "exec"), {"__name__": "__main__"})
+    with example_folder(tmp_path):
+        run_blocks([block.replace("studies=200", "studies=3")], "docs/studies.md")
     assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
 
 

@@ -42,6 +42,10 @@ QEL_BENCH_PACKAGES=(libbenchmark-dev)
 QEL_TEST_PACKAGES+=(python3 python3-dev python3-venv python3-setuptools python3-wheel
                     python3-pybind11 pybind11-dev python3-numpy python3-scipy python3-pandas
                     python3-matplotlib python3-pytest)
+# Spreading a study over other processes and machines: Dask's distributed
+# scheduler, and mpi4py with an MPI runtime for an MPI pool; the tests run
+# a study on each.
+QEL_TEST_PACKAGES+=(python3-distributed python3-mpi4py openmpi-bin)
 # The R package (built, tested and checked with the tests): R with its
 # headers and build tools, Rcpp, and what the package's tests use.
 QEL_R_PACKAGES=(r-base-dev r-cran-rcpp r-cran-testthat r-cran-jsonlite)

@@ -1,20 +1,11 @@
 function test_readme_fitting
-% The code of the README's "Fitting trials" section runs as written, block
-% after block in one workspace from the repository root: reading the
-% example, a fit, fixed parameters, the likelihood-ratio test, participants
-% spread over parfor and the parallel package, predictions and simulation.
-% The CSV sample of the data format is read back as the trials it shows.
-text = fileread('README.md');
-start = strfind(text, sprintf('\n## Fitting trials\n'));
-if isempty(start)
-    error('README.md has no "Fitting trials" section.');
-end
-section = text(start + 1:end);
-stop = strfind(section, sprintf('\n## '));
-if ~isempty(stop)
-    section = section(1:stop(1));
-end
-lines = strsplit(section, char(10), 'CollapseDelimiters', false);
+% The code of the Octave guide's "Fitting trials" section runs as written,
+% block after block in one workspace: reading the example, a fit, fixed
+% parameters, the likelihood-ratio test, participants spread over parfor
+% and the parallel package, predictions and simulation. The CSV sample of
+% the data format is read back as the trials it shows. The smaller models
+% of the guide to studies print the tables they show.
+lines = guide_section('docs/octave.md', '## Fitting trials');
 is_code = strncmp(lines, '    ', 4);
 blocks = {};
 i = 1;
@@ -47,18 +38,20 @@ delete(file);
 if ~isequal(sample.reported, logical([0 0 0 0; 1 0 1 0; 0 0 0 1])) || ~isequal(sample.masked, [true; true; false])
     error('the CSV sample reads as other trials than it shows.');
 end
-
-run_blocks(blocks(2:end));
+printed = guide_run(blocks(2:end), 'docs/octave.md, "Fitting trials"');
+% The refused option's message, as the comment under it shows.
+shown = regexp(strjoin(blocks, char(10)), '% (qelfit: Option [^\n]*)', 'tokens', 'once');
+if isempty(shown) || isempty(strfind(printed, shown{1}))
+    error('docs/octave.md, "Fitting trials" does not print the message it shows for a bad option.');
 end
 
-function run_blocks(readme_blocks__)
-% A workspace of its own, shared by the blocks, as in a session.
-for readme_block_index__ = 1:numel(readme_blocks__)
-    try
-        evalc(readme_blocks__{readme_block_index__});
-    catch err
-        error('README "Fitting trials", code block %d fails: %s\n%s', readme_block_index__ + 1, ...
-              err.message, readme_blocks__{readme_block_index__});
-    end
+% Smaller models: indented code, then the output as text.
+where = 'docs/studies.md, "Smaller models and tests at the boundary"';
+lines = guide_section('docs/studies.md', '## Smaller models and tests at the boundary');
+[code, ~] = guide_indented(lines);
+[~, shown] = guide_fenced(lines, 'matlab');
+if numel(code) ~= 1 || numel(shown) < 20
+    error('%s shows %d code blocks and %d lines of output; expected one and the tables.', where, numel(code), numel(shown));
 end
+guide_check_shown(shown, guide_run(code, where), where);
 end
