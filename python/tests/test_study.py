@@ -59,7 +59,7 @@ class FailingAfter(concurrent.futures.Executor):
 
     def submit(self, fn, *args):
         future = concurrent.futures.Future()
-        self.submitted.append(list(args[1]))
+        self.submitted.append(list(args[-1]))   # the batch of studies
         if len(self.submitted) > self.good:
             future.set_exception(KeyboardInterrupt())
         else:
@@ -96,6 +96,56 @@ def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tm
     # Other settings are refused, not mixed in.
     with pytest.raises(ValueError, match="holds the studies of another design"):
         study(threads=1, checkpoint=path, participants=4)
+
+
+LOSING_POOL = """
+import os, signal, sys
+from concurrent.futures import ProcessPoolExecutor
+import qel
+
+class Losing(ProcessPoolExecutor):
+    # One of its processes killed as the fourth task is submitted.
+    submitted = 0
+
+    def submit(self, *args, **kwargs):
+        future = super().submit(*args, **kwargs)
+        self.submitted += 1
+        if self.submitted == 4:
+            os.kill(next(iter(self._processes)), signal.SIGKILL)
+        return future
+
+if __name__ == "__main__":
+    design = qel.read_trials(sys.argv[1]).drop(columns="reported")   # 8000 trials: large tasks
+    p = qel.Parameters(C=40, w=[1 / 6] * 6, capacity=[0, 0, 0.2, 0.4, 0.4, 0, 0], t0=10)
+    with Losing(2) as pool:
+        try:
+            qel.simulation_study(design, {"neutral": p, "alert": p}, participants=2, studies=12, seed=3,
+                                 general=dict(per_condition="C", sigma=0, mu=0), executor=pool, batch_size=1,
+                                 checkpoint=sys.argv[2], progress=False)
+        except qel.WorkerLost as e:
+            print(e)
+    print("the pool shut down")
+"""
+
+
+def test_a_lost_worker_stops_the_study_with_its_finished_work_kept(tmp_path):
+    import subprocess
+    import sys
+    from pathlib import Path
+
+    data = Path(__file__).resolve().parent.parent.parent / "examples" / "data" / "two_condition_experiment.csv"
+    script, path = tmp_path / "losing.py", tmp_path / "study.jsonl"
+    script.write_text(LOSING_POOL)
+    # A hang fails the test instead of the suite.
+    out = subprocess.run([sys.executable, str(script), str(data), str(path)], capture_output=True, text=True,
+                         timeout=120)
+    assert out.stdout.endswith("the pool shut down\n"), out.stdout + out.stderr
+    message = out.stdout.splitlines()[0]
+    assert message.startswith("simulation_study: the executor lost a worker (BrokenProcessPool: ")
+    kept = len(path.read_text().splitlines()) - 1
+    assert 0 < kept < 12
+    assert message.endswith(f"the checkpoint {str(path)!r} keeps the {kept} of 12 studies that finished, and the "
+                            "same call with a working executor runs only the rest")
 
 
 def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
