@@ -555,6 +555,9 @@ class PowerCurve:
         drawn with an open marker; returns the axes."""
         from ._figures import _finish, _pyplot
 
+        if not len(self.table):
+            raise ValueError(f"PowerCurve.plot: {NO_TESTS}")
+
         ax = ax or _pyplot().figure(figsize=(6.4, 4.8), layout="constrained").add_subplot()
         styles = {"likelihood ratio": ((0, 114 / 255, 178 / 255), "-", "o"),
                   "paired t": ((213 / 255, 94 / 255, 0), "--", "s")}
@@ -622,7 +625,9 @@ def power_curve(design: TrialsLike, parameters: ParametersLike, *, participants:
         A folder; each size keeps its studies in a checkpoint file there
         (``participants_10.jsonl``, ...).
     figure : str or path-like, optional
-        Where to save the figure (``.png``, ``.pdf`` or ``.svg``).
+        Where to save the figure (``.png``, ``.pdf`` or ``.svg``), written
+        whole or not at all; it needs studies with a test (a ValueError
+        says so before any study runs).
     **options
         The other options of `simulation_study` (studies, seed, general,
         restricted, spread, effect, contrast, alpha_level, level, threads,
@@ -642,21 +647,45 @@ def power_curve(design: TrialsLike, parameters: ParametersLike, *, participants:
     if not sizes or len(set(sizes)) != len(sizes):
         raise ValueError(f"{by} must list different sizes")
     target = _number(target, "target", 0, 1)
+    sizing = (lambda size: dict(participants=size, trials_per_cell=trials_per_cell)) if many_n else \
+        (lambda size: dict(participants=participants, trials_per_cell=size))
+    if figure is not None:
+        from ._figures import _figure_format
+        format = _figure_format(figure)
+        _figure_needs_tests(design, parameters, {**options, **sizing(min(sizes))})
     folder = None
     if checkpoint is not None:
         folder = os.fspath(checkpoint)
         os.makedirs(folder, exist_ok=True)
     studies = {}
     for size in sorted(sizes):
-        sizing = dict(participants=size, trials_per_cell=trials_per_cell) if many_n else \
-            dict(participants=participants, trials_per_cell=size)
-        studies[size] = simulation_study(design, parameters, **sizing, **options,
+        studies[size] = simulation_study(design, parameters, **sizing(size), **options,
                                          checkpoint=os.path.join(folder, f"{by}_{size}.jsonl") if folder else None)
     curve = PowerCurve(by, sorted(sizes), studies, target)
     if figure is not None:
-        ax = curve.plot()
-        ax.figure.savefig(os.fspath(figure), dpi=150)
+        from ._figures import _pyplot, _write
+        drawn = curve.plot().figure
+        try:
+            _write(drawn, figure, format, 150)
+        finally:
+            _pyplot().close(drawn)
     return curve
+
+
+NO_TESTS = ("the figure draws the tests' power, and these studies have no test: give a restricted model (the "
+            "likelihood-ratio test) or a general model that fits a parameter per condition (the paired t-test)")
+
+
+def _figure_needs_tests(design, parameters, options: dict) -> None:
+    """Refuses, before any study runs, a power curve's figure of studies
+    that have no test."""
+    import inspect
+
+    names = [n for n in inspect.signature(_settings).parameters if n not in ("design", "parameters")]
+    defaults = {n: p.default for n, p in inspect.signature(simulation_study).parameters.items() if n in names}
+    settings = _settings(design, parameters, **{n: options.get(n, defaults[n]) for n in names})
+    if not _qel.summarize_studies(_plan(settings), [])["tests"]:
+        raise ValueError(f"power_curve: {NO_TESTS}")
 
 
 def _bootstrap_batch(shared: tuple, sets: list) -> list:

@@ -163,6 +163,36 @@ def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
     assert "smallest participants reaching 0.3" in str(curve)
 
 
+def test_the_power_curve_figure_is_written_whole_and_needs_a_test(tmp_path, monkeypatch):
+    import errno
+    import matplotlib.figure
+
+    figure = tmp_path / "power.png"
+    figure.write_bytes(b"the previous figure")
+
+    def full_disk(self, path, **options):
+        with open(path, "wb") as f:
+            f.write(b"half a PNG")
+        raise OSError(errno.ENOSPC, "No space left on device", path)
+
+    small = dict(participants=[2, 3], trials_per_cell=4, studies=2, seed=1, threads=1, progress=False)
+    with monkeypatch.context() as m:
+        m.setattr(matplotlib.figure.Figure, "savefig", full_disk)
+        with pytest.raises(OSError, match="No space left on device"):
+            qel.power_curve(design(), truth(0.2), figure=figure, **small, **MODELS)
+    assert figure.read_bytes() == b"the previous figure" and [p.name for p in tmp_path.iterdir()] == ["power.png"]
+    # Without a test there is no power to draw: refused before any study runs.
+    runs = tmp_path / "runs"
+    with pytest.raises(ValueError, match="the figure draws the tests' power, and these studies have no test"):
+        qel.power_curve(design(), truth(0.2), figure=figure, checkpoint=runs, **small,
+                        general=dict(sigma=0, mu=0, kmax=3))
+    assert not runs.exists()
+    curve = qel.power_curve(design(), truth(0.2), **small, general=dict(sigma=0, mu=0, kmax=3))
+    assert curve.smallest == {} and len(curve.table) == 0
+    with pytest.raises(ValueError, match="PowerCurve.plot: the figure draws the tests' power"):
+        curve.plot()
+
+
 def test_recovery_without_a_restricted_model():
     s = study(restricted=None, studies=6, spread=None)
     assert list(s.tests.index) == ["paired t"]
