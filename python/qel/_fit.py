@@ -1636,8 +1636,9 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         Fits the simulated data sets in batches there, each with one thread
         (a ``ProcessPoolExecutor``, a Dask client's ``get_executor()``, an
         ``mpi4py.futures.MPIPoolExecutor``), as `simulation_study` does;
-        the p values are those of the local run, exactly. By default the
-        sets are fitted on this machine's cores.
+        the p values are those of the local run, exactly, and a lost
+        worker raises ``qel.WorkerLost``. By default the sets are fitted on
+        this machine's cores.
     batch_size : int, optional
         Data sets per task of the executor (default: about four tasks per
         worker).

@@ -480,7 +480,9 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     executor : concurrent.futures.Executor, optional
         Runs batches of studies instead of the local threads, each batch
         with one thread: a ``ProcessPoolExecutor``, a Dask client's
-        ``get_executor()``, an ``mpi4py.futures.MPIPoolExecutor``.
+        ``get_executor()``, an ``mpi4py.futures.MPIPoolExecutor``. Each
+        worker runs one batch at a time and is sent the settings once,
+        with its first batch; a lost worker raises `WorkerLost`.
     batch_size : int, optional
         Studies per task of the executor (default: about four tasks per
         worker).
@@ -498,6 +500,14 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     SimulationStudy
         ``parameters`` (recovery), ``tests`` (rejection rates with their
         intervals), ``studies`` (each study's tests), ``summary()``.
+
+    Raises
+    ------
+    WorkerLost
+        When the executor lost a worker (a process killed or out of
+        memory; a ``ProcessPoolExecutor`` is then broken for good): the
+        message says how many studies the checkpoint keeps, and the same
+        call with a working executor runs only the rest.
 
     Examples
     --------
@@ -719,7 +729,8 @@ def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None =
     executor : concurrent.futures.Executor, optional
         Runs batches of sets instead, each with one thread (a
         ``ProcessPoolExecutor``, a Dask client's ``get_executor()``, an
-        ``mpi4py.futures.MPIPoolExecutor``).
+        ``mpi4py.futures.MPIPoolExecutor``), as `simulation_study` does; a
+        lost worker raises `WorkerLost`.
     batch_size : int, optional
         Sets per task of the executor (default: about four tasks per worker).
 

@@ -262,6 +262,27 @@ def test_the_readme_power_analysis_runs_as_written(capsys, monkeypatch):
     assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
 
 
+def test_the_readme_process_pool_recipe_runs_as_a_script(tmp_path):
+    """The README's ProcessPoolExecutor block, pasted into a script as it
+    is, with fewer studies and its checkpoint elsewhere."""
+    import re
+    import subprocess
+    import sys
+    from pathlib import Path
+
+    root = Path(__file__).resolve().parent.parent.parent
+    section = (root / "README.md").read_text().split("\n## Planning a study: power and parameter recovery\n", 1)[1]
+    block = next(b for b in re.findall(r"```python\n(.*?)```", section, flags=re.S) if "ProcessPoolExecutor(" in b)
+    assert "studies=200" in block and "max_workers=4" in block
+    script = tmp_path / "plan.py"
+    script.write_text(block.replace("studies=200", "studies=3").replace("max_workers=4", "max_workers=2")
+                      .replace('"study_20.jsonl"', repr(str(tmp_path / "study_20.jsonl"))))
+    out = subprocess.run([sys.executable, str(script)], cwd=root, capture_output=True, text=True, timeout=300)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.startswith("3 simulated studies of 20 participants, seed 2026; 120 fits")
+    assert len((tmp_path / "study_20.jsonl").read_text().splitlines()) == 1 + 3
+
+
 def test_the_bootstrap_on_threads_and_processes_gives_the_library_bootstrap():
     from pathlib import Path
 
