@@ -102,9 +102,10 @@ function result = qelstudy(design, params, varargin)
 %     "general model: " or "restricted model: "; a checkpoint of other
 %     settings is refused. Ctrl-C stops the study; the checkpoint keeps
 %     what finished. With 'parallel', a lost process stops the study
-%     ("qelstudy: parcellfun lost a process (...); the checkpoint FILE keeps
-%     the 40 of 100 studies that finished, and the same call runs only the
-%     rest."); Ctrl-C or a lost process loses only the round under way.
+%     ("qelstudy: parcellfun lost a process (Ctrl-C, or one killed or out of
+%     memory: ...); the checkpoint FILE keeps the 40 of 100 studies that
+%     finished, and the same call runs only the rest."); Ctrl-C or a lost
+%     process loses only the round under way.
 %
 %   See also QELPOWERCURVE, QELFIT, QELSIMULATE, QELLRTEST, QELSTUDIES.
 if nargin < 2
@@ -156,7 +157,9 @@ while next <= numel(todo)
                           'UniformOutput', false, 'VerboseLevel', 0, ...
                           'ErrorHandler', @(varargin) struct('failed', true));
     catch err
-        error('qelstudy: parcellfun lost a process (%s); %s', err.message, ...
+        % Ctrl-C reaches the processes too, and ends them.
+        error('qelstudy: parcellfun lost a process (Ctrl-C, or one killed or out of memory: %s); %s', ...
+              err.message, ...
               kept_studies(numel(lines), settings.studies, run.checkpoint));
     end
     for b = find(cellfun(@isstruct, done(:)'))

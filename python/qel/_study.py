@@ -341,6 +341,9 @@ def _on_executor(executor, function, shared: Any, batches: list, finished, what:
         if isinstance(e, Exception) and _lost(e):
             raise WorkerLost(f"{what}: the executor lost a worker ({type(e).__name__}: {e}); {kept()}") from e
         raise
+    finally:
+        with _HELD_LOCK:
+            _HELD.pop(key, None)
 
 
 def _in_order(executor, function, shared: Any, batches: list, what: str) -> list:
