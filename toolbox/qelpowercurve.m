@@ -7,7 +7,10 @@ function curve = qelpowercurve(design, params, varargin)
 %   The other options are QELSTUDY's, and
 %     target      the power sought (default 0.8).
 %     plot        true draws power against size with the intervals, the
-%                 target dotted and each test's smallest size ringed.
+%                 target dotted and each test's smallest size ringed, on
+%                 the current figure; studies without a test (no
+%                 restricted model, no parameter per condition) have no
+%                 power to draw and are refused before any runs.
 %     checkpoint  a folder: each size keeps its studies in
 %                 participants_<n>.jsonl (or trials_per_cell_<n>.jsonl).
 %
@@ -34,7 +37,8 @@ function curve = qelpowercurve(design, params, varargin)
 %
 %   Errors
 %     A list of sizes in neither or both of participants and
-%     trials_per_cell is an error; so is any of QELSTUDY's.
+%     trials_per_cell is an error; so is a plot of studies without a test,
+%     and any of QELSTUDY's.
 %
 %   See also QELSTUDY, QELFIT, QELSTUDIES.
 target = 0.8;
@@ -83,6 +87,17 @@ end
 fixed = {};
 for f = fieldnames(others)'
     fixed(end + 1:end + 2) = {f{1}, others.(f{1})};
+end
+if draw
+    % The plot is of the tests' power: studies without a test are refused
+    % before any of them runs.
+    settings = study_settings([fixed, rest, {by, sizes(1)}]);
+    summary = qelstudies('summarize', design, params, settings, cell(0, 1));
+    if isempty(summary.tests)
+        error(['qelpowercurve: the plot draws the tests'' power, and these studies have no test: give a ' ...
+               'restricted model (the likelihood-ratio test) or a general model that fits a parameter per ' ...
+               'condition (the paired t-test).']);
+    end
 end
 curve = struct('by', by, 'sizes', sizes, 'tests', {{}}, 'power', [], 'lower', [], 'upper', [], ...
                'smallest', [], 'studies', {cell(numel(sizes), 1)});

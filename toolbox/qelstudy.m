@@ -57,9 +57,12 @@ function result = qelstudy(design, params, varargin)
 %                      only the studies it lacks (default '': none).
 %     parallel         spread the studies over this many Octave processes
 %                      with parcellfun of the parallel package, each batch
-%                      of studies on one thread (default 0: threads here).
-%     batch_size       studies per parcellfun task (default: about four
-%                      tasks per process).
+%                      of studies on one thread, in rounds of one batch per
+%                      process: each round's studies reach the checkpoint
+%                      before the next round begins (default 0: threads
+%                      here).
+%     batch_size       studies per parcellfun task (default: one study at
+%                      first, more as long as a round takes under 5 s).
 %     progress         false keeps a long study quiet; otherwise one that
 %                      runs longer than 3 s on threads prints
 %                      "qelstudy: 120 of 800 studies, 31 s" every 2 s.
@@ -98,7 +101,11 @@ function result = qelstudy(design, params, varargin)
 %     model QELFIT refuses stops the study with QELFIT's message after
 %     "general model: " or "restricted model: "; a checkpoint of other
 %     settings is refused. Ctrl-C stops the study; the checkpoint keeps
-%     what finished.
+%     what finished. With 'parallel', a lost process stops the study
+%     ("qelstudy: parcellfun lost a process (Ctrl-C, or one killed or out of
+%     memory: ...); the checkpoint FILE keeps the 40 of 100 studies that
+%     finished, and the same call runs only the rest."); Ctrl-C or a lost
+%     process loses only the round under way.
 %
 %   See also QELPOWERCURVE, QELFIT, QELSIMULATE, QELLRTEST, QELSTUDIES.
 if nargin < 2
@@ -106,41 +113,6 @@ if nargin < 2
 end
 [settings, run] = study_settings(varargin);
 result = run_study(design, params, settings, run);
-end
-
-function [settings, run] = study_settings(args)
-settings = struct('participants', 20, 'trials_per_cell', 0, 'studies', 100, 'seed', 1, ...
-                  'general', {{}}, 'restricted', [], 'spread', [], 'effect', '', 'contrast', [], ...
-                  'alpha_level', 0.05, 'level', 0.95, 'threads', 0, 'progress', true);
-run = struct('checkpoint', '', 'parallel', 0, 'batch_size', []);
-if mod(numel(args), 2) ~= 0
-    error('qelstudy: options come as name/value pairs; the last name has no value.');
-end
-for i = 1:2:numel(args)
-    name = args{i};
-    if ~ischar(name)
-        error('qelstudy: option names must be strings.');
-    end
-    value = args{i + 1};
-    if isfield(settings, name)
-        if strcmp(name, 'trials_per_cell') && isempty(value)
-            value = 0;
-        end
-        settings.(name) = value;
-    elseif isfield(run, name)
-        run.(name) = value;
-    else
-        error(['qelstudy: unknown option "%s"; the options are participants, trials_per_cell, studies, seed, ' ...
-               'general, restricted, spread, effect, contrast, alpha_level, level, threads, progress, ' ...
-               'checkpoint, parallel, batch_size.'], name);
-    end
-end
-if ~(isnumeric(run.parallel) && isscalar(run.parallel) && run.parallel >= 0 && run.parallel == round(run.parallel))
-    error('qelstudy: parallel must be a whole number of processes, 0 for threads in this one.');
-end
-if ~ischar(run.checkpoint)
-    error('qelstudy: checkpoint must be a file name.');
-end
 end
 
 function result = run_study(design, params, settings, run)
@@ -153,25 +125,60 @@ else
     else
         todo = qelstudies('todo', design, params, settings, run.checkpoint);
     end
-    size = run.batch_size;
-    if isempty(size)
-        size = max(1, ceil(numel(todo) / (4 * run.parallel)));
-    end
-    batches = {};
-    for first = 1:size:numel(todo)
-        batches{end + 1} = todo(first:min(first + size - 1, numel(todo)));
-    end
     lines = qelstudies('merge', design, params, settings, run.checkpoint, cell(0, 1));
-    % Rounds of tasks, the checkpoint written after each.
-    round_size = 4 * run.parallel;
-    for first = 1:round_size:numel(batches)
-        these = batches(first:min(first + round_size - 1, numel(batches)));
-        done = parcellfun(run.parallel, @(b) qelstudies('batch', design, params, settings, b), these, ...
-                          'UniformOutput', false, 'VerboseLevel', 0);
-        lines = qelstudies('merge', design, params, settings, run.checkpoint, [lines; vertcat(done{:})]);
-    end
+    lines = parallel_rounds(design, params, settings, run, todo, lines);
 end
 result = qelstudies('summarize', design, params, settings, lines);
 result.lines = lines;
 result.key = qelstudies('key', design, params, settings, []);
+end
+
+function lines = parallel_rounds(design, params, settings, run, todo, lines)
+% Rounds of one batch per process, each round's studies written to the
+% checkpoint before the next round begins: Ctrl-C or a lost process loses
+% only the round under way. Without a batch_size the batches start at one
+% study and grow until a round takes about round_seconds.
+round_seconds = 5;
+size = run.batch_size;
+adaptive = isempty(size);
+if adaptive
+    size = 1;
+end
+next = 1;
+while next <= numel(todo)
+    these = todo(next:min(next + run.parallel * size - 1, numel(todo)));
+    batches = arrayfun(@(f) these(f:min(f + size - 1, numel(these))), 1:size:numel(these), ...
+                       'UniformOutput', false);
+    started = tic;
+    try
+        % A batch that fails in its process comes back marked, and is run
+        % here again to give its own error.
+        done = parcellfun(run.parallel, @(b) qelstudies('batch', design, params, settings, b), batches, ...
+                          'UniformOutput', false, 'VerboseLevel', 0, ...
+                          'ErrorHandler', @(varargin) struct('failed', true));
+    catch err
+        % Ctrl-C reaches the processes too, and ends them.
+        error('qelstudy: parcellfun lost a process (Ctrl-C, or one killed or out of memory: %s); %s', ...
+              err.message, ...
+              kept_studies(numel(lines), settings.studies, run.checkpoint));
+    end
+    for b = find(cellfun(@isstruct, done(:)'))
+        done{b} = qelstudies('batch', design, params, settings, batches{b});
+    end
+    lines = qelstudies('merge', design, params, settings, run.checkpoint, [lines; vertcat(done{:})]);
+    next = next + numel(these);
+    if adaptive
+        size = max(1, min(4 * size, round(size * round_seconds / max(toc(started), 0.01))));
+    end
+end
+end
+
+function text = kept_studies(finished, studies, checkpoint)
+if isempty(checkpoint)
+    text = sprintf(['%d of %d studies had finished, but without a checkpoint they are not kept ' ...
+                    '(''checkpoint'' keeps them).'], finished, studies);
+else
+    text = sprintf(['the checkpoint %s keeps the %d of %d studies that finished, and the same call ' ...
+                    'runs only the rest.'], checkpoint, finished, studies);
+end
 end

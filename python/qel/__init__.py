@@ -73,7 +73,7 @@ from ._fit import (
     simulate,
 )
 from ._figures import plot_capacity, plot_fit, plot_mean_score, plot_positions, position_accuracy
-from ._study import PowerCurve, SimulationStudy, bootstrap_test, power_curve, simulation_study
+from ._study import PowerCurve, SimulationStudy, WorkerLost, bootstrap_test, power_curve, simulation_study
 from ._probabilities import (
     InferenceTerms,
     ProbabilityDerivatives,
@@ -118,6 +118,7 @@ __all__ = [
     "PowerCurve",
     "SimulationStudy",
     "simulation_study",
+    "WorkerLost",
     "predict",
     "read_trials",
     "save_fits",

@@ -1592,8 +1592,10 @@ def _bootstrap_g2(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int
     return np.asarray(g2)
 
 
-def _bootstrap_g2_batch(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int, chosen: list) -> list:
-    """One executor task of the bootstrap: sets CHOSEN, on one thread."""
+def _bootstrap_g2_batch(shared: tuple, chosen: list) -> list:
+    """One executor task of the bootstrap: sets CHOSEN of shared = (fit,
+    own, replicates, seed), on one thread."""
+    fit, own, replicates, seed = shared
     return list(_bootstrap_g2(fit, own, replicates, seed, chosen, threads=1))
 
 
@@ -1601,14 +1603,9 @@ def _bootstrap_g2_on(executor, batch_size, fit: FitResult, own: "_qel.Trials", r
                      seed: int) -> np.ndarray:
     """The bootstrap's G2 with its sets spread over EXECUTOR in batches, in
     the order of the sets."""
-    from ._study import _batches
-    futures = [executor.submit(_bootstrap_g2_batch, fit, own, replicates, seed, b)
-               for b in _batches(list(range(replicates)), batch_size, executor)]
-    try:
-        return np.asarray([g for future in futures for g in future.result()])
-    finally:
-        for future in futures:
-            future.cancel()
+    from ._study import _batches, _in_order
+    return np.asarray(_in_order(executor, _bootstrap_g2_batch, (fit, own, replicates, seed),
+                                _batches(list(range(replicates)), batch_size, executor), "goodness_of_fit"))
 
 
 def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = None, *, bootstrap: int = 0,
@@ -1642,8 +1639,9 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         Fits the simulated data sets in batches there, each with one thread
         (a ``ProcessPoolExecutor``, a Dask client's ``get_executor()``, an
         ``mpi4py.futures.MPIPoolExecutor``), as `simulation_study` does;
-        the p values are those of the local run, exactly. By default the
-        sets are fitted on this machine's cores.
+        the p values are those of the local run, exactly, and a lost
+        worker raises ``qel.WorkerLost``. By default the sets are fitted on
+        this machine's cores.
     batch_size : int, optional
         Data sets per task of the executor (default: about four tasks per
         worker).

@@ -14,13 +14,16 @@ ran them, and a checkpoint lets a stopped study go on where it stopped.
 """
 from __future__ import annotations
 
+import collections
 import concurrent.futures
 import json
 import math
 import numbers
 import os
 import sys
+import threading
 import time
+import uuid
 from typing import Any, Mapping, Sequence
 
 import numpy as np
@@ -220,12 +223,136 @@ class SimulationStudy:
         return str(self.summary())
 
 
+def _workers(executor) -> int | None:
+    """The executor's workers where it says (a process or thread pool's,
+    a Dask client's threads), else None."""
+    count = getattr(executor, "_max_workers", None)
+    if not count and hasattr(getattr(executor, "_client", None), "nthreads"):
+        try:
+            count = sum(executor._client.nthreads().values())
+        except Exception:
+            count = None
+    return count or None
+
+
 def _batches(todo: list, batch_size: int | None, executor) -> list:
     if batch_size is None:
-        workers = getattr(executor, "_max_workers", None) or 16
-        batch_size = max(1, math.ceil(len(todo) / (4 * workers)))
+        batch_size = max(1, math.ceil(len(todo) / (4 * (_workers(executor) or 16))))
     batch_size = _whole(batch_size, "batch_size", 1, 10**8)
     return [todo[i:i + batch_size] for i in range(0, len(todo), batch_size)]
+
+
+class WorkerLost(RuntimeError):
+    """An executor lost a worker (its process was killed, ran out of
+    memory or ended) while running a batch: the call stops, the checkpoint
+    of a simulation study keeps the studies that had finished, and the same
+    call with a working executor goes on from there."""
+
+
+# What the batches of one call share (the design, the models, a fit), held
+# by each worker process under the call's key: sent with the first batch a
+# worker runs instead of with every batch. The last few calls' are kept.
+_HELD: "collections.OrderedDict[str, Any]" = collections.OrderedDict()
+_HELD_CALLS = 4
+_HELD_LOCK = threading.Lock()
+
+
+def _hold(key: str, shared: Any) -> None:
+    with _HELD_LOCK:
+        _HELD[key] = shared
+        _HELD.move_to_end(key)
+        while len(_HELD) > _HELD_CALLS:
+            _HELD.popitem(last=False)
+
+
+def _held_task(function, key: str, shared: Any, batch: list) -> tuple:
+    """One task on a worker: (True, function(shared, batch)), `shared` as
+    sent or, when None, as this process holds it under `key`; (False, None)
+    when it holds nothing under `key`, for the caller to send it."""
+    if shared is None:
+        with _HELD_LOCK:
+            shared = _HELD.get(key)
+        if shared is None:
+            return False, None
+    else:
+        _hold(key, shared)
+    return True, function(shared, batch)
+
+
+def _lost(e: BaseException) -> bool:
+    """Whether an executor's error says that it lost a worker: a broken
+    process pool, or Dask's KilledWorker."""
+    return isinstance(e, concurrent.futures.BrokenExecutor) or type(e).__name__ == "KilledWorker"
+
+
+def _check_executor(executor) -> None:
+    if not isinstance(executor, concurrent.futures.Executor):
+        raise TypeError("executor must be a concurrent.futures.Executor (a ProcessPoolExecutor, a Dask "
+                        "client's get_executor(), an mpi4py.futures.MPIPoolExecutor); "
+                        f"got {type(executor).__name__}")
+
+
+def _on_executor(executor, function, shared: Any, batches: list, finished, what: str, kept) -> None:
+    """Runs function(shared, batch) for every batch on `executor`, calling
+    finished(batch, result) as each ends (on this thread, in the order they
+    end). Where the executor says how many workers it has, at most one
+    batch per worker is in flight, so that no task waits in its queue;
+    `shared` travels once per worker, with its first batch (a worker that
+    lacks it asks for it): a lost worker then leaves nothing large
+    half-sent (older Pythons' ProcessPoolExecutor, 3.11.2 among them, never
+    shuts down when a worker dies with large tasks waiting). A lost worker
+    raises WorkerLost, `what` naming the call and kept() saying what is
+    kept of its work; on any error or Ctrl-C the batches not begun are cancelled
+    and those that ended are still passed to `finished`."""
+    key = uuid.uuid4().hex
+    _hold(key, shared)   # for the workers a fork makes from here
+    workers = _workers(executor)
+    window, first = (workers, workers) if workers else (len(batches), 1)
+    todo = collections.deque(batches)
+    running: dict = {}
+    sent = 0
+
+    def submit(batch, with_shared: bool) -> None:
+        nonlocal sent
+        sent += with_shared
+        running[executor.submit(_held_task, function, key, shared if with_shared else None, batch)] = batch
+
+    def take(future) -> None:
+        held, result = future.result()
+        if held:
+            finished(running.pop(future), result)
+        else:
+            submit(running.pop(future), True)
+
+    try:
+        while todo or running:
+            while todo and len(running) < window:
+                submit(todo.popleft(), sent < first)
+            done, _ = concurrent.futures.wait(list(running), return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in done:
+                take(future)
+    except BaseException as e:
+        todo.clear()
+        for future in list(running):
+            if not future.cancel() and future.done() and not future.cancelled() and future.exception() is None:
+                held, result = future.result()
+                if held:
+                    finished(running[future], result)
+        if isinstance(e, Exception) and _lost(e):
+            raise WorkerLost(f"{what}: the executor lost a worker ({type(e).__name__}: {e}); {kept()}") from e
+        raise
+    finally:
+        with _HELD_LOCK:
+            _HELD.pop(key, None)
+
+
+def _in_order(executor, function, shared: Any, batches: list, what: str) -> list:
+    """The results of function(shared, batch) of every batch on `executor`,
+    joined in the order of the batches."""
+    results: dict = {}
+    _on_executor(executor, function, shared, batches, lambda b, r: results.__setitem__(id(b), r), what,
+                 lambda: "nothing was returned; the same call with a working executor gives the result")
+    return [x for b in batches for x in results[id(b)]]
 
 
 # A study that runs longer than this (s) reports every PROGRESS_EVERY s.
@@ -255,27 +382,31 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
                                  PROGRESS_EVERY if progress else CHECKPOINT_EVERY, report)
         by_index.update(zip(todo, lines))
     elif todo:
-        if not isinstance(executor, concurrent.futures.Executor):
-            raise TypeError("executor must be a concurrent.futures.Executor (a ProcessPoolExecutor, a Dask "
-                            "client's get_executor(), an mpi4py.futures.MPIPoolExecutor); "
-                            f"got {type(executor).__name__}")
-        futures = {executor.submit(_run_batch, settings, batch): batch
-                   for batch in _batches(todo, batch_size, executor)}
+        _check_executor(executor)
         last = time.monotonic()
+
+        def finished(batch: list, lines: list) -> None:
+            nonlocal last
+            by_index.update(zip(batch, lines))
+            if time.monotonic() - last >= (PROGRESS_EVERY if progress else CHECKPOINT_EVERY):
+                last = time.monotonic()
+                if path:
+                    _qel.write_checkpoint(path, key, [by_index[i] for i in sorted(by_index)])
+                _report(progress, len(by_index), settings["studies"], started)
+
+        def kept() -> str:
+            finished_here = f"{len(by_index)} of {settings['studies']} studies"
+            if path:
+                return (f"the checkpoint {path!r} keeps the {finished_here} that finished, and the same call "
+                        "with a working executor runs only the rest")
+            return (f"{finished_here} had finished, but without a checkpoint they are not kept "
+                    "(checkpoint= keeps them)")
+
         try:
-            for future in concurrent.futures.as_completed(futures):
-                by_index.update(zip(futures[future], future.result()))
-                if time.monotonic() - last >= (PROGRESS_EVERY if progress else CHECKPOINT_EVERY):
-                    last = time.monotonic()
-                    if path:
-                        _qel.write_checkpoint(path, key, [by_index[i] for i in sorted(by_index)])
-                    _report(progress, len(by_index), settings["studies"], started)
+            _on_executor(executor, _run_batch, settings, _batches(todo, batch_size, executor), finished,
+                         "simulation_study", kept)
         finally:
             # Whatever finished is kept, also on Ctrl-C or a lost worker.
-            for future, batch in futures.items():
-                if not future.cancel() and future.done() and not future.cancelled() \
-                        and future.exception() is None:
-                    by_index.update(zip(batch, future.result()))
             if path:
                 _qel.write_checkpoint(path, key, [by_index[i] for i in sorted(by_index)])
     elif path and not os.path.exists(path):
@@ -352,7 +483,9 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     executor : concurrent.futures.Executor, optional
         Runs batches of studies instead of the local threads, each batch
         with one thread: a ``ProcessPoolExecutor``, a Dask client's
-        ``get_executor()``, an ``mpi4py.futures.MPIPoolExecutor``.
+        ``get_executor()``, an ``mpi4py.futures.MPIPoolExecutor``. Each
+        worker runs one batch at a time and is sent the settings once,
+        with its first batch; a lost worker raises `WorkerLost`.
     batch_size : int, optional
         Studies per task of the executor (default: about four tasks per
         worker).
@@ -370,6 +503,14 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
     SimulationStudy
         ``parameters`` (recovery), ``tests`` (rejection rates with their
         intervals), ``studies`` (each study's tests), ``summary()``.
+
+    Raises
+    ------
+    WorkerLost
+        When the executor lost a worker (a process killed or out of
+        memory; a ``ProcessPoolExecutor`` is then broken for good): the
+        message says how many studies the checkpoint keeps, and the same
+        call with a working executor runs only the rest.
 
     Examples
     --------
@@ -426,6 +567,9 @@ class PowerCurve:
         the target a dotted line and each test's smallest size reaching it
         drawn with an open marker; returns the axes."""
         from ._figures import _finish, _pyplot
+
+        if not len(self.table):
+            raise ValueError(f"PowerCurve.plot: {NO_TESTS}")
 
         ax = ax or _pyplot().figure(figsize=(6.4, 4.8), layout="constrained").add_subplot()
         styles = {"likelihood ratio": ((0, 114 / 255, 178 / 255), "-", "o"),
@@ -494,7 +638,9 @@ def power_curve(design: TrialsLike, parameters: ParametersLike, *, participants:
         A folder; each size keeps its studies in a checkpoint file there
         (``participants_10.jsonl``, ...).
     figure : str or path-like, optional
-        Where to save the figure (``.png``, ``.pdf`` or ``.svg``).
+        Where to save the figure (``.png``, ``.pdf`` or ``.svg``), written
+        whole or not at all; it needs studies with a test (a ValueError
+        says so before any study runs).
     **options
         The other options of `simulation_study` (studies, seed, general,
         restricted, spread, effect, contrast, alpha_level, level, threads,
@@ -514,26 +660,51 @@ def power_curve(design: TrialsLike, parameters: ParametersLike, *, participants:
     if not sizes or len(set(sizes)) != len(sizes):
         raise ValueError(f"{by} must list different sizes")
     target = _number(target, "target", 0, 1)
+    sizing = (lambda size: dict(participants=size, trials_per_cell=trials_per_cell)) if many_n else \
+        (lambda size: dict(participants=participants, trials_per_cell=size))
+    if figure is not None:
+        from ._figures import _figure_format
+        format = _figure_format(figure)
+        _figure_needs_tests(design, parameters, {**options, **sizing(min(sizes))})
     folder = None
     if checkpoint is not None:
         folder = os.fspath(checkpoint)
         os.makedirs(folder, exist_ok=True)
     studies = {}
     for size in sorted(sizes):
-        sizing = dict(participants=size, trials_per_cell=trials_per_cell) if many_n else \
-            dict(participants=participants, trials_per_cell=size)
-        studies[size] = simulation_study(design, parameters, **sizing, **options,
+        studies[size] = simulation_study(design, parameters, **sizing(size), **options,
                                          checkpoint=os.path.join(folder, f"{by}_{size}.jsonl") if folder else None)
     curve = PowerCurve(by, sorted(sizes), studies, target)
     if figure is not None:
-        ax = curve.plot()
-        ax.figure.savefig(os.fspath(figure), dpi=150)
+        from ._figures import _pyplot, _write
+        drawn = curve.plot().figure
+        try:
+            _write(drawn, figure, format, 150)
+        finally:
+            _pyplot().close(drawn)
     return curve
 
 
-def _bootstrap_batch(trials: "_qel.Trials", restricted: dict, full: dict, seed: int, sets: list) -> list:
-    """One task of an executor: the statistics of some bootstrap sets, on
-    one thread."""
+NO_TESTS = ("the figure draws the tests' power, and these studies have no test: give a restricted model (the "
+            "likelihood-ratio test) or a general model that fits a parameter per condition (the paired t-test)")
+
+
+def _figure_needs_tests(design, parameters, options: dict) -> None:
+    """Refuses, before any study runs, a power curve's figure of studies
+    that have no test."""
+    import inspect
+
+    names = [n for n in inspect.signature(_settings).parameters if n not in ("design", "parameters")]
+    defaults = {n: p.default for n, p in inspect.signature(simulation_study).parameters.items() if n in names}
+    settings = _settings(design, parameters, **{n: options.get(n, defaults[n]) for n in names})
+    if not _qel.summarize_studies(_plan(settings), [])["tests"]:
+        raise ValueError(f"power_curve: {NO_TESTS}")
+
+
+def _bootstrap_batch(shared: tuple, sets: list) -> list:
+    """One task of an executor: the statistics of some bootstrap sets of
+    shared = (trials, restricted, full, seed), on one thread."""
+    trials, restricted, full, seed = shared
     return list(_qel.bootstrap_statistics(
         trials, _options_of(dict(restricted, progress=False), "restricted", trials.positions),
         _options_of(dict(full, progress=False), "full", trials.positions), seed, sets, 1))
@@ -561,7 +732,8 @@ def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None =
     executor : concurrent.futures.Executor, optional
         Runs batches of sets instead, each with one thread (a
         ``ProcessPoolExecutor``, a Dask client's ``get_executor()``, an
-        ``mpi4py.futures.MPIPoolExecutor``).
+        ``mpi4py.futures.MPIPoolExecutor``), as `simulation_study` does; a
+        lost worker raises `WorkerLost`.
     batch_size : int, optional
         Sets per task of the executor (default: about four tasks per worker).
 
@@ -591,10 +763,8 @@ def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None =
     sets = _whole(sets, "sets", 1, 1000000)
     seed = _whole(seed, "seed", 0, 4294967295)
     threads = _whole(threads, "threads", 0, 4096)
-    if executor is not None and not isinstance(executor, concurrent.futures.Executor):
-        raise TypeError("executor must be a concurrent.futures.Executor (a ProcessPoolExecutor, a Dask "
-                        "client's get_executor(), an mpi4py.futures.MPIPoolExecutor); "
-                        f"got {type(executor).__name__}")
+    if executor is not None:
+        _check_executor(executor)
     who = list(_qel.participants(data))
     rows, tests = {}, []
     for i, participant in enumerate(who):
@@ -609,13 +779,8 @@ def bootstrap_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None =
             statistics = list(_qel.bootstrap_statistics(own, restricted_options, full_options, own_seed, numbers,
                                                         threads))
         else:
-            batches = _batches(numbers, batch_size, executor)
-            futures = [executor.submit(_bootstrap_batch, own, restricted, full, own_seed, b) for b in batches]
-            try:
-                statistics = [g for future in futures for g in future.result()]
-            finally:
-                for future in futures:
-                    future.cancel()
+            statistics = _in_order(executor, _bootstrap_batch, (own, restricted, full, own_seed),
+                                   _batches(numbers, batch_size, executor), "bootstrap_test")
         test = _qel.bootstrap_test(fits[0], fits[1], statistics)
         tests.append(test)
         rows[participant] = _test_row(fits[0].log_likelihood, fits[1].log_likelihood, test, bootstrap=True)

@@ -620,18 +620,15 @@ void bind_fit(py::module_& m) {
         .def_readonly("observed_mean_se", &qelfit::ConditionPrediction::observed_mean_se)
         .def_readonly("observed_position", &qelfit::ConditionPrediction::observed_position)
         .def_readonly("observed_position_se", &qelfit::ConditionPrediction::observed_position_se);
-    m.def("predict", py::overload_cast<const Trials&, const qelfit::Parameters&, int>(&qelfit::predict),
-          py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::call_guard<py::gil_scoped_release>());
-    m.def("predict",
-          py::overload_cast<const Trials&, const qelfit::ConditionParameters&, int>(&qelfit::predict),
-          py::arg("trials"), py::arg("parameters"), py::arg("kmax"), py::call_guard<py::gil_scoped_release>());
+    m.def("predict", [](const Trials& t, const qelfit::Parameters& p, int kmax) {
+        return stoppable([&] { return qelfit::predict(t, p, kmax); });
+    }, py::arg("trials"), py::arg("parameters"), py::arg("kmax"));
+    m.def("predict", [](const Trials& t, const qelfit::ConditionParameters& p, int kmax) {
+        return stoppable([&] { return qelfit::predict(t, p, kmax); });
+    }, py::arg("trials"), py::arg("parameters"), py::arg("kmax"));
 
     m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
-        qelfit::GoodnessOfFit g;
-        {
-            py::gil_scoped_release release;
-            g = qelfit::goodness_of_fit(trials, f);
-        }
+        const qelfit::GoodnessOfFit g = stoppable([&] { return qelfit::goodness_of_fit(trials, f); });
         return py::make_tuple(g.g2, g.df, g.p_value);
     }, py::arg("trials"), py::arg("fit"));
     m.def("likelihood_ratio_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full) {

@@ -1,9 +1,11 @@
-"""Ctrl-C stops a long fit, and the next call works; progress lines."""
+"""Ctrl-C stops a long fit and a long prediction, and the next call works;
+progress lines."""
 import _thread
 import threading
 import time
 from pathlib import Path
 
+import pandas as pd
 import pytest
 
 import qel
@@ -48,3 +50,21 @@ def test_progress_lines_reach_the_caller():
     assert lines and lines[0].startswith("participant s01: iteration ")
     with pytest.raises(TypeError, match="Option progress must be true or false"):
         qel.fit(study, progress="no")
+
+
+def test_ctrl_c_stops_a_long_prediction_and_the_next_one_works():
+    # Sixteen targets, a spread onset and the capacity up to all of them:
+    # many seconds of work for the four conditions.
+    n = 16
+    design = pd.DataFrame({"display": ["T" * n] * 4, "exposure": [20.0, 60.0, 150.0, 150.0],
+                           "masked": [1, 1, 1, 0]})
+    capacity = [0.0] * (n + 1)
+    capacity[n // 2] = capacity[n] = 0.5
+    p = qel.Parameters(C=40, w=[1 / n] * n, capacity=capacity, t0=5, sigma=5, mu=30)
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        qel.predict(design, p)
+    timer.join()
+    few = qel.predict(design.assign(display="TTT"), qel.Parameters(C=40, w=[1 / 3] * 3, capacity=[0, 0, 0.5, 0.5]))
+    assert len(few) == 4 and all(abs(s.sum() - 1) < 1e-12 for s in few.score)

@@ -59,7 +59,7 @@ class FailingAfter(concurrent.futures.Executor):
 
     def submit(self, fn, *args):
         future = concurrent.futures.Future()
-        self.submitted.append(list(args[1]))
+        self.submitted.append(list(args[-1]))   # the batch of studies
         if len(self.submitted) > self.good:
             future.set_exception(KeyboardInterrupt())
         else:
@@ -98,6 +98,56 @@ def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tm
         study(threads=1, checkpoint=path, participants=4)
 
 
+LOSING_POOL = """
+import os, signal, sys
+from concurrent.futures import ProcessPoolExecutor
+import qel
+
+class Losing(ProcessPoolExecutor):
+    # One of its processes killed as the fourth task is submitted.
+    submitted = 0
+
+    def submit(self, *args, **kwargs):
+        future = super().submit(*args, **kwargs)
+        self.submitted += 1
+        if self.submitted == 4:
+            os.kill(next(iter(self._processes)), signal.SIGKILL)
+        return future
+
+if __name__ == "__main__":
+    design = qel.read_trials(sys.argv[1]).drop(columns="reported")   # 8000 trials: large tasks
+    p = qel.Parameters(C=40, w=[1 / 6] * 6, capacity=[0, 0, 0.2, 0.4, 0.4, 0, 0], t0=10)
+    with Losing(2) as pool:
+        try:
+            qel.simulation_study(design, {"neutral": p, "alert": p}, participants=2, studies=12, seed=3,
+                                 general=dict(per_condition="C", sigma=0, mu=0), executor=pool, batch_size=1,
+                                 checkpoint=sys.argv[2], progress=False)
+        except qel.WorkerLost as e:
+            print(e)
+    print("the pool shut down")
+"""
+
+
+def test_a_lost_worker_stops_the_study_with_its_finished_work_kept(tmp_path):
+    import subprocess
+    import sys
+    from pathlib import Path
+
+    data = Path(__file__).resolve().parent.parent.parent / "examples" / "data" / "two_condition_experiment.csv"
+    script, path = tmp_path / "losing.py", tmp_path / "study.jsonl"
+    script.write_text(LOSING_POOL)
+    # A hang fails the test instead of the suite.
+    out = subprocess.run([sys.executable, str(script), str(data), str(path)], capture_output=True, text=True,
+                         timeout=120)
+    assert out.stdout.endswith("the pool shut down\n"), out.stdout + out.stderr
+    message = out.stdout.splitlines()[0]
+    assert message.startswith("simulation_study: the executor lost a worker (BrokenProcessPool: ")
+    kept = len(path.read_text().splitlines()) - 1
+    assert 0 < kept < 12
+    assert message.endswith(f"the checkpoint {str(path)!r} keeps the {kept} of 12 studies that finished, and the "
+                            "same call with a working executor runs only the rest")
+
+
 def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
     curve = qel.power_curve(design(), truth(0.3), participants=[2, 12], trials_per_cell=10, studies=60, seed=2,
                             target=0.3, figure=tmp_path / "power.png", checkpoint=tmp_path / "runs", **MODELS)
@@ -111,6 +161,36 @@ def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
     assert (tmp_path / "power.png").stat().st_size > 10000
     assert sorted(p.name for p in (tmp_path / "runs").iterdir()) == ["participants_12.jsonl", "participants_2.jsonl"]
     assert "smallest participants reaching 0.3" in str(curve)
+
+
+def test_the_power_curve_figure_is_written_whole_and_needs_a_test(tmp_path, monkeypatch):
+    import errno
+    import matplotlib.figure
+
+    figure = tmp_path / "power.png"
+    figure.write_bytes(b"the previous figure")
+
+    def full_disk(self, path, **options):
+        with open(path, "wb") as f:
+            f.write(b"half a PNG")
+        raise OSError(errno.ENOSPC, "No space left on device", path)
+
+    small = dict(participants=[2, 3], trials_per_cell=4, studies=2, seed=1, threads=1, progress=False)
+    with monkeypatch.context() as m:
+        m.setattr(matplotlib.figure.Figure, "savefig", full_disk)
+        with pytest.raises(OSError, match="No space left on device"):
+            qel.power_curve(design(), truth(0.2), figure=figure, **small, **MODELS)
+    assert figure.read_bytes() == b"the previous figure" and [p.name for p in tmp_path.iterdir()] == ["power.png"]
+    # Without a test there is no power to draw: refused before any study runs.
+    runs = tmp_path / "runs"
+    with pytest.raises(ValueError, match="the figure draws the tests' power, and these studies have no test"):
+        qel.power_curve(design(), truth(0.2), figure=figure, checkpoint=runs, **small,
+                        general=dict(sigma=0, mu=0, kmax=3))
+    assert not runs.exists()
+    curve = qel.power_curve(design(), truth(0.2), **small, general=dict(sigma=0, mu=0, kmax=3))
+    assert curve.smallest == {} and len(curve.table) == 0
+    with pytest.raises(ValueError, match="PowerCurve.plot: the figure draws the tests' power"):
+        curve.plot()
 
 
 def test_recovery_without_a_restricted_model():
@@ -179,6 +259,26 @@ def test_the_guide_power_analysis_runs_as_written(capsys, tmp_path):
     with example_folder(tmp_path):
         run_blocks([block.replace("studies=200", "studies=3")], "docs/studies.md")
     assert "3 simulated studies of 20 participants, seed 2026; 120 fits" in capsys.readouterr().out
+
+
+def test_the_guides_process_pool_recipe_runs_as_a_script(tmp_path):
+    """The studies guide's ProcessPoolExecutor block, pasted into a script
+    as it is, with fewer studies and workers."""
+    import subprocess
+    import sys
+
+    from guide_examples import code_blocks, example_folder, section
+
+    block = next(b for b in code_blocks(section("docs/studies.md", "Planning a study: power and parameter recovery"))
+                 if "ProcessPoolExecutor(" in b)
+    assert "studies=200" in block and "max_workers=4" in block
+    with example_folder(tmp_path):
+        (tmp_path / "plan.py").write_text(block.replace("studies=200", "studies=3")
+                                          .replace("max_workers=4", "max_workers=2"))
+        out = subprocess.run([sys.executable, "plan.py"], capture_output=True, text=True, timeout=300)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.startswith("3 simulated studies of 20 participants, seed 2026; 120 fits")
+    assert len((tmp_path / "build" / "study_20.jsonl").read_text().splitlines()) == 1 + 3
 
 
 def test_the_bootstrap_on_threads_and_processes_gives_the_library_bootstrap():

@@ -2,9 +2,9 @@ function test_study
 % Simulation studies in Octave: the same lines on threads and spread over
 % Octave processes with parcellfun; a checkpoint that holds the first
 % studies gives, on a rerun, the same results as a run whole and refuses
-% other settings; the power curve's shape and its smallest size; the
-% bootstrap test on threads and processes equals qellrt's; errors that
-% name the setting.
+% other settings; the power curve's shape and its smallest size, and no
+% plot of studies without a test; the bootstrap test on threads and
+% processes equals qellrt's; errors that name the setting.
 failures = {};
 design = struct('exposure', repmat([15; 30; 60; 120], 2, 1), ...
                 'display', {repmat({'TTT'}, 8, 1)}, ...
@@ -54,6 +54,18 @@ for t = 1:2
 end
 failures{end + 1} = expect(all(curve.lower(:) <= curve.power(:)) && all(curve.power(:) <= curve.upper(:)), ...
                            'intervals do not hold the rates');
+
+% Studies without a test have no power to plot: refused before any runs.
+runs = tempname();
+try
+    qelpowercurve(design, p, 'participants', [2 3], 'studies', 2, models{:}, 'general', fixed, ...
+                  'restricted', [], 'plot', true, 'checkpoint', runs);
+    failures{end + 1} = 'a plot without a test was drawn';
+catch err
+    failures{end + 1} = expect(strncmp(err.message, ['qelpowercurve: the plot draws the tests'' power, and ' ...
+                                                     'these studies have no test'], 78) && ...
+                               ~exist(fullfile(runs, 'participants_2.jsonl'), 'file'), 'message %s', err.message);
+end
 
 trials = qelreadtrials('examples/data/example_trials.csv');
 plain = qellrt(trials, {'sigma', 0}, {}, 6, 3);
