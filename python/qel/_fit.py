@@ -692,7 +692,15 @@ class FitResults(list):
     participant, ``conf_int()`` the intervals indexed by (participant,
     parameter), ``predict()`` and ``goodness_of_fit()`` their tables with a
     participant column or index.
+
+    One fit per participant: a participant given twice is refused with
+    ValueError ("the fits hold participant P1 twice; keep one fit per
+    participant"), as `save_fits` and `load_fits` refuse it.
     """
+
+    def __init__(self, fits=()):
+        super().__init__(fits)
+        _qel.check_one_fit_per_participant([str(f.participant) for f in self])
 
     def __getitem__(self, key):
         if isinstance(key, str):
