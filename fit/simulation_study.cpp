@@ -894,7 +894,7 @@ struct Json {
     enum Type { null, boolean, number, text, array, object } type = null;
     bool b = false;
     double x = 0;
-    std::string s;
+    std::string s;  // a text; a number's text as written
     std::vector<Json> items;
     std::vector<std::pair<std::string, Json>> members;
 
@@ -1030,6 +1030,7 @@ struct JsonReader {
         v.type = Json::number;
         v.x = std::strtod(start, &end);
         if (end == start) fail("a value was expected");
+        v.s.assign(start, static_cast<std::size_t>(end - start));
         at += static_cast<std::size_t>(end - start);
         return v;
     }
@@ -1084,11 +1085,14 @@ StudyResult parse_study_line(const std::string& line) {
         const Json j = parse_json(line);
         if (j.type != Json::object) throw std::invalid_argument("a study is an object");
         StudyResult r;
-        const double index = j.at("index").as_number();
-        if (!(index >= 0 && index < 1.8e19) || index != std::floor(index)) throw std::invalid_argument("a bad index");
         // The index as written (a double cannot hold every 64-bit index).
-        const std::size_t key = line.find("\"index\":");
-        r.index = std::strtoull(line.c_str() + key + 8, nullptr, 10);
+        const Json& index = j.at("index");
+        if (index.type != Json::number || index.s.empty() || index.s.size() > 20 ||
+            index.s.find_first_not_of("0123456789") != std::string::npos)
+            throw std::invalid_argument("a bad index");
+        errno = 0;
+        r.index = std::strtoull(index.s.c_str(), nullptr, 10);
+        if (errno) throw std::invalid_argument("a bad index");
         auto count = [](const Json& v) {
             const double x = v.as_number();
             if (!(x >= 0 && x <= 1e9) || x != std::floor(x)) throw std::invalid_argument("a count is not a whole number");
@@ -1238,9 +1242,14 @@ std::vector<StudyResult> read_checkpoint(const std::string& path, const StudyPla
     return parse_checkpoint(text, path, plan);
 }
 
-void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results) {
+std::string format_checkpoint(const std::string& key, const std::vector<StudyResult>& results) {
     std::string text = "{\"study_key\":\"" + key + "\",\"format\":2}\n";
     for (const StudyResult& r : results) text += checkpoint_line(key, r) + "\n";
+    return text;
+}
+
+void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results) {
+    const std::string text = format_checkpoint(key, results);
     try {
         write_file_whole(text, path);
     } catch (const FileError& e) {

@@ -142,6 +142,7 @@ StudyResult parse_study_line(const std::string& line);
 // and renames it; a failure throws FileError naming the path.
 std::vector<StudyResult> read_checkpoint(const std::string& path, const StudyPlan& plan);
 std::vector<StudyResult> parse_checkpoint(const std::string& text, const std::string& path, const StudyPlan& plan);
+std::string format_checkpoint(const std::string& key, const std::vector<StudyResult>& results);
 void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results);
 
 // The summary of several studies (any order; summed in index order).
