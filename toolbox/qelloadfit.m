@@ -10,7 +10,7 @@ function fits = qelloadfit(file)
 %   their ranges, its estimates by name the same numbers as its
 %   parameters by condition, its log-likelihood finite and at most 0, its
 %   AIC, BIC and number of trials those of the fit; a file edited or
-%   damaged after it was saved is an error naming its line ("fits.txt:52:
+%   damaged after it was saved is an error naming its line ("fits.txt:31:
 %   fit 1 (participant p01): log_likelihood is 50, not a finite number of
 %   0 or less (the log of a probability)"). Files saved before the digest
 %   was written load without it, their values checked all the same. Two

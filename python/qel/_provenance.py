@@ -91,7 +91,7 @@ def load_fits(path: "str | os.PathLike"):
     DataError
         For a file that is not one of saved fits, or one edited or damaged
         after it was saved, naming the file and line
-        (``"fits.txt:52: fit 1 (participant p01): log_likelihood is 50, not
+        (``"fits.txt:31: fit 1 (participant p01): log_likelihood is 50, not
         a finite number of 0 or less (the log of a probability)"``).
     """
     from ._fit import FitResult, FitResults
