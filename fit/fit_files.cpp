@@ -3,14 +3,19 @@
 // the fits' provenance (trials digest, options and seed).
 #include "model_fit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include "cells.h"
 
 namespace qelfit {
 
@@ -18,8 +23,10 @@ const char* const kLibraryVersion = "0.1.0";
 
 namespace {
 
-// The version of the file format; a reader refuses a later one.
-constexpr int kFormatVersion = 1;
+// The version of the file format; a reader refuses a later one. Format 1
+// ends at "end"; format 2 adds a last line "digest <16 hex digits>", the
+// 64-bit FNV-1a hash of every byte before it.
+constexpr int kFormatVersion = 2;
 constexpr const char* kMagic = "qel-fits";
 // A saved file larger than this is not a file of fits.
 constexpr std::size_t kLargestFile = std::size_t(1) << 30;
@@ -29,6 +36,17 @@ std::string number(double x) {
     if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", x);
+    return buf;
+}
+
+std::string content_digest(const std::string& text, std::size_t length) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(text[i]);
+        h *= 0x100000001b3ull;
+    }
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
 }
 
@@ -83,8 +101,9 @@ struct Reader {
     std::size_t at = 0;  // the next line
     std::string source;
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw DataError(source + ":" + std::to_string(at) + ": " + what);
+    [[noreturn]] void fail(const std::string& what) const { fail_at(at, what); }
+    [[noreturn]] void fail_at(std::size_t line, const std::string& what) const {
+        throw DataError(source + ":" + std::to_string(line) + ": " + what);
     }
     // The value of the next line, which must have this key.
     std::string value(const char* key) {
@@ -229,9 +248,126 @@ void check_layout(Reader& r, const FitResult& f, int positions, int kmax, long l
         r.fail(fit + ": its estimates by condition do not match its conditions");
 }
 
+// The lines each field of a fit was read from, for the checks of its values.
+struct FitLines {
+    std::size_t estimates = 0, estimate = 0, standard_error = 0, covariance = 0, mean_capacity = 0,
+                mean_capacity_se = 0, capacity_profile = 0, log_likelihood = 0, n_trials = 0, aic = 0, bic = 0;
+    std::vector<std::size_t> conditions;
+};
+
+// The values of a fit that was made: each set of parameters in its range,
+// the estimates by name the same numbers as the sets of parameters, bit
+// for bit, a log-likelihood that is the log of a probability, and the
+// criteria and the number of trials those of the fit.
+void check_values(const Reader& r, const FitResult& f, int positions, int kmax, long long which,
+                  const FitLines& at) {
+    const std::string fit = "fit " + std::to_string(which) + " (participant " + f.participant + ")";
+    auto in_range = [&](const Parameters& p, std::size_t line, const std::string& what) {
+        try {
+            detail::check_parameters(p, positions, kmax);
+            detail::check_sums(p);
+        } catch (const std::invalid_argument& e) {
+            r.fail_at(line, fit + ": " + what + ": " + e.what());
+        }
+    };
+    in_range(f.estimates, at.estimates, "estimates");
+    for (std::size_t c = 0; c < f.by_condition.values.size(); ++c)
+        in_range(f.by_condition.values[c], at.conditions[c], "the estimates of condition " + f.by_condition.labels[c]);
+    for (std::size_t j = 0; j < f.estimate.size(); ++j)
+        if (!std::isfinite(f.estimate[j]))
+            r.fail_at(at.estimate, fit + ": its estimate of " + f.names[j] + " is " + number(f.estimate[j]) +
+                                       ", not a finite number");
+    // Both copies of the estimates: by name, and as each condition's set.
+    const std::vector<std::string> plain = parameter_names(positions, kmax);
+    std::vector<std::vector<double>> sets;
+    std::vector<std::size_t> set_lines;
+    if (f.by_condition.values.empty()) {
+        sets.push_back(to_vector(f.estimates));
+        set_lines.push_back(at.estimates);
+    } else {
+        if (to_vector(f.estimates) != to_vector(f.by_condition.values[0]))
+            r.fail_at(at.estimates, fit + ": its estimates are not those of its first condition, " +
+                                        f.by_condition.labels[0] + ": the file was edited or damaged");
+        for (std::size_t c = 0; c < f.by_condition.values.size(); ++c) {
+            sets.push_back(to_vector(f.by_condition.values[c]));
+            set_lines.push_back(at.conditions[c]);
+        }
+    }
+    for (std::size_t j = 0; j < f.names.size(); ++j) {
+        const std::string& name = f.names[j];
+        const std::size_t bracket = name.find('[');
+        const std::string kind = name.substr(0, bracket);
+        const std::size_t k = static_cast<std::size_t>(std::find(plain.begin(), plain.end(), kind) - plain.begin());
+        if (k == plain.size()) r.fail_at(at.estimate, fit + ": it names an unknown parameter " + name);
+        std::size_t first = 0, last = sets.size();
+        if (bracket != std::string::npos) {
+            const std::string label = name.substr(bracket + 1, name.size() - bracket - 2);
+            first = static_cast<std::size_t>(
+                std::find(f.by_condition.labels.begin(), f.by_condition.labels.end(), label) -
+                f.by_condition.labels.begin());
+            if (first == sets.size()) r.fail_at(at.estimate, fit + ": it names an unknown condition in " + name);
+            last = first + 1;
+        }
+        for (std::size_t c = first; c < last; ++c)
+            if (!(sets[c][k] == f.estimate[j]))
+                r.fail_at(set_lines[c], fit + ": its estimate of " + name + " is " + number(f.estimate[j]) +
+                                            " by name but " + number(sets[c][k]) +
+                                            " here: the file was edited or damaged");
+    }
+    for (std::size_t j = 0; j < f.standard_error.size(); ++j)
+        if (!(std::isnan(f.standard_error[j]) || (f.standard_error[j] >= 0 && std::isfinite(f.standard_error[j]))))
+            r.fail_at(at.standard_error, fit + ": the standard error of " + f.names[j] + " is " +
+                                             number(f.standard_error[j]) + ", not a finite number of 0 or more");
+    for (double x : f.covariance)
+        if (std::isinf(x)) r.fail_at(at.covariance, fit + ": its covariance holds an infinite number");
+    for (std::size_t j = 0; j < f.mean_capacity.size(); ++j) {
+        if (!(f.mean_capacity[j] >= 0 && f.mean_capacity[j] <= kmax))
+            r.fail_at(at.mean_capacity, fit + ": its mean capacity " + f.mean_capacity_names[j] + " is " +
+                                            number(f.mean_capacity[j]) + ", not a number from 0 to kmax (" +
+                                            std::to_string(kmax) + ")");
+        const double se = f.mean_capacity_se[j];
+        if (!(std::isnan(se) || (se >= 0 && std::isfinite(se))))
+            r.fail_at(at.mean_capacity_se, fit + ": the standard error of " + f.mean_capacity_names[j] + " is " +
+                                               number(se) + ", not a finite number of 0 or more");
+    }
+    for (double x : f.capacity_profile)
+        if (std::isnan(x) || x > 0)
+            r.fail_at(at.capacity_profile, fit + ": its capacity profile holds " + number(x) +
+                                               ", not a log-likelihood (0 or less)");
+    if (!(std::isfinite(f.log_likelihood) && f.log_likelihood <= 0))
+        r.fail_at(at.log_likelihood, fit + ": log_likelihood is " + number(f.log_likelihood) +
+                                         ", not a finite number of 0 or less (the log of a probability)");
+    // The digest of the trials ends with their number (modulo 2^32) in hex.
+    if (f.trials_digest.size() == 24) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%08llx", static_cast<unsigned long long>(f.n_trials & 0xffffffffull));
+        if (f.trials_digest.compare(16, 8, buf) != 0)
+            r.fail_at(at.n_trials, fit + ": n_trials is " + std::to_string(f.n_trials) +
+                                       ", not the number of trials of its trials_digest " + f.trials_digest);
+    }
+    auto criterion = [&](double value, double expected, std::size_t line, const char* name) {
+        if (!(std::fabs(value - expected) <= 1e-9 * std::max(1.0, std::fabs(expected))))
+            r.fail_at(line, fit + ": " + name + " is " + number(value) + ", not " + number(expected) +
+                                " as its log_likelihood, n_free and n_trials give");
+    };
+    criterion(f.aic, -2 * f.log_likelihood + 2 * f.n_free, at.aic, "aic");
+    if (f.n_trials > 0)
+        criterion(f.bic, -2 * f.log_likelihood + f.n_free * std::log(static_cast<double>(f.n_trials)), at.bic, "bic");
+}
+
 }  // namespace
 
+void check_one_fit_per_participant(const std::vector<std::string>& participants) {
+    std::map<std::string, int> seen;
+    for (const std::string& p : participants)
+        if (++seen[p] == 2)
+            throw std::invalid_argument("the fits hold participant " + p + " twice; keep one fit per participant");
+}
+
 std::string format_fits(const std::vector<FitResult>& fits) {
+    std::vector<std::string> participants;
+    for (const FitResult& f : fits) participants.push_back(f.participant);
+    check_one_fit_per_participant(participants);
     Writer w;
     w.whole(kMagic, kFormatVersion);
     w.text("library", kLibraryVersion);
@@ -277,6 +413,7 @@ std::string format_fits(const std::vector<FitResult>& fits) {
         w.whole("converged", f.converged);
     }
     w.text("end", "");
+    w.text("digest", content_digest(w.out, w.out.size()));
     return w.out;
 }
 
@@ -304,10 +441,16 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
     r.text("library");
     const long long n = r.whole("fits", 0, 100000000);
     std::vector<FitResult> fits;
+    std::map<std::string, long long> seen;  // each participant's fit
     for (long long i = 0; i < n; ++i) {
         FitResult f;
+        FitLines at;
         r.whole("fit", i + 1, i + 1);
         f.participant = r.text("participant");
+        const auto first = seen.emplace(f.participant, i + 1);
+        if (!first.second)
+            r.fail("the fits hold participant " + f.participant + " twice (fits " +
+                   std::to_string(first.first->second) + " and " + std::to_string(i + 1) + ")");
         f.ok = r.whole("ok", 0, 1) != 0;
         f.message = r.text("message");
         f.warnings = r.texts("warnings");
@@ -320,14 +463,20 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         const int positions = static_cast<int>(r.whole("positions", 0, 32));
         const int kmax = static_cast<int>(r.whole("kmax", -1, 32));
         f.estimates = parameters_of(r, "estimates", positions, kmax);
+        at.estimates = r.at;
         f.by_condition.labels = r.texts("by_condition");
-        for (std::size_t c = 0; c < f.by_condition.labels.size(); ++c)
+        for (std::size_t c = 0; c < f.by_condition.labels.size(); ++c) {
             f.by_condition.values.push_back(parameters_of(r, "condition_estimates", positions, kmax));
+            at.conditions.push_back(r.at);
+        }
         f.estimate = r.numbers("estimate");
+        at.estimate = r.at;
         f.standard_error = r.numbers("standard_error");
+        at.standard_error = r.at;
         f.is_free = r.flags("is_free");
         f.at_bound = r.flags("at_bound");
         f.covariance = r.numbers("covariance");
+        at.covariance = r.at;
         const std::size_t k = f.names.size();
         if (f.ok && (f.estimate.size() != k || f.standard_error.size() != k || f.is_free.size() != k ||
                      f.at_bound.size() != k || f.covariance.size() != k * k))
@@ -336,27 +485,44 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         if (f.ok) check_layout(r, f, positions, kmax, i + 1);
         f.mean_capacity_names = r.texts("mean_capacity_names");
         f.mean_capacity = r.numbers("mean_capacity");
+        at.mean_capacity = r.at;
         f.mean_capacity_se = r.numbers("mean_capacity_se");
+        at.mean_capacity_se = r.at;
         if (f.mean_capacity.size() != f.mean_capacity_names.size() ||
             f.mean_capacity_se.size() != f.mean_capacity_names.size())
             r.fail("fit " + std::to_string(i + 1) + ": its mean capacities do not match their names");
         f.capacity_model = model_of(r);
         f.capacity_profile = r.numbers("capacity_profile");
+        at.capacity_profile = r.at;
         f.capacity_K = static_cast<int>(r.whole("capacity_K", -1, 32));
         for (double K : r.numbers("capacity_K_set")) {
             if (!(K >= 0 && K <= 32 && K == std::floor(K))) r.fail("capacity_K_set must hold whole numbers from 0 to 32");
             f.capacity_K_set.push_back(static_cast<int>(K));
         }
         f.log_likelihood = r.real("log_likelihood");
+        at.log_likelihood = r.at;
         f.n_free = static_cast<int>(r.whole("n_free", 0, 1000000));
         f.n_trials = static_cast<std::size_t>(r.whole("n_trials", 0, 1000000000000ll));
+        at.n_trials = r.at;
         f.aic = r.real("aic");
+        at.aic = r.at;
         f.bic = r.real("bic");
+        at.bic = r.at;
         f.iterations = static_cast<int>(r.whole("iterations", 0, 1000000000));
         f.converged = r.whole("converged", 0, 1) != 0;
+        if (f.ok) check_values(r, f, positions, kmax, i + 1, at);
         fits.push_back(std::move(f));
     }
     r.value("end");
+    if (version >= 2) {
+        // Every byte before the digest's line, line ends included.
+        std::size_t length = 0;
+        for (std::size_t l = 0; l < r.at; ++l) length += r.lines[l].size() + 1;
+        const std::string written = r.text("digest");
+        if (written != content_digest(text, length))
+            r.fail("the file's digest " + written + " is not that of its content, " + content_digest(text, length) +
+                   ": the file was edited or damaged after it was saved");
+    }
     if (r.at != r.lines.size()) r.fail("unexpected lines after the last fit");
     return fits;
 }

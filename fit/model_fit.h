@@ -263,10 +263,20 @@ std::string not_estimated_message(const FitResult& fit, const std::vector<std::s
 // escaped (\\, \n, \r, \t, \xHH); it begins "qel-fits <format version>",
 // then the library version and the number of fits, and each fit's own
 // fields follow "fit <i>", among them its trials_digest and options (the
-// seed with them). Written whole or not at all (write_file_whole);
-// reading checks the format and throws DataError naming the file and
-// line.
+// seed with them); the last line, "digest <16 hex digits>", is the 64-bit
+// FNV-1a hash of every byte before it. Written whole or not at all
+// (write_file_whole). Reading checks the format, the digest (a file of
+// format 1, without one, still reads) and the values of every fit that
+// was made: its parameters in their ranges, its estimates by name the
+// same numbers as its sets of parameters, its log-likelihood finite and
+// at most 0, its AIC, BIC and number of trials those of the fit; a file
+// that fails throws DataError naming the file and line ("fits.txt:12:
+// ..."). A collection holds one fit per participant: writing two of one
+// participant throws std::invalid_argument, reading them DataError.
 extern const char* const kLibraryVersion;
+// Throws std::invalid_argument ("the fits hold participant P1 twice; keep
+// one fit per participant") when a participant comes twice.
+void check_one_fit_per_participant(const std::vector<std::string>& participants);
 std::string format_fits(const std::vector<FitResult>& fits);
 std::vector<FitResult> parse_fits(const std::string& text, const std::string& source);
 void write_fits(const std::vector<FitResult>& fits, const std::string& path);

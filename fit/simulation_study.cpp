@@ -363,6 +363,27 @@ void check_study(const StudyPlan& plan) {
     }
 }
 
+std::uint64_t checked_study_seed(const std::string& label, double seed) {
+    if (!(seed >= 0 && seed <= 9007199254740992.0) || seed != std::floor(seed))
+        throw std::invalid_argument(label + " must be a whole number from 0 to 2^53 (9007199254740992) when given as "
+                                    "a number; give larger seeds, up to 2^64 - 1, as integers (int in Python, "
+                                    "uint64 in Octave).");
+    return static_cast<std::uint64_t>(seed);
+}
+
+std::uint64_t checked_study_seed(const std::string& label, const std::string& digits) {
+    const std::string rule = label + " must be a whole number from 0 to 18446744073709551615 (2^64 - 1).";
+    if (digits.empty() || digits.size() > 20 || digits.find_first_not_of("0123456789") != std::string::npos)
+        throw std::invalid_argument(rule);
+    std::uint64_t x = 0;
+    for (char c : digits) {
+        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (x > (UINT64_MAX - d) / 10) throw std::invalid_argument(rule);
+        x = x * 10 + d;
+    }
+    return x;
+}
+
 std::string study_key(const StudyPlan& plan) {
     std::ostringstream s;
     auto num = [&](double x) {
@@ -876,7 +897,7 @@ struct Json {
     enum Type { null, boolean, number, text, array, object } type = null;
     bool b = false;
     double x = 0;
-    std::string s;
+    std::string s;  // a text; a number's text as written
     std::vector<Json> items;
     std::vector<std::pair<std::string, Json>> members;
 
@@ -1012,6 +1033,7 @@ struct JsonReader {
         v.type = Json::number;
         v.x = std::strtod(start, &end);
         if (end == start) fail("a value was expected");
+        v.s.assign(start, static_cast<std::size_t>(end - start));
         at += static_cast<std::size_t>(end - start);
         return v;
     }
@@ -1066,18 +1088,26 @@ StudyResult parse_study_line(const std::string& line) {
         const Json j = parse_json(line);
         if (j.type != Json::object) throw std::invalid_argument("a study is an object");
         StudyResult r;
-        const double index = j.at("index").as_number();
-        if (!(index >= 0 && index < 1.8e19) || index != std::floor(index)) throw std::invalid_argument("a bad index");
         // The index as written (a double cannot hold every 64-bit index).
-        const std::size_t key = line.find("\"index\":");
-        r.index = std::strtoull(line.c_str() + key + 8, nullptr, 10);
-        r.participants = static_cast<int>(j.at("participants").as_number());
+        const Json& index = j.at("index");
+        if (index.type != Json::number || index.s.empty() || index.s.size() > 20 ||
+            index.s.find_first_not_of("0123456789") != std::string::npos)
+            throw std::invalid_argument("a bad index");
+        errno = 0;
+        r.index = std::strtoull(index.s.c_str(), nullptr, 10);
+        if (errno) throw std::invalid_argument("a bad index");
+        auto count = [](const Json& v) {
+            const double x = v.as_number();
+            if (!(x >= 0 && x <= 1e9) || x != std::floor(x)) throw std::invalid_argument("a count is not a whole number");
+            return static_cast<int>(x);
+        };
+        r.participants = count(j.at("participants"));
         const Json& fits = j.at("fits");
         if (fits.type != Json::array || fits.items.size() != 4) throw std::invalid_argument("fits are 4 counts");
-        r.general_failed = static_cast<int>(fits.items[0].as_number());
-        r.general_not_converged = static_cast<int>(fits.items[1].as_number());
-        r.restricted_failed = static_cast<int>(fits.items[2].as_number());
-        r.restricted_not_converged = static_cast<int>(fits.items[3].as_number());
+        r.general_failed = count(fits.items[0]);
+        r.general_not_converged = count(fits.items[1]);
+        r.restricted_failed = count(fits.items[2]);
+        r.restricted_not_converged = count(fits.items[3]);
         r.likelihood_ratio = test_of(j.at("likelihood_ratio"));
         r.paired_t = test_of(j.at("paired_t"));
         const Json& ps = j.at("parameters");
@@ -1098,11 +1128,35 @@ StudyResult parse_study_line(const std::string& line) {
     }
 }
 
-std::vector<StudyResult> read_checkpoint(const std::string& path, const std::string& key) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+
+// The 64-bit FNV-1a hash of a checkpoint line's text before its digest.
+std::string line_digest(const std::string& text, std::size_t length) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(text[i]);
+        h *= 0x100000001b3ull;
+    }
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+constexpr const char* kDigestField = ",\"digest\":\"";
+
+// A study's line in a checkpoint: the study's key first, its digest last.
+std::string checkpoint_line(const std::string& key, const StudyResult& r) {
+    const std::string study = study_line(r);
+    std::string line = "{\"key\":\"" + key + "\"," + study.substr(1, study.size() - 2);
+    return line + kDigestField + line_digest(line, line.size()) + "\"}";
+}
+
+}  // namespace
+
+std::vector<StudyResult> parse_checkpoint(const std::string& text, const std::string& path, const StudyPlan& plan) {
+    const std::string key = study_key(plan);
     std::vector<StudyResult> out;
+    std::unordered_map<std::uint64_t, int> lines_of_studies;  // index: its line
     std::size_t start = 0;
     int line_number = 0;
     while (start < text.size()) {
@@ -1112,11 +1166,16 @@ std::vector<StudyResult> read_checkpoint(const std::string& path, const std::str
         const std::string line = text.substr(start, end - start);
         start = end + 1;
         ++line_number;
-        if (line.empty()) continue;
+        auto refuse = [&](const std::string& what) {
+            throw std::invalid_argument("checkpoint " + path + ":" + std::to_string(line_number) + ": " + what);
+        };
         if (line_number == 1) {
             std::string found;
+            bool keyed = false;
             try {
-                found = parse_json(line).at("study_key").s;
+                const Json head = parse_json(line);
+                found = head.at("study_key").s;
+                for (const auto& m : head.members) keyed = keyed || (m.first == "format" && m.second.x == 2);
             } catch (const std::invalid_argument&) {
                 throw std::invalid_argument("checkpoint " + path +
                                             " is not a checkpoint of simulated studies; give another file");
@@ -1125,25 +1184,79 @@ std::vector<StudyResult> read_checkpoint(const std::string& path, const std::str
                 throw std::invalid_argument("checkpoint " + path + " holds the studies of another design, model or "
                                             "seed (key " + found + ", this study's " + key +
                                             "); give another file or remove it");
+            if (!keyed)
+                throw std::invalid_argument("checkpoint " + path + " was written by an earlier version of the "
+                                            "library, whose lines carry no key of their study; remove it to run "
+                                            "the studies again");
             continue;
         }
+        if (line.empty()) continue;
         if (!complete) break;  // a line cut short by a write stopped half way
+        // Its key, then its digest, before any of its numbers is read.
+        const std::string head = "{\"key\":\"";
+        if (line.compare(0, head.size(), head) != 0) refuse("the line does not begin with its study's key");
+        const std::size_t key_end = line.find('"', head.size());
+        if (key_end == std::string::npos) refuse("the line's key is not closed");
+        const std::string line_key = line.substr(head.size(), key_end - head.size());
+        if (line_key != key)
+            refuse("a study of another design, model or seed (key " + line_key + ", this study's " + key +
+                   "); give another file or remove it");
+        const std::size_t at = line.rfind(kDigestField);
+        const std::size_t digits = at + std::strlen(kDigestField);
+        if (at == std::string::npos || line.size() != digits + 18 || line.compare(digits + 16, 2, "\"}") != 0)
+            refuse("the line does not end with its digest");
+        if (line.compare(digits, 16, line_digest(line, at)) != 0)
+            refuse("the line's digest is not that of its numbers: the line was edited or damaged");
+        StudyResult r;
         try {
-            out.push_back(parse_study_line(line));
+            r = parse_study_line(line);
         } catch (const std::invalid_argument& e) {
-            throw std::invalid_argument("checkpoint " + path + ":" + std::to_string(line_number) + ": " + e.what());
+            refuse(e.what());
         }
+        if (r.participants != plan.participants)
+            refuse("study " + std::to_string(r.index) + " has " + std::to_string(r.participants) +
+                   " participants, this study " + std::to_string(plan.participants));
+        const auto first = lines_of_studies.emplace(r.index, line_number);
+        if (!first.second)
+            refuse("study " + std::to_string(r.index) + " is there twice (lines " +
+                   std::to_string(first.first->second) + " and " + std::to_string(line_number) + ")");
+        out.push_back(std::move(r));
     }
     return out;
 }
 
+std::vector<StudyResult> read_checkpoint(const std::string& path, const StudyPlan& plan) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        throw FileError("checkpoint " + path + ": cannot be read: " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode))
+        throw FileError("checkpoint " + path + " is a folder; give the name of a file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError("checkpoint " + path + ": cannot be read: " + std::strerror(errno));
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        throw FileError("checkpoint " + path + ": cannot be read");
+    }
+    if (in.bad()) throw FileError("checkpoint " + path + ": cannot be read");
+    return parse_checkpoint(text, path, plan);
+}
+
+std::string format_checkpoint(const std::string& key, const std::vector<StudyResult>& results) {
+    std::string text = "{\"study_key\":\"" + key + "\",\"format\":2}\n";
+    for (const StudyResult& r : results) text += checkpoint_line(key, r) + "\n";
+    return text;
+}
+
 void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results) {
-    std::string text = "{\"study_key\":\"" + key + "\"}\n";
-    for (const StudyResult& r : results) text += study_line(r) + "\n";
+    const std::string text = format_checkpoint(key, results);
     try {
         write_file_whole(text, path);
     } catch (const FileError& e) {
-        throw std::runtime_error(std::string("checkpoint ") + e.what());
+        throw FileError(std::string("checkpoint ") + e.what());
     }
 }
 

@@ -67,6 +67,14 @@ struct StudyPlan {
     double level = 0.95;        // of the confidence intervals and of the binomial intervals
 };
 
+// A study's seed, a whole number from 0 to 2^64 - 1. Given as a number (a
+// double) it must be a whole number from 0 to 2^53, where doubles still hold
+// every whole number, so that two seeds never fall on one; a host gives
+// larger seeds as the decimal digits of its integer (Python's int,
+// Octave's uint64). Throws std::invalid_argument naming `label`.
+std::uint64_t checked_study_seed(const std::string& label, double seed);
+std::uint64_t checked_study_seed(const std::string& label, const std::string& digits);
+
 // Checks a study's settings; throws std::invalid_argument naming the
 // setting, DataError for a bad design.
 void check_study(const StudyPlan& plan);
@@ -122,12 +130,19 @@ std::vector<StudyResult> run_studies(const StudyPlan& plan, const std::vector<st
 std::string study_line(const StudyResult& r);
 StudyResult parse_study_line(const std::string& line);
 
-// The checkpoint file: a first line {"study_key": "..."} and one line per
-// finished study. Reading a missing file gives no results; a file of
-// another key throws std::invalid_argument; a last line cut short (a
-// write stopped half way) is ignored. Writing writes the whole file to a
-// temporary beside it, flushes it to the disk and renames it.
-std::vector<StudyResult> read_checkpoint(const std::string& path, const std::string& key);
+// The checkpoint file: a first line {"study_key": "...", "format": 2} and
+// one line per finished study, each beginning with the study's key and
+// ending with a digest (64-bit FNV-1a) of the line before it. Reading a
+// missing file gives no results; a file or a line of another key, a line
+// whose digest does not match, a study of another number of participants
+// or one given twice throws std::invalid_argument naming the file and
+// line; a last line cut short (a write stopped half way) is ignored. A
+// path that cannot be read (a folder) throws FileError naming it. Writing
+// writes the whole file to a temporary beside it, flushes it to the disk
+// and renames it; a failure throws FileError naming the path.
+std::vector<StudyResult> read_checkpoint(const std::string& path, const StudyPlan& plan);
+std::vector<StudyResult> parse_checkpoint(const std::string& text, const std::string& path, const StudyPlan& plan);
+std::string format_checkpoint(const std::string& key, const std::vector<StudyResult>& results);
 void write_checkpoint(const std::string& path, const std::string& key, const std::vector<StudyResult>& results);
 
 // The summary of several studies (any order; summed in index order).

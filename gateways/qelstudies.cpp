@@ -75,7 +75,12 @@ qelfit::StudyPlan study_of(const mxArray* const prhs[]) {
     s.participants = static_cast<int>(whole("participants", 2, 1e6));
     s.trials_per_cell = static_cast<int>(whole("trials_per_cell", 0, 1e6));
     s.studies = static_cast<int>(whole("studies", 1, 1e8));
-    s.seed = static_cast<std::uint64_t>(whole("seed", 0, 9007199254740992.0));
+    // A double up to 2^53, or any uint64 exactly.
+    const mxArray* seed = field("seed");
+    if (seed && mxIsUint64(seed) && mxGetNumberOfElements(seed) == 1)
+        s.seed = *static_cast<const std::uint64_t*>(mxGetData(seed));
+    else
+        s.seed = qelfit::checked_study_seed("seed", scalar(seed, "seed"));
     s.alpha_level = scalar(field("alpha_level"), "alpha_level");
     s.level = scalar(field("level"), "level");
     s.general = options_of(field("general"), "general", s.design.positions);
@@ -246,7 +251,7 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const std::string path = mxIsEmpty(prhs[IN_EXTRA]) ? std::string() : text(prhs[IN_EXTRA], "checkpoint");
         // Every study of the file stays in it, those beyond `studies` too.
         std::vector<qelfit::StudyResult> kept = path.empty() ? std::vector<qelfit::StudyResult>{}
-                                                             : by_index(qelfit::read_checkpoint(path, key), 0);
+                                                             : by_index(qelfit::read_checkpoint(path, plan), 0);
         std::vector<std::uint64_t> todo;
         std::vector<char> have(static_cast<std::size_t>(plan.studies), 0);
         for (const qelfit::StudyResult& r : kept)
@@ -291,7 +296,7 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     } else if (mode == "todo") {
         const std::string path = text(prhs[IN_EXTRA], "checkpoint");
         std::vector<char> have(static_cast<std::size_t>(plan.studies), 0);
-        for (const qelfit::StudyResult& r : by_index(qelfit::read_checkpoint(path, key), plan.studies))
+        for (const qelfit::StudyResult& r : by_index(qelfit::read_checkpoint(path, plan), plan.studies))
             have[r.index] = 1;
         std::vector<double> todo;
         for (int i = 0; i < plan.studies; ++i)
@@ -301,7 +306,7 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (nrhs <= IN_LINES) throw ArgumentError("merge needs the checkpoint and the lines.");
         const std::string path = mxIsEmpty(prhs[IN_EXTRA]) ? std::string() : text(prhs[IN_EXTRA], "checkpoint");
         std::vector<qelfit::StudyResult> all = path.empty() ? std::vector<qelfit::StudyResult>{}
-                                                            : qelfit::read_checkpoint(path, key);
+                                                            : qelfit::read_checkpoint(path, plan);
         const std::vector<qelfit::StudyResult> given = results_of(lines_in(prhs[IN_LINES]));
         all.insert(all.end(), given.begin(), given.end());
         all = by_index(all, 0);

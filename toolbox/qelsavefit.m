@@ -8,7 +8,10 @@ function qelsavefit(fits, file)
 %   this host or in Python (qel.load_fits). The file appears whole or not
 %   at all: it is written to a temporary file in the same folder and
 %   renamed into place; a file that cannot be written is an error naming
-%   it.
+%   it. Its last line is a digest of its content, by which QELLOADFIT
+%   finds a file edited or damaged since. FITS hold one fit per
+%   participant: two of one participant are an error ("the fits hold
+%   participant p01 twice; keep one fit per participant").
 %
 %   Loaded fits carry their trials_digest, so QELLRTEST and QELCOMPARE
 %   refuse them against fits of other trials as they refuse the fits

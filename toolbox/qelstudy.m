@@ -28,7 +28,10 @@ function result = qelstudy(design, params, varargin)
 %                      mask, exposure) repeated this many times instead of
 %                      DESIGN as given (default [], as given).
 %     studies          simulated studies (default 100).
-%     seed             a whole number from 0 to 2^53 (default 1).
+%     seed             a whole number from 0 to 2^53 (default 1), or a
+%                      uint64 scalar for any seed up to 2^64 - 1 (a larger
+%                      double is refused: doubles above 2^53 do not hold
+%                      every whole number).
 %     general          QELFIT options of the general model, a cell array of
 %                      name/value pairs or a struct (default {}: every
 %                      parameter free).
@@ -54,7 +57,11 @@ function result = qelstudy(design, params, varargin)
 %     threads          local threads, 0 for every core (default 0).
 %     checkpoint       a file that keeps every finished study, rewritten
 %                      whole; a rerun with the same settings and seed runs
-%                      only the studies it lacks (default '': none).
+%                      only the studies it lacks (default '': none). Each
+%                      line carries the study's key and a digest of its
+%                      numbers: a line of another study, an edited line or
+%                      one study given twice is an error naming the file
+%                      and line.
 %     parallel         spread the studies over this many Octave processes
 %                      with parcellfun of the parallel package, each batch
 %                      of studies on one thread, in rounds of one batch per

@@ -298,7 +298,7 @@ def _check_parameters(p: "Parameters | dict[str, Parameters]", positions: int) -
 def _checked_seed(seed: Any) -> int:
     """A seed of the sampler, a whole number from 0 to 2^53 (as the host
     front end's qelsimulate takes it)."""
-    return int(_qel.checked_value("seed", "whole_number", *_option_value(seed), low=0, high=2.0 ** 53)[0])
+    return int(_qel.checked_value("seed", "whole_number", *_option_value(_exact(seed)), low=0, high=2.0 ** 53)[0])
 
 
 KINDS_RULE = ("per_condition must be a str or a sequence of str, each one of "
@@ -695,7 +695,15 @@ class FitResults(list):
     participant, ``conf_int()`` the intervals indexed by (participant,
     parameter), ``predict()`` and ``goodness_of_fit()`` their tables with a
     participant column or index.
+
+    One fit per participant: a participant given twice is refused with
+    ValueError ("the fits hold participant P1 twice; keep one fit per
+    participant"), as `save_fits` and `load_fits` refuse it.
     """
+
+    def __init__(self, fits=()):
+        super().__init__(fits)
+        _qel.check_one_fit_per_participant([str(f.participant) for f in self])
 
     def __getitem__(self, key):
         if isinstance(key, str):
@@ -1883,7 +1891,16 @@ def _count(value: Any, rule: str) -> int:
 
 
 def _whole(value: Any, what: str, low: int, high: int) -> int:
-    return int(_qel.checked_value(what, "whole_number", *_option_value(value), low=low, high=high)[0])
+    return int(_qel.checked_value(what, "whole_number", *_option_value(_exact(value)), low=low, high=high)[0])
+
+
+def _exact(value: Any) -> Any:
+    """An int beyond 2**53 as an infinity of its sign: as a float it would
+    round onto another whole number, and the checks, in floats, would take
+    the rounded one."""
+    if isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_)) and abs(value) > 2 ** 53:
+        return math.inf if value > 0 else -math.inf
+    return value
 
 
 def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,

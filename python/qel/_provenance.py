@@ -50,15 +50,17 @@ def save_fits(fits, path: "str | os.PathLike") -> None:
     path : str or path-like
         The file: text, one field a line, every double as %.17g so that it
         reads back bit for bit, with the library's version and each fit's
-        ``trials_digest`` and ``options`` (its seed among them). Written
-        whole or not at all.
+        ``trials_digest`` and ``options`` (its seed among them), and a last
+        line with a digest of the whole content. Written whole or not at
+        all.
 
     Raises
     ------
     TypeError
         For anything but fits.
     ValueError
-        For an empty path.
+        For an empty path, or two fits of one participant ("the fits hold
+        participant P1 twice; keep one fit per participant").
     OSError
         For a file that cannot be written, naming the path.
     """
@@ -77,10 +79,20 @@ def load_fits(path: "str | os.PathLike"):
     of other trials; they hold no trials (pass the trials to `predict` and
     `goodness_of_fit` of the fitting library yourself).
 
+    Every fit's values are checked on reading: its parameters in their
+    ranges, its estimates by name the same numbers as its parameters by
+    condition, its log-likelihood finite and at most 0, its AIC, BIC and
+    number of trials those of the fit, one fit per participant, and the
+    file's digest (files saved before the digest was written load without
+    it, their values checked all the same).
+
     Raises
     ------
     DataError
-        For a file that is not one of saved fits, naming the line.
+        For a file that is not one of saved fits, or one edited or damaged
+        after it was saved, naming the file and line
+        (``"fits.txt:31: fit 1 (participant p01): log_likelihood is 50, not
+        a finite number of 0 or less (the log of a probability)"``).
     """
     from ._fit import FitResult, FitResults
     from ._trials import _canonical_integer

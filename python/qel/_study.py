@@ -32,6 +32,7 @@ import pandas as pd
 from . import _qel
 from ._fit import (CONDITION_KINDS, LikelihoodRatioTest, Parameters, ParametersLike, Text, _options_of,
                    _parameters, _test_row, _whole)
+from ._arguments import option_value as _option_value
 from ._trials import TrialsLike, as_trials
 
 # Studies a checkpoint is rewritten after at the most, in seconds.
@@ -57,6 +58,15 @@ def _number(value: Any, what: str, low: float, high: float, open_ends: bool = Tr
     if not inside:
         raise ValueError(f"{what} must lie between {low:g} and {high:g}; got {value!r}")
     return value
+
+
+def _study_seed(seed: Any) -> int:
+    """A study's seed: an int exactly, 0 to 2**64 - 1; a float only up to
+    2**53, where floats still hold every whole number."""
+    if isinstance(seed, numbers.Integral) and not isinstance(seed, (bool, np.bool_)):
+        return _qel.checked_study_seed("seed", str(int(seed)) if seed >= 0 else "-")
+    x = _qel.checked_value("seed", "number", *_option_value(seed))[0]
+    return _qel.checked_study_seed("seed", x)
 
 
 def _settings(design, parameters, *, participants, trials_per_cell, studies, seed, general, restricted, spread,
@@ -90,7 +100,7 @@ def _settings(design, parameters, *, participants, trials_per_cell, studies, see
         participants=_whole(participants, "participants", 2, 10**6),
         trials_per_cell=0 if trials_per_cell is None else _whole(trials_per_cell, "trials_per_cell", 1, 10**6),
         studies=_whole(studies, "studies", 1, 10**8),
-        seed=_whole(seed, "seed", 0, 2**64 - 1),
+        seed=_study_seed(seed),
         general=dict(general or {}), restricted=None if restricted is None else dict(restricted),
         spread={k: float(v) for k, v in spread.items()},
         effect=effect or "", contrast=[str(c) for c in contrast] if contrast is not None else [],
@@ -369,7 +379,7 @@ def _run(settings: dict, *, threads, executor, batch_size, checkpoint, progress)
     plan = _plan(settings)
     key = _qel.study_key(plan)
     path = os.fspath(checkpoint) if checkpoint is not None else ""
-    earlier = list(_qel.read_checkpoint(path, key)) if path else []
+    earlier = list(_qel.read_checkpoint(path, plan)) if path else []
     # Every study of the file stays in it, those beyond `studies` too.
     by_index = {json.loads(line)["index"]: line for line in earlier}
     earlier = list(by_index.values())
@@ -454,7 +464,8 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
         exposure) repeated this many times instead of the design as given.
     studies : int, default 100
     seed : int, default 1
-        0 to 2**64 - 1.
+        0 to 2**64 - 1, every int exactly (a float only up to 2**53,
+        where floats still hold every whole number).
     general, restricted : dict, optional
         The options of `qel.fit` for the two models, for example
         ``general=dict(per_condition="C"), restricted=dict()``; without
@@ -493,7 +504,11 @@ def simulation_study(design: TrialsLike, parameters: ParametersLike, *, particip
         A file that keeps every finished study, rewritten whole every few
         seconds and at the end; a rerun with the same settings and seed
         runs only the studies it lacks (a file of other settings is
-        refused). Ctrl-C keeps what finished.
+        refused). Ctrl-C keeps what finished. Each line carries the
+        study's key and a digest of its numbers: a line of another study,
+        an edited line or one study given twice is refused with
+        ValueError naming the file and line; a path that cannot be read
+        or written (a folder) raises OSError naming it.
     progress : bool, default True
         A study that runs longer than 3 s prints a line on standard error
         every 2 s: ``qel.simulation_study: 120 of 800 studies, 31 s``.

@@ -648,6 +648,7 @@ void bind_fit(py::module_& m) {
     m.def("trials_digest", &qelfit::trials_digest, py::arg("trials"));
     m.def("write_fits", &qelfit::write_fits, py::arg("fits"), py::arg("path"));
     m.def("read_fits", &qelfit::read_fits, py::arg("path"));
+    m.def("check_one_fit_per_participant", &qelfit::check_one_fit_per_participant, py::arg("participants"));
     m.def("library_version", [] { return std::string(qelfit::kLibraryVersion); });
     m.def("not_estimated_for", &qelfit::not_estimated_for, py::arg("fit"), py::arg("trials"));
     m.def("not_estimated_message", &qelfit::not_estimated_message, py::arg("fit"), py::arg("names"));

@@ -98,6 +98,10 @@ void bind_study(py::module_& m) {
         .def_readwrite("level", &qelfit::StudyPlan::level);
     m.def("check_study", &qelfit::check_study, py::arg("plan"));
     m.def("study_key", &qelfit::study_key, py::arg("plan"));
+    m.def("checked_study_seed", py::overload_cast<const std::string&, const std::string&>(&qelfit::checked_study_seed),
+          py::arg("label"), py::arg("digits"));
+    m.def("checked_study_seed", py::overload_cast<const std::string&, double>(&qelfit::checked_study_seed),
+          py::arg("label"), py::arg("seed"));
     m.def("study_participant", [](const qelfit::StudyPlan& plan, std::uint64_t index, int who) {
         qelfit::ConditionParameters truth;
         qelfit::Trials t = qelfit::study_participant(plan, index, who, &truth);
@@ -146,9 +150,9 @@ void bind_study(py::module_& m) {
                                const std::vector<double>& statistics) {
         return qelpython::test_dict(qelfit::bootstrap_test(restricted, full, statistics));
     }, py::arg("restricted"), py::arg("full"), py::arg("statistics"));
-    m.def("read_checkpoint", [](const std::string& path, const std::string& key) {
-        return lines_of(qelfit::read_checkpoint(path, key));
-    }, py::arg("path"), py::arg("key"));
+    m.def("read_checkpoint", [](const std::string& path, const qelfit::StudyPlan& plan) {
+        return lines_of(qelfit::read_checkpoint(path, plan));
+    }, py::arg("path"), py::arg("plan"));
     m.def("write_checkpoint", [](const std::string& path, const std::string& key,
                                  const std::vector<std::string>& lines) {
         qelfit::write_checkpoint(path, key, results_of(lines));

@@ -147,7 +147,7 @@ def test_a_capacity_per_condition_has_a_mean_per_condition(trials):
         p = f.by_condition.loc[c, [f"pK{k}" for k in range(5)]].to_numpy()
         assert f.by_condition.loc[c, "meanK"] == f.mean_capacity[f"meanK[{c}]"] == \
             pytest.approx(np.dot(np.arange(5), p), rel=1e-12)
-    results = qel.FitResults([f, f])
+    results = qel.FitResults([f])
     assert {"C[cue]", "pK2[none]", "meanK[cue]", "meanK[none]_se"} <= set(results.table().columns)
     table = qel.compare_models({"capacity per condition": f})
     assert table.loc["capacity per condition", "meanK[none]"] == f.mean_capacity["meanK[none]"]

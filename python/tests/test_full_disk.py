@@ -36,12 +36,34 @@ def trials_and_fits():
         return trials, qel.fit(trials, threads=1)
 
 
+def many_fits(fits, copies):
+    """The fits again and again, each copy under its own participants (a
+    collection holds one fit per participant)."""
+    with tempfile.TemporaryDirectory() as folder:
+        qel.save_fits(fits, os.path.join(folder, "fits.txt"))
+        with open(os.path.join(folder, "fits.txt"), encoding="utf-8") as f:
+            lines = f.read().splitlines()[:-1]  # without its digest: a file of the first format
+        head, body = lines[:3], lines[3:-1]
+        out = ["qel-fits 1", head[1], f"fits {len(fits) * copies}"]
+        for c in range(copies):
+            for line in body:
+                key = line.split(" ", 1)[0]
+                if key == "fit":
+                    line = f"fit {int(line.split()[1]) + c * len(fits)}"
+                elif key == "participant":
+                    line = f"{line}-{c}"
+                out.append(line)
+        with open(os.path.join(folder, "many.txt"), "w", encoding="utf-8") as f:
+            f.write("\n".join(out + ["end "]) + "\n")
+        return qel.load_fits(os.path.join(folder, "many.txt"))
+
+
 def test_a_full_disk_leaves_no_file_and_the_error_names_the_path(small_disk, trials_and_fits):
     trials, fits = trials_and_fits
     cases = [
         (os.path.join(small_disk, "fit.png"), lambda path: qel.plot_fit(fits, path)),
         (os.path.join(small_disk, "trials.csv"), lambda path: qel.write_trials(trials.loc[trials.index.repeat(60)], path)),
-        (os.path.join(small_disk, "fits.txt"), lambda path: qel.save_fits(qel.FitResults(list(fits) * 20), path)),
+        (os.path.join(small_disk, "fits.txt"), lambda path: qel.save_fits(many_fits(fits, 20), path)),
     ]
     for path, write in cases:
         with pytest.raises(OSError) as caught:

@@ -88,8 +88,11 @@ def test_the_all_row_says_whom_it_covers(whole_report):
     assert summed.loc["all (2 of 3)", "statistic"] == two.loc["all", "statistic"]
     assert summed.loc["all (2 of 3)", "covers"] == ("p01", "p02")
     assert two.loc["all", "note"] == "" and two.loc["p01", "covers"] == ("p01",)
+    # Two participants shown only distractors (one fit per participant in a collection).
+    failing = pd.concat([shown, shown.assign(participant="p04")], ignore_index=True)
     with pytest.warns(RuntimeWarning, match="no participant has both fits"):
-        nobody = qel.likelihood_ratio_test(qel.FitResults([restricted[2]] * 2), qel.FitResults([general[2]] * 2))
+        nobody = qel.likelihood_ratio_test(quiet(qel.fit, failing, equal_weights=True, threads=1),
+                                           quiet(qel.fit, failing, threads=1))
     assert nobody.loc["all"].isna()[["log_likelihood_restricted", "statistic"]].all()
 
 
@@ -149,7 +152,7 @@ def test_saved_fits_load_bit_for_bit_in_both_hosts_and_work_in_the_comparisons(t
             for name in names:
                 assert _same(getattr(a, name), getattr(b, name)), name
         with open(path, encoding="utf-8") as f:
-            assert f.read().startswith("qel-fits 1\nlibrary 0.1.0\n")
+            assert f.read().startswith("qel-fits 2\nlibrary 0.1.0\n")
     # Loaded fits in the comparisons: the same numbers, and fits of other
     # trials still refused.
     sub, general, restricted = whole_report
@@ -177,3 +180,55 @@ def test_saved_fits_load_bit_for_bit_in_both_hosts_and_work_in_the_comparisons(t
         qel.load_fits(bad)
     with pytest.raises(TypeError, match="fits must be a FitResult or FitResults"):
         qel.save_fits([1], tmp_path / "x.txt")
+
+
+def _edited(path, key, token, value, first_format=True):
+    """The file's lines with token `token` of the first line beginning
+    `key` replaced (without the digest: a file of the first format), and
+    that line's number."""
+    lines = path.read_text(encoding="utf-8").splitlines()
+    if first_format:
+        lines = ["qel-fits 1"] + lines[1:-1]
+    at = next(i for i, line in enumerate(lines) if line.startswith(key + " "))
+    words = lines[at].split(" ")
+    words[token] = value
+    lines[at] = " ".join(words)
+    return "\n".join(lines) + "\n", at + 1
+
+
+def test_edited_or_damaged_fits_are_refused_with_their_line(trials, tmp_path):
+    fits = quiet(qel.fit, trials, sigma=0, threads=1)
+    saved = tmp_path / "fits.txt"
+    qel.save_fits(fits, saved)
+    cases = [("estimates", 2, "-5", "estimates: parameters: C must be a finite number >= 0", True),
+             ("estimate", 2, "1000000", "its estimate of C is 1000000 by name but ", True),
+             ("log_likelihood", 1, "50", "log_likelihood is 50, not a finite number of 0 or less", True),
+             ("standard_error", 2, "0.5", "the file's digest ", False)]
+    for key, token, value, words, first_format in cases:
+        text, line = _edited(saved, key, token, value, first_format)
+        if key == "estimate":
+            line = next(i + 1 for i, l in enumerate(text.splitlines()) if l.startswith("estimates "))
+        if not first_format:
+            line = len(text.splitlines())
+        edited = tmp_path / "edited.txt"
+        edited.write_text(text, encoding="utf-8")
+        with pytest.raises(qel.DataError) as caught:
+            qel.load_fits(edited)
+        assert f"edited.txt:{line}: " in str(caught.value) and words in str(caught.value), str(caught.value)
+
+
+def test_one_fit_per_participant(trials, tmp_path):
+    fits = quiet(qel.fit, trials, sigma=0, threads=1)
+    twice = "the fits hold participant p01 twice; keep one fit per participant"
+    with pytest.raises(ValueError, match=twice):
+        qel.FitResults([fits[0], fits[0]])
+    with pytest.raises(ValueError, match=twice):
+        qel.save_fits([fits[0], fits[1], fits[0]], tmp_path / "x.txt")
+    assert not (tmp_path / "x.txt").exists()
+    saved = tmp_path / "fits.txt"
+    qel.save_fits(fits, saved)
+    text, _ = _edited(saved, "participant", 1, "p01")
+    text = text.replace("participant p02", "participant p01")
+    saved.write_text(text, encoding="utf-8")
+    with pytest.raises(qel.DataError, match="the fits hold participant p01 twice"):
+        qel.load_fits(saved)

@@ -91,8 +91,10 @@ def test_a_study_stopped_and_resumed_from_its_checkpoint_equals_one_run_whole(tm
         with pytest.raises(KeyboardInterrupt):
             study(threads=threads, studies=100000, checkpoint=longer)
         timer.join()
+        # Each line of the file: the study's line with its key first and its digest last.
         finished = {json.loads(x)["index"]: x for x in longer.read_text().splitlines()[1:]}
-        assert finished and all(finished[i] == whole.lines[i] for i in range(12) if i in finished)
+        assert finished and all(finished[i].startswith('{"key":"' + whole.key + '",' + whole.lines[i][1:-1] + ',"digest"')
+                                for i in range(12) if i in finished)
     # Other settings are refused, not mixed in.
     with pytest.raises(ValueError, match="holds the studies of another design"):
         study(threads=1, checkpoint=path, participants=4)
@@ -212,6 +214,10 @@ def test_recovery_without_a_restricted_model():
     (dict(general="C"), TypeError, "general must be a dict of fit options"),
     (dict(alpha_level=0), ValueError, "alpha_level must lie between 0 and 1"),
     (dict(executor="pool"), TypeError, "executor must be a concurrent.futures.Executor"),
+    (dict(seed=2.0 ** 60), ValueError, r"seed must be a whole number from 0 to 2\^53 \(9007199254740992\) when given "
+                                       r"as a number; give larger seeds, up to 2\^64 - 1, as integers"),
+    (dict(seed=2 ** 64), ValueError, r"seed must be a whole number from 0 to 18446744073709551615 \(2\^64 - 1\)"),
+    (dict(seed=-1), ValueError, "seed must be a whole number from 0 to 18446744073709551615"),
 ])
 def test_bad_settings_are_named(options, error, message):
     with pytest.raises(error, match=message):
@@ -330,3 +336,34 @@ def test_the_goodness_of_fit_bootstrap_on_executors_gives_the_local_run():
     assert on_cluster == fits[0].goodness_of_fit(bootstrap=6, seed=4)
     with pytest.raises(TypeError, match="executor must be a concurrent.futures.Executor"):
         qel.goodness_of_fit(fits, bootstrap=2, executor="pool")
+
+
+def test_seeds_are_exact_to_2_to_the_64():
+    one = study(studies=1, threads=1, seed=2 ** 53)
+    for seed in (2 ** 53 + 1, 2 ** 63 + 1):
+        other = study(studies=1, threads=1, seed=seed)
+        assert other.key != one.key and other.lines != one.lines
+    assert study(studies=1, threads=1, seed=np.uint64(2 ** 64 - 1)).key == study(studies=1, seed=2 ** 64 - 1).key
+    # The sampler's seeds stop at 2**53 in every host: an int beyond is refused, not rounded.
+    with pytest.raises(ValueError, match="seed must be a whole number from 0 to 9007199254740992"):
+        qel.simulate(design(), P, seed=2 ** 53 + 1)
+
+
+def test_checkpoint_lines_of_another_study_or_edited_are_refused(tmp_path):
+    path, other = tmp_path / "study.jsonl", tmp_path / "other.jsonl"
+    study(studies=2, threads=1, checkpoint=path)
+    study(studies=2, threads=1, checkpoint=other, seed=6)
+    head, first, second = path.read_text().splitlines()
+    foreign = other.read_text().splitlines()[2]
+    edited = first.replace('"participants":3', '"participants":4')
+    for lines, message in [([head, first, foreign], "study.jsonl:3: a study of another design, model or seed"),
+                           ([head, first, first], r"study.jsonl:3: study 0 is there twice \(lines 2 and 3\)"),
+                           ([head, edited], "study.jsonl:2: the line's digest is not that of its numbers")]:
+        path.write_text("\n".join(lines) + "\n")
+        with pytest.raises(ValueError, match=message):
+            study(studies=2, threads=1, checkpoint=path)
+    with pytest.raises(OSError, match=f"checkpoint {tmp_path} is a folder; give the name of a file"):
+        study(studies=2, threads=1, checkpoint=tmp_path)
+    nowhere = tmp_path / "no such folder" / "study.jsonl"
+    with pytest.raises(OSError, match=f"checkpoint {nowhere}"):
+        study(studies=2, threads=1, checkpoint=nowhere)

@@ -290,10 +290,14 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
     one.capacity_model = qelfit::CapacityModel::one;
     std::vector<FitResult> fits = {qelfit::fit(all, per), qelfit::fit(all, FitOptions()), qelfit::fit(all, one),
                                    qelfit::fit(fittest::design({"DDD"}, {20}, 4, false), FitOptions())};
+    // One fit per participant in a collection.
+    fits[0].participant = "per condition";
     fits[1].participant = "Smith, J\t\"2\"\n\\x";
     fits[1].warnings = {"a warning"};
+    fits[2].participant = "one K";
+    fits[3].participant = "failed";
     const std::string text = qelfit::format_fits(fits);
-    EXPECT_EQ(text.rfind("qel-fits 1\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.rfind("qel-fits 2\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
     const std::vector<FitResult> back = qelfit::parse_fits(text, "fits.txt");
     ASSERT_EQ(back.size(), fits.size());
     for (std::size_t i = 0; i < fits.size(); ++i) expect_same_fit(fits[i], back[i]);
@@ -309,10 +313,11 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
     // Files that are not whole fits are refused, naming the line.
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"", "fits.txt:1: not a file of saved fits"},
-        {"qel-fits 2\n", "fits.txt:1: saved in format 2 by a later version"},
+        {"qel-fits 3\n", "fits.txt:1: saved in format 3 by a later version"},
         {text.substr(0, text.size() / 2), "the file was cut short"},
         {text.substr(0, text.rfind("end")), "the file ends before \"end\""},
         {"qel-fits 1\nlibrary 0.1.0\nfits 1\nfit 1\nparticipant a\\q\n", "fits.txt:5: unknown escape \\q"},
+        {text.substr(0, text.rfind("digest")), "the file ends before \"digest\""},
     };
     // Cut short anywhere: refused, never read as fewer fits.
     const std::string single = qelfit::format_fits({fits[0]});
@@ -326,6 +331,129 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
             EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
         }
     }
+}
+
+// The file's lines, and back.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    return out;
+}
+std::string text_of(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+// The 1-based line of the n-th (from 0) line beginning "key ".
+std::size_t line_of(const std::vector<std::string>& lines, const std::string& key, int n = 0) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(key + " ", 0) == 0 && n-- == 0) return i + 1;
+    ADD_FAILURE() << "no line " << key;
+    return 0;
+}
+// That line with its token `token` (0: the key) replaced.
+void edit(std::vector<std::string>& lines, std::size_t line, std::size_t token, const std::string& value) {
+    std::string& l = lines[line - 1];
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < token; ++i) start = l.find(' ', start) + 1;
+    const std::size_t end = l.find(' ', start);
+    l.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
+}
+
+void expect_unreadable(const std::string& text, const std::string& words) {
+    try {
+        qelfit::parse_fits(text, "fits.txt");
+        ADD_FAILURE() << "accepted; expected: " << words;
+    } catch (const qelfit::DataError& e) {
+        EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+}
+
+TEST(FitFiles, EditedOrDamagedFitsAreRefusedWithTheirLine) {
+    const Trials all = two_conditions();
+    FitOptions per;
+    per.per_condition = {"C"};
+    std::vector<FitResult> fits = {qelfit::fit(all, per)};
+    ASSERT_TRUE(fits[0].ok);
+    const std::string text = qelfit::format_fits(fits);
+    // The same fits as a file without a digest (format 1): the values are
+    // checked all the same.
+    std::vector<std::string> old = lines_of(text);
+    ASSERT_EQ(old.back().rfind("digest ", 0), 0u);
+    old.pop_back();
+    old[0] = "qel-fits 1";
+    ASSERT_EQ(qelfit::parse_fits(text_of(old), "fits.txt").size(), 1u);
+    const std::string who = "fit 1 (participant " + fits[0].participant + "): ";
+    struct Case {
+        std::string key;
+        int occurrence;
+        std::size_t token;
+        std::string value, words;
+    };
+    // Token 2 of a list of numbers is its first, C (C[label] by name).
+    const std::vector<Case> cases = {
+        {"estimates", 0, 2, "-5", "estimates: parameters: C must be a finite number >= 0"},
+        {"condition_estimates", 1, 3, "nan", "the estimates of condition plain: parameters: every weight"},
+        {"estimate", 0, 2, "1000000", "its estimate of C[both] is 1000000 by name but "},
+        {"condition_estimates", 1, 2, "60", "its estimate of C[plain] is "},
+        {"standard_error", 0, 2, "-1", "the standard error of C[both] is -1, not a finite number of 0 or more"},
+        {"log_likelihood", 0, 1, "50", "log_likelihood is 50, not a finite number of 0 or less"},
+        {"log_likelihood", 0, 1, "nan", "log_likelihood is nan"},
+        {"aic", 0, 1, "12", "aic is 12, not "},
+        {"n_trials", 0, 1, "7", "n_trials is 7, not the number of trials of its trials_digest"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = old;
+        const std::size_t at = line_of(lines, c.key, c.occurrence);
+        edit(lines, at, c.token, c.value);
+        // The copies that disagree are named on the line of the set of parameters.
+        std::size_t named = at;
+        if (c.key == "estimate") named = line_of(lines, "condition_estimates", 0);
+        expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(named) + ": " + who + c.words);
+    }
+    // With the digest, any change at all: a digit of a standard error, one
+    // letter of a warning, the digest itself.
+    std::vector<std::string> lines = lines_of(text);
+    std::string& se = lines[line_of(lines, "standard_error") - 1];
+    const std::size_t digit = se.find_first_of("123456789", se.find(' ', 15));
+    se[digit] = se[digit] == '9' ? '8' : se[digit] + 1;
+    const std::string last = "fits.txt:" + std::to_string(lines.size()) + ": the file's digest ";
+    expect_unreadable(text_of(lines), last);
+    lines = lines_of(text);
+    lines.back().back() = lines.back().back() == '0' ? '1' : '0';
+    expect_unreadable(text_of(lines), last);
+    expect_unreadable(text_of(lines), "the file was edited or damaged after it was saved");
+}
+
+TEST(FitFiles, AFileOfTheFirstFormatStillLoads) {
+    std::string root = __FILE__;
+    root = root.substr(0, root.rfind("tests/fit/"));
+    const std::vector<FitResult> fits = qelfit::read_fits(root + "tests/fit/data/saved_fits_format1.txt");
+    ASSERT_EQ(fits.size(), 3u);
+    EXPECT_EQ(fits[0].participant, "p01");
+    EXPECT_EQ(fits[2].participant, "s01");
+    EXPECT_EQ(fits[2].per_condition, std::vector<std::string>{"C"});
+    EXPECT_TRUE(fits[0].ok && fits[0].log_likelihood < 0);
+    // Saved again, in today's format, it reads back the same.
+    const std::vector<FitResult> again = qelfit::parse_fits(qelfit::format_fits(fits), "again.txt");
+    for (std::size_t i = 0; i < fits.size(); ++i) expect_same_fit(fits[i], again[i]);
+}
+
+TEST(FitFiles, OneFitPerParticipant) {
+    const Trials all = two_conditions();
+    std::vector<FitResult> fits = {qelfit::fit(all, FitOptions())};
+    fits.push_back(fits[0]);
+    expect_refused([&] { qelfit::format_fits(fits); }, "the fits hold participant " + fits[0].participant + " twice");
+    fits[1].participant = "other";
+    std::vector<std::string> lines = lines_of(qelfit::format_fits(fits));
+    lines.pop_back();
+    lines[0] = "qel-fits 1";
+    const std::size_t second = line_of(lines, "participant", 1);
+    lines[second - 1] = "participant " + fits[0].participant;
+    expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(second) + ": the fits hold participant " +
+                                          fits[0].participant + " twice (fits 1 and 2)");
 }
 
 }  // namespace

@@ -196,22 +196,83 @@ TEST(SimulationStudy, CheckpointsReadBackExactly) {
     const std::string path = testing::TempDir() + "study_checkpoint.jsonl";
     std::remove(path.c_str());
     const std::string key = qelfit::study_key(plan);
-    EXPECT_TRUE(qelfit::read_checkpoint(path, key).empty());
+    EXPECT_TRUE(qelfit::read_checkpoint(path, plan).empty());
     qelfit::write_checkpoint(path, key, results);
     {
         std::ofstream cut(path, std::ios::app);
         cut << qelfit::study_line(results[0]).substr(0, 30);
     }
-    const std::vector<qelfit::StudyResult> read = qelfit::read_checkpoint(path, key);
+    const std::vector<qelfit::StudyResult> read = qelfit::read_checkpoint(path, plan);
     ASSERT_EQ(read.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(qelfit::study_line(read[i]), qelfit::study_line(results[i]));
+    qelfit::StudyPlan other = plan;
+    other.seed = 4;
     try {
-        qelfit::read_checkpoint(path, "0123456789abcdef");
+        qelfit::read_checkpoint(path, other);
         ADD_FAILURE() << "another study's checkpoint was read";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("holds the studies of another design"), std::string::npos) << e.what();
     }
     std::remove(path.c_str());
+}
+
+// Every line of a checkpoint is checked before it counts: its study's key,
+// its digest, its number of participants and its index once; a path that
+// is no file is named.
+TEST(SimulationStudy, CheckpointLinesAreKeyedAndChecked) {
+    const qelfit::StudyPlan plan = two_condition_study(0.2, 3, 3);
+    qelfit::StudyPlan other = plan;
+    other.seed = 4;
+    const std::vector<qelfit::StudyResult> results = qelfit::run_studies(plan, first(2), 1);
+    const std::string path = testing::TempDir() + "keyed_checkpoint.jsonl";
+    auto lines_in = [&](const qelfit::StudyPlan& p, const std::vector<qelfit::StudyResult>& r) {
+        qelfit::write_checkpoint(path, qelfit::study_key(p), r);
+        std::ifstream in(path);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    };
+    const std::vector<std::string> good = lines_in(plan, results);
+    ASSERT_EQ(good.size(), 3u);
+    EXPECT_EQ(qelfit::parse_checkpoint(good[0] + "\n" + good[1] + "\n" + good[2] + "\n", "c", plan).size(), 2u);
+    std::vector<qelfit::StudyResult> more = results;
+    more[1].participants = 4;
+    std::string edited = good[1];
+    const std::size_t digit = edited.find_first_of("123456789", edited.find("\"parameters\""));
+    edited[digit] = edited[digit] == '9' ? '8' : edited[digit] + 1;
+    const std::string head = good[0] + "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {head + good[1] + "\n" + lines_in(other, results)[2] + "\n", "c:3: a study of another design, model or seed"},
+        {head + good[1] + "\n" + good[2] + "\n" + good[1] + "\n", "c:4: study 0 is there twice (lines 2 and 4)"},
+        {head + lines_in(plan, more)[2] + "\n", "c:2: study 1 has 4 participants, this study 3"},
+        {head + edited + "\n", "c:2: the line's digest is not that of its numbers: the line was edited or damaged"},
+        {head + qelfit::study_line(results[0]) + "\n", "c:2: the line does not begin with its study's key"},
+        {"{\"study_key\":\"" + qelfit::study_key(plan) + "\"}\n", "checkpoint c was written by an earlier version"},
+    };
+    for (const auto& [text, words] : cases) {
+        try {
+            qelfit::parse_checkpoint(text, "c", plan);
+            ADD_FAILURE() << "accepted: " << words;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+        }
+    }
+    std::remove(path.c_str());
+    // A folder, and a file in a folder that is not there.
+    const std::string folder = testing::TempDir();
+    for (const std::string& where : {folder, folder + "no such folder/checkpoint.jsonl"}) {
+        try {
+            if (where == folder) qelfit::read_checkpoint(where, plan);
+            else qelfit::write_checkpoint(where, qelfit::study_key(plan), results);
+            ADD_FAILURE() << "no error for " << where;
+        } catch (const qelfit::FileError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("checkpoint " + where, 0), 0u) << message;
+            if (where == folder) {
+                EXPECT_NE(message.find("is a folder; give the name of a file"), std::string::npos);
+            }
+        }
+    }
 }
 
 // Settings the study cannot run with are named before any fit.

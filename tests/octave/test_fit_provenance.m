@@ -169,6 +169,45 @@ checked += 1;
 if qellrtest(restricted, again)(1).g ~= qellrtest(restricted, general)(1).g
     failures{end + 1} = 'a loaded fit gives another G.';
 end
+% Edited or damaged fits are refused with their line: a value out of its
+% range or impossible, the two copies of the estimates disagreeing, a
+% digit the digest catches; and two fits of one participant.
+qelsavefit(general, file);
+lines = strsplit(fileread(file), char(10));
+edits = {'estimates ', 2, '-5', 'estimates: parameters: C must be a finite number >= 0'
+         'estimate ', 2, '1000000', 'its estimate of C is 1000000 by name but '
+         'log_likelihood ', 1, '50', 'log_likelihood is 50, not a finite number of 0 or less'
+         'standard_error ', 2, '0.5', 'the file''s digest '};
+for i = 1:rows(edits)
+    changed = lines;
+    at = find(strncmp(changed, edits{i, 1}, numel(edits{i, 1})), 1);
+    words = strsplit(changed{at}, ' ');
+    words{edits{i, 2} + 1} = edits{i, 3};
+    changed{at} = strjoin(words, ' ');
+    named = at;
+    if i < rows(edits)
+        % Without the digest: a file of the first format, its values checked all the same.
+        changed = [{'qel-fits 1'}, changed(2:end - 2), {''}];
+        if i == 2
+            named = find(strncmp(changed, 'estimates ', 10), 1);
+        end
+    else
+        named = numel(changed) - 1;
+    end
+    fid = fopen(cut, 'w');
+    fwrite(fid, strjoin(changed, char(10)));
+    fclose(fid);
+    checked += 1;
+    message = error_message_of(@() qelloadfit(cut), 0);
+    if isempty(strfind(message, sprintf('%s:%d: ', cut, named))) || isempty(strfind(message, edits{i, 4}))
+        failures{end + 1} = sprintf('edit %d: expected line %d and "%s", got "%s".', i, named, edits{i, 4}, message);
+    end
+end
+checked += 1;
+message = error_message_of(@() qelsavefit([general(1); general(1)], file), 0);
+if isempty(strfind(message, 'the fits hold participant p01 twice; keep one fit per participant'))
+    failures{end + 1} = sprintf('two fits of one participant: got "%s".', message);
+end
 delete(file);
 delete(cut);
 fail_if_any(failures, checked);

@@ -23,7 +23,12 @@ mkdir(folder);
 [status, ~] = system(sprintf('mount -t tmpfs -o size=64k tmpfs %s 2>/dev/null', folder));
 if status == 0
     cases(end + 1, :) = {@() qelwritetrials(many, fullfile(folder, 'trials.csv')), fullfile(folder, 'trials.csv')};
-    cases(end + 1, :) = {@() qelsavefit(repmat(fits, 20, 1), fullfile(folder, 'fits.txt')), fullfile(folder, 'fits.txt')};
+    % Twenty copies of the fits, each under its own participant.
+    copies = repmat(fits(:), 20, 1);
+    for i = 1:numel(copies)
+        copies(i).participant = sprintf('%s-%d', copies(i).participant, i);
+    end
+    cases(end + 1, :) = {@() qelsavefit(copies, fullfile(folder, 'fits.txt')), fullfile(folder, 'fits.txt')};
     for format = {'png', 'svg'}
         path = fullfile(folder, ['fit.' format{1}]);
         cases(end + 1, :) = {@() qelplotfit(fits, trials, path), path};

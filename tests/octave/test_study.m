@@ -42,6 +42,39 @@ catch err
                                'message %s', err.message);
 end
 
+% Each line of the checkpoint keyed: a line of a study of another seed, or
+% edited, is refused with its line; a folder is named.
+other = [tempname() '.jsonl'];
+cleanup_other = onCleanup(@() delete_if_there(other));
+qelstudy(design, p, 'participants', 3, 'studies', 1, 'seed', 6, models{:}, 'checkpoint', other);
+lines = strsplit(fileread(file), char(10));
+foreign = strsplit(fileread(other), char(10)){2};
+edited = strrep(lines{2}, '"participants":3', '"participants":4');
+for c = {{[lines{1} char(10) foreign char(10)], ':2: a study of another design, model or seed'}, ...
+         {[lines{1} char(10) edited char(10)], ':2: the line''s digest is not that of its numbers'}, ...
+         {'', 'is a folder; give the name of a file'}}
+    target = file;
+    if isempty(c{1}{1})
+        target = tempdir();
+    else
+        fid = fopen(file, 'w');
+        fwrite(fid, c{1}{1});
+        fclose(fid);
+    end
+    try
+        qelstudy(design, p, 'participants', 3, 'studies', 2, 'seed', 5, models{:}, 'checkpoint', target);
+        failures{end + 1} = sprintf('%s: no error', c{1}{2});
+    catch err
+        failures{end + 1} = expect(~isempty(strfind(err.message, c{1}{2})) && ~isempty(strfind(err.message, target)), ...
+                                   'message %s', err.message);
+    end
+end
+
+% Seeds: any uint64 exactly; a double only up to 2^53.
+big = qelstudy(design, p, 'participants', 3, 'studies', 1, 'seed', uint64(9007199254740992) + 1, models{:});
+bigger = qelstudy(design, p, 'participants', 3, 'studies', 1, 'seed', uint64(9007199254740992), models{:});
+failures{end + 1} = expect(~isequal(big.lines, bigger.lines), 'seeds 2^53 and 2^53 + 1 give the same study');
+
 curve = qelpowercurve(design, p, 'participants', [2 10], 'studies', 60, 'seed', 2, models{:}, 'target', 0.3);
 failures{end + 1} = expect(isequal(size(curve.power), [2 2]) && all(curve.power(2, :) > curve.power(1, :) + 0.15), ...
                            'power does not rise: %s', mat2str(curve.power, 3));
@@ -80,6 +113,7 @@ bad = {{'participants', 1}, 'participants must be a whole number'; ...
        {'effect', 'w'}, 'the effect must be one of'; ...
        {'contrast', {'a', 'a'}}, 'the contrast names condition "a" twice'; ...
        {'general', {'per_condition', 'K'}}, 'general model: fit options: unknown per-condition'; ...
+       {'seed', 2^60}, 'seed must be a whole number from 0 to 2^53 (9007199254740992) when given as a number'; ...
        {'colour', 1}, 'unknown option "colour"'};
 for i = 1:rows(bad)
     try

@@ -26,7 +26,15 @@ they hold no trials, so \code{predict}, \code{simulate}, \code{goodness_of_fit} 
 need the trials given (of several participants, the fit's own are used).
 }
 \section{Errors}{
-A file that is not a file of fits, or is damaged: the library's message naming the file and line.
+A file that is not a file of fits, or is damaged: the library's message naming the file and line. The
+file ends with a digest of its content, and every fit's values are checked on reading: its parameters in
+their ranges, its estimates by name the same numbers as its parameters by condition, its log-likelihood
+finite and at most 0, its AIC, BIC and number of trials those of the fit. A file edited or damaged after it
+was saved is refused with its line (\code{"fits.txt:31: fit 1 (participant p01): log_likelihood is 50,
+not a finite number of 0 or less (the log of a probability)"}); files saved before the digest was written
+load without it, their values checked all the same. A collection holds one fit per participant:
+\code{save_fits} of two fits of one participant, or a file that holds them, is refused (\code{"the fits
+hold participant p01 twice; keep one fit per participant"}).
 }
 \seealso{\code{\link{qel_fit}}, \code{\link{anova.qel_fit}}}
 \examples{

@@ -198,6 +198,40 @@ test_that("saved fits load with what they rest on, and comparisons refuse fits o
   expect_error(save_fits(list(1), path), "save_fits needs fits of qel_fit", fixed = TRUE)
 })
 
+test_that("edited or damaged fits, and two fits of one participant, are refused with their line", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  fits <- suppressWarnings(qel_fit(trials, sigma = 0, progress = FALSE))
+  path <- tempfile(fileext = ".txt")
+  on.exit(unlink(path))
+  save_fits(fits, path)
+  saved <- readLines(path)
+  line_of <- function(lines, key) which(startsWith(lines, paste0(key, " ")))[1]
+  # Token `token` of the line `key` replaced; without the digest (a file of
+  # the first format) unless `digest`.
+  edited <- function(key, token, value, digest = FALSE) {
+    lines <- saved
+    at <- line_of(lines, key)
+    words <- strsplit(lines[at], " ", fixed = TRUE)[[1]]
+    words[token + 1] <- value
+    lines[at] <- paste(words, collapse = " ")
+    if (!digest) lines <- c("qel-fits 1", lines[2:(length(lines) - 1)])
+    writeLines(lines, path)
+  }
+  cases <- list(
+    list("estimates", 2, "-5", FALSE, line_of(saved, "estimates"), "estimates: parameters: C must be a finite number >= 0"),
+    list("estimate", 2, "1000000", FALSE, line_of(saved, "estimates"), "its estimate of C is 1000000 by name but "),
+    list("log_likelihood", 1, "50", FALSE, line_of(saved, "log_likelihood"),
+         "log_likelihood is 50, not a finite number of 0 or less"),
+    list("standard_error", 2, "0.5", TRUE, length(saved), "the file's digest "))
+  for (c in cases) {
+    edited(c[[1]], c[[2]], c[[3]], c[[4]])
+    expect_error(load_fits(path), paste0(path, ":", c[[5]], ": "), fixed = TRUE)
+    expect_error(load_fits(path), c[[6]], fixed = TRUE)
+  }
+  twice <- structure(list(fits[[1]], fits[[1]]), class = "qel_fits")
+  expect_error(save_fits(twice, path), "the fits hold participant p01 twice; keep one fit per participant", fixed = TRUE)
+})
+
 test_that("a fit given trials of several participants uses its own participant's", {
   trials <- read_trials(example_data("example_experiment.csv"))
   fits <- suppressWarnings(qel_fit(trials, sigma = 0, progress = FALSE))
