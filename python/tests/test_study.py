@@ -172,10 +172,10 @@ def test_the_power_curve_figure_is_written_whole_and_needs_a_test(tmp_path, monk
     figure = tmp_path / "power.png"
     figure.write_bytes(b"the previous figure")
 
-    def full_disk(self, path, **options):
-        with open(path, "wb") as f:
-            f.write(b"half a PNG")
-        raise OSError(errno.ENOSPC, "No space left on device", path)
+    def full_disk(self, target, **options):
+        # savefig is given the open temporary file
+        target.write(b"half a PNG")
+        raise OSError(errno.ENOSPC, "No space left on device")
 
     small = dict(participants=[2, 3], trials_per_cell=4, studies=2, seed=1, threads=1, progress=False)
     with monkeypatch.context() as m:
