@@ -27,6 +27,21 @@ options = struct('columns', struct('participant', 'Subject', 'condition', 'cue',
                  'masked_words', 'mask', 'unmasked_words', 'nomask', 'exposure_unit', 'frames', ...
                  'refresh_rate', 100);
 check(isequal(qelreadtrials(lab, options), trials), 'options as a struct');
+% Texts repeated over trials are cells of one text; their shapes are those
+% of cells made one by one, for one trial as for many.
+one = fullfile(folder, 'one.csv');
+write_bytes(one, ['exposure,display,reported,a,b' char(10) '5,TD,1,x,x' char(10)]);
+single = qelreadtrials(one);
+check(isequal(single.participant, {'1'}) && isequal(single.display, {'TD'}) && ...
+      isequal(single.extra, {'x', 'x'}), 'one trial''s texts');
+write_bytes(one, ['participant,exposure,display,reported,a,b' char(10) 'p,5,TD,1,x,y' char(10) ...
+                  'q,5,TD,1,y,x' char(10) 'p,5,DT,,y,' char(10)]);
+many = qelreadtrials(one);
+check(isequal(many.participant, {'p'; 'q'; 'p'}) && isequal(many.display, {'TD'; 'TD'; 'DT'}) && ...
+      isequal(many.extra, {'x', 'y'; 'y', 'x'; 'y', ''}), 'texts shared over trials');
+many.participant{2} = 'r';
+check(isequal(many.participant, {'p'; 'r'; 'p'}), 'a cell changed alone');
+delete(one);
 
 % ---- written trials read back byte for byte ----------------------------------
 odd = fullfile(folder, 'odd.csv');
