@@ -3,6 +3,7 @@
 // reader puts the file, line and column in front of the checker's words, the
 // array check the trial number.
 #include "trials.h"
+#include "utf8_text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -34,7 +35,9 @@ struct FieldProblem {
 
 [[noreturn]] void problem(std::string what) { throw FieldProblem{std::move(what)}; }
 
-std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code);
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when
+// the bytes there are not UTF-8.
+std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code) { return utf8::at(text, i, code); }
 
 // A field as it appears in a message: quoted, control characters escaped,
 // long text cut.
@@ -72,28 +75,6 @@ std::string character(char c) {
         return hex;
     }
     return std::string("'") + c + "'";
-}
-
-// The length of the UTF-8 sequence at text[i] and its code point; 0 when
-// the bytes there are not UTF-8.
-std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    }
-    const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    code = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points beyond U+10FFFF.
-    static const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return n;
 }
 
 // A character of a display or label named in a message: a non-ASCII one

@@ -959,12 +959,18 @@ std::vector<std::string> read_texts(const mxArray* a, const char* name) {
     return out;
 }
 
-char read_target_code(int count, const mxArray* const args[]) {
-    char code = '\0';
+char32_t read_target_code(int count, const mxArray* const args[]) {
+    char32_t code = 0;
     for (const auto& [given, value] : option_pairs(count, args, "'target_code', 'R'")) {
         if (!same_name(given, "target_code")) fail("Unknown option \"" + given + "\"; the option is target_code.");
-        if (!is_text(value) || mxGetNumberOfElements(value) != 1) fail("Option target_code must be one character.");
-        code = text_of(value)[0];
+        // One letter, which Octave holds as the bytes of its UTF-8 text.
+        const std::string text = is_text(value) ? text_of(value) : std::string();
+        try {
+            code = text.empty() ? 0 : qelfit::typed_target_code(text);
+        } catch (const std::invalid_argument&) {
+            code = 0;
+        }
+        if (code == 0) fail("Option target_code must be one character.");
     }
     return code;
 }

@@ -202,8 +202,9 @@ def score_typed(shown: Sequence[str], targets: Sequence[str], typed: Sequence[st
         without `target_code` the target positions, 1-based, separated by
         spaces (``"1 3 5"``).
     typed : sequence of str
-        Per trial, the letters typed, in any letter case; ``"-"`` and spaces
-        are no letter.
+        Per trial, the letters typed; ``"-"`` and spaces are no letter. The
+        letters a to z match in either case; every other letter matches only
+        itself (``"ä"`` is not ``"Ä"``).
     target_code : str, optional
         The character of `targets` that marks a target.
 
@@ -216,12 +217,20 @@ def score_typed(shown: Sequence[str], targets: Sequence[str], typed: Sequence[st
         ``distractor_reports`` (distractors' letters) and ``repeats``
         (letters typed again).
 
+    Notes
+    -----
+    A letter is one character: ``"ÄBCD"`` shows four positions, and Greek
+    letters count one each. A combining mark typed apart from its letter
+    (a decomposed ``"Ä"``, ``"A\\u0308"``) is refused; give letters in
+    their composed form (``unicodedata.normalize("NFC", text)``).
+
     Raises
     ------
     ValueError
         (`qel.DataError`) For a letter whose position cannot be told (shown
-        at two target positions, or at a target and a distractor), naming
-        the trial.
+        at two target positions, or at a target and a distractor), or a
+        combining mark, naming the trial; ``target_code`` of more than one
+        character.
 
     Examples
     --------

@@ -171,6 +171,22 @@ def test_typed_letters_become_reported_positions():
         qel.score_typed(["ABC"], ["1"], [None])
 
 
+def test_typed_letters_are_characters_not_bytes():
+    # Ä and Greek letters are one position each; only a to z match in either case.
+    scores = qel.score_typed(["ÄBCD", "ΑΒΓΔ"], ["1 3", "1 3"], ["C", "γΓΒ"])
+    assert scores.to_dict("list") == {
+        "display": ["TDTD", "TDTD"], "reported": ["3", "3"], "intrusions": [0, 1], "distractor_reports": [0, 1],
+        "repeats": [0, 0]}
+    assert qel.score_typed(["ΑΒΓ"], ["ΚΜΚ"], ["Γ"], target_code="Κ").reported.tolist() == ["3"]
+    with pytest.raises(qel.DataError, match="^trial 1: typed \"α\": 'α' is shown at positions 1 and 3 \\(targets\\); "
+                                            "which of them was reported cannot be told$"):
+        qel.score_typed(["αβα"], ["1 3"], ["α"])
+    with pytest.raises(qel.DataError, match=r"^trial 1: shown \"A\u0308B\": character 2 is a combining mark \(U\+0308\)"):
+        qel.score_typed(["A\u0308B"], ["1"], ["A"])
+    with pytest.raises(ValueError, match="^target_code ΚΜ must be one character$"):
+        qel.score_typed(["ΑΒΓ"], ["ΚΜΚ"], ["Γ"], target_code="ΚΜ")
+
+
 def test_the_shipped_lab_export_scores_to_the_experiment():
     lab = pd.read_csv(ROOT / "examples" / "data" / "lab_export.csv", dtype=str, keep_default_na=False)
     scores = qel.score_typed(lab.letters, lab.colours, lab.typed, target_code="R")

@@ -323,4 +323,16 @@ test_that("model comparison, the goodness of fit and the bootstrap test are the 
   expect_identical(score_typed("KXBRMF", "RBRBRB", "kzxb", target_code = "R")$reported, "1 3")
   scored <- score_typed("ABCDEF", "1 2", "ba")
   expect_identical(c(scored$display, scored$reported), c("TTDDDD", "1 2"))
+  # Letters beyond ASCII are one position each, in any encoding the session
+  # marks; messages show them whole.
+  umlaut <- iconv("\u00c4BCD", "UTF-8", "latin1")
+  scored <- score_typed(c(umlaut, "\u0391\u0392\u0393\u0394"), c("1 3", "1 3"), c("C", "\u03b3\u0393\u0392"))
+  expect_identical(scored$display, c("TDTD", "TDTD"))
+  expect_identical(scored$reported, c("3", "3"))
+  expect_identical(scored$intrusions, c(0L, 1L))
+  expect_identical(score_typed("\u0391\u0392\u0393", "\u039a\u039c\u039a", "\u0393", target_code = "\u039a")$reported,
+                   "3")
+  expect_error(score_typed("\u03b1\u03b2\u03b1", "1 3", "\u03b1"),
+               "trial 1: typed \"\u03b1\": '\u03b1' is shown at positions 1 and 3 (targets); which of them was reported",
+               fixed = TRUE)
 })
