@@ -130,6 +130,9 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
         {"Latin-1 text", H + "J\xF6rg,5,1,TT,1\n",
          "trials.csv:2:1: byte 0xF6 at byte 2 of the line is not UTF-8 text; save the file as UTF-8 (it may be "
          "Latin-1 or Windows-1252 text)"},
+        {"a lead byte above any UTF-8 sequence's", H + "a,5,1,TT,1,\xF5\x80\x80\n",
+         "trials.csv:2:6: byte 0xF5 at byte 12 of the line is not UTF-8 text; save the file as UTF-8 (it may be "
+         "Latin-1 or Windows-1252 text)"},
         {"a NUL byte in a participant", H + std::string("a\0b,5,1,TT,1\n", 13),
          "trials.csv:2:1: a NUL byte (\\x00) at byte 2 of the line; fields are text without NUL bytes"},
         {"UTF-16 without a byte order mark", std::string("e\0x\0p\0o\0", 8),
