@@ -24,8 +24,11 @@
 // own columns, its words for masked and unmasked, and the exposure's unit.
 // Every line has the same number of positions and as many fields as the
 // header; a reported position must hold a target. Fields are separated by
-// commas; a field may be quoted ("Smith, J"; "" is a quote inside it), and
-// unquoted fields lose their surrounding spaces. Lines end in LF or CRLF; a
+// commas; a field may be quoted ("Smith, J"; "" is a quote inside it).
+// Labels (participant, condition) and the extra columns are kept exactly,
+// spaces included, quoted or not, so that "A" and "A " stay two labels
+// whichever writer made the file; column names and the model's other
+// columns may have spaces around them. Lines end in LF or CRLF; a
 // UTF-8 byte-order mark before the header and blank lines at the end are
 // ignored, a blank line anywhere else is an error. Numbers are read in the
 // C locale (a decimal point, never a comma). Messages name the line and the

@@ -122,7 +122,11 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
     bytes) and a line at most 1 MiB (1048576 bytes), so that a file too
     large or endless (``/dev/zero``) is refused before it fills the memory;
     a display has 1 to 31 positions and at most 16 elements. Labels of
-    participants and conditions are kept exactly, spaces included.
+    participants and conditions, and the other columns, are kept exactly,
+    spaces included, quoted or not: ``"A"`` and ``"A "`` are two
+    participants in a file written by ``DataFrame.to_csv`` as in one written
+    by `write_trials`. Column names, numbers, ``masked``, ``display`` and
+    ``reported`` may have spaces around them.
 
     Examples
     --------

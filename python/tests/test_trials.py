@@ -103,6 +103,24 @@ def test_pandas_output_reads_back(tmp_path):
     pd.testing.assert_frame_equal(qel.read_trials(floats), trials)
 
 
+def test_labels_written_by_pandas_keep_their_spaces(tmp_path):
+    # pandas quotes "A " only when it must, so the reader keeps unquoted
+    # spaces in labels and text columns: two participants of 40 trials, as
+    # in the DataFrame; the model's columns may still carry spaces.
+    trials = qel.read_trials(EXAMPLE).head(80).assign(participant=["A"] * 40 + ["A "] * 40,
+                                                       condition=[" cue"] * 80, note="  ")
+    path = tmp_path / "pandas.csv"
+    trials.to_csv(path, index=False)
+    assert "\nA ," in path.read_text()
+    back = qel.read_trials(path)
+    pd.testing.assert_frame_equal(back, trials[back.columns])
+    assert back.participant.value_counts().to_dict() == {"A": 40, "A ": 40}
+    spaced = tmp_path / "spaced.csv"
+    spaced.write_text("participant, exposure ,display,reported\nA , 50 , TD ,1 \n")
+    assert qel.read_trials(spaced).iloc[0][["participant", "exposure", "display", "reported"]].tolist() == \
+        ["A ", 50.0, "TD", "1"]
+
+
 def test_integer_ids_match_the_fits():
     trials = qel.read_trials(EXAMPLE)
     trials["participant"] = trials.participant.map({"p01": "7", "p02": "12"})

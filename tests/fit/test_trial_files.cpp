@@ -62,10 +62,10 @@ struct Export {
 
 TEST(TrialFiles, LabExportsGiveTheirValues) {
     const std::vector<Export> exports = {
-        {"extra columns kept as text, in order, quoted and empty ones too",
+        {"extra columns kept as their exact text, in order, quoted and empty ones too",
          "participant,exposure,rt,display,reported,note\n7,50,412.50,TD,1,\"late, tired\"\n7,80, 300 ,TD,,\n",
          {}, {"7", "7"}, {}, {50, 80}, {1, 1}, {set_of({1}), 0}, {"rt", "note"},
-         {{"412.50", "300"}, {"late, tired", ""}}},
+         {{"412.50", " 300 "}, {"late, tired", ""}}},
         {"renamed columns, mask words and frames at 100 Hz",
          "Subject,block,cue,exposure_frames,mask,display,reported\nS1,1,left,3,mask,TD,1\nS1,2,none,5,NoMask,TD,\n",
          lab_options(), {"S1", "S1"}, {"left", "none"}, {30, 50}, {1, 0}, {set_of({1}), 0}, {"block"},
