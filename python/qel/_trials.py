@@ -82,7 +82,8 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
         (optional, 1 or 0), ``display`` (T, D or . per position) and
         ``reported`` (the correctly reported positions, 1-based, separated by
         spaces; empty for none). Other columns are kept as text. A DataFrame
-        in the model's columns is checked the same way, column by column.
+        in the model's columns is checked the same way, column by column;
+        its exposure may be durations (``timedelta64``), converted to ms.
     columns : dict, optional
         (These options are for a file only.) The file's own name for any of the model's columns, for example
         ``{"participant": "subject", "exposure": "exposure_ms"}``.
@@ -295,8 +296,14 @@ def _position(p: Any) -> str:
 
 def _table_column(name: str, values: pd.Series) -> tuple:
     """A DataFrame column as the fitting library reads a table's column:
-    numbers for booleans and floats, text for the others."""
+    numbers for booleans and floats, text for the others. An exposure that
+    is a duration (timedelta64) is converted to ms."""
     kind = values.dtype.kind
+    if kind == "m" and name.lower() == "exposure":
+        durations = values.to_numpy(dtype="timedelta64[ns]")
+        ms = durations.astype(np.int64) / 1e6
+        ms[np.isnat(durations)] = np.nan
+        return (name, None, ms)
     if kind in "fb":
         return (name, None, values.to_numpy(dtype=np.float64))
     if kind in "iu":

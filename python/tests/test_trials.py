@@ -121,6 +121,15 @@ def test_labels_written_by_pandas_keep_their_spaces(tmp_path):
         ["A ", 50.0, "TD", "1"]
 
 
+def test_an_exposure_of_durations_is_read_in_ms():
+    frame = pd.DataFrame({"exposure": pd.to_timedelta([0.05, 0.2, 90], unit="s"), "display": ["TD"] * 3,
+                          "reported": ["1", "", "1"]})
+    assert qel.read_trials(frame).exposure.tolist() == [50.0, 200.0, 90000.0]
+    frame.loc[1, "exposure"] = pd.NaT
+    with pytest.raises(qel.DataError, match="^trials row 1, column 'exposure': exposure is empty$"):
+        qel.read_trials(frame)
+
+
 def test_integer_ids_match_the_fits():
     trials = qel.read_trials(EXAMPLE)
     trials["participant"] = trials.participant.map({"p01": "7", "p02": "12"})

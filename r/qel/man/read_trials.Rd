@@ -25,7 +25,8 @@ write_trials(trials, path)
     program wrote the file (\code{write.csv} quotes them, pandas' \code{to_csv} does not); column names,
     numbers, \code{masked}, \code{display} and \code{reported} may have spaces around them. For
     \code{read_trials} also a data.frame in the model's columns, checked the same way; for
-    \code{write_trials} the file written.}
+    \code{write_trials} the file written. A data.frame's exposure may be a duration
+    (\code{difftime}), converted by its units to ms.}
   \item{columns}{(For a file only.) The file's own name for any of the model's columns, a named
     character vector, for example \code{c(participant = "subject", exposure = "exposure_ms")}.}
   \item{masked_words, unmasked_words}{The values that mean a masked and an unmasked trial, in any letter

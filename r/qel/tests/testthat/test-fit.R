@@ -336,3 +336,13 @@ test_that("model comparison, the goodness of fit and the bootstrap test are the 
                "trial 1: typed \"\u03b1\": '\u03b1' is shown at positions 1 and 3 (targets); which of them was reported",
                fixed = TRUE)
 })
+
+test_that("an exposure of durations (difftime) is read in ms by its units", {
+  frame <- data.frame(display = "TD", reported = c("1", "", "1"))
+  frame$exposure <- as.difftime(c(0.05, 0.2, 1.5), units = "secs")
+  expect_identical(read_trials(frame)$exposure, c(50, 200, 1500))
+  frame$exposure <- as.difftime(c(1, 0.5, 2), units = "mins")
+  expect_identical(read_trials(frame)$exposure, c(60000, 30000, 120000))
+  frame$exposure[2] <- NA
+  expect_error(read_trials(frame), "trials row 2, column 'exposure': exposure is empty", fixed = TRUE)
+})
