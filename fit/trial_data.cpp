@@ -549,7 +549,6 @@ private:
 
 // ---- CSV lines ---------------------------------------------------------------
 
-
 // One line of the file as text: UTF-8 without NUL bytes, at most
 // kMaxTrialLineBytes long. A bad byte is named with its field (the commas
 // before it) and its place in the line.
