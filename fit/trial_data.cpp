@@ -3,6 +3,7 @@
 // reader puts the file, line and column in front of the checker's words, the
 // array check the trial number.
 #include "trials.h"
+#include "utf8_text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -34,7 +35,9 @@ struct FieldProblem {
 
 [[noreturn]] void problem(std::string what) { throw FieldProblem{std::move(what)}; }
 
-std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code);
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when
+// the bytes there are not UTF-8.
+std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code) { return utf8::at(text, i, code); }
 
 // A field as it appears in a message: quoted, control characters escaped,
 // long text cut.
@@ -72,28 +75,6 @@ std::string character(char c) {
         return hex;
     }
     return std::string("'") + c + "'";
-}
-
-// The length of the UTF-8 sequence at text[i] and its code point; 0 when
-// the bytes there are not UTF-8.
-std::size_t utf8_at(std::string_view text, std::size_t i, unsigned long& code) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    }
-    const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    code = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points beyond U+10FFFF.
-    static const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return n;
 }
 
 // A character of a display or label named in a message: a non-ASCII one
@@ -466,6 +447,14 @@ void check_label(std::string_view label, const char* what) {
                                                           "bytes");
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 // Builds the trials one row at a time, from any source of fields: a row
 // gives each field's text (text(f)) and, when the host holds one, its number
 // (number(f, x), false for text).
@@ -480,13 +469,16 @@ public:
     template <class Row>
     void add(const Row& row, std::size_t line) {
         std::size_t current = 0;
-        auto field = [&](Column c) {
+        // Labels as given; the model's coded columns without surrounding
+        // spaces and tabs.
+        auto label = [&](Column c) {
             current = static_cast<std::size_t>(h_.at[c]);
             return row.text(current);
         };
+        auto field = [&](Column c) { return trim(label(c)); };
         try {
             if (h_.at[PARTICIPANT] >= 0) {
-                std::string_view p = field(PARTICIPANT);
+                std::string_view p = label(PARTICIPANT);
                 if (p.empty()) problem("participant is empty");
                 check_label(p, "participant");
                 trials_.participant.emplace_back(p);
@@ -494,7 +486,7 @@ public:
                 trials_.participant.emplace_back("1");
             }
             if (h_.at[CONDITION] >= 0) {
-                std::string_view c = field(CONDITION);
+                std::string_view c = label(CONDITION);
                 if (c.empty()) problem("condition is empty");
                 check_label(c, "condition");
                 trials_.condition.emplace_back(c);
@@ -508,7 +500,7 @@ public:
                 const bool good = value >= 0 && value * scale <= kMaxTimeMs;
                 trials_.exposure.push_back(good ? value * scale + 0.0 : exposure_ms(value, number(value), o_));
             } else {
-                std::string_view text = row.text(current);
+                std::string_view text = trim(row.text(current));
                 trials_.exposure.push_back(exposure_ms(parse_number(text), text, o_));
             }
             trials_.masked.push_back(h_.at[MASKED] >= 0 ? parse_masked(field(MASKED), o_) : 1);
@@ -557,14 +549,6 @@ private:
 
 // ---- CSV lines ---------------------------------------------------------------
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // One line of the file as text: UTF-8 without NUL bytes, at most
 // kMaxTrialLineBytes long. A bad byte is named with its field (the commas
 // before it) and its place in the line.
@@ -597,9 +581,12 @@ void check_text_line(std::string_view line, const std::string& source, std::size
 }
 
 // The fields of one line. A field may be quoted ("..."), with "" for a quote
-// inside; it may then hold commas. Unquoted fields lose their surrounding
-// spaces and tabs. The fields point into the line, or into `unquoted` for
-// quoted fields with doubled quotes; both are reused from line to line.
+// inside; it may then hold commas, and spaces around its quotes are no part
+// of it. An unquoted field is the text between its commas, spaces included:
+// a label is kept exactly whichever writer made the file (pandas quotes
+// "A " only when it must), and the model's columns drop the spaces
+// themselves. The fields point into the line, or into `unquoted` for quoted
+// fields with doubled quotes; both are reused from line to line.
 class CsvLine {
 public:
     void split(std::string_view line, const std::string& source, std::size_t line_number) {
@@ -608,13 +595,15 @@ public:
         std::size_t i = 0;
         for (;;) {
             const std::size_t column = fields_.size() + 1;
-            while (i < line.size() && is_blank(line[i])) ++i;
-            if (i < line.size() && line[i] == '"') {
+            std::size_t quote = i;
+            while (quote < line.size() && is_blank(line[quote])) ++quote;
+            if (quote < line.size() && line[quote] == '"') {
+                i = quote;
                 fields_.push_back(quoted_field(line, i, source, line_number, column));
             } else {
                 std::size_t j = line.find(',', i);
                 if (j == std::string_view::npos) j = line.size();
-                std::string_view raw = trim(line.substr(i, j - i));
+                std::string_view raw = line.substr(i, j - i);
                 if (raw.find('"') != std::string_view::npos)
                     fail_at(source, line_number, column, "a quote inside an unquoted field " + in_quotes(raw) +
                                                              "; quote the whole field and double the quotes inside");
@@ -668,10 +657,10 @@ private:
     std::deque<std::string> unquoted_;  // stable addresses as fields are added
 };
 
-// The header's names as text of their own.
+// The header's names as text of their own, without surrounding spaces.
 std::vector<std::string> names_of(const CsvLine& line) {
     std::vector<std::string> names;
-    for (std::size_t f = 0; f < line.size(); ++f) names.emplace_back(line.text(f));
+    for (std::size_t f = 0; f < line.size(); ++f) names.emplace_back(trim(line.text(f)));
     return names;
 }
 

@@ -24,8 +24,11 @@
 // own columns, its words for masked and unmasked, and the exposure's unit.
 // Every line has the same number of positions and as many fields as the
 // header; a reported position must hold a target. Fields are separated by
-// commas; a field may be quoted ("Smith, J"; "" is a quote inside it), and
-// unquoted fields lose their surrounding spaces. Lines end in LF or CRLF; a
+// commas; a field may be quoted ("Smith, J"; "" is a quote inside it).
+// Labels (participant, condition) and the extra columns are kept exactly,
+// spaces included, quoted or not, so that "A" and "A " stay two labels
+// whichever writer made the file; column names and the model's other
+// columns may have spaces around them. Lines end in LF or CRLF; a
 // UTF-8 byte-order mark before the header and blank lines at the end are
 // ignored, a blank line anywhere else is an error. Numbers are read in the
 // C locale (a decimal point, never a comma). Messages name the line and the
@@ -148,11 +151,16 @@ void write_trials_csv(const Trials& trials, const std::string& path);
 // left by writers that no longer run (killed mid-write) are removed first.
 void write_file_whole(const std::string& text, const std::string& path);
 
-// Typed responses scored against the letters shown. `shown` has one
+// Typed responses scored against the letters shown. The texts are UTF-8;
+// a letter is one character (code point), so "ÄBCD" shows four positions and
+// Greek letters count one each; a combining mark (a diaeresis typed apart
+// from its letter) and bytes that are not UTF-8 are refused. `shown` has one
 // character per position ('.' for an empty position); the targets are a
 // per-position code with `target_code` marking a target ("RBRB" with 'R'),
 // or, when target_code is 0, their positions ("1 3"). In `typed`, '-' and
-// spaces are no letter; letters match in any letter case.
+// spaces are no letter. The letters a to z match in either case; every other
+// letter matches only itself (Ä is not ä), as no language's case rule is
+// assumed.
 struct TypedScore {
     std::string display;     // T, D or . per position
     std::uint32_t reported;  // bit p-1 set: the target at position p was typed
@@ -163,11 +171,15 @@ struct TypedScore {
 // Throws DataError for a typed letter whose position cannot be told (shown
 // at two positions, a target and a distractor among them) and for
 // malformed input; the message names the problem, the caller the trial.
-TypedScore score_typed(const std::string& shown, const std::string& targets, char target_code,
+TypedScore score_typed(const std::string& shown, const std::string& targets, char32_t target_code,
                        const std::string& typed);
 // Every trial's score; messages name the trial (1-based).
 std::vector<TypedScore> score_typed(const std::vector<std::string>& shown, const std::vector<std::string>& targets,
-                                    char target_code, const std::vector<std::string>& typed);
+                                    char32_t target_code, const std::vector<std::string>& typed);
+// A host's target_code option as the letter it names: 0 for an empty text
+// (the targets are positions); throws std::invalid_argument for text that
+// is not one character ("target_code RB must be one character").
+char32_t typed_target_code(const std::string& code);
 
 // The trials of each participant, in order of first appearance.
 std::vector<std::string> participants(const Trials& trials);

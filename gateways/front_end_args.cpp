@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace front_end {
 namespace {
@@ -957,12 +959,18 @@ std::vector<std::string> read_texts(const mxArray* a, const char* name) {
     return out;
 }
 
-char read_target_code(int count, const mxArray* const args[]) {
-    char code = '\0';
+char32_t read_target_code(int count, const mxArray* const args[]) {
+    char32_t code = 0;
     for (const auto& [given, value] : option_pairs(count, args, "'target_code', 'R'")) {
         if (!same_name(given, "target_code")) fail("Unknown option \"" + given + "\"; the option is target_code.");
-        if (!is_text(value) || mxGetNumberOfElements(value) != 1) fail("Option target_code must be one character.");
-        code = text_of(value)[0];
+        // One letter, which Octave holds as the bytes of its UTF-8 text.
+        const std::string text = is_text(value) ? text_of(value) : std::string();
+        try {
+            code = text.empty() ? 0 : qelfit::typed_target_code(text);
+        } catch (const std::invalid_argument&) {
+            code = 0;
+        }
+        if (code == 0) fail("Option target_code must be one character.");
     }
     return code;
 }
@@ -1033,6 +1041,49 @@ Owned texts(const std::vector<std::string>& items) {
     return c;
 }
 
+// Texts as an m x k cell array (column c of it `columns[c]`, m texts each).
+// A file of many trials holds few distinct labels and displays, so each
+// distinct text is made once and the session's own indexing fills the cells
+// with it: the cells then share that text, where an array per cell would
+// take hundreds of bytes a trial. The project's host layer, which has no
+// indexing of its own, gets an array per cell.
+Owned text_cells(const std::vector<const std::vector<std::string>*>& columns, std::size_t m) {
+    const std::size_t k = columns.size();
+#ifdef QEL_HOST_MEX_H
+    Owned c(mxCreateCellMatrix(m, k));
+    for (std::size_t j = 0; j < k; ++j)
+        for (std::size_t i = 0; i < m; ++i) mxSetCell(c.get(), i + j * m, text((*columns[j])[i]).release());
+    return c;
+#else
+    std::unordered_map<std::string_view, double> first;
+    std::vector<const std::string*> distinct;
+    Owned index(mxCreateDoubleMatrix(m, k, mxREAL));
+    double* at = mxGetPr(index.get());
+    for (std::size_t j = 0; j < k; ++j)
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::string& s = (*columns[j])[i];
+            auto [it, added] = first.try_emplace(s, static_cast<double>(distinct.size() + 1));
+            if (added) distinct.push_back(&s);
+            at[i + j * m] = it->second;
+        }
+    // A row of distinct texts for one trial, so that indexing keeps the
+    // index's shape.
+    Owned pool(m == 1 ? mxCreateCellMatrix(1, distinct.size()) : mxCreateCellMatrix(distinct.size(), 1));
+    for (std::size_t d = 0; d < distinct.size(); ++d) mxSetCell(pool.get(), d, text(*distinct[d]).release());
+    StructArray subscript(1, 1, {"type", "subs"});
+    subscript.set(0, "type", text("()"));
+    Owned subs(mxCreateCellMatrix(1, 1));
+    mxSetCell(subs.get(), 0, index.release());
+    subscript.set(0, "subs", std::move(subs));
+    Owned how = subscript.release();
+    mxArray* in[2] = {pool.get(), how.get()};
+    mxArray* out = nullptr;
+    if (mexCallMATLAB(1, &out, 2, in, "subsref") != 0 || !out)
+        throw std::runtime_error("The session could not index the trials' texts.");
+    return Owned(out);
+#endif
+}
+
 Owned trials_struct(const qelfit::Trials& trials) {
     // The condition field only for trials with a condition column.
     std::vector<const char*> fields = {"participant", "exposure", "masked", "display", "reported"};
@@ -1040,11 +1091,11 @@ Owned trials_struct(const qelfit::Trials& trials) {
     if (!trials.extra.empty()) fields.insert(fields.end(), {"extra_names", "extra"});
     StructArray s(1, 1, fields);
     const std::size_t n = trials.size(), P = static_cast<std::size_t>(trials.positions);
-    s.set(0, "participant", texts(trials.participant));
-    if (!trials.condition.empty()) s.set(0, "condition", texts(trials.condition));
+    s.set(0, "participant", text_cells({&trials.participant}, n));
+    if (!trials.condition.empty()) s.set(0, "condition", text_cells({&trials.condition}, n));
     s.set(0, "exposure", column(trials.exposure));
     s.set(0, "masked", logical_column(trials.masked));
-    s.set(0, "display", texts(trials.display));
+    s.set(0, "display", text_cells({&trials.display}, n));
     Owned reported(mxCreateLogicalMatrix(n, P));
     mxLogical* r = mxGetLogicals(reported.get());
     for (std::size_t t = 0; t < n; ++t)
@@ -1052,14 +1103,13 @@ Owned trials_struct(const qelfit::Trials& trials) {
     s.set(0, "reported", std::move(reported));
     if (!trials.extra.empty()) {
         Owned names(mxCreateCellMatrix(1, trials.extra.size()));
-        Owned values(mxCreateCellMatrix(n, trials.extra.size()));
+        std::vector<const std::vector<std::string>*> values;
         for (std::size_t c = 0; c < trials.extra.size(); ++c) {
             mxSetCell(names.get(), c, text(trials.extra_names[c]).release());
-            for (std::size_t t = 0; t < n; ++t)
-                mxSetCell(values.get(), t + c * n, text(trials.extra[c][t]).release());
+            values.push_back(&trials.extra[c]);
         }
         s.set(0, "extra_names", std::move(names));
-        s.set(0, "extra", std::move(values));
+        s.set(0, "extra", text_cells(values, n));
     }
     return s.release();
 }

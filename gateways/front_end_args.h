@@ -111,7 +111,7 @@ std::string read_file_name(const mxArray* a, const char* name);
 // Texts, one per trial: a cell array of strings or one string for one trial.
 std::vector<std::string> read_texts(const mxArray* a, const char* name);
 // qelscoretyped's option: 'target_code' and one character.
-char read_target_code(int count, const mxArray* const args[]);
+char32_t read_target_code(int count, const mxArray* const args[]);
 
 // Results as structs.
 Owned trials_struct(const qelfit::Trials& trials);

@@ -41,7 +41,8 @@ std::string names_of(const std::vector<std::string>& who) {
     return s;
 }
 
-// One warning per kind: "Participant s01: <sentence>." or, for several,
+// One warning per kind, each participant named once with its sentences of
+// that kind: "Participant s01: <sentence>." or, for several,
 // "Participants s01 and s03: <sentence>." when they share it, else
 // "Participants s01 and s03: s01: <sentence>; s03: <sentence>.". Failed
 // fits: "The fit of participant s02 failed: <why>" (several: "The fits of
@@ -61,7 +62,13 @@ std::vector<Warning> warnings_of(const std::vector<qelfit::FitResult>& fits) {
                     // The first entry of its identifier.
                     std::size_t first = k;
                     while (first > 0 && std::string(kKinds[first - 1].id) == kKinds[k].id) --first;
-                    by_kind[first].emplace_back(f.participant, sentence);
+                    // A participant with several sentences of one kind is
+                    // named once, its sentences together.
+                    auto& items = by_kind[first];
+                    if (!items.empty() && items.back().first == f.participant)
+                        items.back().second += "; " + sentence;
+                    else
+                        items.emplace_back(f.participant, sentence);
                     break;
                 }
     }

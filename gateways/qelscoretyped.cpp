@@ -15,7 +15,7 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::vector<std::string> shown = read_texts(prhs[IN_SHOWN], "shown");
     const std::vector<std::string> targets = read_texts(prhs[IN_TARGETS], "targets");
     const std::vector<std::string> typed = read_texts(prhs[IN_TYPED], "typed");
-    const char code = nrhs > IN_OPTIONS ? read_target_code(nrhs - IN_OPTIONS, prhs + IN_OPTIONS) : '\0';
+    const char32_t code = nrhs > IN_OPTIONS ? read_target_code(nrhs - IN_OPTIONS, prhs + IN_OPTIONS) : 0;
     plhs[OUT_SCORES] = typed_scores_struct(qelfit::score_typed(shown, targets, code, typed)).release();
 }
 }  // namespace

@@ -48,8 +48,11 @@
 %   (268435456 bytes) and a line at most 1 MiB (1048576 bytes), the same
 %   limits in every reader of trials, so that a file too large or endless
 %   (/dev/zero) is refused before it fills the memory. Labels (participant,
-%   condition) are kept exactly, spaces included; numeric labels keep the
-%   digits that tell them apart (0.1 and 0.1000000000000001).
+%   condition) and the other columns are kept exactly, spaces included,
+%   quoted or not: 'A' and 'A ' are two participants, whichever program
+%   wrote the file; numeric labels keep the digits that tell them apart
+%   (0.1 and 0.1000000000000001). Column names, numbers, masked, display
+%   and reported may have spaces around them.
 %
 %     participant,exposure,masked,display,reported
 %     p01,50,1,TDTD,1 3

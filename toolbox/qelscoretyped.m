@@ -5,8 +5,15 @@
 %   character per position ('.' for an empty position), the same number of
 %   positions on every trial. TARGETS is a cell array of N strings of the
 %   target positions, 1-based, separated by spaces ('1 3 5'). TYPED is a
-%   cell array of N strings of the letters typed, in any letter case; '-'
-%   and spaces are no letter.
+%   cell array of N strings of the letters typed; '-' and spaces are no
+%   letter. The letters a to z match in either case; every other letter
+%   matches only itself (a with diaeresis is not A with diaeresis).
+%
+%   Letters are characters of UTF-8 text, as Octave holds them: an A with
+%   diaeresis and 'BCD' show four positions, and Greek letters count one
+%   each, though Octave counts each of them as two chars. A combining mark
+%   typed apart from its letter (a decomposed A with diaeresis) is refused;
+%   give letters in their composed form.
 %
 %   SCORES = QELSCORETYPED(SHOWN, CODES, TYPED, 'target_code', C) takes
 %   the targets as a code of one character per position ('RBRBRB') in
@@ -49,5 +56,10 @@
 %       which of them was reported cannot be told
 %     trial 1: targets "RB" has 2 positions, but shown "ABC" has 3
 %     trial 1: targets "1 4": position 4 is outside the display (1..3)
+%     trial 1: typed "A\xCE": byte 2 (0xCE) is not UTF-8 text; letters are
+%       given as UTF-8 text
+%     trial 1: shown "...": character 2 is a combining mark (U+0308) that
+%       belongs to the letter before it; give each letter as one character
+%       (its composed form, NFC)
 %
 %   See also QELREADTRIALS, QELWRITETRIALS, QELFIT.

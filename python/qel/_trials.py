@@ -82,7 +82,8 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
         (optional, 1 or 0), ``display`` (T, D or . per position) and
         ``reported`` (the correctly reported positions, 1-based, separated by
         spaces; empty for none). Other columns are kept as text. A DataFrame
-        in the model's columns is checked the same way, column by column.
+        in the model's columns is checked the same way, column by column;
+        its exposure may be durations (``timedelta64``), converted to ms.
     columns : dict, optional
         (These options are for a file only.) The file's own name for any of the model's columns, for example
         ``{"participant": "subject", "exposure": "exposure_ms"}``.
@@ -122,7 +123,11 @@ def read_trials(path: "str | os.PathLike | pd.DataFrame", *, columns: Optional[M
     bytes) and a line at most 1 MiB (1048576 bytes), so that a file too
     large or endless (``/dev/zero``) is refused before it fills the memory;
     a display has 1 to 31 positions and at most 16 elements. Labels of
-    participants and conditions are kept exactly, spaces included.
+    participants and conditions, and the other columns, are kept exactly,
+    spaces included, quoted or not: ``"A"`` and ``"A "`` are two
+    participants in a file written by ``DataFrame.to_csv`` as in one written
+    by `write_trials`. Column names, numbers, ``masked``, ``display`` and
+    ``reported`` may have spaces around them.
 
     Examples
     --------
@@ -202,8 +207,9 @@ def score_typed(shown: Sequence[str], targets: Sequence[str], typed: Sequence[st
         without `target_code` the target positions, 1-based, separated by
         spaces (``"1 3 5"``).
     typed : sequence of str
-        Per trial, the letters typed, in any letter case; ``"-"`` and spaces
-        are no letter.
+        Per trial, the letters typed; ``"-"`` and spaces are no letter. The
+        letters a to z match in either case; every other letter matches only
+        itself (``"ä"`` is not ``"Ä"``).
     target_code : str, optional
         The character of `targets` that marks a target.
 
@@ -216,12 +222,20 @@ def score_typed(shown: Sequence[str], targets: Sequence[str], typed: Sequence[st
         ``distractor_reports`` (distractors' letters) and ``repeats``
         (letters typed again).
 
+    Notes
+    -----
+    A letter is one character: ``"ÄBCD"`` shows four positions, and Greek
+    letters count one each. A combining mark typed apart from its letter
+    (a decomposed ``"Ä"``, ``"A\\u0308"``) is refused; give letters in
+    their composed form (``unicodedata.normalize("NFC", text)``).
+
     Raises
     ------
     ValueError
         (`qel.DataError`) For a letter whose position cannot be told (shown
-        at two target positions, or at a target and a distractor), naming
-        the trial.
+        at two target positions, or at a target and a distractor), or a
+        combining mark, naming the trial; ``target_code`` of more than one
+        character.
 
     Examples
     --------
@@ -282,8 +296,14 @@ def _position(p: Any) -> str:
 
 def _table_column(name: str, values: pd.Series) -> tuple:
     """A DataFrame column as the fitting library reads a table's column:
-    numbers for booleans and floats, text for the others."""
+    numbers for booleans and floats, text for the others. An exposure that
+    is a duration (timedelta64) is converted to ms."""
     kind = values.dtype.kind
+    if kind == "m" and name.lower() == "exposure":
+        durations = values.to_numpy(dtype="timedelta64[ns]")
+        ms = durations.astype(np.int64) / 1e6
+        ms[np.isnat(durations)] = np.nan
+        return (name, None, ms)
     if kind in "fb":
         return (name, None, values.to_numpy(dtype=np.float64))
     if kind in "iu":

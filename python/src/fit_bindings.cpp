@@ -316,12 +316,11 @@ void bind_fit(py::module_& m) {
           py::call_guard<py::gil_scoped_release>());
     m.def("score_typed", [](const std::vector<std::string>& shown, const std::vector<std::string>& targets,
                             const std::string& target_code, const std::vector<std::string>& typed) {
-        if (target_code.size() > 1)
-            throw std::invalid_argument("target_code " + target_code + " must be one character");
+        const char32_t code = qelfit::typed_target_code(target_code);
         std::vector<qelfit::TypedScore> scores;
         {
             py::gil_scoped_release release;
-            scores = qelfit::score_typed(shown, targets, target_code.empty() ? '\0' : target_code[0], typed);
+            scores = qelfit::score_typed(shown, targets, code, typed);
         }
         const std::size_t n = scores.size();
         std::vector<std::string> display(n), reported(n);

@@ -103,6 +103,33 @@ def test_pandas_output_reads_back(tmp_path):
     pd.testing.assert_frame_equal(qel.read_trials(floats), trials)
 
 
+def test_labels_written_by_pandas_keep_their_spaces(tmp_path):
+    # pandas quotes "A " only when it must, so the reader keeps unquoted
+    # spaces in labels and text columns: two participants of 40 trials, as
+    # in the DataFrame; the model's columns may still carry spaces.
+    trials = qel.read_trials(EXAMPLE).head(80).assign(participant=["A"] * 40 + ["A "] * 40,
+                                                       condition=[" cue"] * 80, note="  ")
+    path = tmp_path / "pandas.csv"
+    trials.to_csv(path, index=False)
+    assert "\nA ," in path.read_text()
+    back = qel.read_trials(path)
+    pd.testing.assert_frame_equal(back, trials[back.columns])
+    assert back.participant.value_counts().to_dict() == {"A": 40, "A ": 40}
+    spaced = tmp_path / "spaced.csv"
+    spaced.write_text("participant, exposure ,display,reported\nA , 50 , TD ,1 \n")
+    assert qel.read_trials(spaced).iloc[0][["participant", "exposure", "display", "reported"]].tolist() == \
+        ["A ", 50.0, "TD", "1"]
+
+
+def test_an_exposure_of_durations_is_read_in_ms():
+    frame = pd.DataFrame({"exposure": pd.to_timedelta([0.05, 0.2, 90], unit="s"), "display": ["TD"] * 3,
+                          "reported": ["1", "", "1"]})
+    assert qel.read_trials(frame).exposure.tolist() == [50.0, 200.0, 90000.0]
+    frame.loc[1, "exposure"] = pd.NaT
+    with pytest.raises(qel.DataError, match="^trials row 1, column 'exposure': exposure is empty$"):
+        qel.read_trials(frame)
+
+
 def test_integer_ids_match_the_fits():
     trials = qel.read_trials(EXAMPLE)
     trials["participant"] = trials.participant.map({"p01": "7", "p02": "12"})
@@ -169,6 +196,22 @@ def test_typed_letters_become_reported_positions():
         qel.score_typed(["ABC", "ABA"], ["RRB", "RRR"], ["A", "a"], target_code="R")
     with pytest.raises(TypeError, match="typed must be a sequence of strings"):
         qel.score_typed(["ABC"], ["1"], [None])
+
+
+def test_typed_letters_are_characters_not_bytes():
+    # Ä and Greek letters are one position each; only a to z match in either case.
+    scores = qel.score_typed(["ÄBCD", "ΑΒΓΔ"], ["1 3", "1 3"], ["C", "γΓΒ"])
+    assert scores.to_dict("list") == {
+        "display": ["TDTD", "TDTD"], "reported": ["3", "3"], "intrusions": [0, 1], "distractor_reports": [0, 1],
+        "repeats": [0, 0]}
+    assert qel.score_typed(["ΑΒΓ"], ["ΚΜΚ"], ["Γ"], target_code="Κ").reported.tolist() == ["3"]
+    with pytest.raises(qel.DataError, match="^trial 1: typed \"α\": 'α' is shown at positions 1 and 3 \\(targets\\); "
+                                            "which of them was reported cannot be told$"):
+        qel.score_typed(["αβα"], ["1 3"], ["α"])
+    with pytest.raises(qel.DataError, match=r"^trial 1: shown \"A\u0308B\": character 2 is a combining mark \(U\+0308\)"):
+        qel.score_typed(["A\u0308B"], ["1"], ["A"])
+    with pytest.raises(ValueError, match="^target_code ΚΜ must be one character$"):
+        qel.score_typed(["ΑΒΓ"], ["ΚΜΚ"], ["Γ"], target_code="ΚΜ")
 
 
 def test_the_shipped_lab_export_scores_to_the_experiment():

@@ -63,6 +63,34 @@ TEST(TrialData, ReadsEveryColumnInAnyOrder) {
     EXPECT_NO_THROW(qelfit::check_trials(t));
 }
 
+TEST(TrialData, UnquotedLabelsKeepTheirSpaces) {
+    // The bytes pandas' to_csv writes for participants "A" and "A ", a
+    // condition " cue" and a note "  " (it quotes a field only for a comma,
+    // a quote or a line end): four labels, as written. The model's columns
+    // and the header's names may still carry spaces around them.
+    const std::string text =
+        "participant,condition, exposure ,masked,display,reported,note\n"
+        "A, cue,50,1,TD,1,  \n"
+        "A , cue, 50 , 0 , TD , 1 ,x\n"
+        "\" A\",cue,50,1,TD,,\"y \"\n"
+        " A,cue,50,1,TD,,\n";
+    Trials t = qelfit::parse_trials_csv(text, "pandas.csv");
+    EXPECT_EQ(t.participant, (std::vector<std::string>{"A", "A ", " A", " A"}));
+    EXPECT_EQ(qelfit::participants(t), (std::vector<std::string>{"A", "A ", " A"}));
+    EXPECT_EQ(t.condition, (std::vector<std::string>{" cue", " cue", "cue", "cue"}));
+    EXPECT_EQ(t.extra_names, (std::vector<std::string>{"note"}));
+    EXPECT_EQ(t.extra[0], (std::vector<std::string>{"  ", "x", "y ", ""}));
+    EXPECT_EQ(t.exposure, (std::vector<double>{50, 50, 50, 50}));
+    EXPECT_EQ(t.masked, (std::vector<char>{1, 0, 1, 1}));
+    EXPECT_EQ(t.display, (std::vector<std::string>{"TD", "TD", "TD", "TD"}));
+    EXPECT_EQ(t.reported, (std::vector<std::uint32_t>{1, 1, 0, 0}));
+    // The writer's file of them reads back as the same trials.
+    Trials again = qelfit::parse_trials_csv(qelfit::format_trials_csv(t), "again.csv");
+    EXPECT_EQ(again.participant, t.participant);
+    EXPECT_EQ(again.condition, t.condition);
+    EXPECT_EQ(again.extra, t.extra);
+}
+
 TEST(TrialData, OptionalColumnsTakeTheirDefaults) {
     Trials t = qelfit::parse_trials_csv("exposure,display,reported\n50,TTT,1 2\n80,TTT,", "x.csv");
     EXPECT_EQ(t.participant, (std::vector<std::string>{"1", "1"}));
@@ -129,6 +157,9 @@ TEST(TrialData, EveryKindOfBadInputNamesLineAndColumn) {
          "(remove the line break inside the quotes)"},
         {"Latin-1 text", H + "J\xF6rg,5,1,TT,1\n",
          "trials.csv:2:1: byte 0xF6 at byte 2 of the line is not UTF-8 text; save the file as UTF-8 (it may be "
+         "Latin-1 or Windows-1252 text)"},
+        {"a lead byte above any UTF-8 sequence's", H + "a,5,1,TT,1,\xF5\x80\x80\n",
+         "trials.csv:2:6: byte 0xF5 at byte 12 of the line is not UTF-8 text; save the file as UTF-8 (it may be "
          "Latin-1 or Windows-1252 text)"},
         {"a NUL byte in a participant", H + std::string("a\0b,5,1,TT,1\n", 13),
          "trials.csv:2:1: a NUL byte (\\x00) at byte 2 of the line; fields are text without NUL bytes"},

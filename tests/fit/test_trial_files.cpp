@@ -62,10 +62,10 @@ struct Export {
 
 TEST(TrialFiles, LabExportsGiveTheirValues) {
     const std::vector<Export> exports = {
-        {"extra columns kept as text, in order, quoted and empty ones too",
+        {"extra columns kept as their exact text, in order, quoted and empty ones too",
          "participant,exposure,rt,display,reported,note\n7,50,412.50,TD,1,\"late, tired\"\n7,80, 300 ,TD,,\n",
          {}, {"7", "7"}, {}, {50, 80}, {1, 1}, {set_of({1}), 0}, {"rt", "note"},
-         {{"412.50", "300"}, {"late, tired", ""}}},
+         {{"412.50", " 300 "}, {"late, tired", ""}}},
         {"renamed columns, mask words and frames at 100 Hz",
          "Subject,block,cue,exposure_frames,mask,display,reported\nS1,1,left,3,mask,TD,1\nS1,2,none,5,NoMask,TD,\n",
          lab_options(), {"S1", "S1"}, {"left", "none"}, {30, 50}, {1, 0}, {set_of({1}), 0}, {"block"},
@@ -261,7 +261,7 @@ TEST(TrialFiles, TypedLettersBecomeReportedPositions) {
     const struct {
         const char* what;
         std::string shown, targets;
-        char code;
+        char32_t code;
         std::string typed;
         std::string display;
         std::uint32_t reported;
@@ -273,6 +273,14 @@ TEST(TrialFiles, TypedLettersBecomeReportedPositions) {
          1},
         {"targets as positions, an empty position", "AB.C", "1 4", 0, "C A", "TD.T", set_of({1, 4}), 0, 0, 0},
         {"a distractor letter shown twice", "ABB", "1", 0, "B", "TDD", 0, 0, 1, 0},
+        // Letters beyond ASCII are one position each and match exactly; a
+        // to z alone match in either case.
+        {"a letter of two bytes first", "\xC3\x84" "BCD", "1 3", 0, "C", "TDTD", set_of({3}), 0, 0, 0},
+        {"Greek letters", "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4", "1 3", 0, "\xCE\xB3\xCE\xB2\xCE\xB1\xCE\xB1",
+         "TDTD", set_of({1, 3}), 0, 1, 1},
+        {"a non-ASCII code and letters of three and four bytes", "\xE2\x82\xAC\xF0\x9F\x98\x80Z",
+         "\xC3\x96" "B\xC3\x96", U'\u00D6', "\xF0\x9F\x98\x80z\xE2\x82\xAC", "TDT", set_of({1, 3}), 0, 1, 0},
+        {"\xC3\xA4 is not \xC3\x84", "\xC3\x84" "B", "1", 0, "\xC3\xA4", "TD", 0, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,7 +291,7 @@ TEST(TrialFiles, TypedLettersBecomeReportedPositions) {
         EXPECT_EQ(s.distractors, c.distractors);
         EXPECT_EQ(s.repeats, c.repeats);
     }
-    auto error_of_scoring = [](std::vector<std::string> shown, std::vector<std::string> targets, char code,
+    auto error_of_scoring = [](std::vector<std::string> shown, std::vector<std::string> targets, char32_t code,
                                std::vector<std::string> typed) -> std::string {
         try {
             qelfit::score_typed(shown, targets, code, typed);
@@ -306,6 +314,23 @@ TEST(TrialFiles, TypedLettersBecomeReportedPositions) {
               "trial 1: targets: position 2 is a target, but shown \"A.C\" has nothing there");
     EXPECT_EQ(error_of_scoring({"ABC"}, {"1"}, 0, {}),
               "typed reports: 1 shown, 1 targets, 0 typed; every trial needs one of each");
+    // Messages show letters whole, and bytes that are not UTF-8 by number.
+    EXPECT_EQ(error_of_scoring({"\xCE\xB1\xCE\xB2\xCE\xB1"}, {"1 3"}, 0, {"\xCE\xB1"}),
+              "trial 1: typed \"\xCE\xB1\": '\xCE\xB1' is shown at positions 1 and 3 (targets); which of them was "
+              "reported cannot be told");
+    EXPECT_EQ(error_of_scoring({"ABC", "\xC3\x84" "BC"}, {"1", "1"}, 0, {"A", "B\xC3"}),
+              "trial 2: typed \"B\\xC3\": byte 2 (0xC3) is not UTF-8 text; letters are given as UTF-8 text");
+    EXPECT_EQ(error_of_scoring({"A\xF5\x80\x80"}, {"1"}, 0, {"A"}),
+              "trial 1: shown \"A\\xF5\\x80\\x80\": byte 2 (0xF5) is not UTF-8 text; letters are given as UTF-8 text");
+    EXPECT_EQ(error_of_scoring({"ABC", "A\xCC\x88" "BC"}, {"1", "1"}, 0, {"A", "B"}),
+              "trial 2: shown \"A\xCC\x88" "BC\": character 2 is a combining mark (U+0308) that belongs to the letter "
+              "before it; give each letter as one character (its composed form, NFC)");
+    EXPECT_EQ(error_of_scoring({"ABCD", "\xC3\x84" "BC"}, {"1", "1"}, 0, {"A", "B"}),
+              "trial 2: shown \"\xC3\x84" "BC\" has 3 positions; the other trials have 4");
+    EXPECT_EQ(qelfit::typed_target_code("\xC3\x96"), U'\u00D6');
+    EXPECT_EQ(qelfit::typed_target_code(""), 0u);
+    EXPECT_THROW(qelfit::typed_target_code("RB"), std::invalid_argument);
+    EXPECT_THROW(qelfit::typed_target_code("\xC3"), std::invalid_argument);
 }
 
 }  // namespace

@@ -217,6 +217,28 @@ TEST(Qelfit, AFailedParticipantBesideAGoodOne) {
     EXPECT_EQ(r.warnings[0], "The fit of participant first failed: " + message);
 }
 
+TEST(Qelfit, AParticipantIsNamedOnceForSeveralWarningsOfAKind) {
+    // Every target reported at every exposure: the data inform none of the
+    // rates, weights and onset, one sentence each, all of one kind.
+    qelfit::Trials t = fittest::design({"TTT", "TDT"}, {30, 80, 200}, 20, false, "P1");
+    for (std::size_t i = 0; i < t.size(); ++i)
+        for (int p = 0; p < 3; ++p)
+            if (t.display[i][p] == 'T') t.reported[i] |= 1u << p;
+    Call c;
+    c.in.push_back(fronttest::trials_array(t));
+    host::CallResult r = host::call(mexFunction, 1, c.list());
+    ASSERT_TRUE(r.ok) << r.error;
+    std::size_t uninformed = 0;
+    for (const std::string& w : r.warnings) {
+        if (w.find("the data do not inform") == std::string::npos) continue;
+        ++uninformed;
+        EXPECT_EQ(w.rfind("Participant P1: the data do not inform C: ", 0), 0u) << w;
+        EXPECT_EQ(w.find("P1", w.find("P1") + 2), std::string::npos) << w;  // named once
+        EXPECT_NE(w.find("; the data do not inform w1: "), std::string::npos) << w;
+    }
+    EXPECT_EQ(uninformed, 1u);
+}
+
 // One element of fixed_by_condition: its condition and one value.
 Fields element(Array condition, const char* name = nullptr, Array value = nullptr) {
     Fields f;

@@ -27,6 +27,21 @@ options = struct('columns', struct('participant', 'Subject', 'condition', 'cue',
                  'masked_words', 'mask', 'unmasked_words', 'nomask', 'exposure_unit', 'frames', ...
                  'refresh_rate', 100);
 check(isequal(qelreadtrials(lab, options), trials), 'options as a struct');
+% Texts repeated over trials are cells of one text; their shapes are those
+% of cells made one by one, for one trial as for many.
+one = fullfile(folder, 'one.csv');
+write_bytes(one, ['exposure,display,reported,a,b' char(10) '5,TD,1,x,x' char(10)]);
+single = qelreadtrials(one);
+check(isequal(single.participant, {'1'}) && isequal(single.display, {'TD'}) && ...
+      isequal(single.extra, {'x', 'x'}), 'one trial''s texts');
+write_bytes(one, ['participant,exposure,display,reported,a,b' char(10) 'p,5,TD,1,x,y' char(10) ...
+                  'q,5,TD,1,y,x' char(10) 'p,5,DT,,y,' char(10)]);
+many = qelreadtrials(one);
+check(isequal(many.participant, {'p'; 'q'; 'p'}) && isequal(many.display, {'TD'; 'TD'; 'DT'}) && ...
+      isequal(many.extra, {'x', 'y'; 'y', 'x'; 'y', ''}), 'texts shared over trials');
+many.participant{2} = 'r';
+check(isequal(many.participant, {'p'; 'r'; 'p'}), 'a cell changed alone');
+delete(one);
 
 % ---- written trials read back byte for byte ----------------------------------
 odd = fullfile(folder, 'odd.csv');
@@ -62,6 +77,14 @@ scores = qelscoretyped({'KXBRMF'; 'KXBRMF'}, {'RBRBRB'; 'RBRBRB'}, {'kbm'; 'KZXK
 check(isequal(scores.display, {'TDTDTD'; 'TDTDTD'}), 'scored displays');
 check(isequal(scores.reported, logical([1 0 1 0 1 0; 1 0 1 0 0 0])), 'scored reports');
 check(isequal([scores.intrusions scores.distractor_reports scores.repeats], [0 0 0; 1 1 1]), 'what was set aside');
+% Letters beyond ASCII (Octave holds their UTF-8 bytes) are one position
+% each: A with diaeresis, and Greek alpha, beta, gamma under a code of kappa.
+umlaut = char([195 132]);
+alpha = char([206 177]); beta = char([206 178]); gamma = char([206 179]); kappa = char([206 186]);
+scores = qelscoretyped({[umlaut 'BCD']}, {'1 3'}, {'c'});
+check(isequal(scores.display, {'TDTD'}) && isequal(scores.reported, logical([0 0 1 0])), 'a two-byte letter');
+scores = qelscoretyped({[alpha beta gamma]}, {[kappa 'M' kappa]}, {[gamma beta]}, 'target_code', kappa);
+check(isequal(scores.reported, logical([0 0 1])) && scores.distractor_reports == 1, 'Greek letters and code');
 
 % ---- the messages both hosts give ------------------------------------------------
 near = fullfile(folder, 'near.csv');
@@ -82,6 +105,11 @@ cases = {
         'trials: extra column "Display" has the name of a column of the model''s'
     @() qelscoretyped({'ABC'; 'ABA'}, {'RRB'; 'RRR'}, {'A'; 'a'}, 'target_code', 'R'), ...
         'trial 2: typed "a": ''a'' is shown at positions 1 and 3 (targets); which of them was reported cannot be told'
+    @() qelscoretyped({[alpha beta alpha]}, {'1 3'}, {alpha}), ...
+        ['trial 1: typed "' alpha '": ''' alpha ''' is shown at positions 1 and 3 (targets); which of them was ' ...
+         'reported cannot be told']
+    @() qelscoretyped({'AB'}, {'1'}, {['A' char(206)]}), ...
+        'trial 1: typed "A\xCE": byte 2 (0xCE) is not UTF-8 text; letters are given as UTF-8 text'
 };
 for i = 1:rows(cases)
     try

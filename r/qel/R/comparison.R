@@ -110,6 +110,8 @@ score_typed <- function(shown, targets, typed, target_code = NULL) {
     if (!is.character(x[[1]])) stop(x[[2]], " must be a character vector, one string per trial", call. = FALSE)
   if (!is.null(target_code) && (!is.character(target_code) || length(target_code) != 1))
     stop("target_code must be one character", call. = FALSE)
-  as.data.frame(.Call(C_qel_score_typed, shown, targets, if (is.null(target_code)) "" else target_code, typed),
+  # Letters are counted as characters of UTF-8 text, whatever the session's encoding.
+  as.data.frame(.Call(C_qel_score_typed, enc2utf8(shown), enc2utf8(targets),
+                      if (is.null(target_code)) "" else enc2utf8(target_code), enc2utf8(typed)),
                 stringsAsFactors = FALSE)
 }

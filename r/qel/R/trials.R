@@ -27,8 +27,12 @@ column_text <- function(values, name) {
 }
 
 # A data.frame column as the fitting library reads a table's column:
-# numbers for doubles and logicals, text for the others.
+# numbers for doubles and logicals, text for the others. An exposure that
+# is a duration (difftime) is converted by its units to ms, to the
+# nanosecond, as pandas holds durations.
 table_column <- function(name, values) {
+  if (inherits(values, "difftime") && tolower(name) == "exposure")
+    return(list(name, NULL, round(as.double(values, units = "secs") * 1e9) / 1e6))
   if (is.logical(values) || is.double(values) && !inherits(values, c("Date", "POSIXt")))
     return(list(name, NULL, as.double(values)))
   list(name, column_text(values, tolower(name)), NULL)

@@ -20,8 +20,13 @@ write_trials(trials, path)
     \code{participant} (optional), \code{condition} (optional, the experimental condition),
     \code{exposure} (ms), \code{masked} (optional, 1 or 0), \code{display} (T, D or . per position) and
     \code{reported} (the correctly reported positions, from 1, separated by spaces; empty for none).
-    Other columns are kept as text. For \code{read_trials} also a data.frame in the model's columns,
-    checked the same way; for \code{write_trials} the file written.}
+    Other columns are kept as text. Labels (participant, condition) and the other columns are kept
+    exactly, spaces included, quoted or not: \code{"A"} and \code{"A "} are two participants whichever
+    program wrote the file (\code{write.csv} quotes them, pandas' \code{to_csv} does not); column names,
+    numbers, \code{masked}, \code{display} and \code{reported} may have spaces around them. For
+    \code{read_trials} also a data.frame in the model's columns, checked the same way; for
+    \code{write_trials} the file written. A data.frame's exposure may be a duration
+    (\code{difftime}), converted by its units to ms.}
   \item{columns}{(For a file only.) The file's own name for any of the model's columns, a named
     character vector, for example \code{c(participant = "subject", exposure = "exposure_ms")}.}
   \item{masked_words, unmasked_words}{The values that mean a masked and an unmasked trial, in any letter

@@ -600,10 +600,8 @@ SEXP qel_compare_models(SEXP fits_, SEXP labels_) {
 
 SEXP qel_score_typed(SEXP shown_, SEXP targets_, SEXP code_, SEXP typed_) {
     QEL_BEGIN
-    const std::string code = Rcpp::as<std::string>(code_);
-    if (code.size() > 1) throw std::invalid_argument("target_code " + code + " must be one character");
-    const std::vector<qelfit::TypedScore> scores =
-        qelfit::score_typed(texts(shown_), texts(targets_), code.empty() ? '\0' : code[0], texts(typed_));
+    const char32_t code = qelfit::typed_target_code(Rcpp::as<std::string>(code_));
+    const std::vector<qelfit::TypedScore> scores = qelfit::score_typed(texts(shown_), texts(targets_), code, texts(typed_));
     const std::size_t n = scores.size();
     Rcpp::CharacterVector display(n), reported(n);
     Rcpp::IntegerVector intrusions(n), distractors(n), repeats(n);

@@ -357,6 +357,28 @@ test_that("model comparison, the goodness of fit and the bootstrap test are the 
   expect_identical(score_typed("KXBRMF", "RBRBRB", "kzxb", target_code = "R")$reported, "1 3")
   scored <- score_typed("ABCDEF", "1 2", "ba")
   expect_identical(c(scored$display, scored$reported), c("TTDDDD", "1 2"))
+  # Letters beyond ASCII are one position each, in any encoding the session
+  # marks; messages show them whole.
+  umlaut <- iconv("\u00c4BCD", "UTF-8", "latin1")
+  scored <- score_typed(c(umlaut, "\u0391\u0392\u0393\u0394"), c("1 3", "1 3"), c("C", "\u03b3\u0393\u0392"))
+  expect_identical(scored$display, c("TDTD", "TDTD"))
+  expect_identical(scored$reported, c("3", "3"))
+  expect_identical(scored$intrusions, c(0L, 1L))
+  expect_identical(score_typed("\u0391\u0392\u0393", "\u039a\u039c\u039a", "\u0393", target_code = "\u039a")$reported,
+                   "3")
+  expect_error(score_typed("\u03b1\u03b2\u03b1", "1 3", "\u03b1"),
+               "trial 1: typed \"\u03b1\": '\u03b1' is shown at positions 1 and 3 (targets); which of them was reported",
+               fixed = TRUE)
+})
+
+test_that("an exposure of durations (difftime) is read in ms by its units", {
+  frame <- data.frame(display = "TD", reported = c("1", "", "1"))
+  frame$exposure <- as.difftime(c(0.05, 0.2, 1.5), units = "secs")
+  expect_identical(read_trials(frame)$exposure, c(50, 200, 1500))
+  frame$exposure <- as.difftime(c(1, 0.5, 2), units = "mins")
+  expect_identical(read_trials(frame)$exposure, c(60000, 30000, 120000))
+  frame$exposure[2] <- NA
+  expect_error(read_trials(frame), "trials row 2, column 'exposure': exposure is empty", fixed = TRUE)
 })
 
 test_that("a condition of one trial is flagged as uninformed, with no standard error", {
