@@ -2,6 +2,7 @@
 // value goes through one checker per column, shared by both routes; the CSV
 // reader puts the file, line and column in front of the checker's words, the
 // array check the trial number.
+#include "cancellation.h"
 #include "trials.h"
 #include "utf8_text.h"
 
@@ -27,6 +28,8 @@ constexpr int kReportBits = 32;
 constexpr int kMaxPositions = kMaxDisplayPositions;
 // Long fields are cut in messages, so that a message stays one readable line.
 constexpr std::size_t kQuotedLength = 40;
+// Trials between two cancellation points of the long loops.
+constexpr unsigned kLinesPerStopCheck = 4096;
 
 // What a column checker throws: the problem in words, without a location.
 struct FieldProblem {
@@ -786,8 +789,11 @@ Trials parse_trials_csv(const std::string& text, const std::string& source, cons
     trials.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
     std::size_t number = 1, first_blank = 0;
     bool any_trial = false;
+    // Ctrl-C stops a long read; a line takes well under a microsecond.
+    qel::CheckEvery stop_point(kLinesPerStopCheck);
     while (next_line(line)) {
         ++number;
+        stop_point.tick();
         if (trim(line).empty()) {
             if (!first_blank) first_blank = number;
             continue;
@@ -821,6 +827,7 @@ Trials read_trials_csv(const std::string& path, const ReadOptions& options) {
     std::string text;
     constexpr std::size_t kPiece = std::size_t(1) << 20;
     while (in) {
+        qel::check_stop();
         const std::size_t had = text.size();
         text.resize(had + kPiece);
         in.read(text.data() + had, static_cast<std::streamsize>(kPiece));
@@ -856,7 +863,11 @@ Trials trials_from_columns(const std::vector<TrialColumn>& columns, const std::s
     TrialBuilder trials(h, options, source);
     trials.reserve(n);
     ColumnRow row(columns);
-    for (; row.row < n; ++row.row) trials.add(row, row.row + 2);
+    qel::CheckEvery stop_point(kLinesPerStopCheck);
+    for (; row.row < n; ++row.row) {
+        stop_point.tick();
+        trials.add(row, row.row + 2);
+    }
     return trials.take();
 }
 
@@ -901,7 +912,9 @@ void check_trials(const Trials& trials) {
     if (trials.positions < 1 || trials.positions > kMaxPositions)
         throw DataError("trials: " + std::to_string(trials.positions) + " positions; a display has 1 to " +
                         std::to_string(kMaxPositions));
+    qel::CheckEvery stop_point(kLinesPerStopCheck);
     for (std::size_t t = 0; t < n; ++t) {
+        stop_point.tick();
         try {
             if (!trials.participant.empty() && trials.participant[t].empty()) problem("participant is empty");
             if (!trials.condition.empty() && trials.condition[t].empty()) problem("condition is empty");

@@ -1,6 +1,7 @@
 // Writing trials in the CSV format the reader reads: the fields quoted where
 // the reader would otherwise change them, numbers as the shortest text that
 // reads back as the same double, so that read and write are inverse.
+#include "cancellation.h"
 #include "trials.h"
 
 #include <cctype>
@@ -188,7 +189,9 @@ std::string format_trials_csv(const Trials& trials) {
     const std::size_t header_end = out.size();
     const std::size_t n = trials.size();
     out.reserve(header_end + n * (trials.display[0].size() + 24));
+    qel::CheckEvery stop_point(4096);
     for (std::size_t t = 0; t < n; ++t) {
+        stop_point.tick();
         if (trials.participant.empty()) {
             out += '1';
         } else {

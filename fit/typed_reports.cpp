@@ -5,6 +5,7 @@
 // to that, so they are counted and set aside, never guessed into a position.
 // Letters are characters of UTF-8 text (Ä, Ö, Greek letters count one
 // position each), never bytes.
+#include "cancellation.h"
 #include "trials.h"
 #include "utf8_text.h"
 
@@ -182,7 +183,9 @@ std::vector<TypedScore> score_typed(const std::vector<std::string>& shown, const
                         " typed; every trial needs one of each");
     std::vector<TypedScore> out;
     out.reserve(shown.size());
+    qel::CheckEvery stop_point(1024);
     for (std::size_t t = 0; t < shown.size(); ++t) {
+        stop_point.tick();
         try {
             out.push_back(score_typed(shown[t], targets[t], target_code, typed[t]));
         } catch (const DataError& e) {

@@ -286,10 +286,12 @@ void bind_fit(py::module_& m) {
         .def("set_column", &qelfit::set_column, py::arg("model_column"), py::arg("file_column"))
         .def("check", &qelfit::check_read_options);
 
-    m.def("read_trials_csv", &qelfit::read_trials_csv, py::arg("path"), py::arg("options") = qelfit::ReadOptions{},
-          py::call_guard<py::gil_scoped_release>());
-    m.def("parse_trials_csv", &qelfit::parse_trials_csv, py::arg("text"), py::arg("source"),
-          py::arg("options") = qelfit::ReadOptions{}, py::call_guard<py::gil_scoped_release>());
+    m.def("read_trials_csv", [](const std::string& path, const qelfit::ReadOptions& o) {
+        return stoppable([&] { return qelfit::read_trials_csv(path, o); });
+    }, py::arg("path"), py::arg("options") = qelfit::ReadOptions{});
+    m.def("parse_trials_csv", [](const std::string& text, const std::string& source, const qelfit::ReadOptions& o) {
+        return stoppable([&] { return qelfit::parse_trials_csv(text, source, o); });
+    }, py::arg("text"), py::arg("source"), py::arg("options") = qelfit::ReadOptions{});
     // A table's columns: (name, texts or None, float64 numbers or None) each.
     m.def("trials_from_columns", [](const py::list& table, const std::string& source,
                                     const qelfit::ReadOptions& options) {
@@ -306,22 +308,22 @@ void bind_fit(py::module_& m) {
             }
             columns.push_back(std::move(c));
         }
-        py::gil_scoped_release release;
-        return qelfit::trials_from_columns(columns, source, options);
+        return stoppable([&] { return qelfit::trials_from_columns(columns, source, options); });
     }, py::arg("columns"), py::arg("source"), py::arg("options") = qelfit::ReadOptions{});
     m.def("frame_columns", &frame_columns, py::arg("trials"));
-    m.def("format_trials_csv", &qelfit::format_trials_csv, py::arg("trials"),
-          py::call_guard<py::gil_scoped_release>());
-    m.def("write_trials_csv", &qelfit::write_trials_csv, py::arg("trials"), py::arg("path"),
-          py::call_guard<py::gil_scoped_release>());
+    m.def("format_trials_csv", [](const Trials& t) { return stoppable([&] { return qelfit::format_trials_csv(t); }); },
+          py::arg("trials"));
+    m.def("write_trials_csv", [](const Trials& t, const std::string& path) {
+        stoppable([&] {
+            qelfit::write_trials_csv(t, path);
+            return true;
+        });
+    }, py::arg("trials"), py::arg("path"));
     m.def("score_typed", [](const std::vector<std::string>& shown, const std::vector<std::string>& targets,
                             const std::string& target_code, const std::vector<std::string>& typed) {
         const char32_t code = qelfit::typed_target_code(target_code);
-        std::vector<qelfit::TypedScore> scores;
-        {
-            py::gil_scoped_release release;
-            scores = qelfit::score_typed(shown, targets, code, typed);
-        }
+        const std::vector<qelfit::TypedScore> scores =
+            stoppable([&] { return qelfit::score_typed(shown, targets, code, typed); });
         const std::size_t n = scores.size();
         std::vector<std::string> display(n), reported(n);
         py::array_t<long long> intrusions(static_cast<py::ssize_t>(n)), distractors(static_cast<py::ssize_t>(n)),

@@ -1,5 +1,5 @@
-"""Ctrl-C stops a long fit and a long prediction, and the next call works;
-progress lines."""
+"""Ctrl-C stops a long fit, a long prediction and a long read, and the next
+call works; progress lines."""
 import _thread
 import threading
 import time
@@ -68,3 +68,22 @@ def test_ctrl_c_stops_a_long_prediction_and_the_next_one_works():
     timer.join()
     few = qel.predict(design.assign(display="TTT"), qel.Parameters(C=40, w=[1 / 3] * 3, capacity=[0, 0, 0.5, 0.5]))
     assert len(few) == 4 and all(abs(s.sum() - 1) < 1e-12 for s in few.score)
+
+
+def test_ctrl_c_stops_a_long_read_and_the_next_one_works(tmp_path):
+    # Six million trials, about 100 MB: seconds of reading.
+    large = tmp_path / "large.csv"
+    header = b"participant,exposure,masked,display,reported\n"
+    large.write_bytes(header + b"P1,20,1,TTDD,1 2\n" * 6_000_000)
+    returned = False
+    timer = threading.Timer(0.2, _thread.interrupt_main)
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        qel.read_trials(large)
+        returned = True
+    timer.join()
+    assert not returned
+    large.unlink()
+    small = tmp_path / "small.csv"
+    small.write_bytes(header + b"P1,20,1,TTDD,1 2\n" * 3)
+    assert len(qel.read_trials(small)) == 3

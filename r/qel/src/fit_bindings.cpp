@@ -120,7 +120,7 @@ qelfit::Trials trials_of(SEXP table_) {
         c.numbers = numbers(entry[2]);
         columns.push_back(std::move(c));
     }
-    return qelfit::trials_from_columns(columns, "trials");
+    return rqel::stoppable([&] { return qelfit::trials_from_columns(columns, "trials"); });
 }
 
 // ---- parameters ---------------------------------------------------------------
@@ -408,7 +408,8 @@ extern "C" {
 SEXP qel_read_trials_csv(SEXP path_, SEXP options_) {
     QEL_BEGIN
     const qelfit::ReadOptions options = read_options(options_);
-    return trial_columns(qelfit::read_trials_csv(Rcpp::as<std::string>(path_), options));
+    const std::string path = Rcpp::as<std::string>(path_);
+    return trial_columns(rqel::stoppable([&] { return qelfit::read_trials_csv(path, options); }));
     QEL_END
 }
 
@@ -421,7 +422,12 @@ SEXP qel_check_trials(SEXP table_) {
 
 SEXP qel_write_trials_csv(SEXP table_, SEXP path_) {
     QEL_BEGIN
-    qelfit::write_trials_csv(trials_of(table_), Rcpp::as<std::string>(path_));
+    const qelfit::Trials trials = trials_of(table_);
+    const std::string path = Rcpp::as<std::string>(path_);
+    rqel::stoppable([&] {
+        qelfit::write_trials_csv(trials, path);
+        return true;
+    });
     return R_NilValue;
     QEL_END
 }
@@ -601,7 +607,9 @@ SEXP qel_compare_models(SEXP fits_, SEXP labels_) {
 SEXP qel_score_typed(SEXP shown_, SEXP targets_, SEXP code_, SEXP typed_) {
     QEL_BEGIN
     const char32_t code = qelfit::typed_target_code(Rcpp::as<std::string>(code_));
-    const std::vector<qelfit::TypedScore> scores = qelfit::score_typed(texts(shown_), texts(targets_), code, texts(typed_));
+    const std::vector<std::string> shown = texts(shown_), targets = texts(targets_), typed = texts(typed_);
+    const std::vector<qelfit::TypedScore> scores =
+        rqel::stoppable([&] { return qelfit::score_typed(shown, targets, code, typed); });
     const std::size_t n = scores.size();
     Rcpp::CharacterVector display(n), reported(n);
     Rcpp::IntegerVector intrusions(n), distractors(n), repeats(n);
