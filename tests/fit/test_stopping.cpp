@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -142,6 +146,53 @@ TEST(Stopping, OneLargeDisplayStopsInsideTheCore) {
     RecordProperty("seconds", std::to_string(took));
     ASSERT_TRUE(stopped) << "the evaluation ran to its end in " << took << " s";
     EXPECT_LT(took, host.after + 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Reading, checking, scoring and writing many trials: each stops when the
+// host asks, and a stopped write leaves no file.
+TEST(Stopping, TrialFilesAndTypedResponsesStopWhenTheHostAsks) {
+    std::string text = "participant,exposure,masked,display,reported\n";
+    for (int i = 0; i < 20000; ++i) text += "P1,20,1,TTDD,1 2\n";
+    const qelfit::Trials trials = qelfit::parse_trials_csv(text, "many.csv");
+    const std::vector<std::string> shown(20000, "ABCD"), targets(20000, "TTDD"), typed(20000, "AC");
+    std::string pattern = testing::TempDir() + "qelstopped.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/written.csv";
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"parse_trials_csv", [&] { qelfit::parse_trials_csv(text, "many.csv"); }},
+        {"check_trials", [&] { qelfit::check_trials(trials); }},
+        {"score_typed", [&] { qelfit::score_typed(shown, targets, U'T', typed); }},
+        {"format_trials_csv", [&] { qelfit::format_trials_csv(trials); }},
+        {"write_trials_csv", [&] { qelfit::write_trials_csv(trials, path); }},
+    };
+    for (const Case& c : cases) {
+        Host host;  // asks to stop at the first poll
+        bool stopped = false;
+        {
+            qel::HostWatch watch(&Host::poll, &host);
+            // The first poll comes once kPollSeconds have passed.
+            std::this_thread::sleep_for(std::chrono::duration<double>(2 * qel::kPollSeconds));
+            try {
+                c.call();
+            } catch (const qel::Stopped&) {
+                stopped = true;
+            }
+        }
+        EXPECT_TRUE(stopped) << c.what << " ran to its end";
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a stopped write left a file";
+    // Without a stop, the same calls run as before.
+    EXPECT_EQ(qelfit::parse_trials_csv(qelfit::format_trials_csv(trials), "again.csv").size(), 20000u);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
