@@ -1331,6 +1331,10 @@ std::vector<ParticipantParameters> read_participant_parameters(const mxArray* a,
         }
         out.push_back(std::move(p));
     }
+    std::vector<std::string> named;
+    for (const ParticipantParameters& p : out)
+        if (!p.participant.empty()) named.push_back(p.participant);
+    qelfit::check_one_fit_per_participant(named);
     return out;
 }
 
@@ -1338,8 +1342,12 @@ std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::str
     if (!a || !mxIsStruct(a) || mxIsEmpty(a)) fail(label + " must be fits as qelfit returns them.");
     std::vector<qelfit::FitResult> out;
     const std::size_t n = mxGetNumberOfElements(a);
-    for (std::size_t i = 0; i < n; ++i)
+    std::vector<std::string> participants;
+    for (std::size_t i = 0; i < n; ++i) {
         out.push_back(fit_result_of(a, i, n == 1 ? label : label + "(" + std::to_string(i + 1) + ")"));
+        participants.push_back(out.back().participant);
+    }
+    qelfit::check_one_fit_per_participant(participants);
     return out;
 }
 

@@ -45,6 +45,12 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         plhs[OUT_FITS] = mxCreateString(digest.c_str());
         return;
     }
+    // One fit per participant, for the functions that take several fits.
+    if (action.size() == 1 && action[0] == "participants" && nrhs == 2) {
+        if (nlhs > 0) throw ArgumentError("Checking returns nothing.");
+        qelfit::check_one_fit_per_participant(read_texts(prhs[IN_FIRST], "participants"));
+        return;
+    }
     // The group table of the fitting library, for qelgrouptable.
     if (action.size() == 1 && action[0] == "table" && nrhs == 2) {
         plhs[OUT_FITS] = group_table_struct(qelfit::group_table(read_whole_fits(prhs[IN_FIRST], "fits"))).release();

@@ -111,7 +111,9 @@
 %   runs to its end.)
 %
 %   Output: FITS, an M-by-1 struct array, one element per participant in
-%   order of first appearance, with the fields
+%   order of first appearance (the functions that take several fits
+%   refuse a participant given twice: "the fits hold participant p01
+%   twice; keep one fit per participant"), with the fields
 %     participant    the participant's label.
 %     ok             false when the fit failed; message then says why and
 %                    the estimates are empty, loglik, aic, bic NaN.

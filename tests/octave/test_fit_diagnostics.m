@@ -135,14 +135,18 @@ failed = fits(1);
 failed.participant = 's04';
 failed.ok = false;
 failed.message = 'the start values give an observed outcome no probability';
-table = qelgrouptable([fits; per(1); failed]);
+% A collection holds one fit per participant: the per-condition fit under
+% a participant of its own.
+other = per(1);
+other.participant = 's05';
+table = qelgrouptable([fits; other; failed]);
 expected = {};
 for n = [fits(1).names', {'C[cue]', 'C[none]'}, {'meanK'}]
     expected(end + 1:end + 2) = {n{1}, [n{1} '_se']};
 end
 expected = [expected, {'logL', 'n_free', 'AIC', 'BIC', 'n_trials'}];
 checked += 1;
-if ~isequal(table.columns, expected) || ~isequal(table.participant, [ids, {'s01', 's04'}]') || ...
+if ~isequal(table.columns, expected) || ~isequal(table.participant, [ids, {'s05', 's04'}]') || ...
    ~isequal(table.status, {'converged'; 'converged'; 'converged'; 'converged'; 'failed'})
     failures{end + 1} = sprintf('group table: columns %s.', strjoin(table.columns, ' '));
 end
@@ -163,7 +167,7 @@ folder = tempname();
 mkdir(folder);
 cleanup = onCleanup(@() remove_folder(folder));
 file = fullfile(folder, 'group.csv');
-qelgrouptable([fits; per(1); failed], file);
+qelgrouptable([fits; other; failed], file);
 listing = dir(folder);
 lines = strsplit(strtrim(fileread(file)), char(10));
 header = strsplit(lines{1}, ',');

@@ -203,10 +203,22 @@ for i = 1:rows(edits)
         failures{end + 1} = sprintf('edit %d: expected line %d and "%s", got "%s".', i, named, edits{i, 4}, message);
     end
 end
-checked += 1;
-message = error_message_of(@() qelsavefit([general(1); general(1)], file), 0);
-if isempty(strfind(message, 'the fits hold participant p01 twice; keep one fit per participant'))
-    failures{end + 1} = sprintf('two fits of one participant: got "%s".', message);
+% Two fits of one participant are refused by every function that takes
+% several fits.
+twice = [general(1); general(1)];
+refusals = {'qelsavefit', @() qelsavefit(twice, file)
+            'qelgrouptable', @() qelgrouptable(twice)
+            'qelgof', @() qelgof(twice, trials)
+            'qelloglik', @() qelloglik(trials, twice)
+            'qelpredict', @() qelpredict(trials, twice)
+            'qellrtest', @() qellrtest(twice, twice)
+            'qelestimates', @() qelestimates(twice)};
+for i = 1:size(refusals, 1)
+    checked += 1;
+    message = error_message_of(refusals{i, 2}, 0);
+    if isempty(strfind(message, 'the fits hold participant p01 twice; keep one fit per participant'))
+        failures{end + 1} = sprintf('two fits of one participant, %s: got "%s".', refusals{i, 1}, message);
+    end
 end
 delete(file);
 delete(cut);

@@ -322,8 +322,11 @@ print.summary.qel_fits <- function(x, ...) {
   invisible(x)
 }
 
+# One fit per participant: a selection that names one twice is refused.
 `[.qel_fits` <- function(x, i) {
   out <- unclass(x)[i]
+  .Call(C_qel_check_one_fit_per_participant,
+        vapply(out, function(f) as.character(if (is.null(f$participant_label)) f$participant else f$participant_label), ""))
   structure(out, call = attr(x, "call"), class = "qel_fits")
 }
 

@@ -97,6 +97,8 @@ their defaults: \code{alpha} without distractors, \code{mu} without unmasked tri
 \code{options_text} (the options as \code{key=value} text) and \code{trials} (the participant's
 trials). For several participants an object of class \code{"qel_fits"}, a list of them named by
 participant. A participant whose fit fails gets \code{ok = FALSE} and its message; the others go on.
+One fit per participant: a selection \code{fits[i]} that names a participant twice is refused
+(\dQuote{the fits hold participant P1 twice; keep one fit per participant}), as \code{save_fits} refuses it.
 
 Fits that failed or carry warnings raise one warning per call, of class \code{"qel_fit_warning"},
 naming each participant concerned (\dQuote{qel_fit: 1 of 2 participants' fits need a look}, then a line

@@ -640,6 +640,14 @@ SEXP qel_checked_value(SEXP label_, SEXP kind_, SEXP x_, SEXP sign_, SEXP range_
     QEL_END
 }
 
+// One fit per participant in a collection of fits.
+SEXP qel_check_one_fit_per_participant(SEXP participants_) {
+    QEL_BEGIN
+    qelfit::check_one_fit_per_participant(texts(participants_));
+    return R_NilValue;
+    QEL_END
+}
+
 SEXP qel_save_fits(SEXP fits_, SEXP path_) {
     QEL_BEGIN
     qelfit::write_fits(fit_results_of(fits_), Rcpp::as<std::string>(path_));
@@ -689,6 +697,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
     {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},
     {"qel_checked_value", reinterpret_cast<DL_FUNC>(&qel_checked_value), 6},
+    {"qel_check_one_fit_per_participant", reinterpret_cast<DL_FUNC>(&qel_check_one_fit_per_participant), 1},
     {"qel_save_fits", reinterpret_cast<DL_FUNC>(&qel_save_fits), 2},
     {"qel_load_fits", reinterpret_cast<DL_FUNC>(&qel_load_fits), 1},
     {"qel_not_estimated", reinterpret_cast<DL_FUNC>(&qel_not_estimated), 2},

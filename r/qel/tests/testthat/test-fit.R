@@ -230,6 +230,8 @@ test_that("edited or damaged fits, and two fits of one participant, are refused 
   }
   twice <- structure(list(fits[[1]], fits[[1]]), class = "qel_fits")
   expect_error(save_fits(twice, path), "the fits hold participant p01 twice; keep one fit per participant", fixed = TRUE)
+  expect_error(fits[c(1, 1)], "the fits hold participant p01 twice; keep one fit per participant", fixed = TRUE)
+  expect_equal(names(fits[2:1]), rev(names(fits)))
 })
 
 test_that("a fit given trials of several participants uses its own participant's", {
