@@ -1,8 +1,9 @@
 function test_parallel_study_rounds
 % A study spread over Octave processes whose process is lost: the study
-% stops with a message naming what the checkpoint keeps, the checkpoint
-% holds the rounds that finished, and the same call with the same
-% checkpoint runs only the rest and gives the study run whole.
+% stops with a message naming what the checkpoint keeps (or, lost as
+% parcellfun hands it a batch, runs that batch here and ends whole), the
+% checkpoint holds the rounds that finished, and the same call with the
+% same checkpoint runs only the rest and gives the study run whole.
 failures = {};
 design = struct('exposure', repmat([15; 30; 60; 120], 2, 1), ...
                 'display', {repmat({'TTT'}, 8, 1)}, ...
@@ -21,9 +22,12 @@ system(sprintf(['for i in $(seq 600); do [ -f %s ] && [ "$(wc -l < %s)" -ge 3 ] 
                 'done; for i in $(seq 600); do busy=$(ps -o pid=,stat=,comm= --ppid %d | ' ...
                 'awk ''$2 ~ /^R/ && $3 ~ /^octave/ {print $1; exit}''); [ -n "$busy" ] && break; ' ...
                 'sleep 0.01; done; [ -n "$busy" ] && kill -9 $busy'], file, file, getpid()), false, 'async');
+ran = [];
 try
-    qelstudy(design, p, settings{:}, 'parallel', 2, 'checkpoint', file);
-    failures{end + 1} = 'the study ran to its end';
+    ran = qelstudy(design, p, settings{:}, 'parallel', 2, 'checkpoint', file);
+    % A process killed while parcellfun hands it a batch comes back as a
+    % failed batch, which the study runs again here: then it ends whole
+    % (checked below against the study run whole), or it stops.
 catch err
     kept = sum(fileread(file) == char(10)) - 1;
     failures{end + 1} = expect(kept >= 2 && kept < 1000, 'the checkpoint keeps %d studies', kept);
@@ -36,6 +40,8 @@ resumed = qelstudy(design, p, settings{:}, 'parallel', 2, 'checkpoint', file);
 whole = qelstudy(design, p, settings{:}, 'threads', 2);
 failures{end + 1} = expect(isequal(resumed.lines, whole.lines) && isequal(resumed.tests, whole.tests), ...
                            'the resumed study differs from the study run whole');
+failures{end + 1} = expect(isempty(ran) || isequal(ran.lines, whole.lines), ...
+                           'the study that ran again a lost batch differs from the study run whole');
 fail_if_any(failures, numel(failures));
 end
 
