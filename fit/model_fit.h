@@ -121,7 +121,8 @@ struct FitOptions {
     unsigned seed = 1;
     int max_iterations = 200;
     double tolerance = 1e-8;    // on the change of the log-likelihood
-    int threads = 0;            // participants fitted at once; 0: hardware threads
+    int threads = 0;            // participants fitted at once, the rest of them sharing a participant's
+                                // likelihood evaluations when participants are fewer; 0: hardware threads
     // Fewer trials per free parameter than this: a warning (a finite number,
     // 0 or more; 0: never).
     double min_trials_per_parameter = 10;
@@ -206,6 +207,10 @@ struct FitResult {
     double aic = 0, bic = 0;
     int iterations = 0;
     bool converged = false;
+    // The largest capacity value with probability at the estimates: the
+    // final evaluation took the capacities 0 to it, and left out the
+    // reports of more targets (they have probability 0). -1 before a fit.
+    int capacity_evaluated = -1;
     // Plain sentences, in order; empty for a clean fit: the search stopped
     // before converging ("the fit stopped at max_iterations (200) before
     // converging"), the expected information is singular ("the expected
