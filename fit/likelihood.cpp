@@ -406,12 +406,14 @@ bool same_parameters(const Parameters& a, const Parameters& b) {
 }
 
 // Display conditions of one parameter group that share a display and a
-// processing time: one evaluation of the display's reports.
+// processing time: one evaluation of the display's reports, or of the
+// reports first .. last - 1 of them where a large cell is split.
 struct Cell {
     int group = 0;
     int display = 0;
     double s = 0;
     std::vector<int> members;
+    int first = 0, last = 0;
 };
 
 // A parameter group: experimental conditions under the same parameters,
@@ -478,9 +480,18 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
 
     std::vector<double> g(N, 0.0);
     std::vector<int> nonzero;
-    std::vector<tReportTerms> per_outcome;
-    std::vector<tReportNeed> need;
-    std::vector<char> needed, observed, held;
+    // Per report of a display, kept on each thread from evaluation to
+    // evaluation (with the storage of every report's terms); only the
+    // entries of a cell's reports are written and read.
+    struct Scratch {
+        std::vector<tReportTerms> per_outcome;
+        std::vector<tReportNeed> need;
+        std::vector<char> needed, observed, held;
+    };
+    thread_local Scratch scratch;
+    std::vector<tReportTerms>& per_outcome = scratch.per_outcome;
+    std::vector<tReportNeed>& need = scratch.need;
+    std::vector<char>&needed = scratch.needed, &observed = scratch.observed, &held = scratch.held;
     int current_display = -1, current_group = -1;
     std::vector<std::unique_ptr<tQEL>> models;
     tQEL* model = nullptr;
@@ -501,11 +512,7 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
         const Display& d = cells.displays[di];
         DisplayState& st = state[di];
         const int n = d.elements();
-        if (n == 0) {
-            // Nothing shown: the empty report is certain.
-            for (int c : cell->members) ev.probability[c].assign(1, 1.0);
-            continue;
-        }
+        if (n == 0) continue;  // nothing shown: the empty report is certain
         if (!st.ready) {
             st.v = rates(d, p);
             for (int e = 0; e < n; ++e) {
@@ -523,41 +530,45 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
             current_display = di;
         }
-        const int outcomes = d.outcomes();
-        observed.assign(outcomes, 0);
+        const std::size_t outcomes = static_cast<std::size_t>(d.outcomes());
+        const int o1 = cell->first, o2 = cell->last;
+        if (observed.size() < outcomes) {
+            observed.resize(outcomes);
+            needed.resize(outcomes);
+            held.resize(outcomes);
+            need.resize(outcomes);
+        }
+        std::fill(observed.begin() + o1, observed.begin() + o2, 0);
         for (int c : cell->members)
-            for (int o = 0; o < outcomes; ++o)
+            for (int o = o1; o < o2; ++o)
                 if (cells.display_conditions[c].count[o] > 0) observed[o] = 1;
-        needed.assign(outcomes, 1);
-        if (!all_outcomes) needed = observed;
+        for (int o = o1; o < o2; ++o) needed[o] = all_outcomes ? 1 : observed[o];
         // A report of more targets than any capacity with probability can
         // hold has probability 0 exactly (every capacity value that could
         // give it one has none), so it adds nothing to the value, the
         // gradient or the information: it is left out.
-        held.assign(outcomes, 0);
+        std::fill(held.begin() + o1, held.begin() + o2, 0);
         if (!every_report)
-            for (int o = 0; o < outcomes; ++o)
+            for (int o = o1; o < o2; ++o)
                 if (__builtin_popcount(static_cast<unsigned>(o)) > top) held[o] = 1;
         // The core need produce only the derivatives read below, and an outcome
         // of the information alone only the accuracy that leaves the fit's
         // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
         // in tqel.h); an observed one keeps full relative accuracy.
-        need.assign(outcomes, tReportNeed{});
-        for (int o = 0; o < outcomes; ++o) {
+        for (int o = o1; o < o2; ++o) {
             need[o].wanted = needed[o] != 0 && !held[o];
             need[o].cancellation_limit = want_information && !observed[o] ? INFORMATION_ACCURACY_CANCELLATION
                                                                            : FULL_ACCURACY_CANCELLATION;
         }
         if (!report_distribution(*model, d.targets.data(), static_cast<int>(d.targets.size()), d.distractors.data(),
                                  static_cast<int>(d.distractors.size()), s, p.capacity.data(), kmax, need.data(),
-                                 want_gradient, per_outcome))
+                                 want_gradient, per_outcome, o1, o2))
             throw std::logic_error("the core refused the lists of display " + d.pattern);
 
         for (int c : cell->members) {
             const DisplayCondition& cond = cells.display_conditions[c];
-            std::vector<double>& prob = ev.probability[c];
-            prob.assign(outcomes, std::numeric_limits<double>::quiet_NaN());
-            for (int o = 0; o < outcomes; ++o) {
+            std::vector<double>& prob = ev.probability[c];  // sized beforehand, NaN where not needed
+            for (int o = o1; o < o2; ++o) {
                 if (!needed[o]) continue;
                 const tReportTerms& t = per_outcome[o];
                 const double p_o = held[o] ? 0.0 : t.p;
@@ -638,25 +649,55 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
     part.information_scale = information_sums.scale();
 }
 
-// Evaluations with fewer reports than this (over all cells) run as one
-// part; larger ones are split into parts of about equal work, at most
-// kMostParts, whatever the number of threads: the parts and the order in
-// which their sums are added are the same on one thread as on many.
+// Evaluations of less work than this (a cell's work: 2^elements) run as
+// one part; larger ones are split into about kParts parts of equal work,
+// a large cell's reports among several, whatever the number of threads:
+// the parts and the order in which their sums are added are the same on
+// one thread as on many.
 constexpr double kPartWork = 8192;
-constexpr std::size_t kMostParts = 64;
+constexpr double kParts = 64;
+
+// A cell's work counts the reports it evaluates: those of at most `top`
+// targets.
+double work_of(const Cells& c, const Cell& cell, int top) {
+    const Display& d = c.displays[cell.display];
+    int evaluated = 0;
+    for (int o = cell.first; o < cell.last; ++o) evaluated += __builtin_popcount(static_cast<unsigned>(o)) <= top;
+    return std::ldexp(1.0, d.elements()) * evaluated / d.outcomes();
+}
+
+// The cells split where one is more than a part's work.
+std::vector<Cell> split_cells(const Cells& c, const std::vector<Group>& groups, std::vector<Cell> cells) {
+    double total = 0;
+    for (const Cell& cell : cells) total += work_of(c, cell, groups[cell.group].top);
+    if (total < kPartWork) return cells;
+    const double part = total / kParts;
+    std::vector<Cell> out;
+    for (Cell& cell : cells) {
+        const int outcomes = cell.last - cell.first;
+        const int pieces =
+            static_cast<int>(std::min<double>(outcomes, std::ceil(work_of(c, cell, groups[cell.group].top) / part)));
+        for (int i = 0; i < pieces; ++i) {
+            Cell piece = cell;
+            piece.first = cell.first + static_cast<int>(static_cast<long long>(outcomes) * i / pieces);
+            piece.last = cell.first + static_cast<int>(static_cast<long long>(outcomes) * (i + 1) / pieces);
+            out.push_back(std::move(piece));
+        }
+    }
+    return out;
+}
 
 // Where each part begins in `cells` (and, last, where the last ends).
-std::vector<std::size_t> part_bounds(const Cells& c, const std::vector<Cell>& cells) {
+std::vector<std::size_t> part_bounds(const Cells& c, const std::vector<Group>& groups, const std::vector<Cell>& cells) {
     std::vector<double> work(cells.size());
     double total = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) total += work[i] = std::ldexp(1.0, c.displays[cells[i].display].elements());
+    for (std::size_t i = 0; i < cells.size(); ++i) total += work[i] = work_of(c, cells[i], groups[cells[i].group].top);
     std::vector<std::size_t> bounds{0};
-    if (total >= kPartWork && cells.size() > 1) {
-        const std::size_t parts = std::min(kMostParts, cells.size());
+    if (total >= kPartWork) {
         double done = 0;
         for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
             done += work[i];
-            if (done >= total * static_cast<double>(bounds.size()) / static_cast<double>(parts)) bounds.push_back(i + 1);
+            if (done >= total * static_cast<double>(bounds.size()) / kParts) bounds.push_back(i + 1);
         }
     }
     bounds.push_back(cells.size());
@@ -729,13 +770,23 @@ Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const 
                 c.display = entry.first.first;
                 c.s = entry.first.second;
                 c.members = std::move(entry.second);
+                c.last = cells.displays[c.display].outcomes();
                 cell_list.push_back(std::move(c));
             }
+    }
+    cell_list = split_cells(cells, groups, std::move(cell_list));
+    for (std::size_t dc = 0; dc < cells.display_conditions.size(); ++dc) {
+        const Display& d = cells.displays[cells.display_conditions[dc].display];
+        // Nothing shown: the empty report is certain.
+        if (d.elements() == 0)
+            ev.probability[dc].assign(1, 1.0);
+        else
+            ev.probability[dc].assign(d.outcomes(), std::numeric_limits<double>::quiet_NaN());
     }
 
     const CellEvaluation run{cells,         groups, kmax, want_gradient, want_information, all_outcomes,
                              every_report, M,      ev};
-    const std::vector<std::size_t> bounds = part_bounds(cells, cell_list);
+    const std::vector<std::size_t> bounds = part_bounds(cells, groups, cell_list);
     std::vector<Part> parts(bounds.size() - 1);
     run_tasks(parts.size(), std::max(threads, 1), [&](std::size_t i) {
         run.run(cell_list.data() + bounds[i], cell_list.data() + bounds[i + 1], parts[i]);
