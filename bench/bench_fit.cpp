@@ -134,7 +134,7 @@ void fit_display(benchmark::State& st, int targets, int distractors, int kmax, i
         if (!f.ok || !f.converged) st.SkipWithError("the fit did not converge");
         iterations = f.iterations;
         ll = f.log_likelihood;
-        evaluated = f.capacity_evaluated;
+        evaluated = qelfit::capacity_evaluated(f);
     }
     count.report(st);
     st.counters["iterations"] = iterations;
@@ -479,8 +479,8 @@ void write_many_displays_table(std::ostream& out, const BenchLookup& find) {
     out << "| value, gradient and information | " << duration(e, false) << " (" << ratio_text(to_floor)
         << " times the floor) | | at most 5 times the floor | "
         << (std::isfinite(to_floor) ? (to_floor <= 5 ? "yes" : "**no**") : "not run") << " |\n";
-    out << "| whole fit | " << duration(f, false) << " | " << counter(f, "iterations") << " | under 30 ms | "
-        << verdict(f, false, 30e6) << " |\n";
+    out << "| whole fit | " << duration(f, false) << " | " << counter(f, "iterations")
+        << " | half the time before (27-31 ms): under 14 ms | " << verdict(f, false, 14e6) << " |\n";
 }
 
 // The fits of the participants of examples/data/example_experiment.csv.

@@ -1352,7 +1352,6 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     r.bic = -2 * r.log_likelihood + r.n_free * std::log(static_cast<double>(n_trials));
     r.iterations = run.iterations;
     r.converged = run.converged;
-    r.capacity_evaluated = run.ev.capacity_evaluated;
     // Alpha and mu the trials could not inform and the options did not fix:
     // left at their defaults, not estimated.
     for (const Block& b : pr.blocks) {

@@ -874,4 +874,16 @@ LogLikelihood log_likelihood(const Trials& trials, const ConditionParameters& p,
                                               derivatives ? detail::Need::information : detail::Need::value));
 }
 
+int capacity_evaluated(const FitResult& fit) {
+    if (!fit.ok) return -1;
+    int top = -1;
+    auto largest = [&](const Parameters& p) {
+        for (std::size_t k = 0; k < p.capacity.size(); ++k)
+            if (p.capacity[k] > 0) top = std::max(top, static_cast<int>(k));
+    };
+    largest(fit.estimates);
+    for (const Parameters& p : fit.by_condition.values) largest(p);
+    return top;
+}
+
 }  // namespace qelfit

@@ -207,10 +207,6 @@ struct FitResult {
     double aic = 0, bic = 0;
     int iterations = 0;
     bool converged = false;
-    // The largest capacity value with probability at the estimates: the
-    // final evaluation took the capacities 0 to it, and left out the
-    // reports of more targets (they have probability 0). -1 before a fit.
-    int capacity_evaluated = -1;
     // Plain sentences, in order; empty for a clean fit: the search stopped
     // before converging ("the fit stopped at max_iterations (200) before
     // converging"), the expected information is singular ("the expected
@@ -383,6 +379,11 @@ std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
                                             const std::vector<std::string>& labels);
 // The comparison as a short text table, one model a line.
 std::string comparison_table(const std::vector<ModelComparison>& rows);
+// The capacities a fit's final evaluation took: 0 to the largest capacity
+// with probability at the estimates (in any condition). The reports of
+// more targets have probability 0 there and were left out. -1 for a failed
+// fit.
+int capacity_evaluated(const FitResult& fit);
 // One fit as a text table: estimate, standard error, and a note on fixed
 // estimates, those the trials could not inform (not_estimated) and those
 // at a bound; then the log-likelihood, AIC and BIC.

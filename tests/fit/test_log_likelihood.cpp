@@ -402,8 +402,10 @@ TEST(LogLikelihood, FitReportsTheCapacitiesEvaluated) {
     int top = -1;
     for (std::size_t k = 0; k < f.estimates.capacity.size(); ++k)
         if (f.estimates.capacity[k] > 0) top = static_cast<int>(k);
-    EXPECT_EQ(f.capacity_evaluated, top);
-    EXPECT_LT(f.capacity_evaluated, 6);  // the capacities above were held at 0 and left out
+    EXPECT_EQ(qelfit::capacity_evaluated(f), top);
+    EXPECT_LT(top, 6);  // the capacities above were held at 0 and left out
+    qelfit::FitResult failed;
+    EXPECT_EQ(qelfit::capacity_evaluated(failed), -1);
 }
 
 // Cells evaluated in parts on several threads: the same bits as on one,
