@@ -239,16 +239,19 @@ void check_parameters(const Parameters& p, int positions, int kmax) {
     if (!(p.mu >= 0 && p.mu <= kMaxTimeMs)) fail("mu must be a number from 0 to 1e100 ms");
 }
 
-std::vector<double> rates(const Display& d, const Parameters& p) {
+namespace {
+
+// The rates of a display's elements into v (its storage kept).
+void rates_into(const Display& d, const Parameters& p, std::vector<double>& v) {
     const int n = d.elements();
     double S = 0;
     for (int e = 0; e < n; ++e) S += (d.is_target[e] ? 1.0 : p.alpha) * p.w[d.position[e]];
-    std::vector<double> v(n, 0.0);
+    v.assign(n, 0.0);
     if (!(S > 0)) {
         if (p.C > 0 && n > 0)
             throw std::invalid_argument("parameters: the weights of display " + d.pattern +
                                         " are all 0, so its rates are undefined");
-        return v;
+        return;
     }
     for (int e = 0; e < n; ++e) {
         const double a = d.is_target[e] ? 1.0 : p.alpha, w = p.w[d.position[e]];
@@ -256,6 +259,13 @@ std::vector<double> rates(const Display& d, const Parameters& p) {
         // Where C times alpha overflows, the share a w / S (at most 1) first.
         if (!std::isfinite(v[e])) v[e] = (p.C / 1000) * (a * w / S);
     }
+}
+
+}  // namespace
+
+std::vector<double> rates(const Display& d, const Parameters& p) {
+    std::vector<double> v;
+    rates_into(d, p, v);
     return v;
 }
 
@@ -416,6 +426,14 @@ struct Cell {
     int first = 0, last = 0;
 };
 
+// The number of targets report o holds.
+int reported_count(int o) {
+    unsigned x = static_cast<unsigned>(o);
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // A parameter group: experimental conditions under the same parameters,
 // whose derivatives go to the same entries of the fit's vector.
 struct Group {
@@ -476,31 +494,35 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
         double S = 0, WD = 0;
         bool ready = false;
     };
-    std::vector<DisplayState> state(cells.displays.size());
 
     std::vector<double> g(N, 0.0);
     std::vector<int> nonzero;
     // Per report of a display, kept on each thread from evaluation to
     // evaluation (with the storage of every report's terms); only the
     // entries of a cell's reports are written and read.
+    // The rates of each display and the model objects (one per display
+    // size, at one onset spread) too.
     struct Scratch {
         std::vector<tReportTerms> per_outcome;
         std::vector<tReportNeed> need;
         std::vector<char> needed, observed, held;
+        std::vector<DisplayState> state;
+        std::vector<std::unique_ptr<tQEL>> models;
     };
     thread_local Scratch scratch;
+    std::vector<DisplayState>& state = scratch.state;
+    std::vector<std::unique_ptr<tQEL>>& models = scratch.models;
+    if (state.size() < cells.displays.size()) state.resize(cells.displays.size());
     std::vector<tReportTerms>& per_outcome = scratch.per_outcome;
     std::vector<tReportNeed>& need = scratch.need;
     std::vector<char>&needed = scratch.needed, &observed = scratch.observed, &held = scratch.held;
     int current_display = -1, current_group = -1;
-    std::vector<std::unique_ptr<tQEL>> models;
     tQEL* model = nullptr;
     for (const Cell* cell = first; cell != last; ++cell) {
         qel::check_stop();
         if (cell->group != current_group) {
-            // Another parameter set: its own rates and model objects.
-            for (DisplayState& st : state) st = DisplayState();
-            models.clear();
+            // Another parameter set (or part): its own rates.
+            for (std::size_t i = 0; i < cells.displays.size(); ++i) state[i].ready = false;
             current_group = cell->group;
             current_display = -1;
         }
@@ -514,7 +536,8 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
         const int n = d.elements();
         if (n == 0) continue;  // nothing shown: the empty report is certain
         if (!st.ready) {
-            st.v = rates(d, p);
+            rates_into(d, p, st.v);
+            st.S = st.WD = 0;
             for (int e = 0; e < n; ++e) {
                 const double w = p.w[d.position[e]];
                 st.S += (d.is_target[e] ? 1.0 : p.alpha) * w;
@@ -525,7 +548,8 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
         if (di != current_display) {
             // One model object per display size, its rates relinked.
             if (models.size() <= static_cast<std::size_t>(n)) models.resize(n + 1);
-            if (!models[n]) models[n] = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
+            const double spread = onset_spread_for_the_core(p.sigma);
+            if (!models[n] || models[n]->sigma_t0 != spread) models[n] = std::make_unique<tQEL>(n, 1, 1, spread);
             model = models[n].get();
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
             current_display = di;
@@ -548,9 +572,9 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
         // give it one has none), so it adds nothing to the value, the
         // gradient or the information: it is left out.
         std::fill(held.begin() + o1, held.begin() + o2, 0);
-        if (!every_report)
+        if (!every_report && top < static_cast<int>(d.targets.size()))
             for (int o = o1; o < o2; ++o)
-                if (__builtin_popcount(static_cast<unsigned>(o)) > top) held[o] = 1;
+                if (reported_count(o) > top) held[o] = 1;
         // The core need produce only the derivatives read below, and an outcome
         // of the information alone only the accuracy that leaves the fit's
         // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
@@ -650,19 +674,28 @@ void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const 
 }
 
 // Evaluations of less work than this (a cell's work: 2^elements) run as
-// one part; larger ones are split into about kParts parts of equal work,
-// a large cell's reports among several, whatever the number of threads:
-// the parts and the order in which their sums are added are the same on
-// one thread as on many.
+// one part; larger ones are split into parts of equal work, about kParts
+// of them but none of less work than kLeastPart (each part has its own
+// rates, model objects and sums to start), a large cell's reports among
+// several (each piece at least
+// kPieceReports of them, since every piece takes the kernels its reports
+// reach), whatever the number of threads: the parts and the order in
+// which their sums are added are the same on one thread as on many.
 constexpr double kPartWork = 8192;
 constexpr double kParts = 64;
+constexpr double kLeastPart = 1024;
+
+// The work of one part.
+double part_work(double total) { return std::max(total / kParts, kLeastPart); }
+constexpr int kPieceReports = 256;
 
 // A cell's work counts the reports it evaluates: those of at most `top`
 // targets.
 double work_of(const Cells& c, const Cell& cell, int top) {
     const Display& d = c.displays[cell.display];
-    int evaluated = 0;
-    for (int o = cell.first; o < cell.last; ++o) evaluated += __builtin_popcount(static_cast<unsigned>(o)) <= top;
+    int evaluated = cell.last - cell.first;
+    if (top < static_cast<int>(d.targets.size()))
+        for (int o = cell.first; o < cell.last; ++o) evaluated -= reported_count(o) > top;
     return std::ldexp(1.0, d.elements()) * evaluated / d.outcomes();
 }
 
@@ -671,12 +704,13 @@ std::vector<Cell> split_cells(const Cells& c, const std::vector<Group>& groups, 
     double total = 0;
     for (const Cell& cell : cells) total += work_of(c, cell, groups[cell.group].top);
     if (total < kPartWork) return cells;
-    const double part = total / kParts;
+    const double part = part_work(total);
     std::vector<Cell> out;
     for (Cell& cell : cells) {
         const int outcomes = cell.last - cell.first;
+        const int most = std::max(1, outcomes / kPieceReports);
         const int pieces =
-            static_cast<int>(std::min<double>(outcomes, std::ceil(work_of(c, cell, groups[cell.group].top) / part)));
+            static_cast<int>(std::min<double>(most, std::ceil(work_of(c, cell, groups[cell.group].top) / part)));
         for (int i = 0; i < pieces; ++i) {
             Cell piece = cell;
             piece.first = cell.first + static_cast<int>(static_cast<long long>(outcomes) * i / pieces);
@@ -697,7 +731,7 @@ std::vector<std::size_t> part_bounds(const Cells& c, const std::vector<Group>& g
         double done = 0;
         for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
             done += work[i];
-            if (done >= total * static_cast<double>(bounds.size()) / kParts) bounds.push_back(i + 1);
+            if (done >= part_work(total) * static_cast<double>(bounds.size())) bounds.push_back(i + 1);
         }
     }
     bounds.push_back(cells.size());
