@@ -15,23 +15,19 @@
 
 namespace benchdesigns {
 
-// The parameters of the display-size designs: equal weights over the
-// positions, capacities around 3 to 4 with some mass up to kmax.
+// The parameters of the display-size designs: C 50, equal weights over the
+// positions, alpha 0.4, a capacity of 3 or 4 with probability 0.5 each (no
+// capacity above 4), t0 10 ms, sigma 5 ms, mu 30 ms. kmax is at least 4.
 inline qelfit::Parameters display_truth(int positions, int kmax) {
     qelfit::Parameters p;
-    p.C = 45;
+    p.C = 50;
     p.w.assign(positions, 1.0 / positions);
     p.alpha = 0.4;
-    const std::vector<double> shape{0.03, 0.07, 0.2, 0.35, 0.25, 0.07, 0.03};
-    double s = 0;
-    for (int k = 0; k <= kmax; ++k) {
-        p.capacity.push_back(k < 7 ? shape[k] : 0.01);
-        s += p.capacity.back();
-    }
-    for (double& q : p.capacity) q /= s;
-    p.t0 = 8;
-    p.sigma = 6;
-    p.mu = 50;
+    p.capacity.assign(kmax + 1, 0.0);
+    p.capacity[3] = p.capacity[4] = 0.5;
+    p.t0 = 10;
+    p.sigma = 5;
+    p.mu = 30;
     return p;
 }
 

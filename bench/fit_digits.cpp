@@ -115,8 +115,10 @@ int main(int argc, char** argv) {
     add_display("whole_8", 8, 0);
     add_display("whole_10", 10, 0);
     add_display("whole_12", 12, 0);
+    add_display("whole_14", 14, 0);
     add_display("partial_4_4", 4, 4);
     add_display("partial_5_5", 5, 5);
+    add_display("partial_6_6", 6, 6);
     if (only.empty() || only == "many_displays") {
         benchdesigns::DisplayDesign d = benchdesigns::many_displays_design();
         designs.push_back({"many_displays", d, benchdesigns::display_truth(6, d.kmax)});

@@ -601,14 +601,18 @@ bool single_report_terms(tQEL& q, const int* T, int nT, const int* D, int nD, in
 }
 
 bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, double tau, const double* pi,
-                         int kmax, const tReportNeed* need, bool derivatives, std::vector<tReportTerms>& out) {
+                         int kmax, const tReportNeed* need, bool derivatives, std::vector<tReportTerms>& out,
+                         int first, int last) {
     const int n = q.n_x;
     if (!partition(n, T, nT, D, nD) || nT > 30) return false;
     const int reports = 1 << nT;
-    out.resize(static_cast<std::size_t>(reports));
+    if (first < 0) first = 0;
+    if (last < 0 || last > reports) last = reports;
+    // Grown, never shrunk: a caller's terms keep their storage from call to call.
+    if (out.size() < static_cast<std::size_t>(reports)) out.resize(static_cast<std::size_t>(reports));
     tDistributionScratch& s = scratch();
     if (!one_pass_applies(q, tau)) {
-        for (int o = 0; o < reports; ++o)
+        for (int o = first; o < last; ++o)
             if (need[o].wanted &&
                 !single_report_terms(q, T, nT, D, nD, o, tau, pi, kmax, need[o].cancellation_limit, derivatives,
                                      out[o]))
@@ -621,7 +625,7 @@ bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, do
     subset_counts(nD, s.b_count);
     s.table = &pool_classes(n, nT, nD, kmax, pi, s);
     std::vector<unsigned>& x = s.x_mask;
-    for (int o = 0; o < reports; ++o) {
+    for (int o = first; o < last; ++o) {
         if (!need[o].wanted) continue;
         const tReportLists r(T, nT, o);
         subset_masks(r.R, r.nR, x);
@@ -631,7 +635,7 @@ bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, do
     subset_kernels(q, tau, derivatives, s);
     const tSettingsKept kept(q);
     q.set_derivative_set(FIT_DERIVATIVES);
-    for (int o = 0; o < reports; ++o) {
+    for (int o = first; o < last; ++o) {
         if (!need[o].wanted) continue;
         qel::check_stop();
         q.set_cancellation_limit(need[o].cancellation_limit);

@@ -65,12 +65,16 @@ struct tReportTerms {
 // processing time tau, T and D its targets and distractors (together every
 // element once); report o holds T[j] where bit j of o is set, o < 2^nT.
 // pi[0 .. kmax] is the capacity distribution, need[o] says what is asked of
-// report o; out.report[o] is written for every wanted o (the others are
-// left empty). The derivative set and cancellation limit of q are left as
-// they were. False, with nothing written, for lists that do not partition
-// the display.
+// report o; only the reports first .. last - 1 are looked at (last -1: up
+// to the last report), so a caller may hand the reports of one display to
+// several calls. out holds at least 2^nT terms afterwards (it is grown,
+// never shrunk), and out[o] is written for every wanted o of the range (the
+// others are left as they were). The derivative set and cancellation limit
+// of q are left as they were. False, with nothing written, for lists that
+// do not partition the display.
 bool report_distribution(tQEL& q, const int* T, int nT, const int* D, int nD, double tau, const double* pi,
-                         int kmax, const tReportNeed* need, bool derivatives, std::vector<tReportTerms>& out);
+                         int kmax, const tReportNeed* need, bool derivatives, std::vector<tReportTerms>& out,
+                         int first = 0, int last = -1);
 
 // One report alone, capacity value by capacity value on the single-report
 // fast paths (prob_WR_tau_I_fast without distractors,

@@ -111,6 +111,9 @@ struct Evaluation {
     std::vector<double> information;     // expected information, row-major
     double impossible = 0;               // trials whose outcome has probability <= 0
     std::string problem;                 // the first such cell, in words
+    // The largest capacity value with probability in any parameter set:
+    // reports of more targets than it were left out (they have none).
+    int capacity_evaluated = -1;
     // Per display condition, the probability of every outcome.
     std::vector<std::vector<double>> probability;
 };
@@ -123,10 +126,18 @@ enum class Need { value, gradient, information };
 // all of them, and the probabilities are then filled as well. With
 // `all_outcomes` the probabilities of every outcome are filled at any Need.
 // `p` holds one parameter set per experimental condition of the cells.
+// Reports of more targets than the largest capacity value with
+// probability have probability 0 and add nothing to the value, gradient or
+// information: they are not evaluated (`every_report` evaluates them all
+// the same, to compare). Large evaluations run their cells in parts on up
+// to `threads` threads (1: on this thread alone, no thread started); the
+// parts and the order of their sums do not depend on the number of
+// threads, so neither does any bit of the result.
 Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const ConditionMap& map, int kmax,
-                    Need need, bool all_outcomes = false);
+                    Need need, bool all_outcomes = false, int threads = 1, bool every_report = false);
 // One parameter set for every trial, derivatives in the natural layout.
-Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes = false);
+Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes = false,
+                    int threads = 1, bool every_report = false);
 
 // The layout of a model whose `per_condition` kinds take one value per
 // condition of `labels`: its names (parameter_names order, those kinds

@@ -136,6 +136,7 @@ struct Problem {
     detail::ConditionMap map;  // per experimental condition of the cells
     std::vector<std::string> names;
     std::vector<Block> blocks;
+    int threads = 1;           // of each evaluation's cells
     int size() const { return map.size; }
     int n_free() const {
         int n = 0;
@@ -544,6 +545,7 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     Problem pr;
     pr.cells = &cells;
     pr.kmax = kmax;
+    pr.threads = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     pr.L = Layout(P, kmax);
     pr.map = detail::condition_map(P, kmax, labels, o.per_condition, &pr.names);
 
@@ -905,7 +907,7 @@ struct Run {
 
 Evaluation evaluate_at(const Problem& pr, const std::vector<double>& x, Need need) {
     qel::check_stop();
-    return detail::evaluate(*pr.cells, unpack(pr, x), pr.map, pr.kmax, need);
+    return detail::evaluate(*pr.cells, unpack(pr, x), pr.map, pr.kmax, need, false, pr.threads);
 }
 
 void hold_at_bounds(const Problem& pr, Held& held, const std::vector<double>& x) {
@@ -1616,6 +1618,7 @@ Refit refit_holding(const Trials& trials, const FitOptions& options, int index, 
     std::vector<Freedom> freedom;
     Freedom pooled;
     Problem pr = make_problem(cells, options, fixed, freedom, pooled);
+    pr.threads = 1;  // refits run side by side, one thread each
     if (static_cast<int>(start.size()) != pr.size() || index < 0 || index >= pr.size())
         throw std::invalid_argument("profile: the start values are not those of this fit");
     // The data's start, for when the one given leads to a bound.
@@ -1738,7 +1741,11 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
     const std::vector<std::string> ids = participants(trials);
     std::vector<FitResult> results(ids.size());
     unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(ids.size())));
+    threads = std::max(1u, threads);
+    // Fewer participants than threads: the threads left share each one's cells.
+    FitOptions each = options;
+    each.threads = static_cast<int>(std::max<std::size_t>(1, threads / ids.size()));
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(ids.size()));
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable finished;
@@ -1754,7 +1761,7 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
         for (std::size_t i = next++; i < ids.size(); i = next++) {
             FitResult& r = results[i];
             try {
-                r = fit(trials_of(trials, ids[i]), options);
+                r = fit(trials_of(trials, ids[i]), each);
             } catch (const qel::Stopped&) {
                 break;  // the host asked to stop: every worker leaves its loop
             } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 // refits with the parameter held fixed.
 #include "cancellation.h"
 #include "refit.h"
+#include "run_tasks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -123,58 +124,6 @@ double scale_se(const FitResult& fit, std::size_t i, Scale s) {
     const double se = i < fit.standard_error.size() ? fit.standard_error[i] : kNaN;
     if (!std::isfinite(to_scale(s, v)) || !(se >= 0)) return kNaN;
     return se * slope_of(s, v);
-}
-
-// Runs tasks 0..n-1 on up to `threads` threads; this thread, the host's
-// when it watches, passes the cancellation point while they run. The
-// first exception a task throws is rethrown.
-template <class Task>
-void run_tasks(std::size_t n, int threads_option, Task task) {
-    unsigned threads =
-        threads_option > 0 ? static_cast<unsigned>(threads_option) : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(n)));
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < n; ++i) task(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0;
-    std::exception_ptr failure;
-    auto work = [&]() {
-        for (std::size_t i = next++; i < n; i = next++) {
-            try {
-                task(i);
-            } catch (const qel::Stopped&) {
-                break;
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure) failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            ++done;
-            finished.notify_all();
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (done < n && !qel::stop_requested()) {
-            finished.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
-            lock.unlock();
-            try {
-                qel::check_stop();
-            } catch (const qel::Stopped&) {
-                // the workers stop at their next cancellation point
-            }
-            lock.lock();
-        }
-    }
-    for (std::thread& t : pool) t.join();
-    if (qel::stop_requested()) throw qel::Stopped();
-    if (failure) std::rethrow_exception(failure);
 }
 
 // Refits per end of a profile interval, at most, and how close the root
@@ -318,7 +267,7 @@ ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit
     for (std::size_t i : chosen) ci.names.push_back(fit.names[i]);
     ci.lower.assign(chosen.size(), kNaN);
     ci.upper.assign(chosen.size(), kNaN);
-    run_tasks(2 * chosen.size(), options.threads, [&](std::size_t task) {
+    detail::run_tasks(2 * chosen.size(), options.threads, [&](std::size_t task) {
         const std::size_t k = task / 2;
         const std::size_t i = chosen[k];
         if (!has_interval(fit, i)) return;

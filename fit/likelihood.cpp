@@ -14,6 +14,7 @@
 // spread through the heat equation of the Gaussian onset average,
 // dp/dsigma = sigma d2p/dt0^2.
 #include "cells.h"
+#include "run_tasks.h"
 
 #include "cancellation.h"
 #include "report_distribution.h"
@@ -238,16 +239,19 @@ void check_parameters(const Parameters& p, int positions, int kmax) {
     if (!(p.mu >= 0 && p.mu <= kMaxTimeMs)) fail("mu must be a number from 0 to 1e100 ms");
 }
 
-std::vector<double> rates(const Display& d, const Parameters& p) {
+namespace {
+
+// The rates of a display's elements into v (its storage kept).
+void rates_into(const Display& d, const Parameters& p, std::vector<double>& v) {
     const int n = d.elements();
     double S = 0;
     for (int e = 0; e < n; ++e) S += (d.is_target[e] ? 1.0 : p.alpha) * p.w[d.position[e]];
-    std::vector<double> v(n, 0.0);
+    v.assign(n, 0.0);
     if (!(S > 0)) {
         if (p.C > 0 && n > 0)
             throw std::invalid_argument("parameters: the weights of display " + d.pattern +
                                         " are all 0, so its rates are undefined");
-        return v;
+        return;
     }
     for (int e = 0; e < n; ++e) {
         const double a = d.is_target[e] ? 1.0 : p.alpha, w = p.w[d.position[e]];
@@ -255,6 +259,13 @@ std::vector<double> rates(const Display& d, const Parameters& p) {
         // Where C times alpha overflows, the share a w / S (at most 1) first.
         if (!std::isfinite(v[e])) v[e] = (p.C / 1000) * (a * w / S);
     }
+}
+
+}  // namespace
+
+std::vector<double> rates(const Display& d, const Parameters& p) {
+    std::vector<double> v;
+    rates_into(d, p, v);
     return v;
 }
 
@@ -291,10 +302,8 @@ public:
         const double m = std::frexp(p, &e);  // p = m 2^e
         return std::ldexp(c / m, -e - scale_);
     }
-    void finish() {
-        if (scale_ != 0)
-            for (double& a : sums_) a = std::ldexp(a, scale_);
-    }
+    // The sums are a 2^scale().
+    int scale() const { return scale_; }
 
 private:
     static constexpr int kTop = 1000;
@@ -406,35 +415,78 @@ bool same_parameters(const Parameters& a, const Parameters& b) {
            a.sigma == b.sigma && a.mu == b.mu;
 }
 
-// Evaluates the display conditions of one parameter group: experimental
-// conditions under the same parameters, whose derivatives go to the same
-// entries of the fit's vector (`map_row`).
-struct GroupEvaluation {
-    const Cells& cells;
-    const Parameters& p;
-    const std::vector<int>& map_row;
-    int kmax;
-    bool want_gradient, want_information, all_outcomes;
-    int M;  // size of the fit's vector
-    Evaluation& ev;
-    ScaledSums& gradient_sums;
-    ScaledSums& information_sums;
-
-    void run(const std::vector<int>& members) const;
+// Display conditions of one parameter group that share a display and a
+// processing time: one evaluation of the display's reports, or of the
+// reports first .. last - 1 of them where a large cell is split.
+struct Cell {
+    int group = 0;
+    int display = 0;
+    double s = 0;
+    std::vector<int> members;
+    int first = 0, last = 0;
 };
 
-void GroupEvaluation::run(const std::vector<int>& members) const {
+// The number of targets report o holds.
+int reported_count(int o) {
+    unsigned x = static_cast<unsigned>(o);
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+// A parameter group: experimental conditions under the same parameters,
+// whose derivatives go to the same entries of the fit's vector.
+struct Group {
+    const Parameters* p = nullptr;
+    const std::vector<int>* map_row = nullptr;
+    // The largest capacity value with probability: no report of more
+    // targets than this has any, and none is evaluated.
+    int top = -1;
+};
+
+// What a run of consecutive cells adds to an evaluation, its gradient and
+// information sums at their own scale.
+struct Part {
+    double value = 0;
+    double impossible = 0;
+    std::string problem;
+    std::vector<double> gradient, information;
+    int gradient_scale = 0, information_scale = 0;
+};
+
+// The sums of the parts, in their order: each at the largest scale of any,
+// so that no part's infinity meets another's of the other sign.
+void add_parts(const std::vector<Part>& parts, std::vector<double> Part::*sums, int Part::*scale,
+               std::vector<double>& total) {
+    int E = 0;
+    for (const Part& part : parts) E = std::max(E, part.*scale);
+    for (const Part& part : parts) {
+        const std::vector<double>& a = part.*sums;
+        const int shift = part.*scale - E;
+        for (std::size_t i = 0; i < total.size(); ++i) total[i] += shift == 0 ? a[i] : std::ldexp(a[i], shift);
+    }
+    if (E != 0)
+        for (double& a : total) a = std::ldexp(a, E);
+}
+
+struct CellEvaluation {
+    const Cells& cells;
+    const std::vector<Group>& groups;
+    int kmax;
+    bool want_gradient, want_information, all_outcomes, every_report;
+    int M;  // size of the fit's vector
+    Evaluation& ev;  // its probabilities: each cell writes those of its own display conditions
+
+    void run(const Cell* first, const Cell* last, Part& part) const;
+};
+
+void CellEvaluation::run(const Cell* first, const Cell* last, Part& part) const {
     const Layout L(cells.positions, kmax);
     const int N = L.size();
     const bool labelled = cells.condition_labels.size() > 1 || !cells.condition_labels[0].empty();
-
-    // Display conditions sharing a display and a processing time: one cell.
-    std::map<std::pair<int, double>, std::vector<int>> groups;
-    for (int c : members) {
-        const DisplayCondition& cond = cells.display_conditions[c];
-        const double s = cond.exposure + (cond.masked ? 0.0 : p.mu) - p.t0;
-        groups[{cond.display, s}].push_back(c);
-    }
+    if (want_gradient) part.gradient.assign(M, 0.0);
+    if (want_information) part.information.assign(static_cast<std::size_t>(M) * M, 0.0);
+    ScaledSums gradient_sums(part.gradient), information_sums(part.information);
 
     // Per display: its rates and the sums of their weights.
     struct DisplayState {
@@ -442,30 +494,50 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
         double S = 0, WD = 0;
         bool ready = false;
     };
-    std::vector<DisplayState> state(cells.displays.size());
 
     std::vector<double> g(N, 0.0);
     std::vector<int> nonzero;
-    std::vector<tReportTerms> per_outcome;
-    std::vector<tReportNeed> need;
-    std::vector<char> needed, observed;
-    int current_display = -1;
-    std::vector<std::unique_ptr<tQEL>> models;
+    // Per report of a display, kept on each thread from evaluation to
+    // evaluation (with the storage of every report's terms); only the
+    // entries of a cell's reports are written and read.
+    // The rates of each display and the model objects (one per display
+    // size, at one onset spread) too.
+    struct Scratch {
+        std::vector<tReportTerms> per_outcome;
+        std::vector<tReportNeed> need;
+        std::vector<char> needed, observed, held;
+        std::vector<DisplayState> state;
+        std::vector<std::unique_ptr<tQEL>> models;
+    };
+    thread_local Scratch scratch;
+    std::vector<DisplayState>& state = scratch.state;
+    std::vector<std::unique_ptr<tQEL>>& models = scratch.models;
+    if (state.size() < cells.displays.size()) state.resize(cells.displays.size());
+    std::vector<tReportTerms>& per_outcome = scratch.per_outcome;
+    std::vector<tReportNeed>& need = scratch.need;
+    std::vector<char>&needed = scratch.needed, &observed = scratch.observed, &held = scratch.held;
+    int current_display = -1, current_group = -1;
     tQEL* model = nullptr;
-    for (const auto& group : groups) {
+    for (const Cell* cell = first; cell != last; ++cell) {
         qel::check_stop();
-        const int di = group.first.first;
-        const double s = group.first.second;
+        if (cell->group != current_group) {
+            // Another parameter set (or part): its own rates.
+            for (std::size_t i = 0; i < cells.displays.size(); ++i) state[i].ready = false;
+            current_group = cell->group;
+            current_display = -1;
+        }
+        const Parameters& p = *groups[cell->group].p;
+        const std::vector<int>& map_row = *groups[cell->group].map_row;
+        const int top = groups[cell->group].top;
+        const int di = cell->display;
+        const double s = cell->s;
         const Display& d = cells.displays[di];
         DisplayState& st = state[di];
         const int n = d.elements();
-        if (n == 0) {
-            // Nothing shown: the empty report is certain.
-            for (int c : group.second) ev.probability[c].assign(1, 1.0);
-            continue;
-        }
+        if (n == 0) continue;  // nothing shown: the empty report is certain
         if (!st.ready) {
-            st.v = rates(d, p);
+            rates_into(d, p, st.v);
+            st.S = st.WD = 0;
             for (int e = 0; e < n; ++e) {
                 const double w = p.w[d.position[e]];
                 st.S += (d.is_target[e] ? 1.0 : p.alpha) * w;
@@ -476,58 +548,72 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
         if (di != current_display) {
             // One model object per display size, its rates relinked.
             if (models.size() <= static_cast<std::size_t>(n)) models.resize(n + 1);
-            if (!models[n]) models[n] = std::make_unique<tQEL>(n, 1, 1, onset_spread_for_the_core(p.sigma));
+            const double spread = onset_spread_for_the_core(p.sigma);
+            if (!models[n] || models[n]->sigma_t0 != spread) models[n] = std::make_unique<tQEL>(n, 1, 1, spread);
             model = models[n].get();
             for (int e = 0; e < n; ++e) model->link_v_x_i(e, 0, &st.v[e]);
             current_display = di;
         }
-        const int outcomes = d.outcomes();
-        observed.assign(outcomes, 0);
-        for (int c : group.second)
-            for (int o = 0; o < outcomes; ++o)
+        const std::size_t outcomes = static_cast<std::size_t>(d.outcomes());
+        const int o1 = cell->first, o2 = cell->last;
+        if (observed.size() < outcomes) {
+            observed.resize(outcomes);
+            needed.resize(outcomes);
+            held.resize(outcomes);
+            need.resize(outcomes);
+        }
+        std::fill(observed.begin() + o1, observed.begin() + o2, 0);
+        for (int c : cell->members)
+            for (int o = o1; o < o2; ++o)
                 if (cells.display_conditions[c].count[o] > 0) observed[o] = 1;
-        needed.assign(outcomes, 1);
-        if (!all_outcomes) needed = observed;
+        for (int o = o1; o < o2; ++o) needed[o] = all_outcomes ? 1 : observed[o];
+        // A report of more targets than any capacity with probability can
+        // hold has probability 0 exactly (every capacity value that could
+        // give it one has none), so it adds nothing to the value, the
+        // gradient or the information: it is left out.
+        std::fill(held.begin() + o1, held.begin() + o2, 0);
+        if (!every_report && top < static_cast<int>(d.targets.size()))
+            for (int o = o1; o < o2; ++o)
+                if (reported_count(o) > top) held[o] = 1;
         // The core need produce only the derivatives read below, and an outcome
         // of the information alone only the accuracy that leaves the fit's
         // steps and standard errors as they are (INFORMATION_ACCURACY_CANCELLATION
         // in tqel.h); an observed one keeps full relative accuracy.
-        need.assign(outcomes, tReportNeed{});
-        for (int o = 0; o < outcomes; ++o) {
-            need[o].wanted = needed[o] != 0;
+        for (int o = o1; o < o2; ++o) {
+            need[o].wanted = needed[o] != 0 && !held[o];
             need[o].cancellation_limit = want_information && !observed[o] ? INFORMATION_ACCURACY_CANCELLATION
                                                                            : FULL_ACCURACY_CANCELLATION;
         }
         if (!report_distribution(*model, d.targets.data(), static_cast<int>(d.targets.size()), d.distractors.data(),
                                  static_cast<int>(d.distractors.size()), s, p.capacity.data(), kmax, need.data(),
-                                 want_gradient, per_outcome))
+                                 want_gradient, per_outcome, o1, o2))
             throw std::logic_error("the core refused the lists of display " + d.pattern);
 
-        for (int c : group.second) {
+        for (int c : cell->members) {
             const DisplayCondition& cond = cells.display_conditions[c];
-            std::vector<double>& prob = ev.probability[c];
-            prob.assign(outcomes, std::numeric_limits<double>::quiet_NaN());
-            for (int o = 0; o < outcomes; ++o) {
+            std::vector<double>& prob = ev.probability[c];  // sized beforehand, NaN where not needed
+            for (int o = o1; o < o2; ++o) {
                 if (!needed[o]) continue;
                 const tReportTerms& t = per_outcome[o];
-                prob[o] = t.p;
+                const double p_o = held[o] ? 0.0 : t.p;
+                prob[o] = p_o;
                 const double count = cond.count[o];
-                if (!(t.p > 0)) {
+                if (!(p_o > 0)) {
                     if (count > 0) {
-                        if (ev.impossible == 0) {
+                        if (part.impossible == 0) {
                             std::ostringstream m;
                             if (labelled) m << "condition " << cells.condition_labels[cond.condition] << ", ";
                             m << "display " << d.pattern << ", exposure " << cond.exposure << " ms, "
                               << (cond.masked ? "masked" : "unmasked") << ": report " << reported_text(d, o)
                               << " (" << count << (count == 1 ? " trial" : " trials")
-                              << ") has probability " << t.p;
-                            ev.problem = m.str();
+                              << ") has probability " << p_o;
+                            part.problem = m.str();
                         }
-                        ev.impossible += count;
+                        part.impossible += count;
                     }
                     continue;
                 }
-                if (count > 0) ev.value += count * std::log(t.p);
+                if (count > 0) part.value += count * std::log(t.p);
                 if (!want_gradient) continue;
                 if (count == 0 && !want_information) continue;
 
@@ -564,7 +650,7 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
                 if (largest == 0) continue;
                 if (count > 0) {
                     const double f = gradient_sums.factor(count, t.p, largest);
-                    for (int i : nonzero) ev.gradient[map_row[i]] += f * g[i];
+                    for (int i : nonzero) part.gradient[map_row[i]] += f * g[i];
                 }
                 if (want_information && cond.n > 0) {
                     // The upper triangle of the fit's information; mirrored at the end.
@@ -576,19 +662,86 @@ void GroupEvaluation::run(const std::vector<int>& members) const {
                             const int j = nonzero[b], mj = map_row[j];
                             const std::size_t at = mi <= mj ? static_cast<std::size_t>(mi) * M + mj
                                                             : static_cast<std::size_t>(mj) * M + mi;
-                            ev.information[at] += fi * g[j];
+                            part.information[at] += fi * g[j];
                         }
                     }
                 }
             }
         }
     }
+    part.gradient_scale = gradient_sums.scale();
+    part.information_scale = information_sums.scale();
+}
+
+// Evaluations of less work than this (a cell's work: 2^elements) run as
+// one part; larger ones are split into parts of equal work, about kParts
+// of them but none of less work than kLeastPart (each part has its own
+// rates, model objects and sums to start), a large cell's reports among
+// several (each piece at least
+// kPieceReports of them, since every piece takes the kernels its reports
+// reach), whatever the number of threads: the parts and the order in
+// which their sums are added are the same on one thread as on many.
+constexpr double kPartWork = 8192;
+constexpr double kParts = 64;
+constexpr double kLeastPart = 1024;
+
+// The work of one part.
+double part_work(double total) { return std::max(total / kParts, kLeastPart); }
+constexpr int kPieceReports = 256;
+
+// A cell's work counts the reports it evaluates: those of at most `top`
+// targets.
+double work_of(const Cells& c, const Cell& cell, int top) {
+    const Display& d = c.displays[cell.display];
+    int evaluated = cell.last - cell.first;
+    if (top < static_cast<int>(d.targets.size()))
+        for (int o = cell.first; o < cell.last; ++o) evaluated -= reported_count(o) > top;
+    return std::ldexp(1.0, d.elements()) * evaluated / d.outcomes();
+}
+
+// The cells split where one is more than a part's work.
+std::vector<Cell> split_cells(const Cells& c, const std::vector<Group>& groups, std::vector<Cell> cells) {
+    double total = 0;
+    for (const Cell& cell : cells) total += work_of(c, cell, groups[cell.group].top);
+    if (total < kPartWork) return cells;
+    const double part = part_work(total);
+    std::vector<Cell> out;
+    for (Cell& cell : cells) {
+        const int outcomes = cell.last - cell.first;
+        const int most = std::max(1, outcomes / kPieceReports);
+        const int pieces =
+            static_cast<int>(std::min<double>(most, std::ceil(work_of(c, cell, groups[cell.group].top) / part)));
+        for (int i = 0; i < pieces; ++i) {
+            Cell piece = cell;
+            piece.first = cell.first + static_cast<int>(static_cast<long long>(outcomes) * i / pieces);
+            piece.last = cell.first + static_cast<int>(static_cast<long long>(outcomes) * (i + 1) / pieces);
+            out.push_back(std::move(piece));
+        }
+    }
+    return out;
+}
+
+// Where each part begins in `cells` (and, last, where the last ends).
+std::vector<std::size_t> part_bounds(const Cells& c, const std::vector<Group>& groups, const std::vector<Cell>& cells) {
+    std::vector<double> work(cells.size());
+    double total = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) total += work[i] = work_of(c, cells[i], groups[cells[i].group].top);
+    std::vector<std::size_t> bounds{0};
+    if (total >= kPartWork) {
+        double done = 0;
+        for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+            done += work[i];
+            if (done >= part_work(total) * static_cast<double>(bounds.size())) bounds.push_back(i + 1);
+        }
+    }
+    bounds.push_back(cells.size());
+    return bounds;
 }
 
 }  // namespace
 
 Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const ConditionMap& map, int kmax,
-                    Need need, bool all_outcomes) {
+                    Need need, bool all_outcomes, int threads, bool every_report) {
     const std::size_t conditions = cells.condition_labels.size();
     if (p.size() != conditions || map.index.size() != conditions)
         throw std::logic_error("evaluate: one parameter set and map row per experimental condition");
@@ -621,18 +774,64 @@ Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const 
         }
         group_of[c] = g;
     }
-    std::vector<std::vector<int>> members(leaders.size());
-    for (std::size_t dc = 0; dc < cells.display_conditions.size(); ++dc)
-        members[group_of[cells.display_conditions[dc].condition]].push_back(static_cast<int>(dc));
-
-    ScaledSums gradient_sums(ev.gradient), information_sums(ev.information);
+    std::vector<Group> groups(leaders.size());
+    ev.capacity_evaluated = -1;
     for (std::size_t g = 0; g < leaders.size(); ++g) {
-        const GroupEvaluation group{cells,         p[leaders[g]],    map.index[leaders[g]], kmax, want_gradient,
-                                    want_information, all_outcomes, M, ev,   gradient_sums, information_sums};
-        group.run(members[g]);
+        groups[g].p = &p[leaders[g]];
+        groups[g].map_row = &map.index[leaders[g]];
+        for (int k = 0; k <= kmax; ++k)
+            if (p[leaders[g]].capacity[k] > 0) groups[g].top = k;
+        if (every_report) groups[g].top = kmax;
+        ev.capacity_evaluated = std::max(ev.capacity_evaluated, groups[g].top);
     }
-    gradient_sums.finish();
-    information_sums.finish();
+
+    // The cells of each group, display by display and processing time by
+    // processing time.
+    std::vector<Cell> cell_list;
+    {
+        std::vector<std::map<std::pair<int, double>, std::vector<int>>> by_group(leaders.size());
+        for (std::size_t dc = 0; dc < cells.display_conditions.size(); ++dc) {
+            const DisplayCondition& cond = cells.display_conditions[dc];
+            const int g = group_of[cond.condition];
+            const Parameters& q = p[leaders[g]];
+            const double s = cond.exposure + (cond.masked ? 0.0 : q.mu) - q.t0;
+            by_group[g][{cond.display, s}].push_back(static_cast<int>(dc));
+        }
+        for (std::size_t g = 0; g < by_group.size(); ++g)
+            for (auto& entry : by_group[g]) {
+                Cell c;
+                c.group = static_cast<int>(g);
+                c.display = entry.first.first;
+                c.s = entry.first.second;
+                c.members = std::move(entry.second);
+                c.last = cells.displays[c.display].outcomes();
+                cell_list.push_back(std::move(c));
+            }
+    }
+    cell_list = split_cells(cells, groups, std::move(cell_list));
+    for (std::size_t dc = 0; dc < cells.display_conditions.size(); ++dc) {
+        const Display& d = cells.displays[cells.display_conditions[dc].display];
+        // Nothing shown: the empty report is certain.
+        if (d.elements() == 0)
+            ev.probability[dc].assign(1, 1.0);
+        else
+            ev.probability[dc].assign(d.outcomes(), std::numeric_limits<double>::quiet_NaN());
+    }
+
+    const CellEvaluation run{cells,         groups, kmax, want_gradient, want_information, all_outcomes,
+                             every_report, M,      ev};
+    const std::vector<std::size_t> bounds = part_bounds(cells, groups, cell_list);
+    std::vector<Part> parts(bounds.size() - 1);
+    run_tasks(parts.size(), std::max(threads, 1), [&](std::size_t i) {
+        run.run(cell_list.data() + bounds[i], cell_list.data() + bounds[i + 1], parts[i]);
+    });
+    for (const Part& part : parts) {
+        ev.value += part.value;
+        if (ev.impossible == 0 && part.impossible > 0) ev.problem = part.problem;
+        ev.impossible += part.impossible;
+    }
+    if (want_gradient) add_parts(parts, &Part::gradient, &Part::gradient_scale, ev.gradient);
+    if (want_information) add_parts(parts, &Part::information, &Part::information_scale, ev.information);
     if (want_information)
         for (int i = 0; i < M; ++i)
             for (int j = 0; j < i; ++j)
@@ -644,10 +843,12 @@ Evaluation evaluate(const Cells& cells, const std::vector<Parameters>& p, const 
     return ev;
 }
 
-Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes) {
+Evaluation evaluate(const Cells& cells, const Parameters& p, int kmax, Need need, bool all_outcomes, int threads,
+                    bool every_report) {
     const int conditions = static_cast<int>(cells.condition_labels.size());
     return evaluate(cells, std::vector<Parameters>(conditions, p),
-                    ConditionMap::shared(conditions, Layout(cells.positions, kmax).size()), kmax, need, all_outcomes);
+                    ConditionMap::shared(conditions, Layout(cells.positions, kmax).size()), kmax, need, all_outcomes,
+                    threads, every_report);
 }
 
 }  // namespace detail
@@ -705,6 +906,18 @@ LogLikelihood log_likelihood(const Trials& trials, const ConditionParameters& p,
     for (int at : detail::label_positions(cells, p.labels)) map.index.push_back(all.index[at]);
     return log_likelihood_of(detail::evaluate(cells, by_cell, map, kmax,
                                               derivatives ? detail::Need::information : detail::Need::value));
+}
+
+int capacity_evaluated(const FitResult& fit) {
+    if (!fit.ok) return -1;
+    int top = -1;
+    auto largest = [&](const Parameters& p) {
+        for (std::size_t k = 0; k < p.capacity.size(); ++k)
+            if (p.capacity[k] > 0) top = std::max(top, static_cast<int>(k));
+    };
+    largest(fit.estimates);
+    for (const Parameters& p : fit.by_condition.values) largest(p);
+    return top;
 }
 
 }  // namespace qelfit

@@ -121,7 +121,8 @@ struct FitOptions {
     unsigned seed = 1;
     int max_iterations = 200;
     double tolerance = 1e-8;    // on the change of the log-likelihood
-    int threads = 0;            // participants fitted at once; 0: hardware threads
+    int threads = 0;            // participants fitted at once, the rest of them sharing a participant's
+                                // likelihood evaluations when participants are fewer; 0: hardware threads
     // Fewer trials per free parameter than this: a warning (a finite number,
     // 0 or more; 0: never).
     double min_trials_per_parameter = 10;
@@ -395,6 +396,11 @@ std::vector<ModelComparison> compare_models(const std::vector<FitResult>& fits,
                                             const std::vector<std::string>& labels);
 // The comparison as a short text table, one model a line.
 std::string comparison_table(const std::vector<ModelComparison>& rows);
+// The capacities a fit's final evaluation took: 0 to the largest capacity
+// with probability at the estimates (in any condition). The reports of
+// more targets have probability 0 there and were left out. -1 for a failed
+// fit.
+int capacity_evaluated(const FitResult& fit);
 // One fit as a text table: estimate, standard error, and a note on fixed
 // estimates, those the trials could not inform (not_estimated) and those
 // at a bound; then the log-likelihood, AIC and BIC.

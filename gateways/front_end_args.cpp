@@ -1119,8 +1119,8 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                   {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "warnings", "ci", "summary",
-                   "trials_digest", "not_estimated", "options"});
+                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
+                   "warnings", "ci", "summary", "trials_digest", "not_estimated", "options"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1142,6 +1142,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "capacity_profile", column(f.capacity_profile));
         s.set(i, "capacity_K", number(f.capacity_K >= 0 ? f.capacity_K : std::nan("")));
         s.set(i, "capacity_K_set", column(std::vector<double>(f.capacity_K_set.begin(), f.capacity_K_set.end())));
+        s.set(i, "capacity_evaluated", number(qelfit::capacity_evaluated(f)));
         if (!f.ok) {
             const double nan = std::nan("");
             for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance",

@@ -92,7 +92,10 @@
 %                      (default 1).
 %     'seed'           seed of the jitter, 0 .. 4294967295 (default 1).
 %     'threads'        participants fitted at once (default 0: one per
-%                      hardware thread). Results do not depend on it.
+%                      hardware thread); with fewer participants than
+%                      threads, the threads left over share each
+%                      participant's likelihood evaluations. Results do
+%                      not depend on it.
 %     'max_iterations' most second-order steps (default 200).
 %     'tolerance'      convergence tolerance on the change of the
 %                      log-likelihood (default 1e-8).
@@ -180,6 +183,10 @@
 %     aic, bic       -2 loglik + 2 n_free and -2 loglik + n_free log(n_trials).
 %     iterations     steps taken.
 %     converged      true when the fit met the tolerance.
+%     capacity_evaluated  the largest capacity with probability at the
+%                    estimates: the final evaluation took the capacities
+%                    0 to it and left out the reports of more targets,
+%                    which have probability 0 (-1 for a failed fit).
 %     warnings       K-by-1 cell array of sentences, {} for a clean fit:
 %                    "the fit stopped at max_iterations (200) before
 %                    converging" (or "the fit did not converge: <why>"),

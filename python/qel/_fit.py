@@ -434,6 +434,11 @@ class FitResult:
     log_likelihood, aic, bic : float
     n_free, n_trials, iterations : int
     converged : bool
+    capacity_evaluated : int
+        The largest capacity with probability at the estimates: the fit's
+        final evaluation took the capacities 0 to it and left out the
+        reports of more targets, which have probability 0 (-1 for a failed
+        fit).
     trials_digest : str
         The identity of the participant's trials (24 hex digits, the same
         whatever their order and in every host); the tests and comparisons
@@ -461,6 +466,7 @@ class FitResult:
         self.n_trials: int = result.n_trials
         self.iterations: int = result.iterations
         self.converged: bool = result.converged
+        self.capacity_evaluated: int = result.capacity_evaluated
         self.conditions: list[str] = list(result.conditions)
         self.per_condition: list[str] = list(result.per_condition)
         self.capacity_model: str = result.capacity_model
@@ -1095,7 +1101,10 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     seed : int, default 1
         Seed of the jittered starts, a whole number from 0 to 4294967295.
     threads : int, default 0
-        Participants fitted at once; 0 uses every hardware thread.
+        Participants fitted at once; 0 uses every hardware thread. With
+        fewer participants than threads, the threads left over share each
+        participant's likelihood evaluations. The results do not depend on
+        it.
     max_iterations : int, default 200
     tolerance : float, default 1e-8
         Convergence tolerance on the change of the log-likelihood.

@@ -510,6 +510,8 @@ void bind_fit(py::module_& m) {
         .def_readonly("bic", &qelfit::FitResult::bic)
         .def_readonly("iterations", &qelfit::FitResult::iterations)
         .def_readonly("converged", &qelfit::FitResult::converged)
+        .def_property_readonly("capacity_evaluated",
+                               [](const qelfit::FitResult& f) { return qelfit::capacity_evaluated(f); })
         .def_readonly("trials_digest", &qelfit::FitResult::trials_digest)
         .def_readonly("not_estimated", &qelfit::FitResult::not_estimated)
         .def_readonly("options", &qelfit::FitResult::options)

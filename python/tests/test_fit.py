@@ -41,6 +41,9 @@ def test_fits_are_the_host_front_ends(reference):
             assert same_number(a, b), (name, a, b)
         for a, b in ((f.log_likelihood, r["log_likelihood"]), (f.aic, r["aic"]), (f.bic, r["bic"])):
             assert same_number(a, b)
+        # The capacities evaluated: up to the largest with probability.
+        held = [int(n[2:].split("[")[0]) for n, e in zip(r["names"], r["estimate"]) if n.startswith("pK") and e]
+        assert f.capacity_evaluated == (max(held) if r["ok"] else -1)
 
 
 def test_the_fit_table_is_current():

@@ -13,6 +13,7 @@
 
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -295,4 +296,145 @@ TEST(LogLikelihood, AProbabilityBelowTheNormalDoubles) {
     EXPECT_TRUE(std::isfinite(ll.value));
     for (double x : ll.gradient) EXPECT_FALSE(std::isnan(x));
     for (double x : ll.information) EXPECT_FALSE(std::isnan(x));
+}
+
+namespace {
+
+// Bit for bit: every entry of the two evaluations the same double.
+void expect_same_bits(const detail::Evaluation& a, const detail::Evaluation& b, const std::string& what) {
+    EXPECT_EQ(std::memcmp(&a.value, &b.value, sizeof(double)), 0) << what << ": " << a.value << " " << b.value;
+    ASSERT_EQ(a.gradient.size(), b.gradient.size()) << what;
+    ASSERT_EQ(a.information.size(), b.information.size()) << what;
+    for (std::size_t i = 0; i < a.gradient.size(); ++i)
+        EXPECT_EQ(std::memcmp(&a.gradient[i], &b.gradient[i], sizeof(double)), 0) << what << ": gradient " << i;
+    for (std::size_t i = 0; i < a.information.size(); ++i)
+        EXPECT_EQ(std::memcmp(&a.information[i], &b.information[i], sizeof(double)), 0) << what << ": information " << i;
+    EXPECT_EQ(a.impossible, b.impossible) << what;
+    EXPECT_EQ(a.problem, b.problem) << what;
+    ASSERT_EQ(a.probability.size(), b.probability.size()) << what;
+    for (std::size_t c = 0; c < a.probability.size(); ++c)
+        for (std::size_t o = 0; o < a.probability[c].size(); ++o)
+            if (!(std::isnan(a.probability[c][o]) && std::isnan(b.probability[c][o]))) {
+                EXPECT_EQ(a.probability[c][o], b.probability[c][o]) << what << ": condition " << c << " outcome " << o;
+            }
+}
+
+// Capacity probabilities 0 above `top` (the rest as the fixture's).
+Parameters capacity_up_to(Parameters p, int top) {
+    double s = 0;
+    for (std::size_t k = 0; k < p.capacity.size(); ++k) s += p.capacity[k] = static_cast<int>(k) <= top ? p.capacity[k] : 0;
+    for (double& q : p.capacity) q /= s;
+    return p;
+}
+
+}  // namespace
+
+// Reports of more targets than any capacity with probability can hold have
+// probability 0: leaving them out changes no bit of the value, gradient,
+// information or probabilities (whole and partial report, fixed and
+// Gaussian onset, masked and unmasked, impossible trials included), and a
+// capacity probability that leaves 0 brings its reports back.
+TEST(LogLikelihood, ReportsNoCapacityCanHoldAreLeftOutExactly) {
+    struct Case {
+        std::vector<std::string> displays;
+        int top;
+        double sigma;
+        bool scrambled;  // reports of any size: some impossible under `top`
+    };
+    const Case cases[] = {{{"TTTTTT"}, 2, 8, false},
+                          {{"TTTTTT"}, 3, 0, false},
+                          {{"TDTDTD", "DTDTDT", "TTTD.."}, 1, 8, false},
+                          {{"TTTTTT", "TDTDTD"}, 2, 8, true},
+                          {{"TTTTTT"}, 0, 8, false}};
+    for (const Case& c : cases) {
+        const int kmax = 6;
+        Parameters p = capacity_up_to(fittest::parameters(6, kmax), c.top);
+        p.sigma = c.sigma;
+        Trials t = fittest::design(c.displays, {10, 40, 120}, 4, true);
+        if (c.scrambled)
+            fittest::scramble_reports(t, 11);
+        else
+            t = qelfit::simulate(t, p, 5);
+        const detail::Cells cells = detail::make_cells(t);
+        const std::string what = c.displays[0] + " up to " + std::to_string(c.top);
+        for (detail::Need need : {detail::Need::value, detail::Need::gradient, detail::Need::information}) {
+            const detail::Evaluation left_out = detail::evaluate(cells, p, kmax, need, true);
+            const detail::Evaluation every = detail::evaluate(cells, p, kmax, need, true, 1, true);
+            expect_same_bits(left_out, every, what);
+            EXPECT_EQ(left_out.capacity_evaluated, c.top) << what;
+            EXPECT_EQ(c.scrambled, left_out.impossible > 0) << what;
+        }
+        // One capacity value above `top` given a little probability: its
+        // reports are evaluated again, with the probability they now have.
+        Parameters q = p;
+        q.capacity[c.top + 1] = 1e-3;
+        for (double& x : q.capacity) x /= 1 + 1e-3;
+        const detail::Evaluation back = detail::evaluate(cells, q, kmax, detail::Need::information, true);
+        expect_same_bits(back, detail::evaluate(cells, q, kmax, detail::Need::information, true, 1, true), what);
+        EXPECT_EQ(back.capacity_evaluated, c.top + 1) << what;
+        // The first display at its longest exposure, masked.
+        std::size_t longest = 0;
+        for (std::size_t dc = 0; dc < cells.display_conditions.size(); ++dc)
+            if (cells.display_conditions[dc].display == 0 && cells.display_conditions[dc].masked &&
+                cells.display_conditions[dc].exposure > cells.display_conditions[longest].exposure)
+                longest = dc;
+        const std::vector<double>& prob = back.probability[longest];
+        int reports_of_more = 0, beyond = 0;  // reports of top + 1 targets with probability, of more
+        for (std::size_t o = 0; o < prob.size(); ++o) {
+            const int size = __builtin_popcount(static_cast<unsigned>(o));
+            if (size == c.top + 1 && prob[o] > 0) ++reports_of_more;
+            if (size > c.top + 1 && prob[o] != 0) ++beyond;
+        }
+        EXPECT_GT(reports_of_more, 0) << what;
+        EXPECT_EQ(beyond, 0) << what;
+    }
+}
+
+// The fit says which capacities its final evaluation took: up to the
+// largest with probability at the estimates.
+TEST(LogLikelihood, FitReportsTheCapacitiesEvaluated) {
+    const Parameters truth = capacity_up_to(fittest::parameters(6, 6), 2);
+    const Trials t = qelfit::simulate(fittest::design({"TTTTTT"}, {10, 30, 80, 200}, 40, true), truth, 3);
+    qelfit::FitOptions o;
+    o.threads = 1;
+    const qelfit::FitResult f = qelfit::fit(t, o);
+    ASSERT_TRUE(f.ok) << f.message;
+    int top = -1;
+    for (std::size_t k = 0; k < f.estimates.capacity.size(); ++k)
+        if (f.estimates.capacity[k] > 0) top = static_cast<int>(k);
+    EXPECT_EQ(qelfit::capacity_evaluated(f), top);
+    EXPECT_LT(top, 6);  // the capacities above were held at 0 and left out
+    qelfit::FitResult failed;
+    EXPECT_EQ(qelfit::capacity_evaluated(failed), -1);
+}
+
+// Cells evaluated in parts on several threads: the same bits as on one,
+// for the evaluation and for a fit.
+TEST(LogLikelihood, CellsOnThreadsGiveTheBitsOfOneThread) {
+    const Parameters p = fittest::parameters(10, 10);
+    const Trials t = qelfit::simulate(fittest::design({"TTTTTTTTTT"}, {10, 50, 100, 200}, 3, true), p, 9);
+    const detail::Cells cells = detail::make_cells(t);
+    const detail::Evaluation one = detail::evaluate(cells, p, 10, detail::Need::information);
+    for (int threads : {2, 5})
+        expect_same_bits(one, detail::evaluate(cells, p, 10, detail::Need::information, false, threads),
+                         std::to_string(threads) + " threads");
+
+    const Parameters q = fittest::parameters(8, 8);
+    const Trials u = qelfit::simulate(
+        fittest::design({"TDTDTDTD", "DTDTDTDT"}, {10, 20, 35, 50, 75, 100, 150, 200}, 3, true), q, 4);
+    qelfit::FitOptions o;
+    o.threads = 1;
+    const qelfit::FitResult serial = qelfit::fit(u, o);
+    o.threads = 4;
+    const qelfit::FitResult parallel = qelfit::fit(u, o);
+    ASSERT_TRUE(serial.ok && parallel.ok);
+    EXPECT_EQ(serial.iterations, parallel.iterations);
+    EXPECT_EQ(std::memcmp(&serial.log_likelihood, &parallel.log_likelihood, sizeof(double)), 0);
+    ASSERT_EQ(serial.estimate.size(), parallel.estimate.size());
+    EXPECT_EQ(std::memcmp(serial.estimate.data(), parallel.estimate.data(), serial.estimate.size() * sizeof(double)), 0);
+    ASSERT_EQ(serial.standard_error.size(), parallel.standard_error.size());
+    for (std::size_t i = 0; i < serial.standard_error.size(); ++i)
+        if (!std::isnan(serial.standard_error[i])) {
+            EXPECT_EQ(serial.standard_error[i], parallel.standard_error[i]);
+        }
 }

@@ -113,6 +113,7 @@ void expect_fit(const mxArray* s, size_t i, const qelfit::FitResult& f) {
     EXPECT_EQ(scalar_field(s, i, "bic"), f.bic);
     EXPECT_EQ(scalar_field(s, i, "iterations"), f.iterations);
     EXPECT_EQ(scalar_field(s, i, "converged"), f.converged ? 1.0 : 0.0);
+    EXPECT_EQ(scalar_field(s, i, "capacity_evaluated"), qelfit::capacity_evaluated(f));
     EXPECT_EQ(host::text_of(host::field(s, "summary", i)), qelfit::summary(f));
     // The named structs hold the same numbers by parameter.
     const qelfit::Parameters& e = f.estimates;
@@ -152,8 +153,8 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
                                         "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
                                         "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
                                         "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
-                                        "bic", "iterations", "converged", "warnings", "ci", "summary",
-                                        "trials_digest", "not_estimated", "options"}));
+                                        "bic", "iterations", "converged", "capacity_evaluated", "warnings", "ci",
+                                        "summary", "trials_digest", "not_estimated", "options"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
         expect_fit(s, i, expected[i]);

@@ -51,8 +51,9 @@ qel_fit(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL,
   \item{seed}{Seed of the jittered starts.}
   \item{max_iterations}{Most iterations of the search.}
   \item{tolerance}{Convergence tolerance on the change of the log-likelihood.}
-  \item{threads}{Participants fitted at once; 0 uses every hardware thread. The results do not
-    depend on it.}
+  \item{threads}{Participants fitted at once; 0 uses every hardware thread. With fewer participants
+    than threads, the threads left over share each participant's likelihood evaluations. The results
+    do not depend on it.}
   \item{progress}{\code{TRUE}: a fit that runs longer than 3 s writes a line every 2 s to the console's
     error stream (\dQuote{qel_fit: participant s01: iteration 12, log L -812.40}; \dQuote{qel_fit: 12 of
     20 participants fitted, 31 s}).}
@@ -88,7 +89,9 @@ For one participant an object of class \code{"qel_fit"}, a list with (among othe
 \code{meanK[label]} per condition), \code{parameters} and \code{by_condition} (the estimates as model
 parameters), \code{capacity_model}, \code{capacity_profile}, \code{capacity_K}, \code{capacity_K_set},
 \code{log_likelihood}, \code{n_free}, \code{n_trials}, \code{aic}, \code{bic}, \code{iterations},
-\code{converged}, \code{warnings} (plain sentences: stopped before converging, a singular information,
+\code{converged}, \code{capacity_evaluated} (the largest capacity with probability at the estimates: the
+final evaluation took the capacities 0 to it and left out the reports of more targets, which have
+probability 0; -1 for a failed fit), \code{warnings} (plain sentences: stopped before converging, a singular information,
 few trials per free parameter in the fit or in a condition, ended at its start values, a parameter the
 trials do not inform, such as a C that ran to 0, at its bound with no standard error),
 \code{trials_digest} (the identity of the participant's trials, the same in every host: comparisons

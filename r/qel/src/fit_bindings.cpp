@@ -331,6 +331,7 @@ List fit_list(const qelfit::FitResult& f) {
     out["bic"] = f.bic;
     out["iterations"] = f.iterations;
     out["converged"] = f.converged;
+    out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
     out["warnings"] = Rcpp::wrap(f.warnings);
     out["trials_digest"] = f.trials_digest;
     out["not_estimated"] = Rcpp::wrap(f.not_estimated);

@@ -30,6 +30,11 @@ test_that("fits are the host front end's, option by option", {
       # AIC and BIC through logLik are the fit's own.
       expect_true(same_number(AIC(f), r$aic))
       expect_true(same_number(BIC(f), r$bic))
+      # The capacities evaluated: up to the largest with probability.
+      names <- unlist(r$names)
+      estimate <- vapply(r$estimate, function(e) if (is.null(e)) NA_real_ else e, 0)
+      k <- as.integer(sub("\\[.*", "", sub("^pK", "", names[startsWith(names, "pK") & estimate > 0])))
+      expect_identical(f$capacity_evaluated, if (r$ok) max(k) else -1L, label = label)
     }
   }
 })
