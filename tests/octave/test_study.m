@@ -43,7 +43,7 @@ catch err
 end
 
 curve = qelpowercurve(design, p, 'participants', [2 10], 'studies', 60, 'seed', 2, models{:}, 'target', 0.3);
-failures{end + 1} = expect(isequal(size(curve.power), [2 2]) && all(curve.power(2, :) > curve.power(1, :) + 0.15), ...
+failures{end + 1} = expect(isequal(size(curve.power), [2 3]) && all(curve.power(2, :) > curve.power(1, :) + 0.15), ...
                            'power does not rise: %s', mat2str(curve.power, 3));
 for t = 1:2
     reach = curve.sizes(find(curve.power(:, t) >= 0.3, 1));
