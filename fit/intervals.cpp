@@ -359,6 +359,13 @@ bool at_zero_bound(const FitResult& fit, std::size_t i) {
     return fit.estimate[i] < 1e-3;
 }
 
+// Whether entry i is t0 held at an exposure (a fixed onset whose reports
+// there forbid a later one).
+bool onset_at_an_exposure(const FitResult& fit, std::size_t i) {
+    return i < fit.at_bound.size() && fit.at_bound[i] && fit.is_free[i] &&
+           fit.names[i].substr(0, fit.names[i].find('[')) == "t0";
+}
+
 }  // namespace
 
 ConfidenceIntervals confidence_intervals(const FitResult& fit, double level) {
@@ -432,6 +439,11 @@ ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const 
     for (std::size_t i = 0; i < fit.names.size(); ++i) {
         if (at_zero_bound(fit, i)) {
             ci.lower[i] = 0;
+            ends.push_back(2 * i + 1);
+        } else if (onset_at_an_exposure(fit, i)) {
+            // A fixed onset held where an exposure's reports forbid a
+            // later one: beyond it the refits spread the onset (sigma).
+            ends.push_back(2 * i);
             ends.push_back(2 * i + 1);
         } else if (has_interval(fit, i) && profiled_by_default(fit, i)) {
             ends.push_back(2 * i);

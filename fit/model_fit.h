@@ -432,18 +432,22 @@ ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit
                                       const std::vector<std::string>& names, double level = 0.95);
 
 // The default intervals at `level`, as every host gives them (summary,
-// conf_int, confint), chosen by their coverage in simulated data sets:
-// profile-likelihood intervals for C, t0 and sigma (those on the fit's
-// scale cover too rarely where the onset is poorly determined), the
-// intervals on the fit's scale (confidence_intervals) for the others, and
-// for an estimate at 0 (sigma, mu or alpha, a weight or capacity
-// probability) the one-sided [0, upper], upper where 2 (LL max - LL
-// profile) reaches the square of the normal point at `level` (the mixture
-// 1/2 chi2(0) + 1/2 chi2(1) at the bound). NaN for fixed parameters and
-// those run off towards infinity. After the parameters, by name, come the
-// mean capacities (mean_capacity_names): their normal interval inside
-// 0..kmax. The refits as in profile_intervals, the
-// ends on `options.threads` threads; `method` is "default". Throws as
+// conf_int, confint), chosen by their coverage in simulated data sets
+// (bench/RESULTS.md): profile-likelihood intervals (the ends where
+// 2 (LL max - LL profile) reaches the chi-square(1) point at `level`) for
+// C, t0, sigma and capacity probabilities below 0.2, whose intervals on
+// the fit's scale cover too rarely where the onset is poorly determined
+// or a probability is small; the intervals on the fit's scale
+// (confidence_intervals) for the others, a weight or alpha whose lower end
+// falls below 0.01 reaching 0 when the likelihood at 0 lies within that
+// cut; for an estimate at 0 (sigma, mu or alpha, a weight or capacity
+// probability) [0, upper], upper at that cut; t0 held at an exposure
+// (under a fixed onset) is profiled too, its refits beyond that exposure
+// spreading the onset when sigma is free. NaN for fixed parameters
+// and those run off towards infinity. After the parameters, by name, come
+// the mean capacities (mean_capacity_names): their normal interval inside
+// 0..kmax. The refits as in profile_intervals, the ends on
+// `options.threads` threads; `method` is "default". Throws as
 // profile_intervals does.
 ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
                               double level = 0.95);

@@ -11,15 +11,16 @@
 %
 %   CI = QELCONFINT(FITS, LEVEL, TRIALS, 'NAME', VALUE, ...) gives the
 %   default intervals, chosen by their coverage in simulated data sets
-%   (they hold 93-97% at 95%, where the intervals above give t0 as little
-%   as 90%): profile likelihood for C, t0 and sigma; for an estimate at
-%   0 (sigma, alpha, a weight or a capacity probability) the one-sided
-%   interval [0, upper], upper where the refit lies 1.35 (half the
-%   squared one-sided normal point at LEVEL) below the best log L; for
-%   the others the intervals above, a small weight or capacity
-%   probability reaching 0 when the likelihood there is within that cut;
-%   then the mean capacities (meanK) with their normal interval inside
-%   0..kmax. They cost about as much as 30 to 60 fits of the participant.
+%   (bench/RESULTS.md; the intervals above give t0 as little as 62% at
+%   95% where the onset is poorly determined): profile likelihood for C,
+%   t0, sigma and capacity probabilities below 0.2; for an estimate at 0
+%   (sigma, alpha, a weight or a capacity probability) [0, upper], upper
+%   where the refit lies the profile's cut (1.92 at 95%) below the best
+%   log L; for the others the intervals above, a weight or alpha whose
+%   interval reaches below 0.01 reaching 0 when the likelihood there is
+%   within that cut; then the mean capacities (meanK) with their normal
+%   interval inside 0..kmax. They cost about as much as 40 to 90 fits of
+%   the participant, spread over qelfit's 'threads'.
 %   With 'method', 'profile' they are profile-likelihood intervals
 %   instead: each end is where the fit with the parameter held there (a
 %   weight or capacity probability with the rest of its block sharing

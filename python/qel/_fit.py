@@ -558,13 +558,14 @@ class FitResult:
             One minus the level: 0.05 for 95% intervals.
         method : {"default", "wald", "profile"}, default "default"
             ``"default"``: the intervals chosen by their coverage in
-            simulated data sets: profile likelihood for C, t0 and sigma, the
-            ``"wald"`` interval for the others, and for an estimate at 0
-            (sigma, alpha, a weight or a capacity probability) the one-sided
-            interval [0, upper] by profile likelihood; a small weight or
-            capacity probability whose interval reaches near 0 reaches 0 when
-            the likelihood there is within the cut. Its refits cost about as
-            much as 30 to 60 fits of the participant, spread over the fit's
+            simulated data sets (bench/RESULTS.md): profile likelihood for
+            C, t0, sigma and capacity probabilities below 0.2, the
+            ``"wald"`` interval for the others (a weight or alpha whose
+            interval reaches below 0.01 reaching 0 when the likelihood there
+            is within the cut), and for an estimate at 0 (sigma, alpha, a
+            weight or a capacity probability) [0, upper] by profile
+            likelihood. Its refits cost about as
+            much as 40 to 90 fits of the participant, spread over the fit's
             ``threads``; computed once per level and kept. A fit loaded from
             a file holds no trials: it gives the ``"wald"`` intervals
             (``attrs["method"]`` says which).

@@ -34,10 +34,11 @@ standard errors (\dQuote{fixed} and \dQuote{at bound} noted), the mean capacity,
 AIC, BIC and convergence; \code{coef} the estimates by name, \code{vcov} their covariance (NaN rows and
 columns for fixed estimates and those at a bound); \code{confint} by default the intervals chosen by
 their coverage in simulated data sets (the fitting library's \code{intervals}): profile likelihood for
-C, t0 and sigma, an estimate at 0 one-sided from 0 by profile likelihood, and for the others intervals
-on the scale where each is symmetric (log for alpha and mu, logit for a weight or capacity
-probability) mapped back, a small one reaching 0 when the likelihood there is within the cut; the
-mean capacity (\code{"meanK"}) its normal interval. Their refits cost about 30 to 60 fits of the
+C, t0, sigma and capacity probabilities below 0.2, an estimate at 0 from 0 by profile likelihood, and
+for the others intervals on the scale where each is symmetric (log for alpha and mu, logit for a
+weight or capacity probability) mapped back, a small one reaching 0 when the likelihood there is
+within the cut; the
+mean capacity (\code{"meanK"}) its normal interval. Their refits cost about 40 to 90 fits of the
 participant; a fit loaded from a file holds no trials and gets the \code{"wald"} intervals.
 \code{method = "wald"} gives those on the fit's scale alone, \code{"profile"} profile-likelihood
 intervals for every parameter (both NaN for fixed estimates and those at a bound);
