@@ -29,3 +29,13 @@ if(QEL_BENCH)
   target_link_libraries(qel_fit_digits PRIVATE qelcore qelfit)
   target_compile_definitions(qel_fit_digits PRIVATE "QEL_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 endif()
+
+# The calibration benchmark: coverage of the intervals, sizes of the tests
+# and the fits' maxima on the design classes (bench/calibration.cpp).
+if(QEL_BENCH)
+  find_package(Threads REQUIRED)
+  add_executable(qel_calibration ${CMAKE_SOURCE_DIR}/bench/calibration.cpp)
+  target_include_directories(qel_calibration PRIVATE ${CMAKE_SOURCE_DIR}/tests/fit)
+  target_compile_options(qel_calibration PRIVATE ${QEL_WARNINGS})
+  target_link_libraries(qel_calibration PRIVATE qelcore qelfit Threads::Threads)
+endif()

@@ -105,13 +105,14 @@ std::string fits_of(const FitResult& a, const FitResult& b) {
                                           : "the fits of participants " + a.participant + " and " + b.participant;
 }
 
-// A statistic below 0 by more than the rounding of two sums of log
-// probabilities: the full fit stopped short of its maximum.
+// The rounding of two sums of log probabilities, relative to the larger
+// of 1 and |log L|: a statistic within it of 0 is 0 (two fits that reached
+// the same point, say sigma = 0 in both), one below it means the full fit
+// stopped short of its maximum.
 constexpr double kNegativeStatistic = 1e-6;
 
 std::string negative_note(const FitResult& restricted, const FitResult& full, double statistic) {
-    const double scale = 1 + std::fabs(full.log_likelihood);
-    if (!(statistic < -kNegativeStatistic * scale)) return "";
+    if (!(statistic < 0)) return "";
     return "participant " + full.participant + ": the full fit (log L " + number(full.log_likelihood, "%.2f") +
            ") is worse than the restricted one (" + number(restricted.log_likelihood, "%.2f") +
            "), so it did not reach its maximum; fit it again (more starts) before testing";
@@ -184,11 +185,16 @@ void p_values(LikelihoodRatioTest& t) {
 
 }  // namespace
 
+double likelihood_ratio_statistic(const FitResult& restricted, const FitResult& full) {
+    const double g = 2 * (full.log_likelihood - restricted.log_likelihood);
+    return std::fabs(g) <= kNegativeStatistic * std::max(1.0, std::fabs(full.log_likelihood)) ? 0.0 : g;
+}
+
 LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full) {
     check_pair(restricted, full);
     LikelihoodRatioTest t;
     t.df = full.n_free - restricted.n_free;
-    t.statistic = 2 * (full.log_likelihood - restricted.log_likelihood);
+    t.statistic = likelihood_ratio_statistic(restricted, full);
     null_distribution(restricted, full, t);
     p_values(t);
     t.note = negative_note(restricted, full, t.statistic);
@@ -249,7 +255,7 @@ LikelihoodRatioTest bootstrap_likelihood_ratio_test(const Trials& trials, const 
         const FitResult rs = fit(sim, restricted), fs = fit(sim, full);
         if (!(rs.ok && fs.ok && rs.converged && fs.converged)) continue;
         ++used;
-        if (2 * (fs.log_likelihood - rs.log_likelihood) >= t.statistic) ++as_large;
+        if (likelihood_ratio_statistic(rs, fs) >= t.statistic) ++as_large;
     }
     if (used == 0) throw std::invalid_argument("bootstrap_likelihood_ratio_test: no simulated data set was fitted");
     t.bootstrap_sets = used;

@@ -1106,12 +1106,14 @@ std::string fixed_names(const FitOptions& o) {
     return label_list(names);
 }
 
-Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const std::string& participant) {
+Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const std::string& participant,
+            const Held* held_start = nullptr) {
     Run run;
     Reporter reporter(o);
     const int N = pr.size();
     run.held.at.assign(N, 0);
     run.held.high.assign(N, 0);
+    if (held_start) run.held = *held_start;
     const auto first_start = std::chrono::steady_clock::now();
     Evaluation ev = evaluate_at(pr, p, Need::information);
     // A design whose every evaluation is slow (many elements) says so at once.
@@ -1437,20 +1439,87 @@ void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const F
 
 namespace {
 
-FitResult fit_once(const Trials& trials, const FitOptions& options) {
+// The boundary ridge: an estimate this close to 0 may sit on a ridge
+// that falls towards the boundary, flat as it gets there (the likelihood
+// is even in sigma, so its score vanishes at sigma = 0), where a search
+// stalls short of the maximum at the boundary.
+constexpr double kRidgeTime = 10;          // ms, sigma
+constexpr double kRidgeProbability = 0.02;  // a weight or capacity probability
+constexpr double kRidgeAlpha = 0.02;
+// A rise of the log-likelihood below this is rounding, not a higher maximum.
+constexpr double kHigherMaximum = 1e-9;
+
+// The boundary step, before a run's convergence stands: each estimate on
+// the ridge set to 0 (held there, free to come back) and the search run
+// again from that point; the higher maximum is kept. A boundary search
+// that does not converge leaves the maximum in doubt (`doubt` says so).
+void boundary_step(const Problem& pr, const FitOptions& o, const std::string& participant, Run& best,
+                   std::string& doubt) {
+    for (Kind kind : {Kind::sigma, Kind::weight, Kind::capacity, Kind::alpha})
+        for (const Block& b : pr.blocks) {
+            if (b.kind != kind) continue;
+            const double near = kind == Kind::sigma ? kRidgeTime : kind == Kind::alpha ? kRidgeAlpha : kRidgeProbability;
+            for (std::size_t m = 0; m < b.at.size(); ++m) {
+                if (!active(b, best.held, static_cast<int>(m)) || !(best.x[b.at[m]] < near)) continue;
+                Held held = best.held;
+                for (int t : b.tied[m]) held.at[t] = 1;
+                const std::vector<double> y = at_zero(b, static_cast<int>(m), best.x);
+                if (!std::isfinite(value_at(pr, y))) continue;  // no point of the model (a display's weights all 0)
+                Run r = scoring(pr, y, o, participant, &held);
+                if (!r.ok) continue;
+                if (r.ev.value > best.ev.value + kHigherMaximum * std::max(1.0, std::fabs(best.ev.value))) {
+                    if (!r.converged && doubt.empty())
+                        doubt = "the maximum is in doubt: the search from " + pr.names[b.at[m]] +
+                                " = 0 rose above the first but did not converge";
+                    r.iterations += best.iterations;
+                    best = std::move(r);
+                    if (best.converged) doubt.clear();
+                }
+            }
+        }
+}
+
+// The point of this problem where a nested model's fit is: each
+// condition's parameters from the nested fit, the fixed entries at their
+// values; empty when the nested fit is not a point of this model.
+std::vector<double> nested_point(const Problem& pr, const std::vector<double>& first, const FitResult& nested) {
+    if (!nested.ok || static_cast<int>(nested.estimates.capacity.size()) != pr.kmax + 1) return {};
+    const ConditionParameters cp = condition_parameters(nested);
+    std::vector<double> x = first;
+    const std::vector<std::string>& labels = pr.cells->condition_labels;
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        std::size_t k = 0;
+        while (k < cp.labels.size() && cp.labels[k] != labels[c] && !cp.labels[k].empty()) ++k;
+        if (k == cp.labels.size()) return {};
+        pack(pr, static_cast<int>(c), cp.values[k], x);
+    }
+    for (const Block& b : pr.blocks) {
+        if (b.kind == Kind::mean_capacity) return {};
+        for (std::size_t m = 0; m < b.at.size(); ++m)
+            if (!b.free[m])
+                for (int t : b.tied[m]) x[t] = first[t];
+    }
+    return x;
+}
+
+FitResult fit_once(const Trials& trials, const FitOptions& options, const FitResult* nested = nullptr) {
     const Cells cells = detail::make_cells(trials);
     std::vector<Parameters> fixed;
     std::vector<Freedom> freedom;
     Freedom pooled;
     const Problem pr = make_problem(cells, options, fixed, freedom, pooled);
     const std::vector<double> first = start_point(pr, options, fixed, freedom, pooled);
+    std::vector<double> from_nested;
+    if (nested) from_nested = nested_point(pr, first, *nested);
+    const std::vector<double>* nested_start = from_nested.empty() ? nullptr : &from_nested;
     std::mt19937_64 g(options.seed);
     Run best;
     std::vector<double> best_start;
     std::string failure;
+    const std::string who = trials.participant.empty() ? "1" : trials.participant.front();
     for (int s = 0; s < options.starts; ++s) {
         const std::vector<double> start = s == 0 ? first : jitter(pr, first, g);
-        Run run = scoring(pr, start, options, trials.participant.empty() ? "1" : trials.participant.front());
+        Run run = scoring(pr, start, options, who);
         if (!run.ok) {
             if (failure.empty()) failure = run.message;
             continue;
@@ -1460,6 +1529,29 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
             best_start = start;
         }
     }
+    std::string doubt;
+    if (nested_start) {
+        // The nested model's maximum, a point of this model: the search
+        // from there, held at 0 where the nested fit is, free to leave.
+        Held held;
+        held.at.assign(pr.size(), 0);
+        held.high.assign(pr.size(), 0);
+        for (const Block& b : pr.blocks)
+            if (b.kind == Kind::sigma || b.kind == Kind::mu || b.kind == Kind::alpha || b.simplex())
+                for (std::size_t m = 0; m < b.at.size(); ++m)
+                    if (b.free[m] && (*nested_start)[b.at[m]] == 0)
+                        for (int t : b.tied[m]) held.at[t] = 1;
+        Run run = scoring(pr, *nested_start, options, who, &held);
+        if (run.ok && (!best.ok || run.ev.value > best.ev.value)) {
+            best = std::move(run);
+            best_start = *nested_start;
+        }
+    }
+    // Whether the search moved from its start at all (the boundary step aside).
+    bool unmoved = best.ok && best.x.size() == best_start.size();
+    for (std::size_t i = 0; unmoved && i < best.x.size(); ++i)
+        unmoved = std::fabs(best.x[i] - best_start[i]) <= 1e-12 * std::max(1.0, std::fabs(best_start[i]));
+    if (best.ok && best.converged) boundary_step(pr, options, who, best, doubt);
     FitResult r;
     if (!best.ok) {
         r.ok = false;
@@ -1467,11 +1559,9 @@ FitResult fit_once(const Trials& trials, const FitOptions& options) {
     } else {
         r = result_of(pr, best, trials.size(), options);
         // Unmoved, to the rounding of the coordinates' round trip.
-        bool unmoved = best.x.size() == best_start.size();
-        for (std::size_t i = 0; unmoved && i < best.x.size(); ++i)
-            unmoved = std::fabs(best.x[i] - best_start[i]) <= 1e-12 * std::max(1.0, std::fabs(best_start[i]));
         if (pr.n_free() > 0 && unmoved)
             r.warnings.push_back("the fit ended at its start values: the data may not inform the parameters");
+        if (!doubt.empty()) r.warnings.push_back(doubt);
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     r.capacity_model = options.capacity_model;
@@ -1563,7 +1653,9 @@ void warn_uninformed(FitResult& r) {
 
 }  // namespace
 
-FitResult fit(const Trials& trials, const FitOptions& options) {
+namespace {
+
+FitResult fit_above(const Trials& trials, const FitOptions& options, const FitResult* nested) {
     // The option checks first, on the plain model.
     {
         const Cells cells = detail::make_cells(trials);
@@ -1583,7 +1675,7 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
                     "parameters";
     } else {
         r = options.capacity_model == CapacityModel::one ? fit_one_capacity(trials, options)
-                                                         : fit_once(trials, options);
+                                                         : fit_once(trials, options, nested);
         warn_of_few_trials(r, options);
     }
     r.trials_digest = trials_digest(trials);
@@ -1591,6 +1683,14 @@ FitResult fit(const Trials& trials, const FitOptions& options) {
     if (r.ok) warn_of_few_trials_by_condition(r, trials, options);
     if (r.ok) warn_uninformed(r);
     return r;
+}
+
+}  // namespace
+
+FitResult fit(const Trials& trials, const FitOptions& options) { return fit_above(trials, options, nullptr); }
+
+FitResult fit(const Trials& trials, const FitOptions& options, const FitResult& nested) {
+    return fit_above(trials, options, &nested);
 }
 
 namespace detail {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -129,7 +130,7 @@ double scale_se(const FitResult& fit, std::size_t i, Scale s) {
 // Refits per end of a profile interval, at most, and how close the root
 // of the signed root deviance has to come to the normal point.
 constexpr int kProfileRefits = 12;
-constexpr double kProfileTolerance = 2e-3;
+constexpr double kProfileTolerance = 1e-2;
 // How far from the estimate (on the parameter's scale) an end is looked
 // for before the range's end is taken: a factor of e^12 on the log
 // scale, odds of e^12 past the estimate's, 1000 ms of t0.
@@ -189,6 +190,131 @@ double profile_end(const Trials& trials, const FitOptions& options, const FitRes
     return from_scale(s, u0 + side * tb);
 }
 
+// The first value tried above an estimate at 0 (sigma in ms, a weight,
+// capacity probability or alpha), and the factors of the search upwards.
+constexpr double kFirstAboveTime = 2, kFirstAboveProbability = 0.01;
+constexpr double kAboveGrowth = 4;
+// A lower end on the fit's scale below this (a weight, capacity
+// probability or alpha) is tried at 0.
+constexpr double kNearZero = 0.01;
+
+// The upper end of the one-sided interval [0, upper] of an estimate at 0:
+// where the root deviance reaches z, searched on the log of the value
+// (the root deviance grows like the value for sigma, whose likelihood is
+// even in it, and like its square root for a probability).
+double boundary_end(const Trials& trials, const FitOptions& options, const FitResult& fit, std::size_t i, double z) {
+    const Scale s = scale_of(fit.names[i]);
+    const double top = s == Scale::logit ? 1 : HUGE_VAL;
+    const std::string base = fit.names[i].substr(0, fit.names[i].find('['));
+    double v = base == "sigma" || base == "mu" ? kFirstAboveTime : kFirstAboveProbability;
+    std::vector<double> start = fit.estimate;
+    double v_in = 0, r_in = 0, v_out = kNaN, r_out = kNaN;
+    for (int k = 0; k < kProfileRefits; ++k) {
+        qel::check_stop();
+        const detail::Refit refit = detail::refit_holding(trials, options, static_cast<int>(i), v, start);
+        const double deviance = refit.ok ? 2 * (fit.log_likelihood - refit.log_likelihood) : HUGE_VAL;
+        const double r = std::isfinite(deviance) ? std::sqrt(std::max(0.0, deviance)) : HUGE_VAL;
+        if (std::fabs(r - z) < kProfileTolerance) return v;
+        if (r < z) {
+            v_in = v;
+            r_in = r;
+            if (refit.ok) start = refit.estimate;
+        } else {
+            v_out = v;
+            r_out = r;
+        }
+        if (std::isnan(v_out)) {
+            if (s == Scale::logit) {
+                if (v >= 0.999) return top;
+                v = std::min(1 - (1 - v) / kAboveGrowth, std::max(v * kAboveGrowth, 0.0));
+                v = std::min(v, 0.5 + v / 2);
+            } else {
+                if (v > std::exp(kLogReach) * (base == "alpha" ? 1 : kFirstAboveTime)) return top;
+                v *= r_in > 0 ? std::min(kAboveGrowth, std::max(1.2, 1.05 * z / r_in)) : kAboveGrowth;
+            }
+            continue;
+        }
+        if (v_in <= 0) {
+            v = v_out / kAboveGrowth;  // the bracket's lower end still at 0
+            continue;
+        }
+        // Regula falsi on the log of the value, kept off the bracket's ends.
+        const double a = std::log(v_in), b = std::log(v_out);
+        double t = std::isfinite(r_out) ? a + (b - a) * (z - r_in) / (r_out - r_in) : 0.5 * (a + b);
+        t = std::max(a + 0.1 * (b - a), std::min(b - 0.1 * (b - a), t));
+        v = std::exp(t);
+    }
+    if (std::isnan(v_out)) return v_in > 0 ? v_in : top;
+    return v_in > 0 && std::isfinite(r_out)
+               ? std::exp(std::log(v_in) + (std::log(v_out) - std::log(v_in)) * (z - r_in) / (r_out - r_in))
+               : v_out;
+}
+
+// The fit's own participant's trials among `trials`, and the options of
+// its refits; throws std::invalid_argument (naming `who`) when the trials
+// or options are not the fit's.
+Trials own_trials(const Trials& trials, const FitResult& fit, const FitOptions& options, FitOptions& each,
+                  const std::string& who) {
+    if (!fit.ok) throw std::invalid_argument(who + ": the fit failed (" + fit.message + ")");
+    const std::vector<std::string> ids = participants(trials);
+    if (std::find(ids.begin(), ids.end(), fit.participant) == ids.end())
+        throw std::invalid_argument(who + ": participant " + fit.participant + " of the fit is not in the trials");
+    Trials own = ids.size() == 1 ? trials : trials_of(trials, fit.participant);
+    if (own.size() != fit.n_trials)
+        throw std::invalid_argument(who + ": the fit is of " + std::to_string(fit.n_trials) + " trials, participant " +
+                                    fit.participant + " has " + std::to_string(own.size()) + " in these trials");
+    each = options;
+    each.progress = nullptr;
+    each.starts = 1;
+    if (fit.capacity_model == CapacityModel::one) {
+        // The best K's capacity held, as in the fit that gave the estimates.
+        each.capacity_model = CapacityModel::free;
+        each.capacity = fit.estimates.capacity;
+    }
+    // The options must give the fit's parameters, free where it had them free.
+    std::vector<std::string> names_here;
+    std::vector<char> free_here;
+    detail::layout_of(own, each, names_here, free_here);
+    if (names_here != fit.names)
+        throw std::invalid_argument(who + ": these options give other parameters than the fit's; "
+                                    "give the options the fit was made with");
+    for (std::size_t i = 0; i < fit.names.size() && i < fit.is_free.size(); ++i)
+        if ((free_here[i] != 0) != (fit.is_free[i] != 0))
+            throw std::invalid_argument(who + ": " + fit.names[i] + " is " + (fit.is_free[i] ? "free" : "fixed") +
+                                        " in the fit, " + (free_here[i] ? "free" : "fixed") +
+                                        " with these options; give the options the fit was made with");
+    return own;
+}
+
+// A capacity probability below this is profiled by default: the
+// intervals on the logit scale of small ones cover too rarely.
+constexpr double kSmallProbability = 0.2;
+
+// Whether the default intervals profile a parameter: C, t0 and sigma,
+// whose intervals on the fit's scale cover too rarely where the onset is
+// poorly determined, and small capacity probabilities.
+bool profiled_by_default(const FitResult& fit, std::size_t i) {
+    const std::string base = fit.names[i].substr(0, fit.names[i].find('['));
+    if (base.compare(0, 2, "pK") == 0) return fit.estimate[i] < kSmallProbability;
+    return base == "C" || base == "t0" || base == "sigma";
+}
+
+// Whether an estimate at a bound is at 0 (not run off towards infinity,
+// nor an onset held at an exposure), where a one-sided interval holds.
+bool at_zero_bound(const FitResult& fit, std::size_t i) {
+    if (!(i < fit.at_bound.size() && fit.at_bound[i] && fit.is_free[i])) return false;
+    const std::string base = fit.names[i].substr(0, fit.names[i].find('['));
+    if (base == "t0" || base == "C" || base == "meanK") return false;
+    return fit.estimate[i] < 1e-3;
+}
+
+// Whether entry i is t0 held at an exposure (a fixed onset whose reports
+// there forbid a later one).
+bool onset_at_an_exposure(const FitResult& fit, std::size_t i) {
+    return i < fit.at_bound.size() && fit.at_bound[i] && fit.is_free[i] &&
+           fit.names[i].substr(0, fit.names[i].find('[')) == "t0";
+}
+
 }  // namespace
 
 ConfidenceIntervals confidence_intervals(const FitResult& fit, double level) {
@@ -215,40 +341,8 @@ ConfidenceIntervals confidence_intervals(const FitResult& fit, double level) {
 ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
                                       const std::vector<std::string>& names, double level) {
     const double z = normal_point(level, "profile intervals");
-    if (!fit.ok) throw std::invalid_argument("profile intervals: the fit failed (" + fit.message + ")");
-    // The fit's own participant's trials.
-    const std::vector<std::string> ids = participants(trials);
-    if (std::find(ids.begin(), ids.end(), fit.participant) == ids.end())
-        throw std::invalid_argument("profile intervals: participant " + fit.participant +
-                                    " of the fit is not in the trials");
-    const Trials own = ids.size() == 1 ? trials : trials_of(trials, fit.participant);
-    if (own.size() != fit.n_trials)
-        throw std::invalid_argument("profile intervals: the fit is of " + std::to_string(fit.n_trials) +
-                                    " trials, participant " + fit.participant + " has " +
-                                    std::to_string(own.size()) + " in these trials");
-    FitOptions each = options;
-    each.progress = nullptr;
-    each.starts = 1;
-    if (fit.capacity_model == CapacityModel::one) {
-        // The best K's capacity held, as in the fit that gave the estimates.
-        each.capacity_model = CapacityModel::free;
-        each.capacity = fit.estimates.capacity;
-    }
-    // The options must give the fit's parameters, free where it had them free.
-    {
-        std::vector<std::string> names_here;
-        std::vector<char> free_here;
-        detail::layout_of(own, each, names_here, free_here);
-        if (names_here != fit.names)
-            throw std::invalid_argument("profile intervals: these options give other parameters than the fit's; "
-                                        "give the options the fit was made with");
-        for (std::size_t i = 0; i < fit.names.size() && i < fit.is_free.size(); ++i)
-            if ((free_here[i] != 0) != (fit.is_free[i] != 0))
-                throw std::invalid_argument("profile intervals: " + fit.names[i] + " is " +
-                                            (fit.is_free[i] ? "free" : "fixed") + " in the fit, " +
-                                            (free_here[i] ? "free" : "fixed") +
-                                            " with these options; give the options the fit was made with");
-    }
+    FitOptions each;
+    const Trials own = own_trials(trials, fit, options, each, "profile intervals");
     std::vector<std::size_t> chosen;
     if (names.empty()) {
         for (std::size_t i = 0; i < fit.names.size(); ++i)
@@ -275,6 +369,66 @@ ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit
         const double end = profile_end(own, each, fit, i, side, z);
         (side < 0 ? ci.lower : ci.upper)[k] = end;
     });
+    return ci;
+}
+
+}  // namespace qelfit
+
+namespace qelfit {
+
+ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const FitOptions& options, double level) {
+    const double z = normal_point(level, "confidence intervals");
+    FitOptions each;
+    const Trials own = own_trials(trials, fit, options, each, "confidence intervals");
+    ConfidenceIntervals ci = confidence_intervals(fit, level);
+    ci.method = "default";
+    // At 0: the profile's cut, the lower end at the bound.
+    const double z_one = z;
+    std::vector<std::size_t> ends;  // 2 i + (0 lower, 1 upper); upper alone at 0
+    for (std::size_t i = 0; i < fit.names.size(); ++i) {
+        if (at_zero_bound(fit, i)) {
+            ci.lower[i] = 0;
+            ends.push_back(2 * i + 1);
+        } else if (onset_at_an_exposure(fit, i)) {
+            // A fixed onset held where an exposure's reports forbid a
+            // later one: beyond it the refits spread the onset (sigma).
+            ends.push_back(2 * i);
+            ends.push_back(2 * i + 1);
+        } else if (has_interval(fit, i) && profiled_by_default(fit, i)) {
+            ends.push_back(2 * i);
+            ends.push_back(2 * i + 1);
+        }
+    }
+    // An interval on the fit's scale that reaches close to 0 (a small
+    // weight or capacity probability, alpha) never holds 0 itself: it
+    // reaches 0 when the bound's refit lies within the one-sided cut.
+    for (std::size_t i = 0; i < fit.names.size(); ++i) {
+        const Scale s = scale_of(fit.names[i]);
+        if (at_zero_bound(fit, i) || profiled_by_default(fit, i) || s == Scale::plain) continue;
+        if (ci.lower[i] < kNearZero) ends.push_back(2 * i);
+    }
+    detail::run_tasks(ends.size(), options.threads, [&](std::size_t task) {
+        const std::size_t i = ends[task] / 2;
+        const int side = ends[task] % 2 == 0 ? -1 : 1;
+        if (at_zero_bound(fit, i)) {
+            ci.upper[i] = boundary_end(own, each, fit, i, z_one);
+        } else if (!profiled_by_default(fit, i)) {
+            const detail::Refit refit = detail::refit_holding(own, each, static_cast<int>(i), 0, fit.estimate);
+            if (refit.ok && 2 * (fit.log_likelihood - refit.log_likelihood) <= z_one * z_one) ci.lower[i] = 0;
+        } else {
+            (side < 0 ? ci.lower : ci.upper)[i] = profile_end(own, each, fit, i, side, z);
+        }
+    });
+    // The mean capacities: the normal interval, inside 0..kmax.
+    double kmax = 0;  // the largest k of the fit's pK names
+    for (const std::string& n : fit.names)
+        if (n.compare(0, 2, "pK") == 0) kmax = std::max(kmax, std::atof(n.c_str() + 2));
+    for (std::size_t i = 0; i < fit.mean_capacity_names.size(); ++i) {
+        const double m = fit.mean_capacity[i], se = fit.mean_capacity_se[i];
+        ci.names.push_back(fit.mean_capacity_names[i]);
+        ci.lower.push_back(std::isfinite(se) ? std::max(0.0, m - z * se) : kNaN);
+        ci.upper.push_back(std::isfinite(se) ? std::min(kmax, m + z * se) : kNaN);
+    }
     return ci;
 }
 

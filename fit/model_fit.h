@@ -75,7 +75,12 @@ struct ConditionParameters {
 // Levenberg-Marquardt damping and a parabolic line search, in log C,
 // log-ratio weights and capacity probabilities, log alpha, t0, log sigma,
 // log mu; start values from the data. It has converged when the gain the
-// next undamped step predicts is below `tolerance`. Further starts jitter
+// next undamped step predicts is below `tolerance`, and the boundary step
+// has found nothing higher: each estimate on the ridge towards its bound
+// (sigma below 10 ms, a weight, a capacity probability or alpha below
+// 0.02) is set to 0 and the search run again from there, and the higher
+// maximum kept (a boundary search that rose but did not converge leaves
+// the warning "the maximum is in doubt: ..."). Further starts jitter
 // the first by a factor of about e^0.3 (t0 by 5 ms); the best is kept.
 //
 // Experimental conditions: the parameters named in `per_condition` take one
@@ -241,6 +246,12 @@ struct FitResult {
 // host requested (core/cancellation.h) throws qel::Stopped, from these
 // and every other long call of the library, leaving nothing behind.
 FitResult fit(const Trials& trials, const FitOptions& options);
+// The same fit, reaching at least the maximum of `nested`, a fit of a
+// model nested in this one to the same trials (sigma = 0, C shared by the
+// conditions): the search is run from the nested fit's point of this model
+// as well, and the higher maximum kept; a nested fit that is no point of
+// this model (another capacity range or condition) adds nothing.
+FitResult fit(const Trials& trials, const FitOptions& options, const FitResult& nested);
 // Every participant, fitted in parallel; results in order of first
 // appearance, independent of the thread count. A participant whose fit
 // throws gets ok = false and the message; the others go on.
@@ -316,19 +327,28 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
 // condition): G2 = 2 sum n log(n / (N p)), df = sum over conditions of
 // (outcomes - 1) minus the number of free parameters; the p-value from the
 // chi-square distribution with df degrees of freedom (NaN when df < 1).
+// That distribution is an approximation for many trials per outcome; it
+// does not hold when df reaches the number of trials or more than 20% of
+// the expected counts (N p per outcome of each condition) are below 5:
+// `approximate` is then set, and `note` says why and points to the
+// parametric bootstrap (hosts print such a p value only with the note).
 // Throws std::invalid_argument for trials other than the fit's (by its
 // trials_digest, when it has one).
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;
     double p_value = 0;
+    double sparse_share = 0;   // share of the expected counts below 5
+    bool approximate = false;  // the chi-square approximation does not hold
+    std::string note;          // why, when approximate; else empty
 };
 GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
 
 // Likelihood-ratio test of a restricted model against a full one fitted to
 // the same trials: statistic 2 (LL full - LL restricted), df the difference
 // in free parameters, p-value from the chi-square upper tail (1 when the
-// statistic is <= 0). Throws std::invalid_argument unless both fits are ok,
+// statistic is <= 0). A statistic within 1e-6 max(1, |LL full|) of 0 is
+// rounding (two fits of the same point) and counts as 0. Throws std::invalid_argument unless both fits are ok,
 // of the same trials (the same number, and the same trials_digest when
 // both have one), and the full one has more free parameters. A statistic
 // below 0 beyond rounding (the full fit worse than the restricted one) is
@@ -365,6 +385,8 @@ struct LikelihoodRatioTest {
     std::string note;                   // empty, or why the statistic cannot be trusted
 };
 LikelihoodRatioTest likelihood_ratio_test(const FitResult& restricted, const FitResult& full);
+// The statistic alone, with that rounding rule.
+double likelihood_ratio_statistic(const FitResult& restricted, const FitResult& full);
 // The test summed over participants: fits of the same participants in the
 // same order; the statistics and degrees of freedom add up, and the null
 // distribution is the mixture over participants (the convolution of each
@@ -416,7 +438,7 @@ struct ConfidenceIntervals {
     std::vector<std::string> names;
     std::vector<double> lower, upper;
     double level = 0.95;
-    std::string method;              // "wald-transformed" or "profile"
+    std::string method;              // "wald-transformed", "profile" or "default"
 };
 ConfidenceIntervals confidence_intervals(const FitResult& fit, double level = 0.95);
 // Profile-likelihood intervals for the named parameters (all free ones when
@@ -431,6 +453,27 @@ ConfidenceIntervals confidence_intervals(const FitResult& fit, double level = 0.
 // std::invalid_argument.
 ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
                                       const std::vector<std::string>& names, double level = 0.95);
+
+// The default intervals at `level`, as every host gives them (summary,
+// conf_int, confint), chosen by their coverage in simulated data sets
+// (bench/RESULTS.md): profile-likelihood intervals (the ends where
+// 2 (LL max - LL profile) reaches the chi-square(1) point at `level`) for
+// C, t0, sigma and capacity probabilities below 0.2, whose intervals on
+// the fit's scale cover too rarely where the onset is poorly determined
+// or a probability is small; the intervals on the fit's scale
+// (confidence_intervals) for the others, a weight or alpha whose lower end
+// falls below 0.01 reaching 0 when the likelihood at 0 lies within that
+// cut; for an estimate at 0 (sigma, mu or alpha, a weight or capacity
+// probability) [0, upper], upper at that cut; t0 held at an exposure
+// (under a fixed onset) is profiled too, its refits beyond that exposure
+// spreading the onset when sigma is free. NaN for fixed parameters
+// and those run off towards infinity. After the parameters, by name, come
+// the mean capacities (mean_capacity_names): their normal interval inside
+// 0..kmax. The refits as in profile_intervals, the ends on
+// `options.threads` threads; `method` is "default". Throws as
+// profile_intervals does.
+ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const FitOptions& options,
+                              double level = 0.95);
 
 // The group table: one row per participant (the fits' order), numeric
 // columns: for each parameter name in the union of the fits' names (first

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace qelfit {
 
@@ -112,6 +113,12 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
     return predictions(trials, &p, Parameters(), kmax);
 }
 
+// An expected count below this, in more than this share of the outcomes,
+// leaves G2 far from its chi-square distribution (the usual rule of
+// thumb for contingency tables).
+constexpr double kSmallExpectedCount = 5;
+constexpr double kSparseShare = 0.2;
+
 GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
     if (!fit.ok) throw std::invalid_argument("goodness_of_fit: the fit failed (" + fit.message + ")");
     if (!fit.trials_digest.empty() && fit.trials_digest != trials_digest(trials))
@@ -137,6 +144,29 @@ GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
     }
     g.df = cells_df - fit.n_free;
     g.p_value = g.df >= 1 ? chi_square_upper_tail(std::max(0.0, g.g2), g.df) : kNaN;
+    // Where the chi-square stands: expected counts N p of every outcome of
+    // every display condition, and the degrees of freedom against the trials.
+    std::size_t expected = 0, sparse = 0;
+    for (std::size_t c = 0; c < cells.display_conditions.size(); ++c) {
+        const detail::DisplayCondition& cond = cells.display_conditions[c];
+        for (std::size_t o = 0; o < cond.count.size(); ++o) {
+            ++expected;
+            if (cond.n * ev.probability[c][o] < kSmallExpectedCount) ++sparse;
+        }
+    }
+    g.sparse_share = expected ? static_cast<double>(sparse) / static_cast<double>(expected) : 0.0;
+    const bool many_df = g.df >= 1 && static_cast<std::size_t>(g.df) >= trials.size();
+    const bool sparse_counts = g.sparse_share > kSparseShare;
+    g.approximate = many_df || sparse_counts;
+    if (g.approximate) {
+        std::string why;
+        if (many_df) why = std::to_string(g.df) + " df from " + std::to_string(trials.size()) + " trials";
+        if (sparse_counts)
+            why += (why.empty() ? "" : ", ") + std::to_string(std::lround(100 * g.sparse_share)) +
+                   "% of the expected counts below 5";
+        g.note = "the chi-square approximation does not hold (" + why +
+                 "): its p value is no test of the fit; use the parametric bootstrap";
+    }
     return g;
 }
 

@@ -203,11 +203,11 @@ std::string participant_label(int who) {
     return buf;
 }
 
-FitResult fit_one(const Trials& t, FitOptions o, const char* model) {
+FitResult fit_one(const Trials& t, FitOptions o, const char* model, const FitResult* nested = nullptr) {
     o.threads = 1;
     o.progress = nullptr;
     try {
-        return fit(t, o);
+        return nested && nested->ok ? fit(t, o, *nested) : fit(t, o);
     } catch (const qel::Stopped&) {
         throw;
     } catch (const std::invalid_argument& e) {
@@ -555,6 +555,67 @@ double effect_in(const FitResult& g, const std::string& kind, const std::string&
     return vb - va;
 }
 
+// The effect on the scale where its estimate is near normal (the log of
+// C, alpha, sigma or mu, t0 and the mean capacity as they are): the
+// difference of condition `after` less `before` with its variance from
+// the fit's covariance (the mean capacities' standard errors, taken as
+// independent). False when the fit has no such difference or variance.
+bool scaled_effect_in(const FitResult& g, const std::string& kind, const std::string& before,
+                      const std::string& after, double& effect, double& variance) {
+    const bool capacity = kind == "capacity";
+    const bool log_scale = kind == "C" || kind == "alpha" || kind == "sigma" || kind == "mu";
+    const std::string a = (capacity ? "meanK" : kind) + "[" + before + "]",
+                      b = (capacity ? "meanK" : kind) + "[" + after + "]";
+    const std::vector<std::string>& names = capacity ? g.mean_capacity_names : g.names;
+    std::size_t ia = names.size(), ib = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == a) ia = i;
+        if (names[i] == b) ib = i;
+    }
+    if (ia == names.size() || ib == names.size()) return false;
+    const std::vector<double>& values = capacity ? g.mean_capacity : g.estimate;
+    const double va = values[ia], vb = values[ib];
+    double var_a, var_b, cov = 0;
+    if (capacity) {
+        var_a = g.mean_capacity_se[ia] * g.mean_capacity_se[ia];
+        var_b = g.mean_capacity_se[ib] * g.mean_capacity_se[ib];
+    } else {
+        const std::size_t N = g.names.size();
+        var_a = g.covariance[ia * N + ia];
+        var_b = g.covariance[ib * N + ib];
+        cov = g.covariance[ia * N + ib];
+    }
+    if (log_scale) {
+        if (!(va > 0 && vb > 0)) return false;
+        effect = std::log(vb) - std::log(va);
+        variance = var_a / (va * va) + var_b / (vb * vb) - 2 * cov / (va * vb);
+    } else {
+        effect = vb - va;
+        variance = var_a + var_b - 2 * cov;
+    }
+    return std::isfinite(effect) && std::isfinite(variance) && variance > 0;
+}
+
+// The precision-weighted t-test of the effects against 0: the mean
+// weighted by 1 / variance, its standard error from the weighted spread
+// of the effects about it (so that a spread between participants larger
+// than the fits' own counts), against t with n - 1 df.
+StudyTest weighted_t_test(const std::vector<double>& effects, const std::vector<double>& variances) {
+    if (effects.size() < 2) return {};
+    const double n = static_cast<double>(effects.size());
+    double sw = 0, mean = 0;
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        sw += 1 / variances[i];
+        mean += effects[i] / variances[i];
+    }
+    mean /= sw;
+    double ss = 0;
+    for (std::size_t i = 0; i < effects.size(); ++i) ss += (effects[i] - mean) * (effects[i] - mean) / variances[i];
+    const double se = std::sqrt(ss / ((n - 1) * sw));
+    const double t = se > 0 ? mean / se : (mean == 0 ? 0.0 : std::copysign(HUGE_VAL, mean));
+    return StudyTest{true, t, n - 1, se > 0 || mean != 0 ? t_two_sided(t, n - 1) : 1.0};
+}
+
 // The two-sided one-sample t-test of the differences against 0.
 StudyTest paired_t_test(const std::vector<double>& differences) {
     if (differences.size() < 2) return {};
@@ -590,13 +651,14 @@ StudyResult run_study(const StudyPlan& plan, std::uint64_t index) {
     const bool paired = effect_of(plan, kind, before, after);
     RecoverySums recovery(out.parameters, normal_quantile(0.5 + plan.level / 2));
     std::vector<FitResult> restricted, general;  // the pairs whose two fits converged
-    std::vector<double> differences;
+    std::vector<double> differences, effects, variances;
     for (int who = 0; who < plan.participants; ++who) {
         qel::check_stop();
         ConditionParameters truth;
         const Trials t = study_participant(plan, index, who, &truth);
-        const FitResult g = fit_one(t, plan.general, "general");
+        // The restricted fit first: the general one reaches at least its maximum.
         const FitResult r = plan.has_restricted ? fit_one(t, plan.restricted, "restricted") : FitResult();
+        const FitResult g = fit_one(t, plan.general, "general", plan.has_restricted ? &r : nullptr);
         out.general_failed += !g.ok;
         out.general_not_converged += g.ok && !g.converged;
         out.restricted_failed += plan.has_restricted && !r.ok;
@@ -606,6 +668,11 @@ StudyResult run_study(const StudyPlan& plan, std::uint64_t index) {
         if (paired) {
             const double d = effect_in(g, kind, before, after);
             if (std::isfinite(d)) differences.push_back(d);
+            double e, v;
+            if (scaled_effect_in(g, kind, before, after, e, v)) {
+                effects.push_back(e);
+                variances.push_back(v);
+            }
         }
         if (plan.has_restricted && r.ok && r.converged) {
             restricted.push_back(r);
@@ -615,6 +682,7 @@ StudyResult run_study(const StudyPlan& plan, std::uint64_t index) {
     }
     if (plan.has_restricted) out.likelihood_ratio = summed_test(restricted, general);
     out.paired_t = paired_t_test(differences);
+    out.weighted_t = weighted_t_test(effects, variances);
     return out;
 }
 
@@ -797,7 +865,7 @@ std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions&
                     simulate(trials, null, static_cast<unsigned long long>(seed) * 100003ull + sets[i]);
                 const FitResult rs = fit(sim, r_options), fs = fit(sim, f_options);
                 if (rs.ok && fs.ok && rs.converged && fs.converged)
-                    out[i] = 2 * (fs.log_likelihood - rs.log_likelihood);
+                    out[i] = likelihood_ratio_statistic(rs, fs);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (!failure) failure = std::current_exception();
@@ -1067,6 +1135,8 @@ std::string study_line(const StudyResult& r) {
     put_test(s, r.likelihood_ratio);
     s += ",\"paired_t\":";
     put_test(s, r.paired_t);
+    s += ",\"weighted_t\":";
+    put_test(s, r.weighted_t);
     s += ",\"parameters\":[";
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         const ParameterSums& p = r.parameters[i];
@@ -1110,6 +1180,8 @@ StudyResult parse_study_line(const std::string& line) {
         r.restricted_not_converged = count(fits.items[3]);
         r.likelihood_ratio = test_of(j.at("likelihood_ratio"));
         r.paired_t = test_of(j.at("paired_t"));
+        for (const auto& m : j.members)
+            if (m.first == "weighted_t") r.weighted_t = test_of(m.second);
         const Json& ps = j.at("parameters");
         if (ps.type != Json::array) throw std::invalid_argument("parameters are an array");
         for (const Json& p : ps.items) {
@@ -1272,7 +1344,7 @@ StudySummary summarize(const StudyPlan& plan, const std::vector<StudyResult>& gi
     std::vector<ParameterSums> total;
     std::unordered_map<std::string, std::size_t> slot;
     double failed = 0, not_converged = 0;
-    int lr_n = 0, lr_k = 0, t_n = 0, t_k = 0;
+    int lr_n = 0, lr_k = 0, t_n = 0, t_k = 0, w_n = 0, w_k = 0;
     for (const StudyResult& r : results) {
         out.fits += r.participants * (plan.has_restricted ? 2.0 : 1.0);
         failed += r.general_failed + r.restricted_failed;
@@ -1284,6 +1356,10 @@ StudySummary summarize(const StudyPlan& plan, const std::vector<StudyResult>& gi
         if (r.paired_t.available) {
             ++t_n;
             t_k += r.paired_t.p_value < plan.alpha_level;
+        }
+        if (r.weighted_t.available) {
+            ++w_n;
+            w_k += r.weighted_t.p_value < plan.alpha_level;
         }
         for (const ParameterSums& p : r.parameters) {
             auto found = slot.find(p.name);
@@ -1336,7 +1412,10 @@ StudySummary summarize(const StudyPlan& plan, const std::vector<StudyResult>& gi
     };
     if (plan.has_restricted) test("likelihood ratio", lr_n, lr_k);
     std::string kind, before, after;
-    if (effect_of(plan, kind, before, after)) test("paired t", t_n, t_k);
+    if (effect_of(plan, kind, before, after)) {
+        test("weighted t", w_n, w_k);
+        test("paired t", t_n, t_k);
+    }
     return out;
 }
 

@@ -54,11 +54,23 @@ struct StudyPlan {
     // thread counts are ignored (one thread per study).
     FitOptions general, restricted;
     bool has_restricted = false;
-    // The paired t-test on per-participant estimates of the general fit:
-    // the parameter of this kind (fitted per condition) in condition
+    // The tests of an effect on per-participant estimates of the general
+    // fit: the parameter of this kind (fitted per condition) in condition
     // contrast[1] minus condition contrast[0] (default the first two
     // conditions). Empty kind: the first per-condition kind of the general
     // model that the restricted one does not fit per condition.
+    //   weighted t  the precision-weighted t-test, on the scale where the
+    //               estimates are near normal (log C, log alpha, log sigma,
+    //               log mu; t0 and the mean capacity as they are): each
+    //               participant's difference weighted by 1 / its variance
+    //               (from the fit's covariance), the standard error from
+    //               the weighted spread about the mean, t with n - 1 df;
+    //   paired t    the plain paired t-test on the raw differences (with
+    //               skewed estimates of unequal precision, such as C from
+    //               200 trials per condition, it rejects less often than
+    //               it says).
+    // The general fit of a participant reaches at least the restricted
+    // one's maximum (fit with `nested`).
     std::string effect;
     std::vector<std::string> contrast;
     int studies = 100;
@@ -105,6 +117,7 @@ struct StudyResult {
     int restricted_failed = 0, restricted_not_converged = 0;
     StudyTest likelihood_ratio;  // summed over the participants whose two fits converged
     StudyTest paired_t;          // over the participants whose general fit converged
+    StudyTest weighted_t;        // the same participants, precision-weighted, on the effect's near-normal scale
     std::vector<ParameterSums> parameters;  // the general model's names, then its mean capacities
 };
 
@@ -156,7 +169,7 @@ struct ParameterSummary {
     double coverage = 0, coverage_se = 0;  // of the intervals at `level` (Wald, on the fit's scale)
 };
 struct TestSummary {
-    std::string test;             // "likelihood ratio" or "paired t"
+    std::string test;             // "likelihood ratio", "weighted t" or "paired t"
     int studies = 0;              // studies in which the test was available
     int rejected = 0;
     double rate = 0, lower = 0, upper = 0;  // Wilson interval at `level`

@@ -1,6 +1,6 @@
 // qelconfint: confidence intervals of fits' parameters inside their
-// ranges, from the fit's log and logit scales, or by profile likelihood
-// with refits of the fitted trials.
+// ranges, from the fit's log and logit scales, or with refits of the
+// fitted trials: the default intervals, or by profile likelihood.
 #include "front_end_args.h"
 
 #include <limits>
@@ -19,6 +19,26 @@ std::vector<double> capacity_of(const qelfit::FitResult& f) {
         if (f.names[i].compare(0, 2, "pK") == 0 && f.names[i].find('[') == std::string::npos)
             out.push_back(f.estimate[i]);
     return out;
+}
+
+// The mean capacities of fit i of qelfit's struct (meanK, meanK_se; one
+// per condition when the capacity is), which the default intervals give
+// after the parameters; none when the struct lacks them.
+void read_mean_capacities(const mxArray* fits, std::size_t i, qelfit::FitResult& f) {
+    const mxArray* m = mxGetField(fits, i, "meanK");
+    const mxArray* se = mxGetField(fits, i, "meanK_se");
+    if (!m || !se || !mxIsDouble(m) || !mxIsDouble(se) || mxGetNumberOfElements(m) != mxGetNumberOfElements(se))
+        return;
+    const std::size_t n = mxGetNumberOfElements(m);
+    // Per condition, the conditions as the capacity's names give them (pK0[label]).
+    std::vector<std::string> labels;
+    for (const std::string& name : f.names)
+        if (name.compare(0, 4, "pK0[") == 0) labels.push_back(name.substr(4, name.size() - 5));
+    f.mean_capacity.assign(mxGetPr(m), mxGetPr(m) + n);
+    f.mean_capacity_se.assign(mxGetPr(se), mxGetPr(se) + n);
+    f.mean_capacity_names.clear();
+    for (std::size_t k = 0; k < n; ++k)
+        f.mean_capacity_names.push_back(labels.size() == n ? "meanK[" + labels[k] + "]" : "meanK");
 }
 
 // A string argument's text ("" for anything else).
@@ -51,11 +71,13 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             who.push_back(f.participant);
         }
     } else {
-        // Profile intervals: the trials, then 'parameters' and qelfit's
-        // options as the fits were made with.
+        // The default or the profile intervals: the trials, then
+        // 'method', 'parameters' and qelfit's options as the fits were
+        // made with. Parameters named without a method are profiled.
         const qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
         std::vector<const mxArray*> options;
         std::vector<std::string> names;
+        std::string method;
         const int count = nrhs - IN_OPTIONS;
         const mxArray* const* args = prhs + IN_OPTIONS;
         for (int i = 0; i < count; ++i) {
@@ -64,8 +86,18 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 ++i;
                 continue;
             }
+            if (i + 1 < count && string_of(args[i]) == "method") {
+                method = string_of(args[i + 1]);
+                if (method != "default" && method != "profile")
+                    throw ArgumentError("Option method must be 'default' or 'profile'.");
+                ++i;
+                continue;
+            }
             options.push_back(args[i]);
         }
+        if (method.empty()) method = names.empty() ? "default" : "profile";
+        if (method == "default" && !names.empty())
+            throw ArgumentError("Option parameters names the parameters to profile; give it with method 'profile'.");
         const qelfit::FitOptions o =
             read_fit_options(static_cast<int>(options.size()), options.data(), trials.positions);
         for (std::size_t i = 0; i < fits.size(); ++i) {
@@ -73,11 +105,13 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (!f.ok)
                 throw ArgumentError("fits(" + std::to_string(i + 1) + ") is a fit that failed (participant " +
                                     f.participant + "); it has no intervals.");
+            if (method == "default" && f.mean_capacity_names.empty()) read_mean_capacities(prhs[IN_FITS], i, f);
             if (string_of(mxGetField(prhs[IN_FITS], i, "capacity_model")) == "one") {
                 f.capacity_model = qelfit::CapacityModel::one;
                 f.estimates.capacity = capacity_of(f);
             }
-            out.push_back(qelfit::profile_intervals(trials, f, o, names, level));
+            out.push_back(method == "default" ? qelfit::intervals(trials, f, o, level)
+                                              : qelfit::profile_intervals(trials, f, o, names, level));
             who.push_back(f.participant);
         }
     }

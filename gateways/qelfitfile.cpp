@@ -51,6 +51,22 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         qelfit::check_one_fit_per_participant(read_texts(prhs[IN_FIRST], "participants"));
         return;
     }
+    // The goodness of fit of one fit on its participant's trials, for
+    // qelgof's flag on the chi-square approximation.
+    if (action.size() == 1 && action[0] == "gof" && nrhs == 3) {
+        const std::vector<qelfit::FitResult> fits = read_whole_fits(prhs[IN_FIRST], "fit");
+        if (fits.size() != 1) throw ArgumentError("fit must be one fit.");
+        const qelfit::GoodnessOfFit g = qelfit::goodness_of_fit(read_trials(prhs[IN_FIRST + 1], "trials"), fits[0]);
+        const char* fields[] = {"g2", "df", "p_value", "approximate", "note"};
+        mxArray* out = mxCreateStructMatrix(1, 1, 5, fields);
+        mxSetField(out, 0, "g2", mxCreateDoubleScalar(g.g2));
+        mxSetField(out, 0, "df", mxCreateDoubleScalar(g.df));
+        mxSetField(out, 0, "p_value", mxCreateDoubleScalar(g.p_value));
+        mxSetField(out, 0, "approximate", mxCreateLogicalScalar(g.approximate));
+        mxSetField(out, 0, "note", mxCreateString(g.note.c_str()));
+        plhs[OUT_FITS] = out;
+        return;
+    }
     // The group table of the fitting library, for qelgrouptable.
     if (action.size() == 1 && action[0] == "table" && nrhs == 2) {
         plhs[OUT_FITS] = group_table_struct(qelfit::group_table(read_whole_fits(prhs[IN_FIRST], "fits"))).release();

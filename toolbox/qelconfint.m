@@ -9,25 +9,38 @@
 %
 %   CI = QELCONFINT(FITS, LEVEL) gives them at LEVEL (default 0.95).
 %
-%   CI = QELCONFINT(FITS, LEVEL, TRIALS, 'NAME', VALUE, ...) gives
-%   profile-likelihood intervals instead: each end is where the fit with
-%   the parameter held there (a weight or capacity probability with the
-%   rest of its block sharing what is left, the other parameters refitted)
-%   lies half the chi-square(1) quantile at LEVEL below the best log L
-%   (1.92 at 95%). They follow a likelihood that is not symmetric, at the
-%   cost of several refits per end (seconds to minutes for many
-%   participants); Ctrl-C stops them. An end the likelihood never drops
-%   that far towards is the range's end (0, 1 or Inf).
+%   CI = QELCONFINT(FITS, LEVEL, TRIALS, 'NAME', VALUE, ...) gives the
+%   default intervals, chosen by their coverage in simulated data sets
+%   (bench/RESULTS.md; the intervals above give t0 as little as 62% at
+%   95% where the onset is poorly determined): profile likelihood for C,
+%   t0, sigma and capacity probabilities below 0.2; for an estimate at 0
+%   (sigma, alpha, a weight or a capacity probability) [0, upper], upper
+%   where the refit lies the profile's cut (1.92 at 95%) below the best
+%   log L; for the others the intervals above, a weight or alpha whose
+%   interval reaches below 0.01 reaching 0 when the likelihood there is
+%   within that cut; then the mean capacities (meanK) with their normal
+%   interval inside 0..kmax. They cost about as much as 40 to 90 fits of
+%   the participant, spread over qelfit's 'threads'.
+%   With 'method', 'profile' they are profile-likelihood intervals
+%   instead: each end is where the fit with the parameter held there (a
+%   weight or capacity probability with the rest of its block sharing
+%   what is left, the other parameters refitted) lies half the
+%   chi-square(1) quantile at LEVEL below the best log L (1.92 at 95%).
+%   They follow a likelihood that is not symmetric, at the cost of
+%   several refits per end (seconds to minutes for many participants);
+%   Ctrl-C stops both. An end the likelihood never drops that far
+%   towards is the range's end (0, 1 or Inf).
 %
 %   Inputs
 %     FITS     One fit or a struct array of fits as QELFIT returns them.
 %     LEVEL    The confidence level, between 0 and 1 ([]: 0.95).
 %     TRIALS   The trials the fits were made from (struct or CSV file
 %              name); each fit takes its own participant's.
-%   Options (profile intervals only)
+%   Options (with TRIALS only)
+%     'method'      'default' (the default) or 'profile'.
 %     'parameters'  the names to profile, a cell array of strings from
 %                   the fit's names (default: every free parameter not at
-%                   a bound).
+%                   a bound); profile intervals.
 %     and the options of QELFIT the fits were made with ('sigma', 0,
 %     'per_condition', 'C', ...): the refits hold the same parameters
 %     fixed. Options that free or fix another parameter are an error.
@@ -35,12 +48,13 @@
 %   Output: CI, a struct array with one element per fit and the fields
 %     participant  the fit's participant.
 %     names        K-by-1 cell array of parameter names (the fit's names;
-%                  the profiled ones for profile intervals).
+%                  then its meanK names for the default intervals; the
+%                  profiled ones for profile intervals).
 %     lower, upper K-by-1, the interval's ends; NaN for a fixed parameter,
-%                  one at a bound (see the fit's at_bound) and one without
-%                  a standard error.
+%                  one without a standard error and (but by the default
+%                  intervals) one at a bound (see the fit's at_bound).
 %     level        the confidence level.
-%     method       'wald-transformed' or 'profile'.
+%     method       'wald-transformed', 'default' or 'profile'.
 %   ci.lower(strcmp(ci.names, 'sigma')) picks one parameter's end.
 %
 %   Example
@@ -51,6 +65,7 @@
 %     trials = qelsimulate(design, truth, 1);
 %     fit = qelfit(trials, 'sigma', 0);
 %     ci = qelconfint(fit, 0.9);
+%     default = qelconfint(fit, 0.9, trials, 'sigma', 0);
 %     profile = qelconfint(fit, 0.9, trials, 'parameters', {'C', 'pK3'}, 'sigma', 0);
 %     fprintf('%s: %.3g .. %.3g\n', 'C', ci.lower(1), ci.upper(1));
 %     fprintf('profile %s: %.3g .. %.3g\n', 'C', profile.lower(1), profile.upper(1));
@@ -65,6 +80,9 @@
 %       them).
 %     Max 1 output argument.
 %     level must be a number between 0 and 1, e.g. 0.95.
+%     Option method must be 'default' or 'profile'.
+%     Option parameters names the parameters to profile; give it with
+%       method 'profile'.
 %     fits(2) is a fit that failed (participant s02); it has no intervals.
 %     profile intervals: participant s02 of the fit is not in the trials
 %     profile intervals: the fit is of 120 trials, participant s02 has 100

@@ -197,8 +197,11 @@
 %     ci             95% confidence intervals, inside each parameter's
 %                    range: a struct with participant, names (as above),
 %                    lower and upper (K-by-1), level (0.95) and method
-%                    ('wald-transformed'); see QELCONFINT for other levels
-%                    and profile-likelihood intervals.
+%                    ('wald-transformed'), on the fit's log and logit
+%                    scales; QELCONFINT with the trials gives the default
+%                    intervals, which cover the truth where these do
+%                    not (t0 and sigma above all), other levels and
+%                    profile-likelihood intervals.
 %     summary        the fit as a readable table: each estimate with its
 %                    standard error and a note on fixed ones and those at a
 %                    bound, then the log-likelihood, AIC and BIC;

@@ -33,7 +33,15 @@ function gof = qelgof(fit, trials, varargin)
 %             participant, n_trials, conditions, g2, df and p_value, and
 %             with a bootstrap p_bootstrap and the number of simulated
 %             data sets whose fit converged, n_bootstrap, on which it
-%             rests (NaN and 0 without a bootstrap).
+%             rests (NaN and 0 without a bootstrap); approximate (true
+%             where the chi-square approximation fails) and note (why,
+%             pointing to the bootstrap; '' otherwise).
+%
+%   Where the chi-square approximation fails, its p value is no test:
+%   when df reaches the number of trials, or over 20% of the expected
+%   counts (N p per outcome and condition) are below 5, approximate is
+%   true, note says why, and the table prints that p value in brackets
+%   with a star and the note below it, pointing to the bootstrap.
 %
 %   G2 = 2 (log L of the saturated model - log L of the fit), where the
 %   saturated log-likelihood is sum n log(n / N) over the outcomes seen in
@@ -76,7 +84,7 @@ end
 fits = fit_list(fit, 'qelgof: FIT');
 t = trial_columns(trials);
 gof = struct('participant', {}, 'n_trials', {}, 'conditions', {}, 'g2', {}, 'df', {}, ...
-             'p_value', {}, 'p_bootstrap', {}, 'n_bootstrap', {});
+             'p_value', {}, 'p_bootstrap', {}, 'n_bootstrap', {}, 'approximate', {}, 'note', {});
 % Trials of one participant whom no fit names (a design, say) serve
 % every fit; otherwise each fit takes its own participant's.
 ids = unique(t.participant);
@@ -89,7 +97,8 @@ for i = 1:numel(fits)
         error('qelgof: TRIALS hold no trials of participant %s (the fit FIT(%d)).', fits(i).participant, i);
     end
     row = struct('participant', fits(i).participant, 'n_trials', sum(own), 'conditions', NaN, ...
-                 'g2', NaN, 'df', NaN, 'p_value', NaN, 'p_bootstrap', NaN, 'n_bootstrap', 0);
+                 'g2', NaN, 'df', NaN, 'p_value', NaN, 'p_bootstrap', NaN, 'n_bootstrap', 0, ...
+                 'approximate', false, 'note', '');
     if fits(i).ok && any(own)
         if sum(own) ~= fits(i).n_trials
             error('qelgof: the fit of participant %s has %d trials, TRIALS hold %d of them.', ...
@@ -105,6 +114,12 @@ for i = 1:numel(fits)
         row.g2 = max(0, 2 * (saturated - fits(i).loglik));
         row.df = df_saturated - fits(i).n_free;
         row.p_value = upper_chi2(row.g2, row.df);
+        if all(isfield(fits, {'message', 'estimates', 'by_condition', 'options'}))
+            % A fit as qelfit returns it: the library's flag on the chi-square.
+            library = qelfitfile('gof', fits(i), trial_rows(trials, own));
+            row.approximate = library.approximate;
+            row.note = library.note;
+        end
         if replicates > 0
             simulated = bootstrap_g2(fits(i), trial_rows(trials, own), replicates, seed + i - 1);
             row.n_bootstrap = numel(simulated);
@@ -225,6 +240,11 @@ for row = gof
     if isnan(row.g2)
         fprintf('  %-*s %7d %11s %10s %6s %8s', width, row.participant, row.n_trials, ...
                 '-', 'no fit', '-', '-');
+    elseif row.approximate
+        % The chi-square's p value is no test here: shown in brackets,
+        % with the reason below.
+        fprintf('  %-*s %7d %11d %10.2f %6d %8s', width, row.participant, row.n_trials, ...
+                row.conditions, row.g2, row.df, ['(' p_text(row.p_value) ')*']);
     else
         fprintf('  %-*s %7d %11d %10.2f %6d %8s', width, row.participant, row.n_trials, ...
                 row.conditions, row.g2, row.df, p_text(row.p_value));
@@ -233,6 +253,9 @@ for row = gof
         fprintf(' %12s %6d', p_text(row.p_bootstrap), row.n_bootstrap);
     end
     fprintf('\n');
+end
+for row = gof([gof.approximate])
+    fprintf('  * %s: %s (''bootstrap'', 999)\n', row.participant, row.note);
 end
 if boot
     fprintf(['  p: chi-square approximation. p bootstrap: from the G2 of data sets\n' ...

@@ -83,9 +83,15 @@ function result = qelstudy(design, params, varargin)
 %                  probabilities, plain for t0 and meanK), each with its
 %                  Monte Carlo standard error in <field>_se.
 %     tests        struct array: test ('likelihood ratio', summed over
-%                  the participants whose two fits converged; 'paired t'),
-%                  studies, rejected, rate and its Wilson interval lower,
-%                  upper.
+%                  the participants whose two fits converged; 'weighted t',
+%                  the precision-weighted t-test of the effect on the
+%                  scale where it is near normal: log C, log alpha,
+%                  log sigma, log mu, t0 and meanK as they are, each
+%                  participant's difference weighted by 1 / its variance,
+%                  t with n - 1 df; 'paired t', the raw paired t-test,
+%                  which with skewed estimates of unequal precision
+%                  rejects less often than it says), studies, rejected,
+%                  rate and its Wilson interval lower, upper.
 %     fits, not_converged, failed   the fits made; the shares not converged
 %                  (failures included) and failed.
 %     lines        each study's result as a line of JSON, in index order.
@@ -100,7 +106,7 @@ function result = qelstudy(design, params, varargin)
 %     fixed = {'sigma', 0, 'mu', 0, 'capacity', [0.05 0.15 0.4 0.4]};
 %     r = qelstudy(design, p, 'participants', 4, 'trials_per_cell', 10, 'studies', 20, ...
 %                  'general', [fixed, {'per_condition', 'C'}], 'restricted', fixed);
-%     {r.tests.test}   % {'likelihood ratio', 'paired t'}
+%     {r.tests.test}   % {'likelihood ratio', 'weighted t', 'paired t'}
 %
 %   Errors
 %     Unknown options, and settings the study cannot run with ("simulation

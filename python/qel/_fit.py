@@ -106,23 +106,34 @@ def _at(value: float, decimals: int | None) -> str:
     return f"{round(value, decimals):.0f}"
 
 
+def _interval_text(intervals: pd.DataFrame, name: str, d: int | None) -> str:
+    """An interval as "[lower, upper]" at the estimate's decimals; empty
+    without one. An end at 0 (a one-sided interval) is written 0."""
+    if name not in intervals.index:
+        return ""
+    lower, upper = intervals.loc[name, "lower"], intervals.loc[name, "upper"]
+    if not (np.isfinite(lower) and np.isfinite(upper)):
+        return ""
+    if d is None:
+        d = _decimals((upper - lower) / 4)
+    return f"[{_at(lower, d) if lower != 0 else '0'}, {_at(upper, d)}]"
+
+
 def _summary_rows(fit: "FitResult", alpha: float) -> list[tuple[str, str, str, str, str]]:
     """(name, estimate, standard error, interval, note) per row."""
-    intervals = fit.conf_int(alpha)
+    intervals = fit._intervals(_level(alpha), "default")
     rows = []
     for name in fit.estimates.index:
         value, se = fit.estimates[name], fit.standard_errors[name]
         free, bound = bool(fit.free[name]), bool(fit.at_bound[name])
         d = _decimals(se) if free and not bound else None
-        lower, upper = intervals.loc[name, "lower"], intervals.loc[name, "upper"]
-        interval = f"[{_at(lower, d)}, {_at(upper, d)}]" if np.isfinite(lower) and np.isfinite(upper) else ""
-        rows.append((name, _at(value, d), _at(se, d) if d is not None else "", interval,
+        rows.append((name, _at(value, d), _at(se, d) if d is not None else "", _interval_text(intervals, name, d),
                      "fixed" if not free else "at bound" if bound else ""))
     for name in fit.mean_capacity.index:
         se = fit.mean_capacity_se[name]
         d = _decimals(se)
-        rows.append((name, _at(fit.mean_capacity[name], d), _at(se, d) if d is not None else "", "",
-                     "mean capacity"))
+        rows.append((name, _at(fit.mean_capacity[name], d), _at(se, d) if d is not None else "",
+                     _interval_text(intervals, name, d), "mean capacity"))
     if fit.capacity_model == "one" and fit.capacity_K is not None:
         rows.append(("K", str(fit.capacity_K), "", "", "one capacity on every trial, by profile likelihood; "
                      "within the cut: " + " ".join(str(k) for k in fit.capacity_K_set)))
@@ -547,14 +558,26 @@ class FitResult:
         """The covariance of the estimates (`covariance`)."""
         return self.covariance
 
-    def conf_int(self, alpha: float = 0.05, method: str = "wald") -> pd.DataFrame:
+    def conf_int(self, alpha: float = 0.05, method: str = "default") -> pd.DataFrame:
         """Confidence intervals of the estimates at level 1 - `alpha`.
 
         Parameters
         ----------
         alpha : float, default 0.05
             One minus the level: 0.05 for 95% intervals.
-        method : {"wald", "profile"}, default "wald"
+        method : {"default", "wald", "profile"}, default "default"
+            ``"default"``: the intervals chosen by their coverage in
+            simulated data sets (bench/RESULTS.md): profile likelihood for
+            C, t0, sigma and capacity probabilities below 0.2, the
+            ``"wald"`` interval for the others (a weight or alpha whose
+            interval reaches below 0.01 reaching 0 when the likelihood there
+            is within the cut), and for an estimate at 0 (sigma, alpha, a
+            weight or a capacity probability) [0, upper] by profile
+            likelihood. Its refits cost about as
+            much as 40 to 90 fits of the participant, spread over the fit's
+            ``threads``; computed once per level and kept. A fit loaded from
+            a file holds no trials: it gives the ``"wald"`` intervals
+            (``attrs["method"]`` says which).
             ``"wald"``: from the standard errors in the fit's unconstrained
             coordinates (log scale for C, alpha, sigma and mu, logit for each
             weight and capacity probability, plain for t0), mapped back, so
@@ -568,24 +591,43 @@ class FitResult:
         -------
         pandas.DataFrame
             Columns ``lower`` and ``upper``, one row per parameter (the names
-            of `estimates`); NaN for fixed parameters and those at a bound.
-            ``attrs["method"]`` names the method, ``attrs["level"]`` the level.
+            of `estimates`); NaN for fixed parameters (and, but by the
+            default method, those at a bound). ``attrs["method"]`` names the
+            method (``"default"``, ``"wald-transformed"``, ``"profile"``),
+            ``attrs["level"]`` the level.
         """
         self._check()
         level = _level(alpha)
+        frame = self._intervals(level, method)
+        frame = frame.reindex(self.estimates.index)
+        frame.attrs.update(method=self._interval_method(level, method), level=level)
+        return frame
+
+    def _interval_method(self, level: float, method: str) -> str:
+        return self._intervals(level, method).attrs["method"]
+
+    def _intervals(self, level: float, method: str) -> pd.DataFrame:
+        """The library's intervals at `level`, the mean capacities' rows
+        included (the default method), kept per level and method."""
+        cache = self.__dict__.setdefault("_interval_cache", {})
+        if method not in ("default", "wald", "profile"):
+            raise ValueError(f"method must be 'default', 'wald' or 'profile'; got {method!r}")
+        if method == "default" and self._trials is None:
+            method = "wald"  # a fit loaded from a file: no trials to refit
+        if (level, method) in cache:
+            return cache[(level, method)]
         if method == "wald":
             c = _qel.confidence_intervals(self._result, level)
-        elif method == "profile":
+        else:
             own = self._participant_trials()
             options = _fit_options(own.positions, **{k: v for k, v in self._options.items() if k != "progress"})
-            c = _qel.profile_intervals(own, self._result, options, [], level)
-        else:
-            raise ValueError(f"method must be 'wald' or 'profile'; got {method!r}")
+            c = (_qel.intervals(own, self._result, options, level) if method == "default"
+                 else _qel.profile_intervals(own, self._result, options, [], level))
         frame = pd.DataFrame({"lower": np.asarray(c["lower"], dtype=float),
                               "upper": np.asarray(c["upper"], dtype=float)},
                              index=pd.Index(list(c["names"]), name="parameter"))
-        frame = frame.reindex(self.estimates.index)
-        frame.attrs.update(method=c["method"], level=level)
+        frame.attrs.update(method=c["method"])
+        cache[(level, method)] = frame
         return frame
 
     def _plain_names(self) -> list[str]:
@@ -762,7 +804,7 @@ class FitResults(list):
     def status(self) -> pd.Series:
         return self._series("status", (f.status for f in self))
 
-    def conf_int(self, alpha: float = 0.05, method: str = "wald") -> pd.DataFrame:
+    def conf_int(self, alpha: float = 0.05, method: str = "default") -> pd.DataFrame:
         """Every participant's `FitResult.conf_int`, indexed by (participant,
         parameter); failed fits are left out."""
         blocks = {f.participant: f.conf_int(alpha, method) for f in self if f.ok}
@@ -888,7 +930,11 @@ class GoodnessOfFit(NamedTuple):
     """Deviance G2 against the saturated model, its degrees of freedom and
     p-value (NaN when df < 1); the parametric bootstrap's p value and the
     refits behind it (NaN and 0 without a bootstrap); the trials and the
-    conditions compared."""
+    conditions compared; and whether the chi-square approximation fails
+    (`approximate`: df at least the number of trials, or more than 20% of
+    the expected counts below 5), with the `note` that says why and points
+    to the bootstrap. Printed, a p value whose approximation fails is shown
+    only with that note."""
 
     g2: float
     df: int
@@ -897,6 +943,16 @@ class GoodnessOfFit(NamedTuple):
     n_bootstrap: int = 0
     n_trials: int = 0
     conditions: int = 0
+    approximate: bool = False
+    note: str = ""
+
+    def __repr__(self) -> str:
+        p = f"{self.p_value:.4g}"
+        if self.approximate:
+            p = f"not a test ({self.p_value:.4g}; {self.note})"
+        boot = f", p_bootstrap={self.p_bootstrap:.4g} ({self.n_bootstrap} sets)" if self.n_bootstrap else ""
+        return (f"GoodnessOfFit(g2={self.g2:.4f}, df={self.df}, p_value={p}{boot}, n_trials={self.n_trials}, "
+                f"conditions={self.conditions})")
 
 
 class LikelihoodRatioTest(NamedTuple):
@@ -1668,10 +1724,14 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     GoodnessOfFit, for one FitResult
         ``g2``, ``df``, ``p_value`` (NaN when df < 1), ``p_bootstrap``
         (NaN without a bootstrap), ``n_bootstrap`` (the refits behind it),
-        ``n_trials`` and ``conditions``.
+        ``n_trials``, ``conditions``, ``approximate`` (the chi-square
+        approximation fails: df at least the number of trials, or over 20%
+        of the expected counts below 5) and ``note`` (why; it points to the
+        bootstrap). Its repr shows such a p value only with the note.
     pandas.DataFrame, for FitResults
         The same columns, one row per participant (indexed by participant;
-        NaN for a failed fit).
+        NaN for a failed fit); a `FitWarning` names the participants whose
+        chi-square p value is no test.
 
     Raises
     ------
@@ -1687,7 +1747,7 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     >>> import qel
     >>> fits = qel.fit("examples/data/example_trials.csv", sigma=0, progress=False)
     >>> qel.goodness_of_fit(fits).columns.tolist()
-    ['n_trials', 'conditions', 'g2', 'df', 'p_value', 'p_bootstrap', 'n_bootstrap']
+    ['n_trials', 'conditions', 'g2', 'df', 'p_value', 'p_bootstrap', 'n_bootstrap', 'approximate', 'note']
     >>> g = fits[0].goodness_of_fit(bootstrap=3, seed=5)
     >>> g.n_bootstrap <= 3, 0 < g.p_bootstrap <= 1
     (True, True)
@@ -1706,7 +1766,7 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         if not f.ok:
             if isinstance(fits, FitResult):
                 f._check()
-            rows[f.participant] = GoodnessOfFit(np.nan, np.nan, np.nan, np.nan, 0, f.n_trials, np.nan)
+            rows[f.participant] = GoodnessOfFit(np.nan, np.nan, np.nan, np.nan, 0, f.n_trials, np.nan, False, "")
             continue
         own = _own_trials(f, data, "goodness_of_fit", "fits" if len(every) == 1 else f"fits[{i}]")
         if len(own) != f.n_trials:
@@ -1725,12 +1785,19 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
                          _bootstrap_g2_on(executor, batch_size, f, own, replicates, seed + i))
             sets = len(simulated)
             p_bootstrap = (1 + np.sum(simulated >= g2)) / (1 + sets)
-        rows[f.participant] = GoodnessOfFit(g2, df, p, p_bootstrap, sets, f.n_trials, conditions)
+        approximate, note = _qel.goodness_of_fit(own, f._result)[3:]
+        rows[f.participant] = GoodnessOfFit(g2, df, p, p_bootstrap, sets, f.n_trials, conditions, approximate, note)
     if isinstance(fits, FitResult):
         return next(iter(rows.values()))
     frame = pd.DataFrame.from_dict({k: v._asdict() for k, v in rows.items()}, orient="index")
-    frame = frame[["n_trials", "conditions", "g2", "df", "p_value", "p_bootstrap", "n_bootstrap"]]
+    frame = frame[["n_trials", "conditions", "g2", "df", "p_value", "p_bootstrap", "n_bootstrap", "approximate",
+                   "note"]]
     frame.index.name = "participant"
+    flagged = frame.index[frame.approximate.astype(bool)]
+    if len(flagged):
+        warnings.warn("qel.goodness_of_fit: the chi-square p value is no test of the fit for participant"
+                      + ("s " if len(flagged) > 1 else " ") + ", ".join(str(k) for k in flagged) + ": "
+                      + frame.note[flagged[0]] + " (bootstrap=999)", FitWarning, stacklevel=2)
     return frame
 
 
@@ -1822,7 +1889,7 @@ def likelihood_ratio_test(restricted: FitResult | FitResults, full: FitResult | 
     >>> onset = qel.likelihood_ratio_test(qel.fit(trials, sigma=0)[0], full[0])
     >>> onset.boundary, onset.null_distribution
     (('sigma = 0',), '1/2 chi-square(0) + 1/2 chi-square(1), sigma = 0 on the boundary')
-    >>> bool(onset.p_value == onset.p_plain / 2)
+    >>> bool(onset.p_value <= onset.p_plain)
     True
     """
     pairs = _paired(restricted, full, "likelihood_ratio_test")

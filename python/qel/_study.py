@@ -4,9 +4,9 @@ power, on this machine's cores or on any executor.
 A simulated study draws every participant's trials from the model, fits
 each participant with the general model (and the restricted one of a
 test), and keeps per parameter the sums behind the bias, spread, RMSE and
-interval coverage, and the two tests' outcomes: the likelihood-ratio test
-summed over participants and the paired t-test on the participants'
-estimates of the effect. Every study is computed from the seed and its
+interval coverage, and the tests' outcomes: the likelihood-ratio test
+summed over participants, and the precision-weighted and the raw paired
+t-tests on the participants' estimates of the effect. Every study is computed from the seed and its
 index alone (its random stream is mixed from the two), one participant
 after the other on one thread, so the same studies give the same numbers,
 bit for bit, whichever threads, processes or machines of the same build
@@ -38,7 +38,7 @@ from ._trials import TrialsLike, as_trials
 # Studies a checkpoint is rewritten after at the most, in seconds.
 CHECKPOINT_EVERY = 5.0
 SPREAD_KINDS = CONDITION_KINDS
-TEST_NAMES = ("likelihood ratio", "paired t")
+TEST_NAMES = ("likelihood ratio", "weighted t", "paired t")
 
 
 def _design_trials(design: TrialsLike) -> "_qel.Trials":
@@ -158,8 +158,14 @@ class SimulationStudy:
     tests : pandas.DataFrame
         One row per test (``likelihood ratio``, summed over the
         participants whose two fits converged, with its boundary-aware null
-        distribution; ``paired t``, two-sided, on the participants' general
-        estimates of the effect): ``studies`` (in which it could be
+        distribution; ``weighted t``, the precision-weighted t-test of the
+        effect on the scale where the estimates are near normal: log C,
+        log alpha, log sigma, log mu, t0 and meanK as they are, each
+        participant's difference weighted by 1 / its variance from the fit,
+        against t with n - 1 df; ``paired t``, the raw paired t-test,
+        two-sided, on the participants' general estimates of the effect,
+        which with skewed estimates of unequal precision rejects less often
+        than it says): ``studies`` (in which it could be
         computed), ``rejected`` (p < alpha_level), ``rate`` (the power, or
         the size when the simulated effect is 0) and the Wilson score
         interval ``lower``, ``upper`` at `level`.
@@ -193,12 +199,14 @@ class SimulationStudy:
         for line in lines:
             r = json.loads(line)
             lr, t = r["likelihood_ratio"], r["paired_t"]
+            w = r.get("weighted_t", [False])
             nan = float("nan")
             rows.append({"index": r["index"],
                          "lr_statistic": lr[1] if lr[0] else nan, "lr_df": lr[2] if lr[0] else nan,
                          "lr_p": lr[3] if lr[0] else nan,
                          "t_statistic": t[1] if t[0] else nan, "t_df": t[2] if t[0] else nan,
                          "t_p": t[3] if t[0] else nan,
+                         "w_statistic": w[1] if w[0] else nan, "w_p": w[3] if w[0] else nan,
                          "general_failed": r["fits"][0], "general_not_converged": r["fits"][1],
                          "restricted_failed": r["fits"][2], "restricted_not_converged": r["fits"][3]})
         self.studies = pd.DataFrame(rows).set_index("index") if rows else pd.DataFrame()
@@ -588,6 +596,7 @@ class PowerCurve:
 
         ax = ax or _pyplot().figure(figsize=(6.4, 4.8), layout="constrained").add_subplot()
         styles = {"likelihood ratio": ((0, 114 / 255, 178 / 255), "-", "o"),
+                  "weighted t": ((0, 158 / 255, 115 / 255), "-.", "D"),
                   "paired t": ((213 / 255, 94 / 255, 0), "--", "s")}
         for i, test in enumerate(self.table.test.unique()):
             rows = self.table[self.table.test == test]
@@ -598,7 +607,8 @@ class PowerCurve:
             ax.errorbar(x, rows.power, yerr=[rows.power - rows.lower, rows.upper - rows.power], fmt=line,
                         marker=marker, color=colour, linewidth=2, markersize=6, capsize=3,
                         label=("summed likelihood-ratio test" if test == "likelihood ratio"
-                               else "paired t-test" if test == "paired t" else test))
+                               else "paired t-test" if test == "paired t"
+                               else "precision-weighted t-test" if test == "weighted t" else test))
             smallest = self.smallest.get(test)
             if smallest is not None:
                 at = rows[rows["size"] == smallest]

@@ -588,6 +588,9 @@ void bind_fit(py::module_& m) {
     m.def("confidence_intervals", [](const qelfit::FitResult& f, double level) {
         return intervals_dict(qelfit::confidence_intervals(f, level));
     }, py::arg("fit"), py::arg("level") = 0.95);
+    m.def("intervals", [](const Trials& t, const qelfit::FitResult& f, const qelfit::FitOptions& o, double level) {
+        return intervals_dict(stoppable([&] { return qelfit::intervals(t, f, o, level); }));
+    }, py::arg("trials"), py::arg("fit"), py::arg("options"), py::arg("level") = 0.95);
     m.def("profile_intervals", [](const Trials& t, const qelfit::FitResult& f, const qelfit::FitOptions& o,
                                   const std::vector<std::string>& names, double level) {
         return intervals_dict(stoppable([&] { return qelfit::profile_intervals(t, f, o, names, level); }));
@@ -632,7 +635,7 @@ void bind_fit(py::module_& m) {
 
     m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
         const qelfit::GoodnessOfFit g = stoppable([&] { return qelfit::goodness_of_fit(trials, f); });
-        return py::make_tuple(g.g2, g.df, g.p_value);
+        return py::make_tuple(g.g2, g.df, g.p_value, g.approximate, g.note);
     }, py::arg("trials"), py::arg("fit"));
     m.def("likelihood_ratio_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full) {
         return test_dict(qelfit::likelihood_ratio_test(restricted, full));

@@ -1,6 +1,6 @@
 """Writes comparison_reference.json: the host front end's comparisons over the
 participants of the shipped experiment (Octave's qellrtest, qelcompare and
-qelgof with its bootstrap) and qelconfint's intervals, the reference that qel.likelihood_ratio_test,
+qelgof with its bootstrap) and qelconfint's intervals (on the fit's scale and the default ones), the reference that qel.likelihood_ratio_test,
 qel.compare_models and qel.goodness_of_fit are held to.
 
     python3 python/tests/make_comparison_reference.py [output.json]
@@ -62,6 +62,11 @@ def script(path: Path) -> str:
         "  printf('I %s |', free(j).participant); printf(' %s', ci.names{:});",
         "  printf(' |'); printf(' %.17g', ci.lower); printf(' |'); printf(' %.17g', ci.upper); printf('\\n');",
         "end",
+        "for j = 1:numel(free)",
+        "  ci = qelconfint(free(j), 0.95, trials, 'progress', false);",
+        "  printf('D %s |', free(j).participant); printf(' %s', ci.names{:});",
+        "  printf(' |'); printf(' %.17g', ci.lower); printf(' |'); printf(' %.17g', ci.upper); printf('\\n');",
+        "end",
     ]
     who = "{" + ", ".join(f"'{p}'" for p in STUDY_PARTICIPANTS) + "}"
     lines += [
@@ -102,7 +107,7 @@ def build(octave: str = "octave-cli") -> dict:
              "bootstraps": [list(b) for b in BOOTSTRAPS], "study": {
                  "trials": "examples/data/two_condition_experiment.csv", "participants": STUDY_PARTICIPANTS,
                  "model": STUDY_MODEL, "bootstrap": list(STUDY_BOOTSTRAP)},
-             "lrtest": [], "compare": [], "gof": [], "intervals": []}
+             "lrtest": [], "compare": [], "gof": [], "intervals": [], "default_intervals": []}
     for line in result.stdout.splitlines():
         kind, *fields = line.split()
         if kind == "L":
@@ -111,9 +116,10 @@ def build(octave: str = "octave-cli") -> dict:
         elif kind == "C":
             who, model, *values = fields
             table["compare"].append({"participant": who, "model": model, "values": [number(x) for x in values]})
-        elif kind == "I":
+        elif kind in ("I", "D"):
             head, names, lower, upper = line[2:].split(" |")
-            table["intervals"].append({"participant": head.strip(), "names": names.split(),
+            table["intervals" if kind == "I" else "default_intervals"].append({
+                                       "participant": head.strip(), "names": names.split(),
                                        "lower": [number(x) for x in lower.split()],
                                        "upper": [number(x) for x in upper.split()]})
         elif kind == "G":

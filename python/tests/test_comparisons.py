@@ -55,10 +55,16 @@ def test_the_comparisons_over_participants_are_octaves(models):
         assert_close(row[["n_free", "log_likelihood", "aic", "delta_aic", "bic", "delta_bic", "aic_weight"]],
                      r["values"], ("qelcompare", r["participant"], r["model"]))
     for r in REFERENCE["intervals"]:           # qelconfint
-        ci = models["free"][r["participant"]].conf_int()
+        ci = models["free"][r["participant"]].conf_int(method="wald")
         assert ci.index.tolist() == r["names"]
         assert_close(ci.lower, r["lower"], ("qelconfint", r["participant"]))
         assert_close(ci.upper, r["upper"], ("qelconfint", r["participant"]))
+    for r in REFERENCE["default_intervals"]:   # qelconfint with the trials, then meanK
+        f = models["free"][r["participant"]]
+        ci = f._intervals(0.95, "default")
+        assert ci.index.tolist() == r["names"] and f.conf_int().attrs["method"] == "default"
+        assert_close(ci.lower, r["lower"], ("qelconfint default", r["participant"]))
+        assert_close(ci.upper, r["upper"], ("qelconfint default", r["participant"]))
     study = REFERENCE["study"]
     trials = qel.read_trials(ROOT / study["trials"])
     with warnings.catch_warnings():
@@ -218,7 +224,7 @@ def test_warnings_come_once_per_call_and_can_be_silenced(trials):
 
 def test_intervals_stay_inside_the_parameters_ranges(models):
     for f in models["free"]:
-        ci = f.conf_int()
+        ci = f.conf_int(method="wald")
         assert ci.index.tolist() == f.params.index.tolist() and ci.attrs["level"] == 0.95
         inside = f.free & ~f.at_bound
         assert ci[inside].notna().all().all() and ci[~inside].isna().all().all()
@@ -228,12 +234,29 @@ def test_intervals_stay_inside_the_parameters_ranges(models):
         assert (ci.loc[unit, "lower"] > 0).all() and (ci.loc[unit, "upper"] < 1).all()
         positive = [n for n in ("C", "alpha", "sigma", "mu") if inside[n]]
         assert (ci.loc[positive, "lower"] > 0).all()
-        narrow = f.conf_int(alpha=0.5)
+        narrow = f.conf_int(alpha=0.5, method="wald")
         assert (narrow.lower[inside] > ci.lower[inside]).all() and (narrow.upper[inside] < ci.upper[inside]).all()
-    with pytest.raises(ValueError, match="method must be 'wald' or 'profile'"):
+    with pytest.raises(ValueError, match="method must be 'default', 'wald' or 'profile'"):
         f.conf_int(method="bootstrap")
     with pytest.raises(ValueError, match="alpha must be a number between 0 and 1"):
         f.conf_int(alpha=5)
+
+
+def test_default_intervals_profile_the_onset_and_give_estimates_at_0_one_side(models):
+    f = models["free"]["P1"]
+    ci, wald = f.conf_int(), f.conf_int(method="wald")
+    assert ci.attrs["method"] == "default" and wald.attrs["method"] == "wald-transformed"
+    free = f.free & (f.params.index != "mu")
+    assert ci[f.free].notna().all().all() and ci[~f.free].isna().all().all()
+    zero = f.at_bound & f.free
+    assert zero.any() and (ci.lower[zero] == 0).all() and (ci.upper[zero] > 0).all()
+    for name in ("w1", "alpha"):
+        if not f.at_bound[name] and wald.lower[name] > 0.01:
+            assert tuple(ci.loc[name]) == tuple(wald.loc[name])
+    assert (ci.lower[free] <= f.params[free]).all() and (f.params[free] <= ci.upper[free]).all()
+    assert f.conf_int() is not ci and f.conf_int().equals(ci)       # kept, not recomputed
+    text = str(f.summary())
+    assert any(line.startswith("meanK") and "[" in line for line in text.splitlines())
 
 
 def test_profile_intervals_hold_the_likelihood_cut(trials):

@@ -153,7 +153,7 @@ def test_a_lost_worker_stops_the_study_with_its_finished_work_kept(tmp_path):
 def test_power_curve_rises_with_participants_and_draws_its_figure(tmp_path):
     curve = qel.power_curve(design(), truth(0.3), participants=[2, 12], trials_per_cell=10, studies=60, seed=2,
                             target=0.3, figure=tmp_path / "power.png", checkpoint=tmp_path / "runs", **MODELS)
-    assert sorted(curve.table.test.unique()) == ["likelihood ratio", "paired t"]
+    assert sorted(curve.table.test.unique()) == ["likelihood ratio", "paired t", "weighted t"]
     for test, rows in curve.table.groupby("test"):
         power = rows.set_index("size").power
         assert power[12] > power[2] + 0.2, test
@@ -197,7 +197,7 @@ def test_the_power_curve_figure_is_written_whole_and_needs_a_test(tmp_path, monk
 
 def test_recovery_without_a_restricted_model():
     s = study(restricted=None, studies=6, spread=None)
-    assert list(s.tests.index) == ["paired t"]
+    assert list(s.tests.index) == ["weighted t", "paired t"]
     assert {"C[a]", "C[b]", "w1", "w2", "w3", "t0"} == set(s.parameters.index)
     c = s.parameters.loc["C[a]"]
     assert c.n == 18 and abs(c["mean"] - c.bias - 40) < 1e-9

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -249,3 +251,68 @@ TEST(ProfileIntervals, StopWhenTheHostAsks) {
 }
 
 }  // namespace
+
+// The default intervals over data sets where the onset is poorly
+// determined (a short t0 and a small sigma against exposures of 10 ms and
+// up, sigma often estimated at 0): the interval of t0 on the fit's scale
+// covers the truth too rarely, the default one holds its level; sigma has
+// an interval in every fit ([0, upper] when its estimate is 0), and so has
+// every free parameter.
+TEST(DefaultIntervals, CoverWhereTheOnsetIsPoorlyDetermined) {
+    Parameters truth;
+    truth.C = 40;
+    truth.w = {0.3, 0.25, 0.25, 0.2};
+    truth.capacity = {0, 0.05, 0.25, 0.45, 0.25};
+    truth.t0 = 11;
+    truth.sigma = 5;
+    const int sets = 240;
+    Trials all;
+    for (int s = 0; s < sets; ++s)
+        fittest::append(all, qelfit::simulate(fittest::design({"TTTT"}, {10, 30, 60, 120, 200}, 24, false,
+                                                               "s" + std::to_string(s)),
+                                              truth, 9100 + s));
+    FitOptions o;
+    o.threads = 4;
+    const std::vector<FitResult> fits = qelfit::fit_participants(all, o);
+    FitOptions one;
+    one.threads = 1;
+    int wald_t0 = 0, default_t0 = 0, sigma_zero = 0, default_sigma = 0;
+    std::vector<ConfidenceIntervals> found(fits.size());
+    std::vector<std::thread> pool;
+    std::atomic<std::size_t> next{0};
+    for (int t = 0; t < 4; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t k = next++; k < fits.size(); k = next++)
+                found[k] = qelfit::intervals(qelfit::trials_of(all, fits[k].participant), fits[k], one, 0.95);
+        });
+    for (std::thread& t : pool) t.join();
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+        const FitResult& f = fits[k];
+        ASSERT_TRUE(f.ok) << f.message;
+        const ConfidenceIntervals& ci = found[k];
+        EXPECT_EQ(ci.method, "default");
+        ASSERT_EQ(ci.names.size(), f.names.size() + 1);
+        EXPECT_EQ(ci.names.back(), "meanK");
+        for (std::size_t i = 0; i < f.names.size(); ++i) {
+            EXPECT_EQ(ci.names[i], f.names[i]);
+            if (!f.is_free[i]) continue;
+            EXPECT_FALSE(std::isnan(ci.lower[i]) || std::isnan(ci.upper[i])) << f.participant << " " << f.names[i];
+            expect_in_range(f.names[i], ci.lower[i], ci.upper[i], f.estimate[i]);
+        }
+        const std::size_t t0 = index_of(f.names, "t0"), sigma = index_of(f.names, "sigma");
+        const ConfidenceIntervals wald = qelfit::confidence_intervals(f, 0.95);
+        wald_t0 += wald.lower[t0] <= truth.t0 && truth.t0 <= wald.upper[t0];
+        default_t0 += ci.lower[t0] <= truth.t0 && truth.t0 <= ci.upper[t0];
+        default_sigma += ci.lower[sigma] <= truth.sigma && truth.sigma <= ci.upper[sigma];
+        if (f.at_bound[sigma]) {
+            ++sigma_zero;
+            EXPECT_EQ(ci.lower[sigma], 0);
+        }
+    }
+    // A 90% method fails the first bound below by more than three binomial
+    // standard errors of 240 sets.
+    EXPECT_GE(default_t0, 0.925 * sets);
+    EXPECT_GE(default_sigma, 0.925 * sets);
+    EXPECT_LT(wald_t0, 0.9 * sets);
+    EXPECT_GT(sigma_zero, sets / 10);
+}

@@ -61,12 +61,12 @@ const qelfit::TestSummary& test_named(const qelfit::StudySummary& s, const std::
     throw std::runtime_error("no test " + name);
 }
 
-// With no effect both tests reject at about 5%: within the binomial band
+// With no effect every test rejects at about 5%: within the binomial band
 // of three standard deviations.
 TEST(SimulationStudy, SizeOfBothTestsWithoutAnEffect) {
     const qelfit::StudyPlan plan = two_condition_study(0, 4, 200);
     const qelfit::StudySummary s = qelfit::summarize(plan, qelfit::run_studies(plan, first(plan.studies), 0));
-    ASSERT_EQ(s.tests.size(), 2u);
+    ASSERT_EQ(s.tests.size(), 3u);
     for (const qelfit::TestSummary& t : s.tests) {
         ASSERT_GE(t.studies, plan.studies * 9 / 10) << t.test;
         const double mean = 0.05 * t.studies, sd = std::sqrt(t.studies * 0.05 * 0.95);

@@ -115,13 +115,34 @@ for side = {'lower', 'upper'}
                                     side{1}, profile(1).(side{1})(1), deviance);
     end
 end
+% The default intervals: the parameters' own, then the mean capacity;
+% an estimate at 0 from 0; C and t0 around the estimate.
+default = qelconfint(fits(1), 0.95, trials, 'sigma', 0, 'progress', false);
+names = fits(1).names(:);
+checked += 1;
+if ~strcmp(default.method, 'default') || ~isequal(default.names, [names; {'meanK'}])
+    failures{end + 1} = 'qelconfint default: not the fit''s names and meanK.';
+end
+wald = qelconfint(fits(1));
+zero = find(default.lower(1:numel(names)) == 0);
+inside = find(ismember(names, {'C', 't0'}));
+checked += 1;
+if isempty(zero) || any(~(default.upper(zero) > 0)) || any(isnan(default.lower(isfinite(wald.lower)))) || ...
+   any(~(default.lower(inside) < fits(1).estimate(inside))) || any(~(default.upper(inside) > fits(1).estimate(inside)))
+    failures{end + 1} = 'qelconfint default: no estimate at 0 from 0, or C and t0 not around the estimate.';
+end
 cases = {
     @() qelconfint(fits, 1.5), 'qelconfint: level must be a number between 0 and 1, e.g. 0.95.';
     @() qelconfint(fits(1), 0.95, trials, 'progress', false), ...
+        ['qelconfint: confidence intervals: sigma is fixed in the fit, free with these options; give the ' ...
+         'options the fit was made with'];
+    @() qelconfint(fits(1), 0.95, trials, 'method', 'profile', 'progress', false), ...
         ['qelconfint: profile intervals: sigma is fixed in the fit, free with these options; give the ' ...
          'options the fit was made with'];
     @() qelconfint(fits(1), 0.95, trial_subset(trials, 's02'), 'sigma', 0), ...
-        'qelconfint: profile intervals: participant s01 of the fit is not in the trials'};
+        'qelconfint: confidence intervals: participant s01 of the fit is not in the trials';
+    @() qelconfint(fits(1), 0.95, trials, 'method', 'wald'), ...
+        'qelconfint: Option method must be ''default'' or ''profile''.'};
 for c = 1:size(cases, 1)
     checked += 1;
     message = error_message_of(cases{c, 1});

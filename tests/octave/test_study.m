@@ -76,7 +76,7 @@ bigger = qelstudy(design, p, 'participants', 3, 'studies', 1, 'seed', uint64(900
 failures{end + 1} = expect(~isequal(big.lines, bigger.lines), 'seeds 2^53 and 2^53 + 1 give the same study');
 
 curve = qelpowercurve(design, p, 'participants', [2 10], 'studies', 60, 'seed', 2, models{:}, 'target', 0.3);
-failures{end + 1} = expect(isequal(size(curve.power), [2 2]) && all(curve.power(2, :) > curve.power(1, :) + 0.15), ...
+failures{end + 1} = expect(isequal(size(curve.power), [2 3]) && all(curve.power(2, :) > curve.power(1, :) + 0.15), ...
                            'power does not rise: %s', mat2str(curve.power, 3));
 for t = 1:2
     reach = curve.sizes(find(curve.power(:, t) >= 0.3, 1));

@@ -9,8 +9,17 @@ goodness_of_fit <- function(fit, trials = NULL) {
   trials <- if (is.null(trials)) fit_trials(fit, "goodness_of_fit", "trials")
             else own_trials(fit, trials, "goodness_of_fit", "fit")
   t <- trials_table(trials)
-  unlist(tryCatch(.Call(C_qel_goodness_of_fit, t$table, library_fit(fit)),
-                  error = function(e) stop(located(e, t$frame), call. = FALSE)))
+  g <- tryCatch(.Call(C_qel_goodness_of_fit, t$table, library_fit(fit)),
+                error = function(e) stop(located(e, t$frame), call. = FALSE))
+  out <- unlist(g[c("g2", "df", "p_value")])
+  # Where the chi-square approximation fails its p value is no test: said
+  # with it, and pointing to the bootstrap.
+  attr(out, "approximate") <- g$approximate
+  attr(out, "note") <- g$note
+  if (g$approximate)
+    warning(sprintf("goodness_of_fit: the chi-square p value is no test of the fit of participant %s: %s",
+                    fit$participant, g$note), call. = FALSE)
+  out
 }
 
 compare_models <- function(..., labels = NULL) {

@@ -238,18 +238,25 @@ logLik.qel_fit <- function(object, ...) {
 
 nobs.qel_fit <- function(object, ...) object$n_trials
 
-confint.qel_fit <- function(object, parm, level = 0.95, method = c("wald", "profile"), ...) {
+confint.qel_fit <- function(object, parm, level = 0.95, method = c("default", "wald", "profile"), ...) {
   check_ok(object)
   method <- match.arg(method)
   if (!is_number(level) || !(level > 0 && level < 1)) stop("level must be a number between 0 and 1", call. = FALSE)
   names <- names(object$estimate)
   if (missing(parm)) parm <- names
   if (is.numeric(parm)) parm <- names[parm]
-  unknown <- setdiff(parm, names)
+  # The default intervals give the mean capacities too.
+  known <- if (method == "default") c(names, names(object$mean_capacity)) else names
+  unknown <- setdiff(parm, known)
   if (length(unknown))
     stop(sprintf("confint: '%s' is not a parameter of the fit; its parameters are %s", unknown[1],
-                 paste(names, collapse = ", ")), call. = FALSE)
+                 paste(known, collapse = ", ")), call. = FALSE)
+  # A fit loaded from a file holds no trials to refit: the Wald intervals.
+  if (method == "default" && is.null(object$trials)) method <- "wald"
   r <- if (method == "wald") .Call(C_qel_confidence_intervals, library_fit(object), as.double(level))
+       else if (method == "default")
+         .Call(C_qel_intervals, trials_table(object$trials)$table, library_fit(object), object$call_options,
+               as.double(level))
        else .Call(C_qel_profile_intervals, trials_table(fit_trials(object, "confint"))$table, library_fit(object), object$call_options,
                   parm, as.double(level))
   bounds <- matrix(NaN, length(parm), 2)
@@ -651,7 +658,7 @@ by_participant <- function(fits, f) {
 
 vcov.qel_fits <- function(object, ...) by_participant(object, vcov)
 
-confint.qel_fits <- function(object, parm, level = 0.95, method = c("wald", "profile"), ...) {
+confint.qel_fits <- function(object, parm, level = 0.95, method = c("default", "wald", "profile"), ...) {
   all <- missing(parm)
   method <- match.arg(method)
   by_participant(object, function(f) if (all) confint(f, level = level, method = method)

@@ -37,7 +37,12 @@ bootstrap_likelihood_ratio_test(trials, restricted = list(), full = list(), sets
 and \code{se_meanK}), its attribute \code{"text"} the library's text table; for several participants one
 block of rows per participant and a last block \code{all} with the sums over the participants.
 \code{goodness_of_fit}: \code{c(g2, df, p_value)}; G2 = 2 sum n log(n / (N p)), df the outcomes less one
-summed over conditions, less the free parameters; the p-value NaN when df < 1.
+summed over conditions, less the free parameters; the p-value NaN when df < 1. Where the chi-square
+approximation fails (df at least the number of trials, or over 20\% of the expected counts below 5) the
+attribute \code{"approximate"} is \code{TRUE}, \code{"note"} says why, and a warning says the p value
+is no test and points to the parametric bootstrap of the goodness of fit (Python's
+\code{qel.goodness_of_fit(bootstrap = )}, Octave's \code{qelgof(..., 'bootstrap', B)}).
+
 \code{bootstrap_likelihood_ratio_test}: a table as \code{\link{anova.qel_fits}} gives, a row per
 participant, \code{Pr(>Chisq)} the bootstrap's (1 + #\{G* >= G\}) / (1 + sets used, those whose two fits
 converged), with \code{bootstrap_sets}.

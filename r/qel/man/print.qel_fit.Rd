@@ -32,10 +32,16 @@ A fit of \code{\link{qel_fit}} answers the generics of a statistics package. For
 (\code{"qel_fit"}): \code{print} and \code{summary} show the fitting library's table of estimates and
 standard errors (\dQuote{fixed} and \dQuote{at bound} noted), the mean capacity, the log-likelihood,
 AIC, BIC and convergence; \code{coef} the estimates by name, \code{vcov} their covariance (NaN rows and
-columns for fixed estimates and those at a bound); \code{confint} intervals on the scale where each is
-symmetric (log for C, alpha, sigma and mu, logit for a weight or capacity probability, plain for t0)
-mapped back, so they never leave the parameter's range, or profile-likelihood intervals (NaN for fixed
-estimates and those at a bound; both from the fitting library);
+columns for fixed estimates and those at a bound); \code{confint} by default the intervals chosen by
+their coverage in simulated data sets (the fitting library's \code{intervals}): profile likelihood for
+C, t0, sigma and capacity probabilities below 0.2, an estimate at 0 from 0 by profile likelihood, and
+for the others intervals on the scale where each is symmetric (log for alpha and mu, logit for a
+weight or capacity probability) mapped back, a small one reaching 0 when the likelihood there is
+within the cut; the
+mean capacity (\code{"meanK"}) its normal interval. Their refits cost about 40 to 90 fits of the
+participant; a fit loaded from a file holds no trials and gets the \code{"wald"} intervals.
+\code{method = "wald"} gives those on the fit's scale alone, \code{"profile"} profile-likelihood
+intervals for every parameter (both NaN for fixed estimates and those at a bound);
 \code{logLik} the maximised log-likelihood with \code{df} the number of free parameters, so that
 \code{AIC} and \code{BIC} are the fit's own; \code{nobs} the number of trials; \code{predict} the
 predictions beside the observations (see \code{\link{qel_predict}}); \code{simulate} data sets drawn
@@ -53,7 +59,7 @@ trials).
 \method{summary}{qel_fit}(object, ...)
 \method{coef}{qel_fit}(object, ...)
 \method{vcov}{qel_fit}(object, ...)
-\method{confint}{qel_fit}(object, parm, level = 0.95, method = c("wald", "profile"), ...)
+\method{confint}{qel_fit}(object, parm, level = 0.95, method = c("default", "wald", "profile"), ...)
 \method{logLik}{qel_fit}(object, ...)
 \method{nobs}{qel_fit}(object, ...)
 \method{predict}{qel_fit}(object, newdata = NULL, ...)
@@ -64,7 +70,8 @@ trials).
   \item{x, object}{A fit of \code{\link{qel_fit}}.}
   \item{parm}{Parameters by name or number; all by default.}
   \item{level}{The confidence level.}
-  \item{method}{\code{"wald"}: the normal interval on the fit's log and logit scales, mapped back;
+  \item{method}{\code{"default"}: the default intervals (see Details; \code{parm} may name the mean
+    capacity); \code{"wald"}: the normal interval on the fit's log and logit scales, mapped back;
     \code{"profile"}: profile-likelihood intervals, each end found by refits with the parameter held
     fixed (slower; the fitting library's \code{profile_intervals}).}
   \item{newdata}{Trials (or a design without the \code{reported} column) to predict or simulate in

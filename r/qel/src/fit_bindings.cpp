@@ -457,6 +457,16 @@ SEXP qel_confidence_intervals(SEXP fit_, SEXP level_) {
     QEL_END
 }
 
+SEXP qel_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP level_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitResult f = fit_result_of(fit_);
+    const qelfit::FitOptions options = fit_options(options_, trials.positions);
+    const double level = Rcpp::as<double>(level_);
+    return intervals_list(rqel::stoppable([&] { return qelfit::intervals(trials, f, options, level); }));
+    QEL_END
+}
+
 SEXP qel_profile_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP names_, SEXP level_) {
     QEL_BEGIN
     const qelfit::Trials trials = trials_of(table_);
@@ -501,7 +511,8 @@ SEXP qel_goodness_of_fit(SEXP table_, SEXP fit_) {
     const qelfit::Trials trials = trials_of(table_);
     const qelfit::FitResult f = fit_result_of(fit_);
     const qelfit::GoodnessOfFit g = rqel::stoppable([&] { return qelfit::goodness_of_fit(trials, f); });
-    return List::create(Named("g2") = g.g2, Named("df") = g.df, Named("p_value") = g.p_value);
+    return List::create(Named("g2") = g.g2, Named("df") = g.df, Named("p_value") = g.p_value,
+                        Named("approximate") = g.approximate, Named("note") = g.note);
     QEL_END
 }
 
@@ -686,6 +697,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_summary", reinterpret_cast<DL_FUNC>(&qel_summary), 1},
     {"qel_confidence_intervals", reinterpret_cast<DL_FUNC>(&qel_confidence_intervals), 2},
     {"qel_profile_intervals", reinterpret_cast<DL_FUNC>(&qel_profile_intervals), 5},
+    {"qel_intervals", reinterpret_cast<DL_FUNC>(&qel_intervals), 4},
     {"qel_group_table", reinterpret_cast<DL_FUNC>(&qel_group_table), 1},
     {"qel_likelihood_ratio_test", reinterpret_cast<DL_FUNC>(&qel_likelihood_ratio_test), 2},
     {"qel_likelihood_ratio_test_all", reinterpret_cast<DL_FUNC>(&qel_likelihood_ratio_test_all), 2},

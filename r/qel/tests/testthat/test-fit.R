@@ -54,13 +54,23 @@ test_that("the generics of one fit and of several read the fits' numbers", {
 
   # Intervals contain the estimate and stay inside each parameter's range;
   # NaN for a fixed parameter.
-  ci <- confint(one)
+  ci <- confint(one, method = "wald")
   inside <- is.finite(ci[, 1])
   expect_true(all(ci[inside, 1] < coef(one)[inside] & coef(one)[inside] < ci[inside, 2]))
   probabilities <- grepl("^(w|pK)[0-9]", rownames(ci)) & inside
   expect_true(all(ci[probabilities, ] > 0 & ci[probabilities, ] < 1))
   expect_true(all(is.nan(ci["sigma", ])))
   expect_equal(dim(confint(one, c("C", "t0"), level = 0.5)), c(2, 2))
+  # The default intervals: the estimates at 0 one-sided from 0, C and t0 by
+  # profile, the mean capacity too.
+  default <- confint(one)
+  expect_identical(attr(default, "method"), "default")
+  expect_true(all(is.finite(default[one$free, ])))
+  expect_true(all(is.nan(default["sigma", ])))
+  zero <- one$free & one$at_bound
+  expect_true(all(default[zero, 1] == 0 & default[zero, 2] > 0))
+  expect_true(all(default[c("C", "t0"), 1] < coef(one)[c("C", "t0")] & coef(one)[c("C", "t0")] < default[c("C", "t0"), 2]))
+  expect_equal(dim(confint(one, c("C", "meanK"))), c(2, 2))
   # Profile intervals: where the refits' log-likelihood has fallen by half
   # the chi-square(1) quantile, around the estimate.
   profile <- confint(one, c("C", "t0"), method = "profile")
@@ -94,10 +104,11 @@ test_that("anova is the library's likelihood-ratio test, one participant and all
   statistic <- 2 * (full[[1]]$log_likelihood - restricted[[1]]$log_likelihood)
   expect_equal(a$Statistic[2], statistic)
   expect_identical(a$Df[2], 1)
-  # sigma = 0 lies on the boundary: half the plain chi-square's p.
-  plain <- stats::pchisq(statistic, 1, lower.tail = FALSE)
+  # sigma = 0 lies on the boundary: half the plain chi-square's p (1 when
+  # the full fit's maximum is at sigma = 0 too, G = 0).
+  plain <- stats::pchisq(a$Statistic[2], 1, lower.tail = FALSE)
   expect_equal(a$p_plain[2], plain, tolerance = 1e-10)
-  expect_equal(a[["Pr(>Chisq)"]][2], plain / 2, tolerance = 1e-10)
+  expect_equal(a[["Pr(>Chisq)"]][2], if (a$Statistic[2] > 0) plain / 2 else 1, tolerance = 1e-10)
   # Interior restrictions (equal weights): the plain chi-square.
   b <- anova(equal[[1]], restricted[[1]])
   expect_identical(b$Df[2], 3)

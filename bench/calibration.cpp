@@ -1,0 +1,320 @@
+// The calibration benchmark: how often the default 95% intervals cover the
+// truth, over data sets simulated from the design classes of
+// calibration_designs.h, beside the Wald intervals on the fit's scale; the
+// time of the intervals beside the fit's own; and the default fit's log L
+// against the best of 20 starts. Not a test: its numbers go to
+// bench/RESULTS.md.
+//
+//   qel_calibration coverage <class> <sets> [threads] [first set]
+//       the default and the Wald intervals' coverage, per parameter
+//   qel_calibration sizes <class> <studies> [threads]
+//       the study tests' sizes: null studies of 8 participants (C the same
+//       in both conditions), general C per condition, restricted C shared
+//   qel_calibration boundary <class> <sets> [threads]
+//       the size of the sigma = 0 test on null data sets (sigma 0 true)
+//   qel_calibration maximum <class> <sets> [threads]
+//       the default fit with C and t0 per condition against 20 starts
+//   qel_calibration cost <class> <sets> [threads]
+//       the default intervals' time beside the fit's, one after the other
+//       at the same thread count
+//
+// Set s of a class is simulated with seed 7919 s + 1; the sets are spread
+// over `threads` threads (default 8), each fit and interval on one thread.
+#include "calibration_designs.h"
+
+#include "model_fit.h"
+#include "simulation_study.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Tally {
+    double fits = 0, with = 0, covered = 0;
+};
+
+struct MethodTally {
+    std::map<std::string, Tally> by_name;
+    double seconds = 0;
+};
+
+template <class Task>
+void on_threads(int n, int threads, Task task) {
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int i = next++; i < n; i = next++) task(i);
+        });
+    for (std::thread& t : pool) t.join();
+}
+
+void add(MethodTally& m, const std::vector<std::string>& names, const std::vector<double>& truth,
+         const qelfit::FitResult& f, const qelfit::ConfidenceIntervals& ci) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!f.is_free[i]) continue;
+        const auto at = std::find(ci.names.begin(), ci.names.end(), names[i]);
+        Tally& t = m.by_name[names[i]];
+        t.fits += 1;
+        if (at == ci.names.end()) continue;
+        const std::size_t k = static_cast<std::size_t>(at - ci.names.begin());
+        const double lo = ci.lower[k], hi = ci.upper[k];
+        if (std::isnan(lo) || std::isnan(hi)) continue;
+        t.with += 1;
+        if (lo <= truth[i] && truth[i] <= hi) t.covered += 1;
+    }
+}
+
+// The true mean capacity of a mean-capacity name.
+double true_mean(const calibration::DesignClass& d, const std::string& n) {
+    std::size_t c = 0;
+    const std::size_t open = n.find('[');
+    if (open != std::string::npos)
+        for (std::size_t k = 0; k < d.truth.labels.size(); ++k)
+            if (d.truth.labels[k] == n.substr(open + 1, n.size() - open - 2)) c = k;
+    double truth = 0;
+    for (std::size_t k = 0; k < d.truth.values[c].capacity.size(); ++k) truth += k * d.truth.values[c].capacity[k];
+    return truth;
+}
+
+// The mean capacities' intervals of the default method (after the parameters).
+void add_mean_intervals(MethodTally& m, const calibration::DesignClass& d, const qelfit::FitResult& f,
+                        const qelfit::ConfidenceIntervals& ci) {
+    for (const std::string& n : f.mean_capacity_names) {
+        Tally& t = m.by_name[n];
+        t.fits += 1;
+        const auto at = std::find(ci.names.begin(), ci.names.end(), n);
+        if (at == ci.names.end()) continue;
+        const std::size_t k = static_cast<std::size_t>(at - ci.names.begin());
+        if (std::isnan(ci.lower[k]) || std::isnan(ci.upper[k])) continue;
+        t.with += 1;
+        const double truth = true_mean(d, n);
+        if (ci.lower[k] <= truth && truth <= ci.upper[k]) t.covered += 1;
+    }
+}
+
+void add_mean(MethodTally& m, const calibration::DesignClass& d, const qelfit::FitResult& f, double z) {
+    for (std::size_t i = 0; i < f.mean_capacity_names.size(); ++i) {
+        const std::string& n = f.mean_capacity_names[i];
+        std::size_t c = 0;
+        const std::size_t open = n.find('[');
+        if (open != std::string::npos)
+            for (std::size_t k = 0; k < d.truth.labels.size(); ++k)
+                if (d.truth.labels[k] == n.substr(open + 1, n.size() - open - 2)) c = k;
+        double truth = 0;
+        for (std::size_t k = 0; k < d.truth.values[c].capacity.size(); ++k) truth += k * d.truth.values[c].capacity[k];
+        Tally& t = m.by_name[n];
+        t.fits += 1;
+        const double se = f.mean_capacity_se[i];
+        if (!std::isfinite(se)) continue;
+        t.with += 1;
+        if (std::fabs(f.mean_capacity[i] - truth) <= z * se) t.covered += 1;
+    }
+}
+
+int coverage(const calibration::DesignClass& d, int sets, int threads, int first) {
+    MethodTally wald, profile;
+    double fit_seconds = 0;
+    int failed = 0, not_converged = 0;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    const Clock::time_point start = Clock::now();
+    on_threads(sets, threads, [&](int s) {
+        const qelfit::Trials t = qelfit::simulate(d.design, d.truth, 7919ull * (first + s) + 1);
+        Clock::time_point t0 = Clock::now();
+        const qelfit::FitResult f = qelfit::fit(t, d.general);
+        const double fs = seconds_since(t0);
+        if (!f.ok) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++failed;
+            return;
+        }
+        const qelfit::ConfidenceIntervals w = qelfit::confidence_intervals(f, 0.95);
+        t0 = Clock::now();
+        const qelfit::ConfidenceIntervals p = qelfit::intervals(t, f, d.general, 0.95);
+        const double ps = seconds_since(t0);
+        const std::vector<double> truth = calibration::truth_by_name(d, f.names);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (order.empty()) {
+            order = f.names;
+            for (const std::string& n : f.mean_capacity_names) order.push_back(n);
+        }
+        if (!f.converged) ++not_converged;
+        fit_seconds += fs;
+        profile.seconds += ps;
+        add(wald, f.names, truth, f, w);
+        add(profile, f.names, truth, f, p);
+        add_mean(wald, d, f, 1.959963984540054);
+        add_mean_intervals(profile, d, f, p);
+    });
+    std::printf("class %s: %d sets (from %d), %d failed, %d not converged, %.0f s on %d threads\n",
+                d.name.c_str(), sets, first, failed, not_converged, seconds_since(start), threads);
+    std::printf("fit %.4f s per set; default intervals %.4f s per set (%.1f x the fit), one thread each\n",
+                fit_seconds / std::max(1, sets - failed), profile.seconds / std::max(1, sets - failed),
+                profile.seconds / fit_seconds);
+    std::printf("%-12s %8s | %8s %8s %8s | %8s %8s %8s\n", "parameter", "fits", "wald", "cover", "+-", "default",
+                "cover", "+-");
+    for (const std::string& n : order) {
+        const Tally& a = wald.by_name[n];
+        const Tally& b = profile.by_name[n];
+        if (a.fits == 0) continue;
+        auto share = [](const Tally& x) { return x.with > 0 ? x.covered / x.with : NAN; };
+        auto err = [&](const Tally& x) { const double c = share(x); return std::sqrt(c * (1 - c) / x.with); };
+        std::printf("%-12s %8.0f | %8.3f %8.4f %8.4f | %8.3f %8.4f %8.4f\n", n.c_str(), a.fits, a.with / a.fits,
+                    share(a), err(a), b.with / b.fits, share(b), err(b));
+    }
+    return 0;
+}
+
+// The null truth of a class's study: C the same in both conditions (55
+// on b, the mean of its two; 40 on a, the README's neutral C, with the
+// README's spreads between participants).
+qelfit::StudyPlan null_study(const calibration::DesignClass& d, int studies) {
+    qelfit::StudyPlan plan;
+    plan.design = d.design;
+    plan.participants = 8;
+    plan.truth = d.truth;
+    const double C = d.name == "b" ? 55 : 40;
+    for (qelfit::Parameters& p : plan.truth.values) p.C = C;
+    if (d.name == "a") plan.spread = {{"C", 0.15}, {"alpha", 0.2}, {"t0", 2}};
+    plan.general = d.general;
+    plan.restricted = d.general;
+    plan.restricted.per_condition.clear();
+    plan.has_restricted = true;
+    plan.studies = studies;
+    plan.seed = 2027;
+    return plan;
+}
+
+int sizes(const calibration::DesignClass& d, int studies, int threads) {
+    if (d.truth.labels.size() < 2) throw std::invalid_argument("sizes: the class needs two conditions");
+    const qelfit::StudyPlan plan = null_study(d, studies);
+    std::vector<std::uint64_t> indices(studies);
+    for (int i = 0; i < studies; ++i) indices[i] = i;
+    const Clock::time_point start = Clock::now();
+    const std::vector<qelfit::StudyResult> results = qelfit::run_studies(plan, indices, threads);
+    const qelfit::StudySummary s = qelfit::summarize(plan, results);
+    std::printf("class %s: %d null studies of %d participants, %.0f s on %d threads; %.2f%% of fits not converged\n",
+                d.name.c_str(), studies, plan.participants, seconds_since(start), threads, 100 * s.not_converged);
+    for (const qelfit::TestSummary& t : s.tests)
+        std::printf("%-18s %5d of %5d  %.4f  +- %.4f  [%.4f, %.4f]\n", t.test.c_str(), t.rejected, t.studies, t.rate,
+                    std::sqrt(t.rate * (1 - t.rate) / t.studies), t.lower, t.upper);
+    return 0;
+}
+
+int boundary(const calibration::DesignClass& d, int sets, int threads) {
+    // One condition's parameters on every trial, sigma 0: the null of the
+    // test of sigma = 0.
+    qelfit::Trials design = d.design;
+    design.condition.clear();
+    qelfit::Parameters truth = d.truth.values[0];
+    truth.sigma = 0;
+    qelfit::FitOptions full;
+    full.threads = 1;
+    qelfit::FitOptions restricted = full;
+    restricted.sigma = 0;
+    std::vector<double> g(sets, NAN), p(sets, NAN);
+    on_threads(sets, threads, [&](int s) {
+        const qelfit::Trials t = qelfit::simulate(design, truth, 7919ull * s + 1);
+        const qelfit::FitResult r = qelfit::fit(t, restricted);
+        const qelfit::FitResult f = qelfit::fit(t, full, r);
+        if (!(r.ok && f.ok && r.converged && f.converged)) return;
+        const qelfit::LikelihoodRatioTest test = qelfit::likelihood_ratio_test(r, f);
+        g[s] = test.statistic;
+        p[s] = test.p_value;
+    });
+    int n = 0, rejected = 0, zero = 0, negative = 0;
+    std::vector<double> stats;
+    for (int s = 0; s < sets; ++s) {
+        if (std::isnan(g[s])) continue;
+        ++n;
+        rejected += p[s] < 0.05;
+        zero += g[s] == 0;
+        negative += g[s] < 0;
+        stats.push_back(g[s]);
+    }
+    std::sort(stats.begin(), stats.end());
+    const double rate = static_cast<double>(rejected) / n;
+    std::printf("class %s, sigma = 0 true, %zu trials: %d null sets; rejected at 5%%: %d (%.4f +- %.4f); "
+                "G = 0 in %d, G < 0 in %d; 95th percentile of G %.3f (mixture's 2.706)\n",
+                d.name.c_str(), design.size(), n, rejected, rate, std::sqrt(rate * (1 - rate) / n), zero, negative,
+                stats[static_cast<std::size_t>(0.95 * (stats.size() - 1))]);
+    return 0;
+}
+
+int maximum(const calibration::DesignClass& d, int sets, int threads) {
+    qelfit::FitOptions one = d.general;
+    one.per_condition = {"C", "t0"};
+    qelfit::FitOptions many = one;
+    many.starts = 20;
+    std::vector<double> shortfall(sets, NAN);
+    on_threads(sets, threads, [&](int s) {
+        const qelfit::Trials t = qelfit::simulate(d.design, d.truth, 7919ull * s + 1);
+        const qelfit::FitResult a = qelfit::fit(t, one), b = qelfit::fit(t, many);
+        if (a.ok && b.ok) shortfall[s] = b.log_likelihood - a.log_likelihood;
+    });
+    int n = 0, short_by = 0;
+    double worst = 0;
+    for (double x : shortfall) {
+        if (std::isnan(x)) continue;
+        ++n;
+        short_by += x > 0.01;
+        worst = std::max(worst, x);
+    }
+    std::printf("class %s, C and t0 per condition: %d fits; short of the 20-start maximum by more than 0.01: %d; "
+                "largest shortfall %.4g\n", d.name.c_str(), n, short_by, worst);
+    return 0;
+}
+
+int cost(const calibration::DesignClass& d, int sets, int threads) {
+    qelfit::FitOptions o = d.general;
+    o.threads = threads;
+    double fit_s = 0, ci_s = 0;
+    for (int s = 0; s < sets; ++s) {
+        const qelfit::Trials t = qelfit::simulate(d.design, d.truth, 7919ull * s + 1);
+        Clock::time_point at = Clock::now();
+        const qelfit::FitResult f = qelfit::fit(t, o);
+        fit_s += seconds_since(at);
+        at = Clock::now();
+        qelfit::intervals(t, f, o, 0.95);
+        ci_s += seconds_since(at);
+    }
+    std::printf("class %s, %d sets, threads %d: fit %.4f s, default intervals %.4f s per set: %.1f x the fit\n",
+                d.name.c_str(), sets, threads, fit_s / sets, ci_s / sets, ci_s / fit_s);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: qel_calibration coverage|sizes|boundary|maximum|cost <class> <sets> [threads] [first set]\n");
+        return 2;
+    }
+    const std::string what = argv[1];
+    const calibration::DesignClass d = calibration::design_class(argv[2]);
+    const int sets = std::atoi(argv[3]);
+    const int threads = argc > 4 ? std::min(8, std::max(1, std::atoi(argv[4]))) : 8;
+    const int first = argc > 5 ? std::atoi(argv[5]) : 0;
+    if (what == "coverage") return coverage(d, sets, threads, first);
+    if (what == "sizes") return sizes(d, sets, threads);
+    if (what == "boundary") return boundary(d, sets, threads);
+    if (what == "maximum") return maximum(d, sets, threads);
+    if (what == "cost") return cost(d, sets, threads);
+    std::fprintf(stderr, "unknown mode %s\n", what.c_str());
+    return 2;
+}
