@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "cells.h"
+#include "content_digest.h"
 
 namespace qelfit {
 
@@ -40,14 +41,7 @@ std::string number(double x) {
 }
 
 std::string content_digest(const std::string& text, std::size_t length) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(text[i]);
-        h *= 0x100000001b3ull;
-    }
-    char buf[20];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
+    return detail::content_digest(std::string_view(text).substr(0, length));
 }
 
 std::string escaped(const std::string& s) {

@@ -6,6 +6,7 @@
 #include "simulation_study.h"
 
 #include "cancellation.h"
+#include "content_digest.h"
 #include "log_gamma.h"
 #include "random_draws.h"
 
@@ -470,15 +471,7 @@ std::string study_key(const StudyPlan& plan) {
     num(plan.level);
     s << "\nparticipants " << plan.participants << " trials_per_cell " << plan.trials_per_cell << " seed "
       << plan.seed;
-    // FNV-1a, 64 bits.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : s.str()) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    char buf[20];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
+    return detail::content_digest(s.str());
 }
 
 Trials study_participant(const StudyPlan& plan, std::uint64_t index, int who, ConditionParameters* truth) {
@@ -1204,14 +1197,7 @@ namespace {
 
 // The 64-bit FNV-1a hash of a checkpoint line's text before its digest.
 std::string line_digest(const std::string& text, std::size_t length) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(text[i]);
-        h *= 0x100000001b3ull;
-    }
-    char buf[20];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
+    return detail::content_digest(std::string_view(text).substr(0, length));
 }
 
 constexpr const char* kDigestField = ",\"digest\":\"";
