@@ -13,14 +13,13 @@ runs this script.
 """
 import os
 import platform
-import re
-import secrets
 import subprocess
 import sys
 from pathlib import Path
 
+from results_file import write_section  # noqa: E402  (bench/ is the script's folder)
+
 ROOT = Path(__file__).resolve().parent.parent
-RESULTS = ROOT / "bench" / "RESULTS.md"
 SECTION = "## The fit from R"
 # The trials and the options of the fit (written alike in both languages).
 CASES = (("example_experiment.csv", ""), ("two_condition_experiment.csv", ""),
@@ -85,17 +84,7 @@ def main() -> None:
              "| trials | options | threads | Python s | R s | R / Python | same fit |",
              "|---|---|---|---|---|---|---|"] + rows
     section = "\n".join(table) + "\n"
-    text = RESULTS.read_text()
-    if SECTION in text:
-        text = re.sub(re.escape(SECTION) + r".*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
-    else:
-        text = text.rstrip("\n") + "\n\n" + section
-    # Made exclusively under a name no one foresees, so a link planted beside
-    # the results is never followed; then renamed into place.
-    temporary = RESULTS.with_name(f".{RESULTS.name}.qel-partial-{os.getpid()}-{secrets.token_hex(6)}")
-    with os.fdopen(os.open(temporary, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666), "w") as out:
-        out.write(text)
-    os.replace(temporary, RESULTS)
+    write_section(SECTION, section)
     print(section)
 
 

@@ -17,8 +17,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from bench_trials import make_file  # noqa: E402
 
+from results_file import write_section  # noqa: E402  (bench/ is the script's folder)
+
 ROOT = Path(__file__).resolve().parent.parent
-RESULTS = ROOT / "bench" / "RESULTS.md"
 SECTION = "## Reading a large file: memory"
 
 
@@ -58,14 +59,7 @@ def main() -> None:
     for what, (megabytes, seconds) in rows:
         table.append(f"| {what} | {megabytes:.0f} | {megabytes / python_mb:.2f} | {seconds:.2f} |")
     section = "\n".join(table) + "\n"
-    text = RESULTS.read_text()
-    if SECTION in text:
-        text = re.sub(re.escape(SECTION) + r".*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
-    else:
-        text = text.rstrip("\n") + "\n\n" + section
-    temporary = RESULTS.with_suffix(".md.tmp")
-    temporary.write_text(text)
-    os.replace(temporary, RESULTS)
+    write_section(SECTION, section)
     print(section)
 
 

@@ -13,9 +13,7 @@ section then says so and gives the time extrapolated to 200.
 """
 import os
 import platform
-import re
 import resource
-import secrets
 import sys
 import time
 from pathlib import Path
@@ -24,8 +22,9 @@ import pandas as pd
 
 import qel
 
+from results_file import write_section  # noqa: E402  (bench/ is the script's folder)
+
 ROOT = Path(__file__).resolve().parent.parent
-RESULTS = ROOT / "bench" / "RESULTS.md"
 SECTION = "## Simulation studies"
 SIZES = [10, 20, 30, 40]
 
@@ -128,17 +127,7 @@ def main():
              f"round of each: 1 worker {one:.1f} fits/s, 4 workers {four:.1f} fits/s: **{four / one:.2f}×** "
              f"(the same lines from both; goal: at least 3.2×, {'met' if four / one >= 3.2 else 'not met'}).", ""]
     section = "\n".join(rows) + "\n"
-    text = RESULTS.read_text()
-    if SECTION in text:
-        text = re.sub(re.escape(SECTION) + r".*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
-    else:
-        text = text.rstrip("\n") + "\n\n" + section
-    # Made exclusively under a name no one foresees, so a link planted beside
-    # the results is never followed; then renamed into place.
-    temporary = RESULTS.with_name(f".{RESULTS.name}.qel-partial-{os.getpid()}-{secrets.token_hex(6)}")
-    with os.fdopen(os.open(temporary, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666), "w") as out:
-        out.write(text)
-    os.replace(temporary, RESULTS)
+    write_section(SECTION, section)
     print(section)
     print(curve)
 

@@ -10,16 +10,15 @@ the call adds. Writes the "Reading trials" section of bench/RESULTS.md.
 import os
 import platform
 import random
-import re
-import secrets
 import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
+from results_file import write_section  # noqa: E402  (bench/ is the script's folder)
+
 ROOT = Path(__file__).resolve().parent.parent
-RESULTS = ROOT / "bench" / "RESULTS.md"
 SECTION = "## Reading trials"
 
 # One measurement: import, build the input outside the timing, then the call.
@@ -123,17 +122,7 @@ def main() -> None:
                   f"| qelreadtrials(file) | {file_s:.3g} | {1e6 * file_s / lines:.2f} |",
                   f"| qelreadtrials(struct) | {struct_s:.3g} | {1e6 * struct_s / lines:.2f} |"]
     section = "\n".join(table) + "\n"
-    text = RESULTS.read_text()
-    if SECTION in text:
-        text = re.sub(re.escape(SECTION) + r".*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
-    else:
-        text = text.rstrip("\n") + "\n\n" + section
-    # Made exclusively under a name no one foresees, so a link planted beside
-    # the results is never followed; then renamed into place.
-    temporary = RESULTS.with_name(f".{RESULTS.name}.qel-partial-{os.getpid()}-{secrets.token_hex(6)}")
-    with os.fdopen(os.open(temporary, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666), "w") as out:
-        out.write(text)
-    os.replace(temporary, RESULTS)
+    write_section(SECTION, section)
     print(section)
 
 
