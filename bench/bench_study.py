@@ -109,12 +109,13 @@ def main():
             "examples/data/two_condition_experiment.csv, 400 trials; C 40/s under neutral, 10% higher under "
             "alert, a population with spreads C 0.15 and alpha 0.2 on the log scale, t0 2 ms; C per condition "
             "against C shared, every other parameter free), `qel.power_curve` on local threads (every core):", "",
-            "| participants | studies | fits | LRT power | paired t power |", "|---|---|---|---|---|"]
+            "| participants | studies | fits | LRT power | weighted t power | paired t power |", "|---|---|---|---|---|---|"]
     for size in SIZES:
         s = curve.studies[size]
         t = s.tests
         rows.append(f"| {size} | {len(s.lines)} | {s.fits:.0f} | {t.rate['likelihood ratio']:.3f} "
                     f"[{t.lower['likelihood ratio']:.3f}, {t.upper['likelihood ratio']:.3f}] | "
+                    f"{t.rate['weighted t']:.3f} [{t.lower['weighted t']:.3f}, {t.upper['weighted t']:.3f}] | "
                     f"{t.rate['paired t']:.3f} [{t.lower['paired t']:.3f}, {t.upper['paired t']:.3f}] |")
     rows += ["", f"{fits:.0f} fits in {wall:.1f} s of wall time, {cpu:.0f} CPU-seconds: "
              f"**{fits / cpu:.0f} fits per CPU-second**, {fits / wall:.0f} fits per second on the machine "
