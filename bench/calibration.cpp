@@ -18,6 +18,9 @@
 //       the mean capacities' intervals on three scales, and on the logit
 //       scale widened (factor WIDEN in the environment, default the
 //       library's 1.15), from the fit alone
+//   qel_calibration capacitycuts <class> <sets> [threads] [first set]
+//       the capacity probabilities' default intervals with the profile's
+//       cut at 0.95 and at a wider level (LEVEL in the environment)
 //   qel_calibration cost <class> <sets> [threads]
 //       the default intervals' time beside the fit's, one after the other
 //       at the same thread count
@@ -366,6 +369,65 @@ int mean_scales(const calibration::DesignClass& d, int sets, int threads, int fi
     return 0;
 }
 
+// The capacity probabilities' default intervals with the profile's cut at
+// two levels: those below 0.2 (not at a bound) profiled at 0.95 and at
+// LEVEL (environment, default 0.969: the normal point 1.1 x 1.96), the
+// others by their interval on the logit scale; estimates at a bound left
+// out.
+int capacity_cuts(const calibration::DesignClass& d, int sets, int threads, int first) {
+    const double wider = std::getenv("LEVEL") ? std::atof(std::getenv("LEVEL")) : 0.969;
+    std::map<std::string, Tally> at95, atwider;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    on_threads(sets, threads, [&](int s) {
+        const qelfit::Trials t = qelfit::simulate(d.design, d.truth, 7919ull * (first + s) + 1);
+        const qelfit::FitResult f = qelfit::fit(t, d.general);
+        if (!f.ok) return;
+        std::vector<std::string> small;
+        for (std::size_t i = 0; i < f.names.size(); ++i)
+            if (f.names[i].compare(0, 2, "pK") == 0 && f.is_free[i] && !f.at_bound[i] && f.estimate[i] < 0.2)
+                small.push_back(f.names[i]);
+        const qelfit::ConfidenceIntervals w = qelfit::confidence_intervals(f, 0.95);
+        qelfit::ConfidenceIntervals p95, pw;
+        if (!small.empty()) {
+            p95 = qelfit::profile_intervals(t, f, d.general, small, 0.95);
+            pw = qelfit::profile_intervals(t, f, d.general, small, wider);
+        }
+        const std::vector<double> truth = calibration::truth_by_name(d, f.names);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = 0; i < f.names.size(); ++i) {
+            const std::string& n = f.names[i];
+            if (n.compare(0, 2, "pK") != 0 || !f.is_free[i] || f.at_bound[i] || truth[i] == 0) continue;
+            if (std::find(order.begin(), order.end(), n) == order.end()) order.push_back(n);
+            const auto at = std::find(small.begin(), small.end(), n);
+            double lo[2] = {w.lower[i], w.lower[i]}, hi[2] = {w.upper[i], w.upper[i]};
+            if (at != small.end()) {
+                const std::size_t k = static_cast<std::size_t>(at - small.begin());
+                lo[0] = p95.lower[k], hi[0] = p95.upper[k], lo[1] = pw.lower[k], hi[1] = pw.upper[k];
+            }
+            Tally* both[] = {&at95[n], &atwider[n]};
+            for (int j = 0; j < 2; ++j) {
+                both[j]->fits += 1;
+                if (std::isnan(lo[j]) || std::isnan(hi[j])) continue;
+                both[j]->with += 1;
+                both[j]->covered += lo[j] <= truth[i] && truth[i] <= hi[j];
+            }
+        }
+    });
+    std::sort(order.begin(), order.end());
+    std::printf("class %s: %d sets (from %d); capacity probabilities not at a bound, true value above 0: "
+                "profile's cut at 0.95 | at %g\n", d.name.c_str(), sets, first, wider);
+    for (const std::string& n : order) {
+        std::printf("%-6s", n.c_str());
+        for (const Tally* x : {&at95[n], &atwider[n]}) {
+            const double c = x->with > 0 ? x->covered / x->with : NAN;
+            std::printf("  %5.0f fits %8.4f +- %.4f", x->fits, c, std::sqrt(c * (1 - c) / x->with));
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,6 +446,7 @@ int main(int argc, char** argv) {
     if (what == "boundary") return boundary(d, sets, threads);
     if (what == "maximum") return maximum(d, sets, threads);
     if (what == "cost") return cost(d, sets, threads);
+    if (what == "capacitycuts") return capacity_cuts(d, sets, threads, first);
     if (what == "meanscales") return mean_scales(d, sets, threads, first);
     std::fprintf(stderr, "unknown mode %s\n", what.c_str());
     return 2;
