@@ -370,12 +370,14 @@ int mean_scales(const calibration::DesignClass& d, int sets, int threads, int fi
 }
 
 // The capacity probabilities' default intervals with the profile's cut at
-// two levels: those below 0.2 (not at a bound) profiled at 0.95 and at
+// two levels: those below 0.2 (BELOW in the environment; not at a bound)
+// profiled at 0.95 and at
 // LEVEL (environment, default 0.969: the normal point 1.1 x 1.96), the
 // others by their interval on the logit scale; estimates at a bound left
 // out.
 int capacity_cuts(const calibration::DesignClass& d, int sets, int threads, int first) {
     const double wider = std::getenv("LEVEL") ? std::atof(std::getenv("LEVEL")) : 0.969;
+    const double below = std::getenv("BELOW") ? std::atof(std::getenv("BELOW")) : 0.2;
     std::map<std::string, Tally> at95, atwider;
     std::mutex mutex;
     std::vector<std::string> order;
@@ -385,7 +387,7 @@ int capacity_cuts(const calibration::DesignClass& d, int sets, int threads, int 
         if (!f.ok) return;
         std::vector<std::string> small;
         for (std::size_t i = 0; i < f.names.size(); ++i)
-            if (f.names[i].compare(0, 2, "pK") == 0 && f.is_free[i] && !f.at_bound[i] && f.estimate[i] < 0.2)
+            if (f.names[i].compare(0, 2, "pK") == 0 && f.is_free[i] && !f.at_bound[i] && f.estimate[i] < below)
                 small.push_back(f.names[i]);
         const qelfit::ConfidenceIntervals w = qelfit::confidence_intervals(f, 0.95);
         qelfit::ConfidenceIntervals p95, pw;
@@ -416,7 +418,7 @@ int capacity_cuts(const calibration::DesignClass& d, int sets, int threads, int 
     });
     std::sort(order.begin(), order.end());
     std::printf("class %s: %d sets (from %d); capacity probabilities not at a bound, true value above 0: "
-                "profile's cut at 0.95 | at %g\n", d.name.c_str(), sets, first, wider);
+                "profiled below %g, the profile's cut at 0.95 | at %g\n", d.name.c_str(), sets, first, below, wider);
     for (const std::string& n : order) {
         std::printf("%-6s", n.c_str());
         for (const Tally* x : {&at95[n], &atwider[n]}) {
