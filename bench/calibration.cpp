@@ -14,6 +14,13 @@
 //       the size of the sigma = 0 test on null data sets (sigma 0 true)
 //   qel_calibration maximum <class> <sets> [threads]
 //       the default fit with C and t0 per condition against 20 starts
+//   qel_calibration meanscales <class> <sets> [threads] [first set]
+//       the mean capacities' intervals on three scales, and on the logit
+//       scale widened (factor WIDEN in the environment, default the
+//       library's 1.15), from the fit alone
+//   qel_calibration capacitycuts <class> <sets> [threads] [first set]
+//       the capacity probabilities' default intervals with the profile's
+//       cut at 0.95 and at a wider level (LEVEL in the environment)
 //   qel_calibration cost <class> <sets> [threads]
 //       the default intervals' time beside the fit's, one after the other
 //       at the same thread count
@@ -297,6 +304,132 @@ int cost(const calibration::DesignClass& d, int sets, int threads) {
     return 0;
 }
 
+// The mean capacities' intervals from the fit alone, on three scales:
+// the normal interval clipped to 0..kmax, and the normal intervals of
+// log(meanK) and of logit(meanK / kmax) mapped back.
+int mean_scales(const calibration::DesignClass& d, int sets, int threads, int first) {
+    const double z = 1.959963984540054;
+    std::map<std::string, Tally> plain, log_scale, logit_scale, widened;
+    const double kWiden = std::getenv("WIDEN") ? std::atof(std::getenv("WIDEN")) : 1.15;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> ratios;
+    on_threads(sets, threads, [&](int s) {
+        const qelfit::Trials t = qelfit::simulate(d.design, d.truth, 7919ull * (first + s) + 1);
+        const qelfit::FitResult f = qelfit::fit(t, d.general);
+        if (!f.ok) return;
+        double kmax = 0;
+        for (const std::string& n : f.names)
+            if (n.compare(0, 2, "pK") == 0) kmax = std::max(kmax, std::atof(n.c_str() + 2));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (order.empty()) order = f.mean_capacity_names;
+        for (std::size_t i = 0; i < f.mean_capacity_names.size(); ++i) {
+            const std::string& n = f.mean_capacity_names[i];
+            const double m = f.mean_capacity[i], se = f.mean_capacity_se[i], truth = true_mean(d, n);
+            Tally* all[] = {&plain[n], &log_scale[n], &logit_scale[n]};
+            for (Tally* x : all) x->fits += 1;
+            if (!std::isfinite(se)) continue;
+            for (Tally* x : all) x->with += 1;
+            ratios[n].push_back(std::fabs(m - truth) / se);
+            plain[n].covered += std::max(0.0, m - z * se) <= truth && truth <= std::min(kmax, m + z * se);
+            const double sl = se / m;
+            const double zw = z * kWiden;
+            widened[n].fits += 1;
+            widened[n].with += 1;
+            {
+                const double u = std::log(m / (kmax - m)), su = se * kmax / (m * (kmax - m));
+                auto back = [&](double v) { return kmax / (1 + std::exp(-v)); };
+                widened[n].covered += back(u - zw * su) <= truth && truth <= back(u + zw * su);
+            }
+            log_scale[n].covered += m * std::exp(-z * sl) <= truth && truth <= m * std::exp(z * sl);
+            const double u = std::log(m / (kmax - m)), su = se * kmax / (m * (kmax - m));
+            auto back = [&](double v) { return kmax / (1 + std::exp(-v)); };
+            logit_scale[n].covered += back(u - z * su) <= truth && truth <= back(u + z * su);
+        }
+    });
+    std::printf("class %s: %d sets (from %d), mean capacities' coverage: normal | log | logit(meanK / kmax) | "
+                "logit(meanK / kmax), standard error x %g\n", d.name.c_str(), sets, first, kWiden);
+    auto show = [](const Tally& x) {
+        const double c = x.with > 0 ? x.covered / x.with : NAN;
+        std::printf(" %8.4f +- %.4f", c, std::sqrt(c * (1 - c) / x.with));
+    };
+    for (const std::string& n : order) {
+        std::printf("%-12s %6.0f", n.c_str(), plain[n].fits);
+        show(plain[n]);
+        show(log_scale[n]);
+        show(logit_scale[n]);
+        show(widened[n]);
+        std::vector<double>& r = ratios[n];
+        std::sort(r.begin(), r.end());
+        if (!r.empty())
+            std::printf("; 95th percentile of |meanK - truth| / se %.3f (%.3f x 1.96)", r[r.size() * 95 / 100],
+                        r[r.size() * 95 / 100] / z);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// The capacity probabilities' default intervals with the profile's cut at
+// two levels: those below 0.2 (BELOW in the environment; not at a bound)
+// profiled at 0.95 and at
+// LEVEL (environment, default 0.969: the normal point 1.1 x 1.96), the
+// others by their interval on the logit scale; estimates at a bound left
+// out.
+int capacity_cuts(const calibration::DesignClass& d, int sets, int threads, int first) {
+    const double wider = std::getenv("LEVEL") ? std::atof(std::getenv("LEVEL")) : 0.969;
+    const double below = std::getenv("BELOW") ? std::atof(std::getenv("BELOW")) : 0.2;
+    std::map<std::string, Tally> at95, atwider;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    on_threads(sets, threads, [&](int s) {
+        const qelfit::Trials t = qelfit::simulate(d.design, d.truth, 7919ull * (first + s) + 1);
+        const qelfit::FitResult f = qelfit::fit(t, d.general);
+        if (!f.ok) return;
+        std::vector<std::string> small;
+        for (std::size_t i = 0; i < f.names.size(); ++i)
+            if (f.names[i].compare(0, 2, "pK") == 0 && f.is_free[i] && !f.at_bound[i] && f.estimate[i] < below)
+                small.push_back(f.names[i]);
+        const qelfit::ConfidenceIntervals w = qelfit::confidence_intervals(f, 0.95);
+        qelfit::ConfidenceIntervals p95, pw;
+        if (!small.empty()) {
+            p95 = qelfit::profile_intervals(t, f, d.general, small, 0.95);
+            pw = qelfit::profile_intervals(t, f, d.general, small, wider);
+        }
+        const std::vector<double> truth = calibration::truth_by_name(d, f.names);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = 0; i < f.names.size(); ++i) {
+            const std::string& n = f.names[i];
+            if (n.compare(0, 2, "pK") != 0 || !f.is_free[i] || f.at_bound[i] || truth[i] == 0) continue;
+            if (std::find(order.begin(), order.end(), n) == order.end()) order.push_back(n);
+            const auto at = std::find(small.begin(), small.end(), n);
+            double lo[2] = {w.lower[i], w.lower[i]}, hi[2] = {w.upper[i], w.upper[i]};
+            if (at != small.end()) {
+                const std::size_t k = static_cast<std::size_t>(at - small.begin());
+                lo[0] = p95.lower[k], hi[0] = p95.upper[k], lo[1] = pw.lower[k], hi[1] = pw.upper[k];
+            }
+            Tally* both[] = {&at95[n], &atwider[n]};
+            for (int j = 0; j < 2; ++j) {
+                both[j]->fits += 1;
+                if (std::isnan(lo[j]) || std::isnan(hi[j])) continue;
+                both[j]->with += 1;
+                both[j]->covered += lo[j] <= truth[i] && truth[i] <= hi[j];
+            }
+        }
+    });
+    std::sort(order.begin(), order.end());
+    std::printf("class %s: %d sets (from %d); capacity probabilities not at a bound, true value above 0: "
+                "profiled below %g, the profile's cut at 0.95 | at %g\n", d.name.c_str(), sets, first, below, wider);
+    for (const std::string& n : order) {
+        std::printf("%-6s", n.c_str());
+        for (const Tally* x : {&at95[n], &atwider[n]}) {
+            const double c = x->with > 0 ? x->covered / x->with : NAN;
+            std::printf("  %5.0f fits %8.4f +- %.4f", x->fits, c, std::sqrt(c * (1 - c) / x->with));
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +448,8 @@ int main(int argc, char** argv) {
     if (what == "boundary") return boundary(d, sets, threads);
     if (what == "maximum") return maximum(d, sets, threads);
     if (what == "cost") return cost(d, sets, threads);
+    if (what == "capacitycuts") return capacity_cuts(d, sets, threads, first);
+    if (what == "meanscales") return mean_scales(d, sets, threads, first);
     std::fprintf(stderr, "unknown mode %s\n", what.c_str());
     return 2;
 }

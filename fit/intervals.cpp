@@ -290,6 +290,13 @@ Trials own_trials(const Trials& trials, const FitResult& fit, const FitOptions& 
 // intervals on the logit scale of small ones cover too rarely.
 constexpr double kSmallProbability = 0.2;
 
+// The mean capacity's delta-method standard error leaves out the capacity
+// probabilities held at 0 and comes from the expected information at the
+// estimates; on the shipped designs its intervals on the logit scale of
+// meanK / kmax cover 92% at the nominal 95%. Widened by this factor they
+// cover 95%.
+constexpr double kMeanCapacityWidening = 1.15;
+
 // Whether the default intervals profile a parameter: C, t0 and sigma,
 // whose intervals on the fit's scale cover too rarely where the onset is
 // poorly determined, and small capacity probabilities.
@@ -419,15 +426,26 @@ ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const 
             (side < 0 ? ci.lower : ci.upper)[i] = profile_end(own, each, fit, i, side, z);
         }
     });
-    // The mean capacities: the normal interval, inside 0..kmax.
+    // The mean capacities: the normal interval of logit(meanK / kmax),
+    // its standard error widened by kMeanCapacityWidening, mapped back
+    // (an estimate at 0 or kmax: the widened normal interval, inside 0..kmax).
     double kmax = 0;  // the largest k of the fit's pK names
     for (const std::string& n : fit.names)
         if (n.compare(0, 2, "pK") == 0) kmax = std::max(kmax, std::atof(n.c_str() + 2));
     for (std::size_t i = 0; i < fit.mean_capacity_names.size(); ++i) {
-        const double m = fit.mean_capacity[i], se = fit.mean_capacity_se[i];
+        const double m = fit.mean_capacity[i], se = fit.mean_capacity_se[i] * kMeanCapacityWidening;
         ci.names.push_back(fit.mean_capacity_names[i]);
-        ci.lower.push_back(std::isfinite(se) ? std::max(0.0, m - z * se) : kNaN);
-        ci.upper.push_back(std::isfinite(se) ? std::min(kmax, m + z * se) : kNaN);
+        if (!std::isfinite(se)) {
+            ci.lower.push_back(kNaN);
+            ci.upper.push_back(kNaN);
+        } else if (m > 0 && m < kmax) {
+            const double u = std::log(m / (kmax - m)), su = se * kmax / (m * (kmax - m));
+            ci.lower.push_back(kmax * from_scale(Scale::logit, u - z * su));
+            ci.upper.push_back(kmax * from_scale(Scale::logit, u + z * su));
+        } else {
+            ci.lower.push_back(std::max(0.0, m - z * se));
+            ci.upper.push_back(std::min(kmax, m + z * se));
+        }
     }
     return ci;
 }

@@ -18,8 +18,10 @@
 %   where the refit lies the profile's cut (1.92 at 95%) below the best
 %   log L; for the others the intervals above, a weight or alpha whose
 %   interval reaches below 0.01 reaching 0 when the likelihood there is
-%   within that cut; then the mean capacities (meanK) with their normal
-%   interval inside 0..kmax. They cost about as much as 40 to 90 fits of
+%   within that cut; then the mean capacities (meanK): the normal
+%   interval of logit(meanK/kmax) mapped back, its standard error widened
+%   by 1.15 (the delta-method error alone covers about 92% at 95%). They
+%   cost about as much as 40 to 90 fits of
 %   the participant, spread over qelfit's 'threads'.
 %   With 'method', 'profile' they are profile-likelihood intervals
 %   instead: each end is where the fit with the parameter held there (a

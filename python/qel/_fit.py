@@ -668,9 +668,12 @@ class FitResult:
         """The fit as one table: estimate, standard error and the interval at
         level 1 - `alpha` (``conf_int()``) per parameter, each rounded to the
         decimal place of its standard error's second significant digit, with
-        notes on fixed estimates and those at a bound; then the
-        log-likelihood, AIC, BIC, the convergence and any warnings. Prints as
-        text; shows as an HTML table in a notebook."""
+        notes on fixed estimates and those at a bound; the mean capacity's
+        interval is the normal interval of logit(meanK / kmax) mapped back,
+        its standard error widened by 1.15 (the delta-method error alone
+        covers about 92% at 95%); then the log-likelihood, AIC, BIC, the
+        convergence and any warnings. Prints as text; shows as an HTML table
+        in a notebook."""
         return Summary(*_summary_parts(self, alpha))
 
     def _repr_html_(self) -> str:

@@ -293,6 +293,16 @@ TEST(DefaultIntervals, CoverWhereTheOnsetIsPoorlyDetermined) {
         EXPECT_EQ(ci.method, "default");
         ASSERT_EQ(ci.names.size(), f.names.size() + 1);
         EXPECT_EQ(ci.names.back(), "meanK");
+        {
+            // The mean capacity's interval holds its estimate, keeps inside
+            // 0..kmax and is wider than the delta-method normal interval,
+            // which covers too rarely.
+            const double m = f.mean_capacity[0], se = f.mean_capacity_se[0];
+            const double lo = ci.lower.back(), hi = ci.upper.back();
+            const double kmax = static_cast<double>(f.estimates.capacity.size() - 1);
+            EXPECT_TRUE(0 <= lo && lo < m && m < hi && hi <= kmax) << f.participant << " " << lo << " " << hi;
+            EXPECT_GT(hi - lo, 2 * 1.959963984540054 * se * 1.1) << f.participant;
+        }
         for (std::size_t i = 0; i < f.names.size(); ++i) {
             EXPECT_EQ(ci.names[i], f.names[i]);
             if (!f.is_free[i]) continue;

@@ -38,7 +38,8 @@ C, t0, sigma and capacity probabilities below 0.2, an estimate at 0 from 0 by pr
 for the others intervals on the scale where each is symmetric (log for alpha and mu, logit for a
 weight or capacity probability) mapped back, a small one reaching 0 when the likelihood there is
 within the cut; the
-mean capacity (\code{"meanK"}) its normal interval. Their refits cost about 40 to 90 fits of the
+mean capacity (\code{"meanK"}) the normal interval of logit(meanK / kmax) mapped back, its standard
+error widened by 1.15 (the delta-method error alone covers about 92\% at 95\%). Their refits cost about 40 to 90 fits of the
 participant; a fit loaded from a file holds no trials and gets the \code{"wald"} intervals.
 \code{method = "wald"} gives those on the fit's scale alone, \code{"profile"} profile-likelihood
 intervals for every parameter (both NaN for fixed estimates and those at a bound);
