@@ -1,5 +1,6 @@
 #include "option_checks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -250,6 +251,29 @@ void check_fit_option_values(const FitOptions& o, int positions) {
     checked_number("Option tolerance", o.tolerance, Sign::positive, false);
     checked_number("Option min_trials_per_parameter", o.min_trials_per_parameter, Sign::non_negative, false);
     check_fit_option_pairs(o);
+}
+
+bool is_core_refusal(const std::string& message) {
+    return message == "libqel (prob_PR) returned an error." || message == "libqel core returned an error.";
+}
+
+std::string core_refusal(const RefusedInputs& in, int first_index) {
+    const long v = std::max(in.v, 0L), R = std::max(in.R, 0L), T = std::max(in.T, 0L), D = std::max(in.D, 0L);
+    if (R > T)
+        return "R lists " + std::to_string(R) + " reported elements but T only " + std::to_string(T) +
+               " targets; the reported elements are among the targets.";
+    if (in.T >= 0 && in.D >= 0 && T + D != v)
+        return "T and D list " + std::to_string(T + D) + " elements together but v has " + std::to_string(v) +
+               "; every element of the display is a target or a distractor.";
+    const bool has_nDenc = !std::isnan(in.nDenc);
+    if (in.D == 0 && has_nDenc) return "D is empty; the distractors' encoding needs at least one distractor.";
+    if (has_nDenc && in.nDenc > static_cast<double>(D))
+        return "nDenc is " + format_option_number(in.nDenc) + ", more than the " + std::to_string(D) +
+               " distractors D lists.";
+    if (!std::isnan(in.xd) && std::trunc(in.xd) - first_index >= static_cast<double>(D))
+        return "xd is " + format_option_number(in.xd) + "; it indexes D, from " + std::to_string(first_index) +
+               " to " + std::to_string(D - 1 + first_index) + ".";
+    return "the inputs give no probability the model defines.";
 }
 
 }  // namespace qelfit

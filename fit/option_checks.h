@@ -18,6 +18,7 @@
 #include "model_fit.h"
 
 #include <stdexcept>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,19 @@ OptionValue numbers_value(const std::vector<double>& x);
 // A number as the messages write it: whole numbers in full, others to 15
 // significant digits, "NaN", "Inf", "-Inf".
 std::string format_option_number(double x);
+
+// The probability plug-ins answer inputs their core refuses in the core's
+// words ("libqel core returned an error."); the Python and R packages tell
+// their users instead what is wrong with the inputs. `count` holds the
+// lengths of v, R, T and D as given (-1: not an input of the plug-in),
+// `nDenc` and `xd` those numbers (NaN: not an input, or not one number);
+// indices are written from `first_index` (0 in Python, 1 in R).
+bool is_core_refusal(const std::string& message);
+struct RefusedInputs {
+    long v = -1, R = -1, T = -1, D = -1;
+    double nDenc = std::nan(""), xd = std::nan("");
+};
+std::string core_refusal(const RefusedInputs& in, int first_index);
 
 }  // namespace qelfit
 

@@ -71,28 +71,20 @@ def exposure_sweep(tau: Any) -> tuple[tuple, np.ndarray | None, tuple | None]:
     return ("double", 1, 1, np.zeros(1)), durations, shape
 
 
-# The plug-ins' words for inputs their core refuses; a Python user is told
-# instead what is wrong with the inputs.
-CORE_MESSAGES = ("libqel (prob_PR) returned an error.", "libqel core returned an error.")
+def core_refusal(message: str, inputs: dict) -> str:
+    """The plug-in's MESSAGE, or, where its core refused the inputs, what is
+    wrong with them (the library says, from the lists R, T, D and the
+    numbers nDenc and xd among INPUTS)."""
+    def count(name: str) -> int:
+        return int(np.size(inputs[name])) if name in inputs else -1
 
+    def number(name: str) -> float:
+        value = inputs.get(name)
+        return float(value) if value is not None and np.ndim(value) == 0 else float("nan")
 
-def core_refusal(inputs: dict) -> str:
-    """What is wrong with inputs the core refused, from the lists R, T, D
-    and the numbers nDenc and xd among them."""
-    count = {name: int(np.size(inputs[name])) for name in ("v", "R", "T", "D") if name in inputs}
-    if count.get("R", 0) > count.get("T", 0):
-        return (f"R lists {count['R']} reported elements but T only {count['T']} targets; "
-                "the reported elements are among the targets.")
-    if "T" in count and "D" in count and count["T"] + count["D"] != count.get("v", 0):
-        return (f"T and D list {count['T'] + count['D']} elements together but v has {count.get('v', 0)}; "
-                "every element of the display is a target or a distractor.")
-    if "D" in count and count["D"] == 0 and "nDenc" in inputs:
-        return "D is empty; the distractors' encoding needs at least one distractor."
-    if "nDenc" in inputs and np.ndim(inputs["nDenc"]) == 0 and float(inputs["nDenc"]) > count.get("D", 0):
-        return f"nDenc is {inputs['nDenc']}, more than the {count['D']} distractors D lists."
-    if "xd" in inputs and np.ndim(inputs["xd"]) == 0 and float(inputs["xd"]) >= count.get("D", 0):
-        return f"xd is {inputs['xd']}; it indexes D, from 0 to {count['D'] - 1}."
-    return "the inputs give no probability the model defines."
+    said = _qel.core_refusal(message, count("v"), count("R"), count("T"), count("D"), number("nDenc"),
+                             number("xd"))
+    return message if said is None else said
 
 
 def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequence[Any],
@@ -116,8 +108,7 @@ def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequenc
         # names that input first.
         if message.split(" ", 1)[0] in wrong_types:
             raise TypeError(message) from None
-        if message in CORE_MESSAGES:
-            message = core_refusal(dict(zip(names, values)))
+        message = core_refusal(message, dict(zip(names, values)))
         raise ValueError(message) from None
     if probe:
         outputs = [out[:0] for out in outputs]

@@ -435,6 +435,21 @@ void bind_fit(py::module_& m) {
     // The same checks for other arguments, by kind: a number (`sign` "any",
     // "non_negative" or "positive"; `time`: at most the model's longest),
     // a whole number in [low, high], a flag, weights or a capacity.
+    // What is wrong with inputs a plug-in's core refused, in Python's
+    // indices: the lengths of v, R, T, D (-1 where not an input), nDenc and
+    // xd (NaN where not an input).
+    m.def("core_refusal", [](const std::string& message, long v, long R, long T, long D, double nDenc,
+                             double xd) -> py::object {
+        if (!qelfit::is_core_refusal(message)) return py::none();
+        qelfit::RefusedInputs in;
+        in.v = v;
+        in.R = R;
+        in.T = T;
+        in.D = D;
+        in.nDenc = nDenc;
+        in.xd = xd;
+        return py::str(qelfit::core_refusal(in, 0));
+    });
     m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
                               const std::vector<double>& values, bool is_vector, const std::string& text,
                               const std::string& sign, bool time, double low, double high, int positions) {

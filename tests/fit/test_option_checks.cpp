@@ -172,3 +172,28 @@ TEST(OptionChecks, TheFitRefusesTheSameValues) {
 }
 
 }  // namespace
+
+// What Python and R say where a plug-in's core refused its inputs: the
+// first thing wrong, in the host's indices.
+TEST(OptionChecks, InputsACoreRefusedAreNamed) {
+    EXPECT_TRUE(qelfit::is_core_refusal("libqel core returned an error."));
+    EXPECT_TRUE(qelfit::is_core_refusal("libqel (prob_PR) returned an error."));
+    EXPECT_FALSE(qelfit::is_core_refusal("x must be smaller than the number of display elements."));
+    const double none = std::nan("");
+    struct Case {
+        qelfit::RefusedInputs in;
+        int first;
+        std::string message;
+    } cases[] = {
+        {{6, 4, 3, 3, none, none}, 0,
+         "R lists 4 reported elements but T only 3 targets; the reported elements are among the targets."},
+        {{6, 1, 3, 2, none, none}, 0,
+         "T and D list 5 elements together but v has 6; every element of the display is a target or a distractor."},
+        {{3, 0, 3, 0, 1, none}, 0, "D is empty; the distractors' encoding needs at least one distractor."},
+        {{6, 1, 3, 3, 4, 0}, 1, "nDenc is 4, more than the 3 distractors D lists."},
+        {{6, 1, 3, 3, 1, 3}, 0, "xd is 3; it indexes D, from 0 to 2."},
+        {{6, 1, 3, 3, 1, 4}, 1, "xd is 4; it indexes D, from 1 to 3."},
+        {{6, 1, 3, 3, 1, 3.5}, 1, "the inputs give no probability the model defines."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qelfit::core_refusal(c.in, c.first), c.message);
+}

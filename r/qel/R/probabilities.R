@@ -50,28 +50,17 @@ index_message <- function(message) {
   message
 }
 
-# The plug-ins' words for inputs their core refuses; an R user is told
-# instead what is wrong with the inputs, in the Python package's words.
-core_messages <- c("libqel (prob_PR) returned an error.", "libqel core returned an error.")
-
-# What is wrong with inputs the core refused, from the lists R, T, D and the
-# numbers nDenc and xd among the inputs as given (R's indices, from 1).
-core_refusal <- function(given) {
-  count <- function(name) if (name %in% names(given)) length(given[[name]]) else 0
-  scalar <- function(name) name %in% names(given) && length(given[[name]]) == 1 && is.numeric(given[[name]])
-  if (count("R") > count("T"))
-    return(sprintf("R lists %d reported elements but T only %d targets; the reported elements are among the targets.",
-                   count("R"), count("T")))
-  if (all(c("T", "D") %in% names(given)) && count("T") + count("D") != count("v"))
-    return(sprintf(paste("T and D list %d elements together but v has %d; every element of the display is a",
-                         "target or a distractor."), count("T") + count("D"), count("v")))
-  if ("D" %in% names(given) && count("D") == 0 && "nDenc" %in% names(given))
-    return("D is empty; the distractors' encoding needs at least one distractor.")
-  if (scalar("nDenc") && given$nDenc > count("D"))
-    return(sprintf("nDenc is %s, more than the %d distractors D lists.", format(given$nDenc), count("D")))
-  if (scalar("xd") && trunc(given$xd) > count("D"))
-    return(sprintf("xd is %s; it indexes D, from 1 to %d.", format(given$xd), count("D")))
-  "the inputs give no probability the model defines."
+# The plug-in's message, or, where its core refused the inputs, what is
+# wrong with them, as the library says it (in R's indices, from 1) from the
+# lists R, T, D and the numbers nDenc and xd among the inputs as given.
+core_refusal <- function(message, given) {
+  count <- function(name) if (name %in% names(given)) length(given[[name]]) else -1
+  number <- function(name)
+    if (name %in% names(given) && length(given[[name]]) == 1 && is.numeric(given[[name]])) as.double(given[[name]])
+    else NaN
+  said <- .Call(C_qel_core_refusal, message, as.double(c(count("v"), count("R"), count("T"), count("D"))),
+                number("nDenc"), number("xd"))
+  if (is.null(said)) message else said
 }
 
 # Calls a plug-in over every exposure duration in tau. `values` are the
@@ -93,7 +82,7 @@ call_plugin <- function(plugin, nlhs, tau, values, columns = "v", given = values
   probe <- !is.null(sweep) && length(sweep) == 0
   result <- .Call(C_qel_call_plugin, plugin, as.integer(nlhs), inputs, if (probe) 0 else sweep)
   if (!is.null(result$error))
-    stop(if (result$error %in% core_messages) core_refusal(given) else index_message(result$error), call. = FALSE)
+    stop(index_message(core_refusal(result$error, given)), call. = FALSE)
   outputs <- result$outputs
   if (probe) outputs <- lapply(outputs, function(o) list(o[[1]], o[[2]], double(0)))
   calls <- if (probe) 0 else length(sweep)

@@ -637,6 +637,25 @@ SEXP qel_score_typed(SEXP shown_, SEXP targets_, SEXP code_, SEXP typed_) {
     QEL_END
 }
 
+// What is wrong with inputs a plug-in's core refused (its message
+// `message`), in R's indices; NULL for any other message. `counts`: the
+// lengths of v, R, T and D (-1 where not an input); nDenc and xd: NaN
+// where not an input.
+SEXP qel_core_refusal(SEXP message_, SEXP counts_, SEXP nDenc_, SEXP xd_) {
+    QEL_BEGIN
+    if (!qelfit::is_core_refusal(Rcpp::as<std::string>(message_))) return R_NilValue;
+    const Rcpp::NumericVector c(counts_);
+    qelfit::RefusedInputs in;
+    in.v = static_cast<long>(c[0]);
+    in.R = static_cast<long>(c[1]);
+    in.T = static_cast<long>(c[2]);
+    in.D = static_cast<long>(c[3]);
+    in.nDenc = Rcpp::as<double>(nDenc_);
+    in.xd = Rcpp::as<double>(xd_);
+    return Rcpp::wrap(qelfit::core_refusal(in, 1));
+    QEL_END
+}
+
 SEXP qel_parameter_names(SEXP positions_, SEXP kmax_, SEXP conditions_, SEXP per_condition_) {
     QEL_BEGIN
     return Rcpp::wrap(qelfit::parameter_names(Rcpp::as<int>(positions_), Rcpp::as<int>(kmax_), texts(conditions_),
@@ -690,6 +709,7 @@ SEXP qel_call_plugin(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef kCallMethods[] = {
     {"qel_call_plugin", reinterpret_cast<DL_FUNC>(&qel_call_plugin), 4},
+    {"qel_core_refusal", reinterpret_cast<DL_FUNC>(&qel_core_refusal), 4},
     {"qel_read_trials_csv", reinterpret_cast<DL_FUNC>(&qel_read_trials_csv), 2},
     {"qel_check_trials", reinterpret_cast<DL_FUNC>(&qel_check_trials), 1},
     {"qel_write_trials_csv", reinterpret_cast<DL_FUNC>(&qel_write_trials_csv), 2},
