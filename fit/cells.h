@@ -24,6 +24,15 @@
 namespace qelfit {
 namespace detail {
 
+// The number of targets report o holds (a report is the set of its
+// targets' positions among the display's targets, one bit each).
+inline int reported_count(int o) {
+    unsigned x = static_cast<unsigned>(o);
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // Positions of the natural parameters in parameter_names order.
 struct Layout {
     int P = 0, kmax = 0;

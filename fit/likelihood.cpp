@@ -426,14 +426,6 @@ struct Cell {
     int first = 0, last = 0;
 };
 
-// The number of targets report o holds.
-int reported_count(int o) {
-    unsigned x = static_cast<unsigned>(o);
-    x = x - ((x >> 1) & 0x55555555u);
-    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-    return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
-
 // A parameter group: experimental conditions under the same parameters,
 // whose derivatives go to the same entries of the fit's vector.
 struct Group {

@@ -13,11 +13,6 @@ namespace qelfit {
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-int popcount(int o) {
-    int n = 0;
-    for (; o; o >>= 1) n += o & 1;
-    return n;
-}
 }  // namespace
 
 namespace {
@@ -68,7 +63,7 @@ std::vector<ConditionPrediction> predictions(const Trials& trials, const Conditi
         double sum = 0, sum2 = 0;
         for (int o = 0; o < d.outcomes(); ++o) {
             const double q = ev.probability[c][o];
-            const int j = popcount(o);
+            const int j = detail::reported_count(o);
             r.score[j] += q;
             r.mean_score += j * q;
             const double n = cond.count[o];
