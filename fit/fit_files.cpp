@@ -221,6 +221,8 @@ CapacityModel model_of(Reader& r) {
 Parameters parameters_of(Reader& r, const char* key, int positions, int kmax) {
     const std::vector<double> x = r.numbers(key);
     if (x.empty()) return Parameters();
+    if (positions < 1 || kmax < 0 || kmax > positions)
+        r.fail(std::string(key) + " need positions of at least 1 and a kmax from 0 to the positions");
     if (static_cast<int>(x.size()) != positions + kmax + 6)
         r.fail(std::string(key) + " must hold " + std::to_string(positions + kmax + 6) + " numbers");
     return from_vector(x, positions, kmax);

@@ -413,6 +413,14 @@ TEST(FitFiles, EditedOrDamagedFitsAreRefusedWithTheirLine) {
         if (c.key == "estimate") named = line_of(lines, "condition_estimates", 0);
         expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(named) + ": " + who + c.words);
     }
+    // A layout that holds no parameters, before the estimates are read.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"positions", "0"}, {"kmax", "-1"}, {"kmax", "32"}}) {
+        std::vector<std::string> lines = old;
+        edit(lines, line_of(lines, key), 1, value);
+        expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(line_of(lines, "estimates")) +
+                                              ": estimates need positions of at least 1 and a kmax from 0");
+    }
     // With the digest, any change at all: a digit of a standard error, one
     // letter of a warning, the digest itself.
     std::vector<std::string> lines = lines_of(text);
