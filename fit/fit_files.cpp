@@ -460,6 +460,10 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         const int kmax = static_cast<int>(r.whole("kmax", -1, 32));
         f.estimates = parameters_of(r, "estimates", positions, kmax);
         at.estimates = r.at;
+        // A failed fit is written without estimates; one that holds them was edited.
+        if (!f.ok && !f.estimates.w.empty())
+            r.fail("fit " + std::to_string(i + 1) + " (participant " + f.participant +
+                   "): a failed fit holds no estimates");
         f.by_condition.labels = r.texts("by_condition");
         for (std::size_t c = 0; c < f.by_condition.labels.size(); ++c) {
             f.by_condition.values.push_back(parameters_of(r, "condition_estimates", positions, kmax));

@@ -421,6 +421,12 @@ TEST(FitFiles, EditedOrDamagedFitsAreRefusedWithTheirLine) {
         expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(line_of(lines, "estimates")) +
                                               ": estimates need positions of at least 1 and a kmax from 0");
     }
+    {
+        std::vector<std::string> lines = old;
+        edit(lines, line_of(lines, "ok"), 1, "0");
+        expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(line_of(lines, "estimates")) + ": " +
+                                              who + "a failed fit holds no estimates");
+    }
     // With the digest, any change at all: a digit of a standard error, one
     // letter of a warning, the digest itself.
     std::vector<std::string> lines = lines_of(text);
