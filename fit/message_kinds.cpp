@@ -7,7 +7,6 @@ namespace qelfit {
 namespace {
 
 const std::vector<WarningKindInfo> kWarningKinds = {
-    {WarningKind::other, "qel:fit:warning", "other"},
     {WarningKind::not_converged, "qel:fit:notConverged", "not_converged"},
     {WarningKind::singular_information, "qel:fit:singularInformation", "singular_information"},
     {WarningKind::few_trials, "qel:fit:fewTrials", "few_trials"},
@@ -18,6 +17,7 @@ const std::vector<WarningKindInfo> kWarningKinds = {
     {WarningKind::not_estimated, "qel:fit:notEstimated", "not_estimated"},
     {WarningKind::extrapolation, "qel:predict:extrapolation", "extrapolation"},
     {WarningKind::approximate_test, "qel:gof:approximate", "approximate_test"},
+    {WarningKind::other, "qel:fit:warning", "other"},  // last: what no other kind is
 };
 
 const std::vector<ErrorKindInfo> kErrorKinds = {
@@ -51,7 +51,7 @@ const std::vector<ErrorKindInfo>& error_kinds() { return kErrorKinds; }
 const WarningKindInfo& info(WarningKind kind) {
     for (const WarningKindInfo& k : kWarningKinds)
         if (k.kind == kind) return k;
-    return kWarningKinds.front();
+    return kWarningKinds.back();
 }
 
 const ErrorKindInfo& info(ErrorKind kind) {

@@ -35,7 +35,7 @@ enum class ErrorKind {
     data,   // bad trial data, or a bad file of trials or fits
 };
 
-// One row per kind: its identifier ("qel:fit:notConverged") and its name
+// One row per kind, other last: its identifier ("qel:fit:notConverged") and its name
 // in words joined by "_" ("not_converged"), from which the hosts name their
 // classes (R's qel_not_converged).
 struct WarningKindInfo {

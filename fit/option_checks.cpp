@@ -229,7 +229,13 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
     throw std::logic_error("set_fit_option: " + name + " is read by the host");
 }
 
-void check_fit_option_pairs(const FitOptions& o) {
+namespace {
+
+// The options that together give no model, beyond the pairs a host checks
+// as it reads them: the per-condition kinds, weight groups beside fixed
+// weights, the fixed capacity distributions against each other, kmax and
+// capacity_model, and what per_condition allows.
+void check_fit_model_options(const FitOptions& o) {
     // The per-condition kinds, each known and named once.
     const std::vector<std::string>& kinds = condition_parameter_kinds();
     for (std::size_t i = 0; i < o.per_condition.size(); ++i) {
@@ -243,7 +249,6 @@ void check_fit_option_pairs(const FitOptions& o) {
     auto per_condition = [&](const char* kind) {
         return std::find(o.per_condition.begin(), o.per_condition.end(), kind) != o.per_condition.end();
     };
-    if (o.w && o.equal_weights) refuse_model("Options w and equal_weights both fix the weights; give one of them.");
     if (!o.weight_groups.empty() && (o.w || o.equal_weights))
         refuse_model("Option weight_groups groups the weights that w or equal_weights fix; give one of them.");
     // One range of the capacity: every fixed distribution's, and kmax's.
@@ -257,9 +262,6 @@ void check_fit_option_pairs(const FitOptions& o) {
     };
     fixed_range(o.capacity);
     for (const auto& entry : o.fixed_by_condition) fixed_range(entry.second.capacity);
-    if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
-        refuse_model("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
-                     std::to_string(o.kmax) + "; it needs kmax + 1.");
     if (fixed_size && o.kmax >= 0 && static_cast<int>(*fixed_size) != o.kmax + 1)
         refuse_model("fit options: kmax " + std::to_string(o.kmax) +
                      " does not match the fixed capacity distribution over 0.." + std::to_string(*fixed_size - 1));
@@ -285,6 +287,15 @@ void check_fit_option_pairs(const FitOptions& o) {
                              label + "\", but " + kind +
                              " is shared by the conditions; name it in per_condition, or fix it for every condition");
     }
+}
+
+}  // namespace
+
+void check_fit_option_pairs(const FitOptions& o) {
+    if (o.w && o.equal_weights) refuse_model("Options w and equal_weights both fix the weights; give one of them.");
+    if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
+        refuse_model("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
+                     std::to_string(o.kmax) + "; it needs kmax + 1.");
 }
 
 void check_fit_option_values(const FitOptions& o, int positions) {
@@ -317,6 +328,7 @@ void check_fit_option_values(const FitOptions& o, int positions) {
         checked_groups("Option weight_groups",
                        numbers_value(std::vector<double>(o.weight_groups.begin(), o.weight_groups.end())), positions);
     check_fit_option_pairs(o);
+    check_fit_model_options(o);
 }
 
 bool is_core_refusal(const std::string& message) {

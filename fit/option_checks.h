@@ -75,12 +75,16 @@ std::string unknown_option_message(const std::string& given);
 // (a flag that the host acts on) is set through `progress_flag`.
 void set_fit_option(FitOptions& o, const std::string& name, const OptionValue& v, int positions,
                     bool* progress_flag = nullptr);
-// The checks between options, once all are set (w with equal_weights or
-// weight_groups, capacity with kmax and capacity_model, per_condition
-// with w, capacity_model and fixed_by_condition): ModelError.
+// The checks between options a host makes once all are read (w with
+// equal_weights, capacity with kmax): ModelError.
 void check_fit_option_pairs(const FitOptions& o);
 // Every value of a FitOptions as the library's own callers may set it (kmax
-// -1 is the default there); the message of the first bad one.
+// -1 is the default there), then the pairs above and the options that
+// together give no model (weight groups beside fixed weights, the fixed
+// capacity distributions against each other and kmax, capacity_model
+// against a fixed capacity, per_condition's kinds and what it allows):
+// the message of the first bad one, OptionValueError or ModelError. The
+// fit makes these checks before it fits, once for every participant.
 void check_fit_option_values(const FitOptions& o, int positions);
 
 // The checks one at a time, `label` naming the value in messages ("Option

@@ -368,14 +368,13 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
 // The kinds of parameter fitted per condition: one string or a cell array of
 // strings (the library knows the kinds).
 std::vector<std::string> condition_kinds(const mxArray* a, const std::string& label) {
-    const std::string rule = label + " must be a string or a cell array of strings, each one of C, w, alpha, "
-                                     "capacity, t0, sigma, mu.";
+    const std::string rule = qelfit::per_condition_rule(label);
     if (is_text(a)) return {text_of(a)};
-    if (!mxIsCell(a) || (!mxIsEmpty(a) && !is_vector(a))) fail(rule);
+    if (!mxIsCell(a) || (!mxIsEmpty(a) && !is_vector(a))) throw qelfit::OptionTypeError(rule);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
         const mxArray* s = mxGetCell(a, i);
-        if (!is_text(s) || mxIsEmpty(s)) fail(rule);
+        if (!is_text(s) || mxIsEmpty(s)) throw qelfit::OptionTypeError(rule);
         out.push_back(text_of(s));
     }
     return out;
@@ -714,7 +713,8 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
 void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     char message[kMessageRoom];
     bool failed = true;
-    // A value of the wrong class is told apart by its identifier.
+    // The kind of a refusal is told apart by its identifier (qel:type,
+    // qel:value, qel:model, qel:data).
     const char* identifier = nullptr;
     try {
         // The fitting library asks the host, on this thread, whether the
@@ -726,11 +726,9 @@ void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
         std::snprintf(message, sizeof message, "%s", "Stopped by the user (Ctrl-C); nothing was returned.");
     } catch (const std::bad_alloc&) {
         std::snprintf(message, sizeof message, "%s", "Out of memory.");
-    } catch (const qelfit::OptionTypeError& e) {
-        std::snprintf(message, sizeof message, "%s", e.what());
-        identifier = "qel:type";
     } catch (const std::exception& e) {
         std::snprintf(message, sizeof message, "%s", e.what());
+        if (const qelfit::ErrorKindInfo* kind = qelfit::error_kind_of(e)) identifier = kind->identifier;
     } catch (...) {
         std::snprintf(message, sizeof message, "%s", "Unexpected error in the fitting library.");
     }
@@ -839,8 +837,9 @@ void warn_not_estimated(const mxArray* params, const std::vector<ParticipantPara
     }
     if (message.empty()) return;
     // The host names the plug-in before the text.
-    message += ". (warning('off', 'qel:predict:notEstimated') silences this.)";
-    mexWarnMsgIdAndTxt("qel:predict:notEstimated", "%s", message.c_str());
+    const char* id = qelfit::info(qelfit::WarningKind::extrapolation).identifier;
+    message += std::string(". (warning('off', '") + id + "') silences this.)";
+    mexWarnMsgIdAndTxt(id, "%s", message.c_str());
 }
 
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {

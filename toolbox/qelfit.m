@@ -215,7 +215,7 @@
 %                    defaults: alpha without distractors (1), mu without
 %                    unmasked trials (0); alpha[cue] per condition.
 %                    QELPREDICT and QELSIMULATE warn
-%                    (qel:predict:notEstimated) when they need one.
+%                    (qel:predict:extrapolation) when they need one.
 %     options        the options of the fit as one line of key=value
 %                    pairs (kmax, starts, seed, ..., the fixed values).
 %     warnings       cell array of sentences on what the fit does not know
