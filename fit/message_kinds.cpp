@@ -72,6 +72,12 @@ WarningKind warning_kind_named(const std::string& name) {
     return WarningKind::other;
 }
 
+WarningKind warning_kind_of_identifier(const std::string& identifier) {
+    for (const WarningKindInfo& k : kWarningKinds)
+        if (identifier == k.identifier) return k.kind;
+    return WarningKind::other;
+}
+
 const ErrorKindInfo* error_kind_of(const std::exception& e) {
     if (dynamic_cast<const OptionTypeError*>(&e)) return &info(ErrorKind::type);
     if (dynamic_cast<const OptionValueError*>(&e)) return &info(ErrorKind::value);

@@ -60,6 +60,8 @@ WarningKind warning_kind_of_text(const std::string& text);
 // The kind of a saved kind's name; other for a name this version does not
 // know.
 WarningKind warning_kind_named(const std::string& name);
+// The kind of an identifier ("qel:fit:fewTrials"); other for none.
+WarningKind warning_kind_of_identifier(const std::string& identifier);
 
 // A value of the right class that its rule refuses ("Option kmax must be a
 // whole number from 0 to 6.").

@@ -1119,7 +1119,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
                    "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
-                   "warnings", "ci", "summary", "trials_digest", "not_estimated", "options"});
+                   "warnings", "warning_kinds", "ci", "summary", "trials_digest", "not_estimated", "options"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1130,6 +1130,11 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
         s.set(i, "warnings", texts(f.warnings));
+        std::vector<std::string> kinds;
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            kinds.push_back(
+                qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).identifier);
+        s.set(i, "warning_kinds", texts(kinds));
         // The intervals at 95% on the fit's scales, inside the ranges.
         s.set(i, "ci", intervals_struct({qelfit::confidence_intervals(f)}, {f.participant}));
         s.set(i, "trials_digest", text(f.trials_digest));
@@ -1408,6 +1413,13 @@ std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::stri
         f.not_estimated = texts_in(mxGetField(a, i, "not_estimated"), at + ".not_estimated");
         f.options = text_in(a, i, "options");
         f.warnings = texts_in(mxGetField(a, i, "warnings"), at + ".warnings");
+        // Each warning's kind by its identifier; a struct made before the
+        // kinds were has them recovered from the sentences.
+        const mxArray* kinds = mxGetField(a, i, "warning_kinds");
+        const std::vector<std::string> ids = kinds ? texts_in(kinds, at + ".warning_kinds") : std::vector<std::string>();
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            f.warning_kinds.push_back(w < ids.size() ? qelfit::warning_kind_of_identifier(ids[w])
+                                                     : qelfit::warning_kind_of_text(f.warnings[w]));
         const std::string model = text_in(a, i, "capacity_model");
         f.capacity_model = model == "one" ? qelfit::CapacityModel::one
                            : model == "mean" ? qelfit::CapacityModel::mean

@@ -194,6 +194,8 @@
 %                    errors", "22 trials for 16 free parameters: fewer
 %                    than 10 trials per free parameter". A fit that
 %                    converged with warnings keeps converged true.
+%     warning_kinds  K-by-1 cell array: the identifier of each warning's
+%                    kind (below), e.g. 'qel:fit:fewTrials'.
 %     ci             95% confidence intervals, inside each parameter's
 %                    range: a struct with participant, names (as above),
 %                    lower and upper (K-by-1), level (0.95) and method
@@ -238,8 +240,20 @@
 %     qel:fit:fewTrials            fewer than min_trials_per_parameter
 %                                  trials per free parameter (in the
 %                                  fit, or in a condition)
+%     qel:fit:startValues          the fit ended at its start values
+%     qel:fit:maximumInDoubt       a search from the boundary did not
+%                                  converge: the maximum is in doubt
+%     qel:fit:notInformed          the data do not inform a parameter
 %     qel:fit:warning              any other remark on a fit
 %   e.g. warning('off', 'qel:fit:fewTrials') before the call.
+%   Predictions and simulations that need a parameter the fit did not
+%   estimate warn under qel:predict:extrapolation.
+%
+%   Errors carry an identifier too: qel:type (a value of the wrong class),
+%   qel:value (a value outside its rule: 'kmax', -3), qel:model (options
+%   that give no model: 'weight_groups' with 'equal_weights', 'per_condition'
+%   without a condition column), qel:data (bad trials). Options are
+%   checked before any participant is fitted.
 %
 %   Conventions
 %     - The weights and the capacity probabilities each add up to 1, so

@@ -10,7 +10,7 @@ goodness_of_fit <- function(fit, trials = NULL) {
             else own_trials(fit, trials, "goodness_of_fit", "fit")
   t <- trials_table(trials)
   g <- tryCatch(.Call(C_qel_goodness_of_fit, t$table, library_fit(fit)),
-                error = function(e) stop(located(e, t$frame), call. = FALSE))
+                error = function(e) stop(relocated(e, t$frame)))
   out <- unlist(g[c("g2", "df", "p_value")])
   # Where the chi-square approximation fails its p value is no test: said
   # with it, and pointing to the bootstrap.

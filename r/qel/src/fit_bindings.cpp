@@ -333,6 +333,10 @@ List fit_list(const qelfit::FitResult& f) {
     out["converged"] = f.converged;
     out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
     out["warnings"] = Rcpp::wrap(f.warnings);
+    std::vector<std::string> kinds;
+    for (std::size_t w = 0; w < f.warnings.size(); ++w)
+        kinds.push_back(qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).name);
+    out["warning_kinds"] = Rcpp::wrap(kinds);
     out["trials_digest"] = f.trials_digest;
     out["not_estimated"] = Rcpp::wrap(f.not_estimated);
     out["options_text"] = f.options;
@@ -370,6 +374,13 @@ qelfit::FitResult fit_result_of(SEXP x) {
     f.iterations = Rcpp::as<int>(l["iterations"]);
     f.converged = Rcpp::as<bool>(l["converged"]);
     if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
+    // Each warning's kind by name; a fit made before the kinds were has
+    // them recovered from the sentences.
+    const std::vector<std::string> kinds =
+        l.containsElementNamed("warning_kinds") ? texts(l["warning_kinds"]) : std::vector<std::string>();
+    for (std::size_t w = 0; w < f.warnings.size(); ++w)
+        f.warning_kinds.push_back(w < kinds.size() ? qelfit::warning_kind_named(kinds[w])
+                                                   : qelfit::warning_kind_of_text(f.warnings[w]));
     if (l.containsElementNamed("trials_digest")) f.trials_digest = Rcpp::as<std::string>(l["trials_digest"]);
     if (l.containsElementNamed("not_estimated")) f.not_estimated = texts(l["not_estimated"]);
     if (l.containsElementNamed("options_text")) f.options = Rcpp::as<std::string>(l["options_text"]);

@@ -415,3 +415,38 @@ test_that("a condition of one trial is flagged as uninformed, with no standard e
   expect_match(paste(capture.output(print(f)), collapse = "\n"),
                "warning: the data do not inform C[lonely]: it ran to 0 per second", fixed = TRUE)
 })
+
+test_that("refusals and warnings reach R as condition classes of their kinds", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  refusals <- list(
+    list(list(kmax = -3), "qel_value_error"),
+    list(list(C = "fast"), "qel_type_error"),
+    list(list(per_condition = 3), "qel_type_error"),
+    list(list(weight_groups = c(1, 1, 2, 2), equal_weights = TRUE), "qel_model_error"),
+    list(list(per_condition = "C"), "qel_model_error"))
+  for (case in refusals) {
+    got <- tryCatch(do.call(qel_fit, c(list(trials, progress = FALSE), case[[1]])), error = function(e) e)
+    expect_s3_class(got, case[[2]])
+    expect_s3_class(got, "error")
+  }
+  # Each kind of warning under its class, besides qel_fit_warning.
+  blank <- trials[trials$participant == trials$participant[1], ]
+  blank$participant <- "blank"
+  blank$display <- gsub("T", "D", blank$display)
+  blank$reported <- ""
+  warns <- list(
+    list(trials, list(max_iterations = 1), "qel_not_converged"),
+    list(trials, list(min_trials_per_parameter = 1000), "qel_few_trials"),
+    list(rbind(trials, blank), list(), "qel_fit_failed"))
+  for (case in warns) {
+    classes <- character(0)
+    fits <- withCallingHandlers(do.call(qel_fit, c(list(case[[1]], progress = FALSE, sigma = 0), case[[2]])),
+                                warning = function(w) {
+                                  classes <<- c(classes, class(w))
+                                  invokeRestart("muffleWarning")
+                                })
+    expect_true(case[[3]] %in% classes, info = case[[3]])
+    expect_true("qel_fit_warning" %in% classes, info = case[[3]])
+  }
+  expect_false(fits[["blank"]]$ok)
+})
