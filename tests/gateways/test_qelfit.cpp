@@ -153,7 +153,8 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
                                         "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
                                         "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
                                         "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
-                                        "bic", "iterations", "converged", "capacity_evaluated", "warnings", "ci",
+                                        "bic", "iterations", "converged", "capacity_evaluated", "warnings",
+                                        "warning_kinds", "ci",
                                         "summary", "trials_digest", "not_estimated", "options"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
