@@ -17,8 +17,9 @@ goodness_of_fit <- function(fit, trials = NULL) {
   attr(out, "approximate") <- g$approximate
   attr(out, "note") <- g$note
   if (g$approximate)
-    warning(sprintf("goodness_of_fit: the chi-square p value is no test of the fit of participant %s: %s",
-                    fit$participant, g$note), call. = FALSE)
+    warning(structure(class = c("qel_approximate_test", "warning", "condition"),
+                      list(message = sprintf("goodness_of_fit: the chi-square p value is no test of the fit of participant %s: %s",
+                                             fit$participant, g$note), call = NULL)))
   out
 }
 
