@@ -352,21 +352,24 @@
 %       give each condition once.
 %     Option fixed_by_condition(2).C must be positive.
 %                                 (and as the options above for each value)
-%   and the fitting library's messages on options it refuses for every
-%   participant alike, passed on as they are, for example
+%   and the fitting library's messages on options that give no model,
+%   refused once before any participant is fitted, for example
 %     fit options: unknown per-condition parameter "K"; the parameters are
 %       C, w, alpha, capacity, t0, sigma, mu
 %     fit options: per_condition needs trials of two or more conditions;
 %       these are all of condition "cue"
 %     fit options: fixed_by_condition names condition "x", which has no
 %       trials (the conditions are cue, none)
-%     fit options: weight_groups must give one group per position (4),
-%       not 2
-%     fit options: the weight groups must be whole numbers from 1
-%     fit options: give fixed weights, equal weights or weight groups, not
-%       more than one
+%     Option weight_groups has 2 entries; it needs 4, one group per
+%       position.
+%     Option weight_groups must be a vector of whole numbers from 1, one
+%       group per position.
+%     Option weight_groups groups the weights that w or equal_weights fix;
+%       give one of them.
 %     fit options: capacity_model "one" estimates the capacity; give it or
 %       a fixed capacity, not both
+%   (A participant whose own trials hold one condition only, under
+%   per_condition, is a failed fit beside the others.)
 %
 %   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT, QELCONFINT,
 %   QELGROUPTABLE.

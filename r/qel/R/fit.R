@@ -35,8 +35,7 @@ condition_label <- function(x, what) {
 }
 
 per_condition_option <- function(x) {
-  rule <- paste0("Option per_condition must name parameters, one name or a list of names, each one of ",
-                 paste(condition_kinds, collapse = ", "), ".")
+  rule <- .Call(C_qel_per_condition_rule)
   if (is.null(x) || identical(x, "") || identical(x, character(0))) return(character(0))
   if (!is.character(x) || any(is.na(x)) || any(!nzchar(x)))
     stop(structure(class = c("qel_type_error", "error", "condition"), list(message = rule, call = NULL)))

@@ -674,6 +674,13 @@ SEXP qel_parameter_names(SEXP positions_, SEXP kmax_, SEXP conditions_, SEXP per
     QEL_END
 }
 
+// The rule a per_condition of the wrong class breaks, in every host's words.
+SEXP qel_per_condition_rule() {
+    QEL_BEGIN
+    return Rcpp::wrap(qelfit::per_condition_rule());
+    QEL_END
+}
+
 SEXP qel_checked_value(SEXP label_, SEXP kind_, SEXP x_, SEXP sign_, SEXP range_, SEXP positions_) {
     QEL_BEGIN
     const std::vector<double> range = numbers(range_);
@@ -741,6 +748,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
     {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},
     {"qel_checked_value", reinterpret_cast<DL_FUNC>(&qel_checked_value), 6},
+    {"qel_per_condition_rule", reinterpret_cast<DL_FUNC>(&qel_per_condition_rule), 0},
     {"qel_check_one_fit_per_participant", reinterpret_cast<DL_FUNC>(&qel_check_one_fit_per_participant), 1},
     {"qel_save_fits", reinterpret_cast<DL_FUNC>(&qel_save_fits), 2},
     {"qel_load_fits", reinterpret_cast<DL_FUNC>(&qel_load_fits), 1},
