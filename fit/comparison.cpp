@@ -173,7 +173,7 @@ void null_distribution(const FitResult& restricted, const FitResult& full, Likel
             t.weights.clear();
             t.null_distribution = "not available (" + std::to_string(b) +
                                   " parameters on the boundary); the plain chi-square's p value is conservative, "
-                                  "bootstrap_likelihood_ratio_test gives the exact one";
+                                  "a parametric bootstrap of the test gives the exact one";
         }
     }
 }

@@ -34,6 +34,12 @@ using detail::Need;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// A warning of the fit, with its kind beside it.
+void add_warning(FitResult& r, WarningKind kind, const std::string& text) {
+    r.warnings.push_back(text);
+    r.warning_kinds.push_back(kind);
+}
+
 // A weight or capacity probability below this has run to 0: far below what
 // a few hundred trials can tell from 0, far above the rounding of the
 // log-ratio coordinates.
@@ -337,14 +343,12 @@ void pull_back(const Chart& ch, int N, const Evaluation& ev, std::vector<double>
 
 // ---- the problem and its start -------------------------------------------------------------------
 
-std::vector<double> normalised(std::vector<double> x, const char* what) {
+// Fixed weights or capacity probabilities, which the option checks have
+// found non-negative and adding up to 1 within rounding, made to add up to
+// 1 exactly.
+std::vector<double> normalised(std::vector<double> x) {
     double s = 0;
-    for (double v : x) {
-        if (!(std::isfinite(v) && v >= 0))
-            throw std::invalid_argument(std::string("fit options: every fixed ") + what + " must be a finite number >= 0");
-        s += v;
-    }
-    if (!(s > 0)) throw std::invalid_argument(std::string("fit options: the fixed ") + what + "s must not all be 0");
+    for (double v : x) s += v;
     for (double& v : x) v /= s;
     return x;
 }
@@ -409,7 +413,6 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
 
     fr.C = !f.C;
     p.C = f.C.value_or(0);
-    if (f.C && !(std::isfinite(*f.C) && *f.C > 0)) throw std::invalid_argument("fit options: a fixed C must be positive");
     fr.alpha = !f.alpha && cells.any_distractor;
     p.alpha = f.alpha.value_or(1);
     fr.t0 = !f.t0;
@@ -420,10 +423,7 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
     p.mu = f.mu.value_or(0);
     fr.weight.assign(P, 0);
     if (f.w) {
-        if (static_cast<int>(f.w->size()) != P)
-            throw std::invalid_argument("fit options: the fixed weights must have one value per position (" +
-                                        std::to_string(P) + ")");
-        p.w = normalised(*f.w, "weight");
+        p.w = normalised(*f.w);
     } else if (o.equal_weights) {
         p.w.assign(P, 1.0 / P);
     } else {
@@ -438,10 +438,7 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
     }
     fr.capacity.assign(kmax + 1, 0);
     if (f.capacity) {
-        if (static_cast<int>(f.capacity->size()) != kmax + 1)
-            throw std::invalid_argument("fit options: the fixed capacity distributions must all be over 0.." +
-                                        std::to_string(kmax));
-        p.capacity = normalised(*f.capacity, "capacity probability");
+        p.capacity = normalised(*f.capacity);
     } else {
         p.capacity.assign(kmax + 1, 1.0 / (kmax + 1));
         if (kmax > 0) fr.capacity.assign(kmax + 1, 1);
@@ -454,93 +451,32 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
 // values (and defaults for the free ones) of every condition in `fixed`.
 Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parameters>& fixed,
                      std::vector<Freedom>& freedom, Freedom& pooled) {
+    // The options alone, then what the trials must hold for them.
     check_fit_option_values(o, cells.positions);
-    if (o.starts < 1) throw std::invalid_argument("fit options: starts must be at least 1");
-    if (o.max_iterations < 1) throw std::invalid_argument("fit options: max_iterations must be at least 1");
-    if (!(o.tolerance > 0)) throw std::invalid_argument("fit options: tolerance must be positive");
-    if (o.threads < 0) throw std::invalid_argument("fit options: threads must be 0 (hardware) or more");
     const std::vector<std::string>& labels = cells.condition_labels;
     const bool has_column = !(labels.size() == 1 && labels[0].empty());
     const int P = cells.positions;
-
-    // Parameters per condition.
-    detail::condition_map(P, 0, labels, o.per_condition, nullptr);  // the kinds, before anything else
     if (!o.per_condition.empty()) {
         if (!has_column)
-            throw std::invalid_argument("fit options: per_condition needs a condition column in the trials; these "
-                                        "have none");
+            throw ModelError("fit options: per_condition needs a condition column in the trials; these have none");
         if (labels.size() < 2)
-            throw std::invalid_argument("fit options: per_condition needs trials of two or more conditions; these "
-                                        "are all of condition \"" + labels[0] + "\"");
+            throw ModelError("fit options: per_condition needs trials of two or more conditions; these are all of "
+                             "condition \"" + labels[0] + "\"");
     }
-    if (o.w && o.equal_weights)
-        throw std::invalid_argument("fit options: give fixed weights or equal weights, not both");
-    if (!o.weight_groups.empty()) {
-        if (o.w || o.equal_weights)
-            throw std::invalid_argument("fit options: give fixed weights, equal weights or weight groups, not more "
-                                        "than one");
-        if (static_cast<int>(o.weight_groups.size()) != P)
-            throw std::invalid_argument("fit options: weight_groups must give one group per position (" +
-                                        std::to_string(P) + "), not " + std::to_string(o.weight_groups.size()));
-        for (int g : o.weight_groups)
-            if (g < 1) throw std::invalid_argument("fit options: the weight groups must be whole numbers from 1");
-    }
-    if (o.capacity_model != CapacityModel::free) {
-        bool fixed_somewhere = bool(o.capacity);
-        for (const auto& entry : o.fixed_by_condition) fixed_somewhere = fixed_somewhere || bool(entry.second.capacity);
-        const char* model = o.capacity_model == CapacityModel::one ? "one" : "mean";
-        if (fixed_somewhere)
-            throw std::invalid_argument(std::string("fit options: capacity_model \"") + model +
-                                        "\" estimates the capacity; give it or a fixed capacity, not both");
-        if (o.capacity_model == CapacityModel::one && names_kind(o.per_condition, "capacity"))
-            throw std::invalid_argument("fit options: capacity_model \"one\" profiles one K shared by the "
-                                        "conditions; it cannot be per condition");
-    }
-    if (names_kind(o.per_condition, "w") && (o.equal_weights || o.w))
-        throw std::invalid_argument("fit options: w is per condition, but the weights are fixed for every condition");
     if (!o.fixed_by_condition.empty() && !has_column)
-        throw std::invalid_argument("fit options: fixed_by_condition needs a condition column in the trials; these "
-                                    "have none");
-    for (const auto& [label, f] : o.fixed_by_condition) {
-        if (std::find(labels.begin(), labels.end(), label) == labels.end())
-            throw std::invalid_argument("fit options: fixed_by_condition names condition \"" + label +
-                                        "\", which has no trials (the conditions are " + label_list(labels) + ")");
-        const std::pair<const char*, bool> given[] = {{"C", bool(f.C)},           {"w", bool(f.w)},
-                                                      {"alpha", bool(f.alpha)},   {"capacity", bool(f.capacity)},
-                                                      {"t0", bool(f.t0)},         {"sigma", bool(f.sigma)},
-                                                      {"mu", bool(f.mu)}};
-        for (const auto& [kind, is_given] : given)
-            if (is_given && !names_kind(o.per_condition, kind))
-                throw std::invalid_argument(std::string("fit options: fixed_by_condition fixes ") + kind +
-                                            " in condition \"" + label + "\", but " + kind +
-                                            " is shared by the conditions; name it in per_condition, or fix it "
-                                            "for every condition");
-    }
+        throw ModelError("fit options: fixed_by_condition needs a condition column in the trials; these have none");
+    for (const auto& entry : o.fixed_by_condition)
+        if (std::find(labels.begin(), labels.end(), entry.first) == labels.end())
+            throw ModelError("fit options: fixed_by_condition names condition \"" + entry.first +
+                             "\", which has no trials (the conditions are " + label_list(labels) + ")");
 
-    // The capacity's range: from a fixed distribution, else the option, else the largest display.
+    // The capacity's range: from a fixed distribution (the option checks
+    // have made them one, and kmax theirs), else the option, else the
+    // largest display (at most the positions, as kmax is).
     int kmax = o.kmax < 0 ? cells.max_elements : o.kmax;
-    int fixed_k = -1;
-    auto fixed_range = [&](const std::optional<std::vector<double>>& c) {
-        if (!c) return;
-        if (c->empty()) throw std::invalid_argument("fit options: the fixed capacity distribution is empty");
-        const int k = static_cast<int>(c->size()) - 1;
-        if (fixed_k >= 0 && k != fixed_k)
-            throw std::invalid_argument("fit options: the fixed capacity distributions must all be over 0.." +
-                                        std::to_string(fixed_k));
-        fixed_k = k;
-    };
-    fixed_range(o.capacity);
-    for (const auto& entry : o.fixed_by_condition) fixed_range(entry.second.capacity);
-    if (fixed_k >= 0) {
-        if (o.kmax >= 0 && o.kmax != fixed_k)
-            throw std::invalid_argument("fit options: kmax " + std::to_string(o.kmax) +
-                                        " does not match the fixed capacity distribution over 0.." +
-                                        std::to_string(fixed_k));
-        kmax = fixed_k;
-    }
-    if (kmax > P)
-        throw std::invalid_argument("fit options: kmax " + std::to_string(kmax) + " exceeds the " +
-                                    std::to_string(P) + " positions");
+    if (o.capacity) kmax = static_cast<int>(o.capacity->size()) - 1;
+    for (const auto& entry : o.fixed_by_condition)
+        if (entry.second.capacity) kmax = static_cast<int>(entry.second.capacity->size()) - 1;
 
     Problem pr;
     pr.cells = &cells;
@@ -1342,7 +1278,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
         } else {
             r.message = "the information matrix is singular at the estimates (a parameter the data do not "
                         "inform?): standard errors are not available";
-            r.warnings.push_back("the expected information is singular: no standard errors");
+            add_warning(r, WarningKind::singular_information, "the expected information is singular: no standard errors");
         }
     }
 
@@ -1385,6 +1321,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
                                     ? "no convergence within " + std::to_string(run.iterations) + " iterations"
                                     : run.message;
         r.message = r.message.empty() ? why : why + "; " + r.message;
+        r.warning_kinds.insert(r.warning_kinds.begin(), WarningKind::not_converged);
         r.warnings.insert(r.warnings.begin(),
                           run.message.empty() ? "the fit stopped at max_iterations (" + std::to_string(o.max_iterations) +
                                                     ") before converging"
@@ -1400,7 +1337,7 @@ void warn_of_few_trials(FitResult& r, const FitOptions& o) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%zu trials for %d free parameter%s: fewer than %g trials per free parameter",
                   r.n_trials, r.n_free, r.n_free == 1 ? "" : "s", o.min_trials_per_parameter);
-    r.warnings.push_back(buf);
+    add_warning(r, WarningKind::few_trials, buf);
 }
 
 // A warning for each condition with fewer trials than asked per free
@@ -1431,7 +1368,7 @@ void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const F
                         " of its own (" + label_list(own);
         char buf[80];
         std::snprintf(buf, sizeof buf, "): fewer than %g trials per free parameter", o.min_trials_per_parameter);
-        r.warnings.push_back(w + buf);
+        add_warning(r, WarningKind::few_trials, w + buf);
     }
 }
 
@@ -1560,8 +1497,8 @@ FitResult fit_once(const Trials& trials, const FitOptions& options, const FitRes
         r = result_of(pr, best, trials.size(), options);
         // Unmoved, to the rounding of the coordinates' round trip.
         if (pr.n_free() > 0 && unmoved)
-            r.warnings.push_back("the fit ended at its start values: the data may not inform the parameters");
-        if (!doubt.empty()) r.warnings.push_back(doubt);
+            add_warning(r, WarningKind::start_values, "the fit ended at its start values: the data may not inform the parameters");
+        if (!doubt.empty()) add_warning(r, WarningKind::maximum_in_doubt, doubt);
     }
     r.participant = trials.participant.empty() ? "1" : trials.participant.front();
     r.capacity_model = options.capacity_model;
@@ -1636,7 +1573,7 @@ void warn_uninformed(FitResult& r) {
     for (std::size_t i = 0; i < r.names.size(); ++i) {
         if (r.is_free[i] && r.at_bound[i] && r.names[i].substr(0, r.names[i].find('[')) == "C" &&
             r.estimate[i] < kCAtZero)
-            r.warnings.push_back("the data do not inform " + r.names[i] +
+            add_warning(r, WarningKind::not_informed, "the data do not inform " + r.names[i] +
                                  ": it ran to 0 per second, its bound, where no element is encoded");
         if (!r.is_free[i] || r.at_bound[i] || !(r.standard_error[i] > range_of(r.names[i]))) continue;
         const std::string k = r.names[i].substr(0, r.names[i].find('['));
@@ -1645,7 +1582,7 @@ void warn_uninformed(FitResult& r) {
         std::snprintf(buf, sizeof buf,
                       "the data do not inform %s: its standard error (%.3g%s) exceeds its range (%.3g%s)",
                       r.names[i].c_str(), r.standard_error[i], unit, range_of(r.names[i]), unit);
-        r.warnings.push_back(buf);
+        add_warning(r, WarningKind::not_informed, buf);
     }
     for (const std::string& w : r.warnings)
         if (r.message.find(w) == std::string::npos) r.message += (r.message.empty() ? "" : "; ") + w;
@@ -1836,8 +1773,23 @@ ConditionParameters condition_parameters(const FitResult& fit) {
     return p;
 }
 
+void check_fit_options(const Trials& trials, const FitOptions& options) {
+    const Cells cells = detail::make_cells(trials);
+    std::vector<Parameters> fixed;
+    std::vector<Freedom> freedom;
+    Freedom pooled;
+    make_problem(cells, options, fixed, freedom, pooled);
+}
+
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options) {
     if (trials.size() == 0) throw DataError("trials: there are no trials");
+    // The options once, against every participant's trials together: what
+    // they refuse, they refuse for each participant alike.
+    try {
+        check_fit_options(trials, options);
+    } catch (const DataError&) {
+        // Trials the model cannot take: each participant's fit says whose.
+    }
     const std::vector<std::string> ids = participants(trials);
     std::vector<FitResult> results(ids.size());
     unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();

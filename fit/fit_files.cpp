@@ -26,8 +26,10 @@ namespace {
 
 // The version of the file format; a reader refuses a later one. Format 1
 // ends at "end"; format 2 adds a last line "digest <16 hex digits>", the
-// 64-bit FNV-1a hash of every byte before it.
-constexpr int kFormatVersion = 2;
+// 64-bit FNV-1a hash of every byte before it; format 3 adds each fit's
+// "warning_kinds" after its warnings (older files: the kinds recovered
+// from the sentences).
+constexpr int kFormatVersion = 3;
 constexpr const char* kMagic = "qel-fits";
 // A saved file larger than this is not a file of fits.
 constexpr std::size_t kLargestFile = std::size_t(1) << 30;
@@ -375,6 +377,10 @@ std::string format_fits(const std::vector<FitResult>& fits) {
         w.whole("ok", f.ok);
         w.text("message", f.message);
         w.texts("warnings", f.warnings);
+        std::vector<std::string> kinds;
+        for (std::size_t k = 0; k < f.warnings.size(); ++k)
+            kinds.push_back(info(k < f.warning_kinds.size() ? f.warning_kinds[k] : WarningKind::other).name);
+        w.texts("warning_kinds", kinds);
         w.text("trials_digest", f.trials_digest);
         w.text("options", f.options);
         w.texts("not_estimated", f.not_estimated);
@@ -450,6 +456,15 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         f.ok = r.whole("ok", 0, 1) != 0;
         f.message = r.text("message");
         f.warnings = r.texts("warnings");
+        if (version >= 3) {
+            const std::vector<std::string> kinds = r.texts("warning_kinds");
+            if (kinds.size() != f.warnings.size())
+                r.fail("fit " + std::to_string(i + 1) + " has " + std::to_string(kinds.size()) +
+                       " warning kinds for its " + std::to_string(f.warnings.size()) + " warnings");
+            for (const std::string& k : kinds) f.warning_kinds.push_back(warning_kind_named(k));
+        } else {
+            for (const std::string& w : f.warnings) f.warning_kinds.push_back(warning_kind_of_text(w));
+        }
         f.trials_digest = r.text("trials_digest");
         f.options = r.text("options");
         f.not_estimated = r.texts("not_estimated");

@@ -18,6 +18,7 @@
 #ifndef QEL_FIT_MODEL_FIT_H
 #define QEL_FIT_MODEL_FIT_H
 
+#include "message_kinds.h"
 #include "trials.h"
 
 #include <functional>
@@ -220,6 +221,7 @@ struct FitResult {
     // for 16 free parameters: fewer than 10 trials per free parameter").
     // A fit that converged with warnings has converged = true.
     std::vector<std::string> warnings;
+    std::vector<WarningKind> warning_kinds;  // the kind of each warning (message_kinds.h)
     // What the fit rests on: the identity of its trials (trials_digest
     // below), the parameters its trials could not inform and that were left
     // at their defaults rather than fixed by the options (alpha without
@@ -240,8 +242,9 @@ struct FitResult {
 // as does a condition with fewer than min_trials_per_parameter trials per
 // free parameter of its own ("condition lonely has 1 trial for 1 free
 // parameter of its own (C[lonely]): fewer than 10 trials per free
-// parameter"). Invalid
-// options throw std::invalid_argument, bad trials DataError; a start that
+// parameter"). Each warning's kind stands beside it in warning_kinds.
+// Invalid options throw OptionValueError or ModelError (both
+// std::invalid_argument, message_kinds.h), bad trials DataError; a start that
 // gives an observed outcome no probability returns ok = false. A stop the
 // host requested (core/cancellation.h) throws qel::Stopped, from these
 // and every other long call of the library, leaving nothing behind.
@@ -253,9 +256,19 @@ FitResult fit(const Trials& trials, const FitOptions& options);
 // this model (another capacity range or condition) adds nothing.
 FitResult fit(const Trials& trials, const FitOptions& options, const FitResult& nested);
 // Every participant, fitted in parallel; results in order of first
-// appearance, independent of the thread count. A participant whose fit
-// throws gets ok = false and the message; the others go on.
+// appearance, independent of the thread count. The options are checked
+// once, before any participant is fitted, against all the trials: invalid
+// options throw as fit's do (OptionValueError, ModelError), and no
+// participant is fitted. A participant whose own trials the fit cannot
+// take (all of one condition under per_condition, only distractors, an
+// outcome no start gives a probability) gets ok = false and the message,
+// a failed fit (WarningKind::failed in every host); the others go on.
 std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& options);
+// The checks fit and fit_participants make before fitting: the options'
+// values and pairs (option_checks.h), then what the trials must hold for
+// them (a condition column, two or more conditions, each condition that
+// fixed_by_condition names).
+void check_fit_options(const Trials& trials, const FitOptions& options);
 // The identity of a participant's trials: 24 hex digits, a commutative sum
 // of a 64-bit hash of each trial's condition, exposure, mask, display and
 // report (the participant label and the extra columns left out) and the
@@ -370,7 +383,8 @@ GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit);
 //          estimates in the full fit;
 //   otherwise (b > 2, or no correlation at the full fit): not available;
 //          p_value is then the plain chi-square's, which is conservative,
-//          and bootstrap_likelihood_ratio_test gives the exact one.
+//          and a parametric bootstrap of the test
+//          (bootstrap_likelihood_ratio_test) gives the exact one.
 // `weights[k]` is the weight of chi2(k), k = 0..df (chi2(0) the point mass
 // at 0).
 struct LikelihoodRatioTest {

@@ -1,5 +1,7 @@
 #include "option_checks.h"
 
+#include "message_kinds.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -42,7 +44,8 @@ const std::vector<OptionRule> kRules = {
     {"progress", OptionKind::flag},
 };
 
-[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void refuse(const std::string& message) { throw OptionValueError(message); }
+[[noreturn]] void refuse_model(const std::string& message) { throw ModelError(message); }
 [[noreturn]] void refuse_type(const std::string& message) { throw OptionTypeError(message); }
 
 bool same_name(const std::string& given, const char* name) {
@@ -150,15 +153,24 @@ std::vector<double> checked_capacity(const std::string& label, const OptionValue
                             ", the number of positions");
 }
 
-std::vector<int> checked_groups(const std::string& label, const OptionValue& v) {
+std::vector<int> checked_groups(const std::string& label, const OptionValue& v, int positions) {
     const std::string rule = label + " must be a vector of whole numbers from 1, one group per position.";
     if (v.type != Class::number || !v.is_vector) refuse_type(rule);
     std::vector<int> out;
     for (double x : v.values) {
-        if (!std::isfinite(x) || x != std::floor(x) || std::fabs(x) > 1e9) refuse(rule);
+        if (!std::isfinite(x) || x != std::floor(x) || x < 1 || x > 1e9) refuse(rule);
         out.push_back(static_cast<int>(x));
     }
+    if (positions >= 0 && static_cast<int>(out.size()) != positions)
+        refuse(label + " has " + std::to_string(out.size()) + " entries; it needs " + std::to_string(positions) +
+               ", one group per position.");
     return out;
+}
+
+std::string per_condition_rule(const std::string& label) {
+    std::string kinds;
+    for (const std::string& k : condition_parameter_kinds()) kinds += (kinds.empty() ? "" : ", ") + k;
+    return label + " must name parameters, one name or a list of names, each one of " + kinds + ".";
 }
 
 CapacityModel checked_capacity_model(const std::string& label, const OptionValue& v) {
@@ -209,7 +221,7 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
         }
         case OptionKind::weights: o.w = checked_weights(label, v, positions); return;
         case OptionKind::capacity: o.capacity = checked_capacity(label, v, positions); return;
-        case OptionKind::groups: o.weight_groups = checked_groups(label, v); return;
+        case OptionKind::groups: o.weight_groups = checked_groups(label, v, positions); return;
         case OptionKind::choice: o.capacity_model = checked_capacity_model(label, v); return;
         case OptionKind::kinds:
         case OptionKind::by_condition: break;
@@ -217,11 +229,73 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
     throw std::logic_error("set_fit_option: " + name + " is read by the host");
 }
 
+namespace {
+
+// The options that together give no model, beyond the pairs a host checks
+// as it reads them: the per-condition kinds, weight groups beside fixed
+// weights, the fixed capacity distributions against each other, kmax and
+// capacity_model, and what per_condition allows.
+void check_fit_model_options(const FitOptions& o) {
+    // The per-condition kinds, each known and named once.
+    const std::vector<std::string>& kinds = condition_parameter_kinds();
+    for (std::size_t i = 0; i < o.per_condition.size(); ++i) {
+        if (std::find(kinds.begin(), kinds.end(), o.per_condition[i]) == kinds.end())
+            refuse("fit options: unknown per-condition parameter \"" + o.per_condition[i] +
+                   "\"; the parameters are C, w, alpha, capacity, t0, sigma, mu");
+        for (std::size_t j = 0; j < i; ++j)
+            if (o.per_condition[j] == o.per_condition[i])
+                refuse("fit options: per-condition parameter " + o.per_condition[i] + " is given twice");
+    }
+    auto per_condition = [&](const char* kind) {
+        return std::find(o.per_condition.begin(), o.per_condition.end(), kind) != o.per_condition.end();
+    };
+    if (!o.weight_groups.empty() && (o.w || o.equal_weights))
+        refuse_model("Option weight_groups groups the weights that w or equal_weights fix; give one of them.");
+    // One range of the capacity: every fixed distribution's, and kmax's.
+    std::optional<std::size_t> fixed_size;
+    auto fixed_range = [&](const std::optional<std::vector<double>>& c) {
+        if (!c) return;
+        if (fixed_size && c->size() != *fixed_size)
+            refuse_model("fit options: the fixed capacity distributions must all be over 0.." +
+                         std::to_string(*fixed_size - 1));
+        fixed_size = c->size();
+    };
+    fixed_range(o.capacity);
+    for (const auto& entry : o.fixed_by_condition) fixed_range(entry.second.capacity);
+    if (fixed_size && o.kmax >= 0 && static_cast<int>(*fixed_size) != o.kmax + 1)
+        refuse_model("fit options: kmax " + std::to_string(o.kmax) +
+                     " does not match the fixed capacity distribution over 0.." + std::to_string(*fixed_size - 1));
+    if (o.capacity_model != CapacityModel::free) {
+        const char* model = o.capacity_model == CapacityModel::one ? "one" : "mean";
+        if (fixed_size)
+            refuse_model(std::string("fit options: capacity_model \"") + model +
+                         "\" estimates the capacity; give it or a fixed capacity, not both");
+        if (o.capacity_model == CapacityModel::one && per_condition("capacity"))
+            refuse_model("fit options: capacity_model \"one\" profiles one K shared by the conditions; it cannot be "
+                         "per condition");
+    }
+    if (per_condition("w") && (o.equal_weights || o.w))
+        refuse_model("fit options: w is per condition, but the weights are fixed for every condition");
+    for (const auto& [label, f] : o.fixed_by_condition) {
+        const std::pair<const char*, bool> given[] = {{"C", bool(f.C)},         {"w", bool(f.w)},
+                                                      {"alpha", bool(f.alpha)}, {"capacity", bool(f.capacity)},
+                                                      {"t0", bool(f.t0)},       {"sigma", bool(f.sigma)},
+                                                      {"mu", bool(f.mu)}};
+        for (const auto& [kind, is_given] : given)
+            if (is_given && !per_condition(kind))
+                refuse_model(std::string("fit options: fixed_by_condition fixes ") + kind + " in condition \"" +
+                             label + "\", but " + kind +
+                             " is shared by the conditions; name it in per_condition, or fix it for every condition");
+    }
+}
+
+}  // namespace
+
 void check_fit_option_pairs(const FitOptions& o) {
-    if (o.w && o.equal_weights) refuse("Options w and equal_weights both fix the weights; give one of them.");
+    if (o.w && o.equal_weights) refuse_model("Options w and equal_weights both fix the weights; give one of them.");
     if (o.capacity && o.kmax >= 0 && static_cast<int>(o.capacity->size()) != o.kmax + 1)
-        refuse("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
-               std::to_string(o.kmax) + "; it needs kmax + 1.");
+        refuse_model("Option capacity has " + std::to_string(o.capacity->size()) + " entries but kmax is " +
+                     std::to_string(o.kmax) + "; it needs kmax + 1.");
 }
 
 void check_fit_option_values(const FitOptions& o, int positions) {
@@ -250,7 +324,11 @@ void check_fit_option_values(const FitOptions& o, int positions) {
     checked_whole_number("Option max_iterations", number_value(o.max_iterations), 1, kMaxIterations);
     checked_number("Option tolerance", o.tolerance, Sign::positive, false);
     checked_number("Option min_trials_per_parameter", o.min_trials_per_parameter, Sign::non_negative, false);
+    if (!o.weight_groups.empty())
+        checked_groups("Option weight_groups",
+                       numbers_value(std::vector<double>(o.weight_groups.begin(), o.weight_groups.end())), positions);
     check_fit_option_pairs(o);
+    check_fit_model_options(o);
 }
 
 bool is_core_refusal(const std::string& message) {

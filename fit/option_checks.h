@@ -5,7 +5,8 @@
 // host, naming the option ("Option sigma must not be negative."). A value
 // of the wrong class is refused as OptionTypeError (the host raises it in
 // its own words for a type: a TypeError, another error identifier); a
-// value of the right class but outside the rule as std::invalid_argument.
+// value of the right class but outside the rule as OptionValueError, and
+// options that contradict each other as ModelError (message_kinds.h).
 //
 // No truthiness, truncation or rescaling: a flag is true or false (a
 // logical, or the number 0 or 1 exactly), a whole number is whole, and
@@ -15,6 +16,7 @@
 #ifndef QEL_FIT_OPTION_CHECKS_H
 #define QEL_FIT_OPTION_CHECKS_H
 
+#include "message_kinds.h"
 #include "model_fit.h"
 
 #include <stdexcept>
@@ -73,11 +75,16 @@ std::string unknown_option_message(const std::string& given);
 // (a flag that the host acts on) is set through `progress_flag`.
 void set_fit_option(FitOptions& o, const std::string& name, const OptionValue& v, int positions,
                     bool* progress_flag = nullptr);
-// The checks between options, once all are set (w with equal_weights,
-// capacity with kmax).
+// The checks between options a host makes once all are read (w with
+// equal_weights, capacity with kmax): ModelError.
 void check_fit_option_pairs(const FitOptions& o);
 // Every value of a FitOptions as the library's own callers may set it (kmax
-// -1 is the default there); the message of the first bad one.
+// -1 is the default there), then the pairs above and the options that
+// together give no model (weight groups beside fixed weights, the fixed
+// capacity distributions against each other and kmax, capacity_model
+// against a fixed capacity, per_condition's kinds and what it allows):
+// the message of the first bad one, OptionValueError or ModelError. The
+// fit makes these checks before it fits, once for every participant.
 void check_fit_option_values(const FitOptions& o, int positions);
 
 // The checks one at a time, `label` naming the value in messages ("Option
@@ -88,7 +95,11 @@ double checked_whole_number(const std::string& label, const OptionValue& v, doub
 bool checked_flag(const std::string& label, const OptionValue& v);
 std::vector<double> checked_weights(const std::string& label, const OptionValue& v, int positions);
 std::vector<double> checked_capacity(const std::string& label, const OptionValue& v, int positions);
-std::vector<int> checked_groups(const std::string& label, const OptionValue& v);
+// Weight groups: one per position (-1: any number of them).
+std::vector<int> checked_groups(const std::string& label, const OptionValue& v, int positions = -1);
+// The rule a per_condition value of the wrong class breaks, in every host
+// alike (each host reads the names in its own idiom).
+std::string per_condition_rule(const std::string& label = "Option per_condition");
 CapacityModel checked_capacity_model(const std::string& label, const OptionValue& v);
 
 // Host-free values for the checks above.

@@ -8,6 +8,7 @@
 #include "cancellation.h"
 #include "content_digest.h"
 #include "log_gamma.h"
+#include "option_checks.h"
 #include "random_draws.h"
 
 #include <algorithm>
@@ -212,7 +213,12 @@ FitResult fit_one(const Trials& t, FitOptions o, const char* model, const FitRes
     } catch (const qel::Stopped&) {
         throw;
     } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string(model) + " model: " + e.what());
+        // The model named before the message, the refusal's kind kept.
+        const std::string message = std::string(model) + " model: " + e.what();
+        if (dynamic_cast<const ModelError*>(&e)) throw ModelError(message);
+        if (dynamic_cast<const OptionValueError*>(&e)) throw OptionValueError(message);
+        if (dynamic_cast<const OptionTypeError*>(&e)) throw OptionTypeError(message);
+        throw std::invalid_argument(message);
     } catch (const std::exception& e) {
         FitResult r;
         r.ok = false;

@@ -368,14 +368,13 @@ qelfit::Trials trials_from_struct(const mxArray* a, const std::string& name, boo
 // The kinds of parameter fitted per condition: one string or a cell array of
 // strings (the library knows the kinds).
 std::vector<std::string> condition_kinds(const mxArray* a, const std::string& label) {
-    const std::string rule = label + " must be a string or a cell array of strings, each one of C, w, alpha, "
-                                     "capacity, t0, sigma, mu.";
+    const std::string rule = qelfit::per_condition_rule(label);
     if (is_text(a)) return {text_of(a)};
-    if (!mxIsCell(a) || (!mxIsEmpty(a) && !is_vector(a))) fail(rule);
+    if (!mxIsCell(a) || (!mxIsEmpty(a) && !is_vector(a))) throw qelfit::OptionTypeError(rule);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
         const mxArray* s = mxGetCell(a, i);
-        if (!is_text(s) || mxIsEmpty(s)) fail(rule);
+        if (!is_text(s) || mxIsEmpty(s)) throw qelfit::OptionTypeError(rule);
         out.push_back(text_of(s));
     }
     return out;
@@ -714,7 +713,8 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
 void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     char message[kMessageRoom];
     bool failed = true;
-    // A value of the wrong class is told apart by its identifier.
+    // The kind of a refusal is told apart by its identifier (qel:type,
+    // qel:value, qel:model, qel:data).
     const char* identifier = nullptr;
     try {
         // The fitting library asks the host, on this thread, whether the
@@ -726,11 +726,9 @@ void run(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
         std::snprintf(message, sizeof message, "%s", "Stopped by the user (Ctrl-C); nothing was returned.");
     } catch (const std::bad_alloc&) {
         std::snprintf(message, sizeof message, "%s", "Out of memory.");
-    } catch (const qelfit::OptionTypeError& e) {
-        std::snprintf(message, sizeof message, "%s", e.what());
-        identifier = "qel:type";
     } catch (const std::exception& e) {
         std::snprintf(message, sizeof message, "%s", e.what());
+        if (const qelfit::ErrorKindInfo* kind = qelfit::error_kind_of(e)) identifier = kind->identifier;
     } catch (...) {
         std::snprintf(message, sizeof message, "%s", "Unexpected error in the fitting library.");
     }
@@ -839,8 +837,9 @@ void warn_not_estimated(const mxArray* params, const std::vector<ParticipantPara
     }
     if (message.empty()) return;
     // The host names the plug-in before the text.
-    message += ". (warning('off', 'qel:predict:notEstimated') silences this.)";
-    mexWarnMsgIdAndTxt("qel:predict:notEstimated", "%s", message.c_str());
+    const char* id = qelfit::info(qelfit::WarningKind::extrapolation).identifier;
+    message += std::string(". (warning('off', '") + id + "') silences this.)";
+    mexWarnMsgIdAndTxt(id, "%s", message.c_str());
 }
 
 double read_whole_number(const mxArray* a, const std::string& label, double low, double high) {
@@ -1120,7 +1119,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
                    "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
                    "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
                    "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
-                   "warnings", "ci", "summary", "trials_digest", "not_estimated", "options"});
+                   "warnings", "warning_kinds", "ci", "summary", "trials_digest", "not_estimated", "options"});
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
@@ -1131,6 +1130,11 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
         s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
         s.set(i, "summary", text(qelfit::summary(f)));
         s.set(i, "warnings", texts(f.warnings));
+        std::vector<std::string> kinds;
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            kinds.push_back(
+                qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).identifier);
+        s.set(i, "warning_kinds", texts(kinds));
         // The intervals at 95% on the fit's scales, inside the ranges.
         s.set(i, "ci", intervals_struct({qelfit::confidence_intervals(f)}, {f.participant}));
         s.set(i, "trials_digest", text(f.trials_digest));
@@ -1409,6 +1413,13 @@ std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::stri
         f.not_estimated = texts_in(mxGetField(a, i, "not_estimated"), at + ".not_estimated");
         f.options = text_in(a, i, "options");
         f.warnings = texts_in(mxGetField(a, i, "warnings"), at + ".warnings");
+        // Each warning's kind by its identifier; a struct made before the
+        // kinds were has them recovered from the sentences.
+        const mxArray* kinds = mxGetField(a, i, "warning_kinds");
+        const std::vector<std::string> ids = kinds ? texts_in(kinds, at + ".warning_kinds") : std::vector<std::string>();
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            f.warning_kinds.push_back(w < ids.size() ? qelfit::warning_kind_of_identifier(ids[w])
+                                                     : qelfit::warning_kind_of_text(f.warnings[w]));
         const std::string model = text_in(a, i, "capacity_model");
         f.capacity_model = model == "one" ? qelfit::CapacityModel::one
                            : model == "mean" ? qelfit::CapacityModel::mean

@@ -101,7 +101,7 @@ std::vector<qelfit::FitResult> read_fit_results(const mxArray* a, const std::str
 // When a fit of params (one fit of qelfit or a struct array of them, each[i]
 // the trials of fit i) could not inform a parameter its trials need (alpha
 // for distractors, mu for unmasked trials), warns once for all of them with
-// the id qel:predict:notEstimated, naming them.
+// the id qel:predict:extrapolation, naming them.
 void warn_not_estimated(const mxArray* params, const std::vector<ParticipantParameters>& each);
 // Every field of fits as qelfit returns them, value for value, for saving
 // them (the warnings are in their message).

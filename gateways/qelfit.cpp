@@ -12,24 +12,6 @@ namespace {
 enum Input { IN_TRIALS, IN_OPTIONS };
 enum Output { OUT_FITS, N_OUTPUTS };
 
-// How the fitting library's messages on invalid options begin.
-constexpr const char* kRefusedOptions = "fit options:";
-
-// The kinds of warning, by identifier (warning('off', id) silences one),
-// and what the fitting library's sentences of each kind hold; any other
-// sentence goes under the last.
-struct Kind {
-    const char* id;
-    const char* holds;
-};
-const Kind kKinds[] = {
-    {"qel:fit:notConverged", "the fit stopped at max_iterations"},
-    {"qel:fit:notConverged", "the fit did not converge"},
-    {"qel:fit:singularInformation", "the expected information is singular"},
-    {"qel:fit:fewTrials", "trials per free parameter"},  // "22 trials for 16 free parameters: fewer than 10 .."
-    {"qel:fit:warning", ""},
-};
-
 struct Warning {
     std::string id, text;
 };
@@ -41,36 +23,34 @@ std::string names_of(const std::vector<std::string>& who) {
     return s;
 }
 
-// One warning per kind, each participant named once with its sentences of
+// One warning per kind (its identifier, which warning('off', id)
+// silences), each participant named once with its sentences of
 // that kind: "Participant s01: <sentence>." or, for several,
 // "Participants s01 and s03: <sentence>." when they share it, else
 // "Participants s01 and s03: s01: <sentence>; s03: <sentence>.". Failed
 // fits: "The fit of participant s02 failed: <why>" (several: "The fits of
 // participants s02 and s05 failed: s02: <why>; s05: <why>").
 std::vector<Warning> warnings_of(const std::vector<qelfit::FitResult>& fits) {
-    const std::size_t kinds = sizeof kKinds / sizeof kKinds[0];
-    std::vector<std::vector<std::pair<std::string, std::string>>> by_kind(kinds);
+    const std::vector<qelfit::WarningKindInfo>& kinds = qelfit::warning_kinds();
+    std::vector<std::vector<std::pair<std::string, std::string>>> by_kind(kinds.size());
     std::vector<std::pair<std::string, std::string>> failed;
     for (const qelfit::FitResult& f : fits) {
         if (!f.ok) {
             failed.emplace_back(f.participant, f.message);
             continue;
         }
-        for (const std::string& sentence : f.warnings)
-            for (std::size_t k = 0; k < kinds; ++k)
-                if (sentence.find(kKinds[k].holds) != std::string::npos) {
-                    // The first entry of its identifier.
-                    std::size_t first = k;
-                    while (first > 0 && std::string(kKinds[first - 1].id) == kKinds[k].id) --first;
-                    // A participant with several sentences of one kind is
-                    // named once, its sentences together.
-                    auto& items = by_kind[first];
-                    if (!items.empty() && items.back().first == f.participant)
-                        items.back().second += "; " + sentence;
-                    else
-                        items.emplace_back(f.participant, sentence);
-                    break;
-                }
+        for (std::size_t w = 0; w < f.warnings.size(); ++w) {
+            const qelfit::WarningKind kind = w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other;
+            std::size_t k = 0;
+            while (k + 1 < kinds.size() && kinds[k].kind != kind) ++k;
+            // A participant with several sentences of one kind is named
+            // once, its sentences together.
+            auto& items = by_kind[k];
+            if (!items.empty() && items.back().first == f.participant)
+                items.back().second += "; " + f.warnings[w];
+            else
+                items.emplace_back(f.participant, f.warnings[w]);
+        }
     }
     auto listing = [](const std::vector<std::pair<std::string, std::string>>& items) {
         std::vector<std::string> who;
@@ -90,13 +70,13 @@ std::vector<Warning> warnings_of(const std::vector<qelfit::FitResult>& fits) {
     std::vector<Warning> out;
     if (!failed.empty()) {
         const auto l = listing(failed);
-        out.push_back({"qel:fit:failed", failed.size() == 1 ? "The fit of participant " + l.first + " failed: " + l.second
+        out.push_back({qelfit::info(qelfit::WarningKind::failed).identifier, failed.size() == 1 ? "The fit of participant " + l.first + " failed: " + l.second
                                                             : "The fits of participants " + l.first + " failed: " + l.second});
     }
-    for (std::size_t k = 0; k < kinds; ++k) {
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
         if (by_kind[k].empty()) continue;
         const auto l = listing(by_kind[k]);
-        out.push_back({kKinds[k].id, (by_kind[k].size() == 1 ? "Participant " : "Participants ") + l.first + ": " +
+        out.push_back({kinds[k].identifier, (by_kind[k].size() == 1 ? "Participant " : "Participants ") + l.first + ": " +
                                          l.second + "."});
     }
     return out;
@@ -110,13 +90,6 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
     qelfit::FitOptions options = read_fit_options(nrhs - IN_OPTIONS, prhs + IN_OPTIONS, trials.positions);
     std::vector<qelfit::FitResult> fits = qelfit::fit_participants(trials, options);
-    // Options the library refuses for every participant alike (an unknown
-    // kind, a condition without trials) are the caller's error, raised once.
-    bool refused = !fits.empty();
-    for (const qelfit::FitResult& f : fits)
-        refused = refused && !f.ok && f.message == fits.front().message &&
-                  f.message.rfind(kRefusedOptions, 0) == 0;
-    if (refused) throw ArgumentError(fits.front().message);
     // A failed fit still says how many trials it had.
     for (qelfit::FitResult& f : fits)
         if (!f.ok && f.n_trials == 0)

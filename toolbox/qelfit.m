@@ -194,6 +194,8 @@
 %                    errors", "22 trials for 16 free parameters: fewer
 %                    than 10 trials per free parameter". A fit that
 %                    converged with warnings keeps converged true.
+%     warning_kinds  K-by-1 cell array: the identifier of each warning's
+%                    kind (below), e.g. 'qel:fit:fewTrials'.
 %     ci             95% confidence intervals, inside each parameter's
 %                    range: a struct with participant, names (as above),
 %                    lower and upper (K-by-1), level (0.95) and method
@@ -215,7 +217,7 @@
 %                    defaults: alpha without distractors (1), mu without
 %                    unmasked trials (0); alpha[cue] per condition.
 %                    QELPREDICT and QELSIMULATE warn
-%                    (qel:predict:notEstimated) when they need one.
+%                    (qel:predict:extrapolation) when they need one.
 %     options        the options of the fit as one line of key=value
 %                    pairs (kmax, starts, seed, ..., the fixed values).
 %     warnings       cell array of sentences on what the fit does not know
@@ -238,8 +240,20 @@
 %     qel:fit:fewTrials            fewer than min_trials_per_parameter
 %                                  trials per free parameter (in the
 %                                  fit, or in a condition)
+%     qel:fit:startValues          the fit ended at its start values
+%     qel:fit:maximumInDoubt       a search from the boundary did not
+%                                  converge: the maximum is in doubt
+%     qel:fit:notInformed          the data do not inform a parameter
 %     qel:fit:warning              any other remark on a fit
 %   e.g. warning('off', 'qel:fit:fewTrials') before the call.
+%   Predictions and simulations that need a parameter the fit did not
+%   estimate warn under qel:predict:extrapolation.
+%
+%   Errors carry an identifier too: qel:type (a value of the wrong class),
+%   qel:value (a value outside its rule: 'kmax', -3), qel:model (options
+%   that give no model: 'weight_groups' with 'equal_weights', 'per_condition'
+%   without a condition column), qel:data (bad trials). Options are
+%   checked before any participant is fitted.
 %
 %   Conventions
 %     - The weights and the capacity probabilities each add up to 1, so
@@ -338,21 +352,24 @@
 %       give each condition once.
 %     Option fixed_by_condition(2).C must be positive.
 %                                 (and as the options above for each value)
-%   and the fitting library's messages on options it refuses for every
-%   participant alike, passed on as they are, for example
+%   and the fitting library's messages on options that give no model,
+%   refused once before any participant is fitted, for example
 %     fit options: unknown per-condition parameter "K"; the parameters are
 %       C, w, alpha, capacity, t0, sigma, mu
 %     fit options: per_condition needs trials of two or more conditions;
 %       these are all of condition "cue"
 %     fit options: fixed_by_condition names condition "x", which has no
 %       trials (the conditions are cue, none)
-%     fit options: weight_groups must give one group per position (4),
-%       not 2
-%     fit options: the weight groups must be whole numbers from 1
-%     fit options: give fixed weights, equal weights or weight groups, not
-%       more than one
+%     Option weight_groups has 2 entries; it needs 4, one group per
+%       position.
+%     Option weight_groups must be a vector of whole numbers from 1, one
+%       group per position.
+%     Option weight_groups groups the weights that w or equal_weights fix;
+%       give one of them.
 %     fit options: capacity_model "one" estimates the capacity; give it or
 %       a fixed capacity, not both
+%   (A participant whose own trials hold one condition only, under
+%   per_condition, is a failed fit beside the others.)
 %
 %   See also QELREADTRIALS, QELLOGLIK, QELPREDICT, QELSIMULATE, QELLRT, QELCONFINT,
 %   QELGROUPTABLE.

@@ -69,12 +69,12 @@ for i = 1:2:numel(varargin)
     switch lower(varargin{i})
         case 'bootstrap'
             if ~(isnumeric(value) && isscalar(value) && value >= 0 && value == round(value))
-                error('qelgof: bootstrap must be a whole number of simulated data sets.');
+                error('qel:value', 'qelgof: bootstrap must be a whole number of simulated data sets.');
             end
             replicates = double(value);
         case 'seed'
             if ~(isnumeric(value) && isscalar(value) && value >= 0 && value == round(value))
-                error('qelgof: seed must be a whole number >= 0.');
+                error('qel:value', 'qelgof: seed must be a whole number >= 0.');
             end
             seed = double(value);
         otherwise

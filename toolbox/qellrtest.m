@@ -98,7 +98,7 @@ for i = 1:2:numel(varargin)
     end
     partial = varargin{i + 1};
     if ~(islogical(partial) || isnumeric(partial)) || ~isscalar(partial) || ~any(partial == [0 1])
-        error('qellrtest: partial must be true or false.');
+        error('qel:value', 'qellrtest: partial must be true or false.');
     end
     partial = logical(partial);
 end
@@ -175,12 +175,12 @@ for i = 1:2:numel(varargin)
         case 'bootstrap'
             sets = varargin{i + 1};
             if ~isnumeric(sets) || ~isscalar(sets) || sets ~= fix(sets) || sets < 1 || sets > 1e6
-                error('qellrtest: bootstrap must be a whole number from 1 to 1000000.');
+                error('qel:value', 'qellrtest: bootstrap must be a whole number from 1 to 1000000.');
             end
         case 'seed'
             seed = varargin{i + 1};
             if ~isnumeric(seed) || ~isscalar(seed) || seed ~= fix(seed) || seed < 0 || seed > 4294967295
-                error('qellrtest: seed must be a whole number from 0 to 4294967295.');
+                error('qel:value', 'qellrtest: seed must be a whole number from 0 to 4294967295.');
             end
         otherwise
             error('qellrtest: unknown option "%s"; the options are bootstrap and seed.', varargin{i});

@@ -30,7 +30,10 @@ predict             predicted and observed scores and report probabilities per c
 simulate            trials drawn from the model
 goodness_of_fit (with the bootstrap), likelihood_ratio_test, bootstrap_likelihood_ratio_test,
 compare_models      over every participant, as qelgof, qellrtest and qelcompare
-FitWarning          fits not converged, singular, or with few trials per free parameter
+FitWarning          fits not converged, singular, or with few trials per free parameter, one
+                    subclass per kind (NotConvergedWarning, ...), all QelWarning (a UserWarning);
+                    refusals: OptionTypeError (a TypeError), OptionValueError, ModelError,
+                    DataError (ValueErrors); each class's identifier is the kind's in every host
 save_fits, load_fits  fits saved with what they rest on (trials digest, options, library version)
 plot_fit, plot_mean_score, plot_positions, plot_capacity   figures with matplotlib
 
@@ -57,7 +60,6 @@ which null distribution they used.
 from ._fit import (
     FitResult,
     FitResults,
-    FitWarning,
     GoodnessOfFit,
     LikelihoodRatioTest,
     LogLikelihood,
@@ -84,15 +86,43 @@ from ._probabilities import (
     whole_report_probability,
 )
 
-from ._provenance import ExtrapolationWarning, load_fits, save_fits
-from ._qel import DataError
+from ._kinds import (
+    ApproximateTestWarning,
+    DataError,
+    ExtrapolationWarning,
+    FewTrialsWarning,
+    FitFailedWarning,
+    FitWarning,
+    MaximumInDoubtWarning,
+    ModelError,
+    NotConvergedWarning,
+    NotInformedWarning,
+    OptionTypeError,
+    OptionValueError,
+    QelWarning,
+    SingularInformationWarning,
+    StartValuesWarning,
+)
+from ._provenance import load_fits, save_fits
 from ._trials import read_trials, score_typed, write_trials
 
 __version__ = "0.1.0"
 
 __all__ = [
+    "ApproximateTestWarning",
     "DataError",
     "ExtrapolationWarning",
+    "FewTrialsWarning",
+    "FitFailedWarning",
+    "MaximumInDoubtWarning",
+    "ModelError",
+    "NotConvergedWarning",
+    "NotInformedWarning",
+    "OptionTypeError",
+    "OptionValueError",
+    "QelWarning",
+    "SingularInformationWarning",
+    "StartValuesWarning",
     "FitResult",
     "FitResults",
     "FitWarning",

@@ -34,6 +34,7 @@ import pandas as pd
 
 from . import _qel
 from ._arguments import option_value as _option_value
+from ._kinds import ApproximateTestWarning, FitFailedWarning, FitWarning, WARNING_CLASSES
 from ._provenance import warn_not_estimated, warn_not_estimated_each
 from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
@@ -45,27 +46,26 @@ class Text(str):
         return str(self)
 
 
-class FitWarning(UserWarning):
-    """A fit to look at before trusting it: not converged, its information
-    singular (some estimates without a standard error), or fewer trials per
-    free parameter than ``min_trials_per_parameter``; also a fit that
-    failed. ``warnings.simplefilter("ignore", qel.FitWarning)`` silences
-    them. Each call warns once, naming the participants concerned."""
-
-
 def _warn_fits(fits: Sequence["FitResult"], where: str) -> None:
-    """One FitWarning for every participant of one call whose fit failed or
-    carries warnings."""
-    lines = []
+    """One warning per kind for the participants of one call whose fits
+    failed (FitFailedWarning) or carry warnings of that kind (its
+    FitWarning subclass)."""
+    by_kind: dict[type, list[tuple[str, str]]] = {}
     for f in fits:
         if not f.ok:
-            lines.append(f"participant {f.participant}: the fit failed: {f.message}")
-        elif f.warnings:
-            lines.append(f"participant {f.participant}: " + "; ".join(f.warnings))
-    if lines:
+            by_kind.setdefault(FitFailedWarning, []).append((str(f.participant), f"the fit failed: {f.message}"))
+            continue
+        for text, kind in zip(f.warnings, f.warning_kinds):
+            items = by_kind.setdefault(WARNING_CLASSES[kind], [])
+            if items and items[-1][0] == str(f.participant):
+                items[-1] = (items[-1][0], items[-1][1] + "; " + text)
+            else:
+                items.append((str(f.participant), text))
+    for kind, items in by_kind.items():
+        lines = [f"participant {who}: {text}" for who, text in items]
         head = (f"{where}: {len(lines)} of {len(fits)} participants' fits need a look" if len(fits) > 1
                 else f"{where}: the fit needs a look")
-        warnings.warn(head + "\n  " + "\n  ".join(lines), FitWarning, stacklevel=3)
+        warnings.warn(head + "\n  " + "\n  ".join(lines), kind, stacklevel=3)
 
 
 class Summary(str):
@@ -312,8 +312,7 @@ def _checked_seed(seed: Any) -> int:
     return int(_qel.checked_value("seed", "whole_number", *_option_value(_exact(seed)), low=0, high=2.0 ** 53)[0])
 
 
-KINDS_RULE = ("per_condition must be a str or a sequence of str, each one of "
-              + ", ".join(CONDITION_KINDS))
+KINDS_RULE = _qel.per_condition_rule()
 
 
 def _per_condition(value: Any) -> list[str]:
@@ -323,11 +322,11 @@ def _per_condition(value: Any) -> list[str]:
     if isinstance(value, str):
         return [value]
     if not isinstance(value, Iterable) or isinstance(value, (bytes, Mapping)):
-        raise TypeError(f"{KINDS_RULE}; got {type(value).__name__}")
+        raise _qel.OptionTypeError(KINDS_RULE)
     kinds = list(value)
     for kind in kinds:
         if not isinstance(kind, str) or not kind:
-            raise TypeError(f"{KINDS_RULE}; it holds {kind!r}")
+            raise _qel.OptionTypeError(KINDS_RULE)
     return kinds
 
 
@@ -385,7 +384,13 @@ class FitResult:
         estimate (a standard error beyond the parameter's range, or a C
         that ran to 0, at its bound with no standard error); empty for a
         clean fit. `fit` raises
-        them as one `FitWarning` per call.
+        them as one `FitWarning` per call and kind (its subclass:
+        `NotConvergedWarning`, `FewTrialsWarning`, ...).
+    warning_kinds : list of str
+        The kind of each warning, by name (``"not_converged"``,
+        ``"singular_information"``, ``"few_trials"``, ``"start_values"``,
+        ``"maximum_in_doubt"``, ``"not_informed"``, ``"other"``); the
+        identifiers and classes are listed in ``qel._kinds``.
     params, bse, llf, nobs, cov_params(), conf_int(), aic, bic
         The names of statsmodels: `estimates`, `standard_errors`,
         `log_likelihood`, `n_trials`, `covariance`, intervals inside the
@@ -474,6 +479,7 @@ class FitResult:
         self.ok: bool = result.ok
         self.message: str = result.message
         self.warnings: list[str] = list(getattr(result, "warnings", ()))
+        self.warning_kinds: list[str] = list(getattr(result, "warning_kinds", ["other"] * len(self.warnings)))
         self.n_trials: int = result.n_trials
         self.iterations: int = result.iterations
         self.converged: bool = result.converged
@@ -1199,18 +1205,22 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
     Warns
     -----
     FitWarning
-        Once per call, naming the participants whose fit failed, did not
-        converge, has a singular information (estimates without a standard
-        error) or fewer trials per free parameter than the fitting
-        library's threshold; each fit's ``warnings`` lists its own.
+        Once per call and kind, naming the participants whose fit failed
+        (`FitFailedWarning`), did not converge (`NotConvergedWarning`), has
+        a singular information (`SingularInformationWarning`: estimates
+        without a standard error) or fewer trials per free parameter than
+        the fitting library's threshold (`FewTrialsWarning`); each fit's
+        ``warnings`` lists its own, ``warning_kinds`` their kinds.
 
     Raises
     ------
     ValueError
         For bad trials (`qel.DataError`, naming the line and field or the
-        row and column) or invalid options (an unknown parameter in
-        `per_condition` or `fixed_by_condition`, a condition without trials,
-        parameters per condition with one condition only).
+        row and column), a value outside its rule (`qel.OptionValueError`:
+        ``kmax=-3``) or options that give no model (`qel.ModelError`: an
+        unknown parameter in `fixed_by_condition`, a condition without
+        trials, parameters per condition without a condition column), all
+        refused before any participant is fitted.
     TypeError
         For an option of the wrong class: a str for a number, ``"no"``
         for a flag, a matrix for `w`; `per_condition` other than a str or
@@ -1305,13 +1315,6 @@ One capacity on every trial, by profile likelihood:
     if all(_canonical_integer(r.participant) for r in results):
         for r in results:
             r.participant = int(r.participant)
-    # Options the fitting library refuses are refused for every participant
-    # alike: the caller's error, raised once.
-    messages = {r.message for r in results if not r.ok}
-    if len(messages) == 1 and all(not r.ok for r in results):
-        message = messages.pop()
-        if message.startswith(("fit options:", "Option")):
-            raise ValueError(message)
     _warn_fits(results, "qel.fit")
     return FitResults(results)
 
@@ -1800,7 +1803,7 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     if len(flagged):
         warnings.warn("qel.goodness_of_fit: the chi-square p value is no test of the fit for participant"
                       + ("s " if len(flagged) > 1 else " ") + ", ".join(str(k) for k in flagged) + ": "
-                      + frame.note[flagged[0]] + " (bootstrap=999)", FitWarning, stacklevel=2)
+                      + frame.note[flagged[0]] + " (bootstrap=999)", ApproximateTestWarning, stacklevel=2)
     return frame
 
 

@@ -6,16 +6,7 @@ import os
 import warnings
 
 from . import _qel
-
-
-class ExtrapolationWarning(UserWarning):
-    """A prediction or simulation needs a parameter the fit did not estimate.
-
-    A fit of trials without distractors leaves alpha at 1, one without
-    unmasked trials leaves mu at 0; predicting or simulating such trials
-    from that fit uses those values as if they had been estimated. Silence
-    it with ``warnings.simplefilter("ignore", qel.ExtrapolationWarning)``.
-    """
+from ._kinds import ExtrapolationWarning
 
 
 def warn_not_estimated(fit_result, trials: "_qel.Trials", what: str, stacklevel: int = 4) -> None:

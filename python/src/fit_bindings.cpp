@@ -203,14 +203,19 @@ qelfit::OptionValue option_value(const std::string& cls, const std::vector<doubl
     return v;
 }
 
-// A check whose refusal of a value's class is Python's TypeError.
+// A check whose refusal of a value's class is Python's TypeError (the
+// registered qel.OptionTypeError, a TypeError).
 template <class F>
 void typed_check(F&& f) {
-    try {
-        f();
-    } catch (const qelfit::OptionTypeError& e) {
-        throw py::type_error(e.what());
-    }
+    f();
+}
+
+// The kinds of a fit's warnings by name ("not_converged", message_kinds.h).
+std::vector<std::string> warning_kind_names(const qelfit::FitResult& f) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < f.warnings.size(); ++i)
+        out.push_back(qelfit::info(i < f.warning_kinds.size() ? f.warning_kinds[i] : qelfit::WarningKind::other).name);
+    return out;
 }
 
 }  // namespace
@@ -219,6 +224,22 @@ void bind_fit(py::module_& m) {
     // Bad trial data: a ValueError whose message names the line and field
     // of a file or the trial.
     py::register_exception<qelfit::DataError>(m, "DataError", PyExc_ValueError);
+    // The kinds of a refusal (message_kinds.h), each a subclass of the
+    // error Python raised for it before it had a kind.
+    py::register_exception<qelfit::OptionValueError>(m, "OptionValueError", PyExc_ValueError);
+    py::register_exception<qelfit::ModelError>(m, "ModelError", PyExc_ValueError);
+    py::register_exception<qelfit::OptionTypeError>(m, "OptionTypeError", PyExc_TypeError);
+    m.def("warning_kinds", [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const qelfit::WarningKindInfo& k : qelfit::warning_kinds()) out.emplace_back(k.name, k.identifier);
+        return out;
+    });
+    m.def("error_kinds", [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const qelfit::ErrorKindInfo& k : qelfit::error_kinds()) out.emplace_back(k.name, k.identifier);
+        return out;
+    });
+    m.def("per_condition_rule", [] { return qelfit::per_condition_rule(); });
     // Registered after DataError, so tried before it: a file that cannot be
     // written is the file system's error.
     py::register_exception_translator([](std::exception_ptr p) {
@@ -531,6 +552,7 @@ void bind_fit(py::module_& m) {
         .def_readonly("not_estimated", &qelfit::FitResult::not_estimated)
         .def_readonly("options", &qelfit::FitResult::options)
         .def_readonly("warnings", &qelfit::FitResult::warnings)
+        .def_property_readonly("warning_kinds", &warning_kind_names)
         .def(py::pickle(
             [](const qelfit::FitResult& f) {
                 return py::make_tuple(
@@ -543,7 +565,7 @@ void bind_fit(py::module_& m) {
                     py::make_tuple(capacity_model_name(f.capacity_model), f.capacity_profile, f.capacity_K,
                                    f.capacity_K_set),
                     py::make_tuple(f.trials_digest, f.not_estimated, f.options),
-                    f.warnings);
+                    f.warnings, warning_kind_names(f));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -591,6 +613,12 @@ void bind_fit(py::module_& m) {
                     f.options = provenance[2].cast<std::string>();
                 }
                 if (s.size() > 20) f.warnings = s[20].cast<std::vector<std::string>>();
+                if (s.size() > 21) {
+                    for (const std::string& k : s[21].cast<std::vector<std::string>>())
+                        f.warning_kinds.push_back(qelfit::warning_kind_named(k));
+                } else {
+                    for (const std::string& w : f.warnings) f.warning_kinds.push_back(qelfit::warning_kind_of_text(w));
+                }
                 return f;
             }));
 

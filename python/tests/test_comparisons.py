@@ -215,7 +215,7 @@ def test_warnings_come_once_per_call_and_can_be_silenced(trials):
     few = trials[trials.participant == "P1"].iloc[:60]       # 60 trials, 16 free parameters
     with pytest.warns(qel.FitWarning, match="the fit needs a look") as caught:
         qel.fit(few, progress=False)
-    assert len(caught) == 1 and "trials per free parameter" in str(caught[0].message)
+    assert [w.category for w in caught if "trials per free parameter" in str(w.message)] == [qel.FewTrialsWarning]
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         warnings.simplefilter("ignore", qel.FitWarning)

@@ -32,12 +32,14 @@ def fitted(trials):
     return qel.fit(trials, per_condition="C", sigma=0)[0]
 
 
+# A per_condition of the wrong class, in the words of every host.
+PER_CONDITION_RULE = ("Option per_condition must name parameters, one name or a list of names, each one of C, w, alpha, capacity, t0, sigma, mu.")
+
+
 @pytest.mark.parametrize("options, error, message", [
-    (dict(per_condition=5), TypeError,
-     "per_condition must be a str or a sequence of str, each one of C, w, alpha, capacity, t0, sigma, mu; got int"),
-    (dict(per_condition=["C", 3]), TypeError, "per_condition must be a str or a sequence of str, each one of "
-     "C, w, alpha, capacity, t0, sigma, mu; it holds 3"),
-    (dict(per_condition={"C": 1}), TypeError, "per_condition must be a str or a sequence of str"),
+    (dict(per_condition=5), TypeError, PER_CONDITION_RULE),
+    (dict(per_condition=["C", 3]), TypeError, PER_CONDITION_RULE),
+    (dict(per_condition={"C": 1}), TypeError, PER_CONDITION_RULE),
     (dict(per_condition="C", fixed_by_condition=[("cue", {"C": 40})]), TypeError,
      "fixed_by_condition must be a dict {condition: {parameter: value}}, each inner dict with any of "
      "C, w, alpha, capacity, t0, sigma, mu; got list"),

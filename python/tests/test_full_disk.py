@@ -48,6 +48,8 @@ def many_fits(fits, copies):
         for c in range(copies):
             for line in body:
                 key = line.split(" ", 1)[0]
+                if key == "warning_kinds":
+                    continue  # the first format kept no kinds
                 if key == "fit":
                     line = f"fit {int(line.split()[1]) + c * len(fits)}"
                 elif key == "participant":

@@ -59,7 +59,7 @@ def trials():
 def test_options_are_refused_up_front_naming_the_option(trials, options, error, message, recwarn):
     with pytest.raises(error) as raised:
         qel.fit(trials, **options)
-    assert type(raised.value) is error and str(raised.value) == message
+    assert isinstance(raised.value, error) and str(raised.value) == message
     assert not recwarn.list
     # The tests that fit two models read their options the same way.
     with pytest.raises(error) as raised:
@@ -100,4 +100,4 @@ GOOD = dict(C=40, w=[0.25] * 4, capacity=[0.2] * 5)
 def test_parameters_and_seeds_are_refused_as_the_host_front_end_refuses_them(trials, call, error, message):
     with pytest.raises(error) as raised:
         call(trials)
-    assert type(raised.value) is error and str(raised.value) == message
+    assert isinstance(raised.value, error) and str(raised.value) == message

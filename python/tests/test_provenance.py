@@ -152,7 +152,7 @@ def test_saved_fits_load_bit_for_bit_in_both_hosts_and_work_in_the_comparisons(t
             for name in names:
                 assert _same(getattr(a, name), getattr(b, name)), name
         with open(path, encoding="utf-8") as f:
-            assert f.read().startswith("qel-fits 2\nlibrary 0.1.0\n")
+            assert f.read().startswith("qel-fits 3\nlibrary 0.1.0\n")
     # Loaded fits in the comparisons: the same numbers, and fits of other
     # trials still refused.
     sub, general, restricted = whole_report
@@ -188,7 +188,8 @@ def _edited(path, key, token, value, first_format=True):
     that line's number."""
     lines = path.read_text(encoding="utf-8").splitlines()
     if first_format:
-        lines = ["qel-fits 1"] + lines[1:-1]
+        # nor the warnings' kinds, which the first format did not keep
+        lines = ["qel-fits 1"] + [line for line in lines[1:-1] if not line.startswith("warning_kinds ")]
     at = next(i for i, line in enumerate(lines) if line.startswith(key + " "))
     words = lines[at].split(" ")
     words[token] = value

@@ -124,10 +124,10 @@ def test_the_bootstrap_on_a_tiny_design():
      "Option weight_groups must be a vector of whole numbers from 1, one group per position."),
     (dict(weight_groups="1122"), TypeError,
      "Option weight_groups must be a vector of whole numbers from 1, one group per position."),
-    (dict(weight_groups=[1, 2]), ValueError, "fit options: weight_groups must give one group per position (4), not 2"),
-    (dict(weight_groups=[0, 1, 1, 2]), ValueError, "fit options: the weight groups must be whole numbers from 1"),
+    (dict(weight_groups=[1, 2]), ValueError, "Option weight_groups has 2 entries; it needs 4, one group per position."),
+    (dict(weight_groups=[0, 1, 1, 2]), ValueError, "Option weight_groups must be a vector of whole numbers from 1, one group per position."),
     (dict(weight_groups=GROUPS, equal_weights=True), ValueError,
-     "fit options: give fixed weights, equal weights or weight groups, not more than one"),
+     "Option weight_groups groups the weights that w or equal_weights fix; give one of them."),
 ])
 def test_the_new_options_are_checked(trials, options, error, message):
     with pytest.raises(error) as raised:

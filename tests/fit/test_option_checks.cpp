@@ -164,9 +164,13 @@ TEST(OptionChecks, TheFitRefusesTheSameValues) {
     for (const Case& c : cases) {
         qelfit::FitOptions o;
         c.change(o);
-        for (const qelfit::FitResult& r : qelfit::fit_participants(t, o)) {
-            EXPECT_FALSE(r.ok) << c.message;
-            EXPECT_EQ(r.message, c.message);
+        // Refused once, as a value out of its range, whoever's fit it is.
+        try {
+            qelfit::fit_participants(t, o);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const qelfit::OptionValueError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_STREQ(qelfit::error_kind_of(e)->identifier, "qel:value");
         }
     }
 }

@@ -248,6 +248,7 @@ void expect_same_fit(const FitResult& a, const FitResult& b) {
     EXPECT_EQ(a.ok, b.ok);
     EXPECT_EQ(a.message, b.message);
     EXPECT_EQ(a.warnings, b.warnings);
+    EXPECT_EQ(a.warning_kinds, b.warning_kinds);
     EXPECT_EQ(a.trials_digest, b.trials_digest);
     EXPECT_EQ(a.options, b.options);
     EXPECT_EQ(a.not_estimated, b.not_estimated);
@@ -293,11 +294,12 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
     // One fit per participant in a collection.
     fits[0].participant = "per condition";
     fits[1].participant = "Smith, J\t\"2\"\n\\x";
-    fits[1].warnings = {"a warning"};
+    fits[1].warnings = {"a warning", "the expected information is singular: no standard errors"};
+    fits[1].warning_kinds = {qelfit::WarningKind::other, qelfit::WarningKind::singular_information};
     fits[2].participant = "one K";
     fits[3].participant = "failed";
     const std::string text = qelfit::format_fits(fits);
-    EXPECT_EQ(text.rfind("qel-fits 2\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.rfind("qel-fits 3\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
     const std::vector<FitResult> back = qelfit::parse_fits(text, "fits.txt");
     ASSERT_EQ(back.size(), fits.size());
     for (std::size_t i = 0; i < fits.size(); ++i) expect_same_fit(fits[i], back[i]);
@@ -313,7 +315,7 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
     // Files that are not whole fits are refused, naming the line.
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"", "fits.txt:1: not a file of saved fits"},
-        {"qel-fits 3\n", "fits.txt:1: saved in format 3 by a later version"},
+        {"qel-fits 4\n", "fits.txt:1: saved in format 4 by a later version"},
         {text.substr(0, text.size() / 2), "the file was cut short"},
         {text.substr(0, text.rfind("end")), "the file ends before \"end\""},
         {"qel-fits 1\nlibrary 0.1.0\nfits 1\nfit 1\nparticipant a\\q\n", "fits.txt:5: unknown escape \\q"},
@@ -384,6 +386,9 @@ TEST(FitFiles, EditedOrDamagedFitsAreRefusedWithTheirLine) {
     ASSERT_EQ(old.back().rfind("digest ", 0), 0u);
     old.pop_back();
     old[0] = "qel-fits 1";
+    old.erase(std::remove_if(old.begin(), old.end(),
+                             [](const std::string& l) { return l.rfind("warning_kinds ", 0) == 0; }),
+              old.end());
     ASSERT_EQ(qelfit::parse_fits(text_of(old), "fits.txt").size(), 1u);
     const std::string who = "fit 1 (participant " + fits[0].participant + "): ";
     struct Case {
@@ -464,6 +469,9 @@ TEST(FitFiles, OneFitPerParticipant) {
     std::vector<std::string> lines = lines_of(qelfit::format_fits(fits));
     lines.pop_back();
     lines[0] = "qel-fits 1";
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("warning_kinds ", 0) == 0; }),
+                lines.end());
     const std::size_t second = line_of(lines, "participant", 1);
     lines[second - 1] = "participant " + fits[0].participant;
     expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(second) + ": the fits hold participant " +

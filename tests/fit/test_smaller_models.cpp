@@ -241,15 +241,15 @@ TEST(SmallerModels, BadOptionsAreNamed) {
     };
     const Case cases[] = {
         {"groups of the wrong length", [](qelfit::FitOptions& o) { o.weight_groups = {1, 2}; },
-         "fit options: weight_groups must give one group per position (4), not 2"},
+         "Option weight_groups has 2 entries; it needs 4, one group per position."},
         {"a group 0", [](qelfit::FitOptions& o) { o.weight_groups = {1, 1, 0, 2}; },
-         "fit options: the weight groups must be whole numbers from 1"},
+         "Option weight_groups must be a vector of whole numbers from 1, one group per position."},
         {"groups and equal weights",
          [](qelfit::FitOptions& o) {
              o.weight_groups = {1, 1, 2, 2};
              o.equal_weights = true;
          },
-         "fit options: give fixed weights, equal weights or weight groups, not more than one"},
+         "Option weight_groups groups the weights that w or equal_weights fix; give one of them."},
         {"one capacity and a fixed one",
          [](qelfit::FitOptions& o) {
              o.capacity_model = qelfit::CapacityModel::one;

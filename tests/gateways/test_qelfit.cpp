@@ -153,7 +153,8 @@ TEST(Qelfit, OneStructPerParticipantAsTheLibraryFits) {
                                         "free", "at_bound", "by_condition", "names", "estimate", "standard_error",
                                         "covariance", "meanK", "meanK_se", "capacity_model", "capacity_profile",
                                         "capacity_K", "capacity_K_set", "loglik", "n_free", "n_trials", "aic",
-                                        "bic", "iterations", "converged", "capacity_evaluated", "warnings", "ci",
+                                        "bic", "iterations", "converged", "capacity_evaluated", "warnings",
+                                        "warning_kinds", "ci",
                                         "summary", "trials_digest", "not_estimated", "options"}));
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_TRUE(expected[i].ok) << expected[i].message;
@@ -326,8 +327,8 @@ TEST(Qelfit, OptionMessages) {
     auto option = [](const char* name, std::function<Array()> value) {
         return [name, value] { return fit_call(list(host::text(name), value())); };
     };
-    const std::string kinds_rule = "Option per_condition must be a string or a cell array of strings, each one of C, "
-                                   "w, alpha, capacity, t0, sigma, mu.";
+    const std::string kinds_rule = "Option per_condition must name parameters, one name or a list of names, each one "
+                                   "of C, w, alpha, capacity, t0, sigma, mu.";
     // fixed_by_condition as a struct array of the given elements.
     auto fixed = [](std::vector<std::function<Fields()>> elements) {
         return [elements] {
@@ -390,9 +391,9 @@ TEST(Qelfit, OptionMessages) {
         {"weight_groups text", 1, option("weight_groups", [] { return host::text("112"); }),
          "Option weight_groups must be a vector of whole numbers from 1, one group per position."},
         {"weight_groups of the wrong length", 1, option("weight_groups", [] { return host::row({1, 2}); }),
-         "fit options: weight_groups must give one group per position (3), not 2"},
+         "Option weight_groups has 2 entries; it needs 3, one group per position."},
         {"weight_groups with a group 0", 1, option("weight_groups", [] { return host::row({0, 1, 1}); }),
-         "fit options: the weight groups must be whole numbers from 1"},
+         "Option weight_groups must be a vector of whole numbers from 1, one group per position."},
         {"capacity_model in capitals", 1, option("capacity_model", [] { return host::text("One"); }),
          "Option capacity_model must be 'free', 'one' or 'mean'."},
         {"capacity_model a number", 1, option("capacity_model", [] { return host::scalar(1); }),

@@ -94,16 +94,16 @@ end
 % Predictions and simulations of trials the fit never saw warn, once and
 % silenceably; those it saw do not.
 design = rmfield(all_trials, 'reported');
-state = warning('query', 'qel:predict:notEstimated');
+state = warning('query', 'qel:predict:extrapolation');
 warns = {
-    'qelpredict of unseen trials', @() qelpredict(design, general(1)), 'qel:predict:notEstimated'
-    'qelsimulate of unseen trials', @() qelsimulate(design, general(1), 1), 'qel:predict:notEstimated'
+    'qelpredict of unseen trials', @() qelpredict(design, general(1)), 'qel:predict:extrapolation'
+    'qelsimulate of unseen trials', @() qelsimulate(design, general(1), 1), 'qel:predict:extrapolation'
     'qelpredict of its own trials', @() qelpredict(trials, general(1)), ''
     'a fit that saw them', @() qelpredict(design, whole(1)), ''
 };
 for i = 1:size(warns, 1)
     checked += 1;
-    warning('on', 'qel:predict:notEstimated');
+    warning('on', 'qel:predict:extrapolation');
     lastwarn('', '');
     evalc('warns{i, 2}();');
     [message, id] = lastwarn();
@@ -113,7 +113,7 @@ for i = 1:size(warns, 1)
 end
 checked += 1;
 [message, id] = lastwarn();
-warning('on', 'qel:predict:notEstimated');
+warning('on', 'qel:predict:extrapolation');
 lastwarn('', '');
 evalc('qelpredict(design, general(1));');
 message = lastwarn();
@@ -121,13 +121,13 @@ if isempty(strfind(message, 'did not estimate alpha (its trials had no distracto
     failures{end + 1} = sprintf('the warning does not name the parameters: "%s".', message);
 end
 checked += 1;
-warning('off', 'qel:predict:notEstimated');
+warning('off', 'qel:predict:extrapolation');
 lastwarn('', '');
 evalc('qelpredict(design, general(1));');
 if ~isempty(lastwarn())
     failures{end + 1} = 'the warning is not silenced by its id.';
 end
-warning(state.state, 'qel:predict:notEstimated');
+warning(state.state, 'qel:predict:extrapolation');
 
 % Saved fits load bit for bit, work in the comparisons and keep their
 % identity; files that are not whole fits are refused, naming the line.
@@ -188,6 +188,9 @@ for i = 1:rows(edits)
     if i < rows(edits)
         % Without the digest: a file of the first format, its values checked all the same.
         changed = [{'qel-fits 1'}, changed(2:end - 2), {''}];
+        % and without the warnings' kinds, which the first format did not keep.
+        named -= sum(strncmp(changed(1:at), 'warning_kinds ', 14));
+        changed = changed(~strncmp(changed, 'warning_kinds ', 14));
         if i == 2
             named = find(strncmp(changed, 'estimates ', 10), 1);
         end

@@ -113,10 +113,10 @@ cases = {
     @() qelfit(trials, 'capacity_model', 2), 'Option capacity_model must be ''free'', ''one'' or ''mean''.'
     @() qelfit(trials, 'weight_groups', [1 1 2.5 2]), ...
         'Option weight_groups must be a vector of whole numbers from 1, one group per position.'
-    @() qelfit(trials, 'weight_groups', [1 2]), 'fit options: weight_groups must give one group per position (4), not 2'
-    @() qelfit(trials, 'weight_groups', [0 1 1 2]), 'fit options: the weight groups must be whole numbers from 1'
+    @() qelfit(trials, 'weight_groups', [1 2]), 'Option weight_groups has 2 entries; it needs 4, one group per position.'
+    @() qelfit(trials, 'weight_groups', [0 1 1 2]), 'Option weight_groups must be a vector of whole numbers from 1, one group per position.'
     @() qelfit(trials, 'weight_groups', [1 1 2 2], 'equal_weights', true), ...
-        'fit options: give fixed weights, equal weights or weight groups, not more than one'
+        'Option weight_groups groups the weights that w or equal_weights fix; give one of them.'
     @() qellrtest(tiny, restricted, general, 'bootstrap', 0), 'qellrtest: bootstrap must be a whole number from 1 to 1000000.'
     @() qellrtest(tiny, restricted, general), 'qellrtest: give the number of simulated data sets, ''bootstrap'', B.'
     @() qellrtest(tiny, 1, general, 'bootstrap', 2), 'qellrtest: RESTRICTED_OPTIONS and GENERAL_OPTIONS must be qelfit options'

@@ -55,9 +55,9 @@ for i = 1:rows(cases)
   end
 end
 
-% A value of the wrong class has its own identifier; a bad value none.
+% A value of the wrong class has its own identifier, a bad value another.
 for given = {{{'C', '40'}, 'qel:type'}, {{'equal_weights', 'no'}, 'qel:type'}, {{'w', 0.25 * ones(2)}, 'qel:type'}, ...
-             {{'C', 0}, ''}, {{'kmax', 2.7}, ''}}
+             {{'C', 0}, 'qel:value'}, {{'kmax', 2.7}, 'qel:value'}}
   options = given{1}{1};
   checked += 1;
   try

@@ -10,15 +10,16 @@ goodness_of_fit <- function(fit, trials = NULL) {
             else own_trials(fit, trials, "goodness_of_fit", "fit")
   t <- trials_table(trials)
   g <- tryCatch(.Call(C_qel_goodness_of_fit, t$table, library_fit(fit)),
-                error = function(e) stop(located(e, t$frame), call. = FALSE))
+                error = function(e) stop(relocated(e, t$frame)))
   out <- unlist(g[c("g2", "df", "p_value")])
   # Where the chi-square approximation fails its p value is no test: said
   # with it, and pointing to the bootstrap.
   attr(out, "approximate") <- g$approximate
   attr(out, "note") <- g$note
   if (g$approximate)
-    warning(sprintf("goodness_of_fit: the chi-square p value is no test of the fit of participant %s: %s",
-                    fit$participant, g$note), call. = FALSE)
+    warning(structure(class = c("qel_approximate_test", "warning", "condition"),
+                      list(message = sprintf("goodness_of_fit: the chi-square p value is no test of the fit of participant %s: %s",
+                                             fit$participant, g$note), call = NULL)))
   out
 }
 

@@ -35,9 +35,10 @@ condition_label <- function(x, what) {
 }
 
 per_condition_option <- function(x) {
-  rule <- paste("per_condition must be a character vector, each one of", paste(condition_kinds, collapse = ", "))
+  rule <- .Call(C_qel_per_condition_rule)
   if (is.null(x) || identical(x, "") || identical(x, character(0))) return(character(0))
-  if (!is.character(x) || any(is.na(x)) || any(!nzchar(x))) stop(rule, call. = FALSE)
+  if (!is.character(x) || any(is.na(x)) || any(!nzchar(x)))
+    stop(structure(class = c("qel_type_error", "error", "condition"), list(message = rule, call = NULL)))
   x
 }
 
@@ -96,18 +97,31 @@ checked <- function(label, kind, x, sign = "any", low = 0, high = 0, positions =
   .Call(C_qel_checked_value, label, kind, x, sign, c(low, high), as.integer(positions))
 }
 
-# One warning for every participant of a call whose fit failed or carries
-# warnings, of class "qel_fit_warning".
+# One warning per kind for the participants of a call whose fits failed
+# (class "qel_fit_failed") or carry warnings of that kind ("qel_<kind>",
+# e.g. "qel_not_converged"), each of class "qel_fit_warning" too.
 warn_fits <- function(fits, where) {
-  lines <- unlist(lapply(fits, function(f) {
-    if (!f$ok) sprintf("participant %s: the fit failed: %s", f$participant, f$message)
-    else if (length(f$warnings)) sprintf("participant %s: %s", f$participant, paste(f$warnings, collapse = "; "))
-  }))
-  if (!length(lines)) return(invisible())
-  head <- if (length(fits) > 1) sprintf("%s: %d of %d participants' fits need a look", where, length(lines), length(fits))
-          else sprintf("%s: the fit needs a look", where)
-  warning(structure(class = c("qel_fit_warning", "warning", "condition"),
-                    list(message = paste0(head, "\n  ", paste(lines, collapse = "\n  ")), call = NULL)))
+  kinds <- list()
+  for (f in fits) {
+    if (!f$ok) {
+      kinds[["fit_failed"]] <- c(kinds[["fit_failed"]],
+                                 sprintf("participant %s: the fit failed: %s", f$participant, f$message))
+      next
+    }
+    own <- if (length(f$warning_kinds) == length(f$warnings)) f$warning_kinds else rep("other", length(f$warnings))
+    for (k in unique(own))
+      kinds[[k]] <- c(kinds[[k]], sprintf("participant %s: %s", f$participant,
+                                          paste(f$warnings[own == k], collapse = "; ")))
+  }
+  for (k in names(kinds)) {
+    lines <- kinds[[k]]
+    head <- if (length(fits) > 1) sprintf("%s: %d of %d participants' fits need a look", where, length(lines), length(fits))
+            else sprintf("%s: the fit needs a look", where)
+    classes <- c(if (k != "other") paste0("qel_", k), "qel_fit_warning", "warning", "condition")
+    warning(structure(class = classes, list(message = paste0(head, "\n  ", paste(lines, collapse = "\n  ")),
+                                            call = NULL)))
+  }
+  invisible()
 }
 
 qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
@@ -124,7 +138,7 @@ qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_gr
                          progress = progress, min_trials_per_parameter = min_trials_per_parameter)
   t <- trials_table(trials)
   results <- tryCatch(.Call(C_qel_fit_participants, t$table, options),
-                      error = function(e) stop(located(e, t$frame), call. = FALSE))
+                      error = function(e) stop(relocated(e, t$frame)))
   frame <- if (is.character(trials)) t$frame else check_table(t$frame)
   participants <- as.character(frame$participant)
   fits <- lapply(results, function(r) {
@@ -132,10 +146,6 @@ qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_gr
     rownames(own) <- NULL
     fit_object(r, own, options, call)
   })
-  # Options the fitting library refuses are refused for every participant
-  # alike: the caller's error, raised once.
-  messages <- unique(vapply(results, function(r) if (r$ok) "" else r$message, ""))
-  if (length(messages) == 1 && startsWith(messages, "fit options:")) stop(messages, call. = FALSE)
   warn_fits(fits, "qel_fit")
   if (length(fits) == 1) return(fits[[1]])
   structure(fits, names = vapply(fits, function(f) as.character(f$participant), ""), call = call,
@@ -172,6 +182,7 @@ library_fit <- function(fit) {
                       "aic", "bic", "iterations", "converged", "warnings", "trials_digest",
                       "not_estimated", "options_text")]
   r$participant <- fit$participant_label
+  r$warning_kinds <- fit$warning_kinds
   r$estimate <- unname(r$estimate)
   r$standard_error <- unname(r$standard_error)
   r$free <- unname(r$free)
@@ -535,7 +546,7 @@ warn_extrapolation <- function(parameters, t, what) {
   if (!inherits(parameters, "qel_fit") || !parameters$ok) return(invisible())
   note <- tryCatch(.Call(C_qel_not_estimated, library_fit(parameters), t$table), error = function(e) "")
   if (nzchar(note))
-    warning(structure(class = c("qel_extrapolation_warning", "warning", "condition"),
+    warning(structure(class = c("qel_extrapolation", "qel_extrapolation_warning", "warning", "condition"),
                       list(message = paste0(what, ": ", note), call = NULL)))
   invisible()
 }
@@ -582,7 +593,7 @@ log_likelihood <- function(trials, parameters, derivatives = FALSE) {
   t <- trials_table(own_trials(parameters, trials, "log_likelihood"))
   check_parameters(parameters, p, positions_of(t$frame))
   r <- tryCatch(.Call(C_qel_log_likelihood, t$table, p$values, p$by_condition, as.integer(p$kmax), derivatives),
-                error = function(e) stop(located(e, t$frame), call. = FALSE))
+                error = function(e) stop(relocated(e, t$frame)))
   if (!derivatives) return(r$value)
   positions <- nchar(as.character(t$frame[[which(tolower(names(t$frame)) == "display")[1]]][1]))
   names <- .Call(C_qel_parameter_names, positions, as.integer(p$kmax),
@@ -611,7 +622,7 @@ qel_predict <- function(trials, parameters) {
               kmax = p$kmax)
   }
   r <- tryCatch(.Call(C_qel_predict, t$table, p$values, p$by_condition, as.integer(p$kmax)),
-                error = function(e) stop(located(e, t$frame), call. = FALSE))
+                error = function(e) stop(relocated(e, t$frame)))
   if (is.data.frame(trials) && !any(tolower(names(trials)) == "reported")) {
     # A design without outcomes: nothing observed.
     r$n[] <- 0
@@ -646,7 +657,7 @@ simulate_trials <- function(design, parameters, seed = 1) {
   check_parameters(parameters, p, positions_of(t$frame))
   warn_extrapolation(parameters, t, "simulate_trials")
   trials_frame(tryCatch(.Call(C_qel_simulate, t$table, p$values, p$by_condition, seed),
-                        error = function(e) stop(located(e, t$frame), call. = FALSE)))
+                        error = function(e) stop(relocated(e, t$frame))))
 }
 
 # One entry per participant, by participant.

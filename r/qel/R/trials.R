@@ -52,7 +52,7 @@ trials_table <- function(trials, what = "trials") {
 # The trials of a table, checked; messages name the row and the column.
 check_table <- function(trials) {
   t <- trials_table(trials)
-  columns <- tryCatch(.Call(C_qel_check_trials, t$table), error = function(e) stop(located(e, t$frame), call. = FALSE))
+  columns <- tryCatch(.Call(C_qel_check_trials, t$table), error = function(e) stop(relocated(e, t$frame)))
   trials_frame(columns)
 }
 
@@ -65,6 +65,14 @@ located <- function(error, frame) {
   where <- if (line == 1) "trials" else paste0("trials row ", rownames(frame)[line - 1])
   if (field >= 1 && field <= ncol(frame)) where <- paste0(where, ", column '", names(frame)[field], "'")
   paste0(where, ": ", parts[4])
+}
+
+# The library's error with its message in R's rows and columns, its class
+# (the kind of the refusal: qel_data_error, qel_value_error, ...) kept.
+relocated <- function(error, frame) {
+  error$message <- located(error, frame)
+  error$call <- NULL
+  error
 }
 
 read_options <- function(columns, masked_words, unmasked_words, exposure_unit, refresh_rate) {
@@ -100,6 +108,6 @@ write_trials <- function(trials, path) {
   if (!is.character(path) || length(path) != 1) stop("path must be the name of the file to write", call. = FALSE)
   t <- trials_table(trials)
   tryCatch(.Call(C_qel_write_trials_csv, t$table, path.expand(path)),
-           error = function(e) stop(located(e, t$frame), call. = FALSE))
+           error = function(e) stop(relocated(e, t$frame)))
   invisible(path)
 }

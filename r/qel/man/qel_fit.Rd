@@ -103,10 +103,15 @@ participant. A participant whose fit fails gets \code{ok = FALSE} and its messag
 One fit per participant: a selection \code{fits[i]} that names a participant twice is refused
 (\dQuote{the fits hold participant P1 twice; keep one fit per participant}), as \code{save_fits} refuses it.
 
-Fits that failed or carry warnings raise one warning per call, of class \code{"qel_fit_warning"},
+Fits that failed or carry warnings raise one warning per call and kind, of class \code{"qel_fit_warning"},
 naming each participant concerned (\dQuote{qel_fit: 1 of 2 participants' fits need a look}, then a line
-per participant); \code{suppressWarnings(..., classes = "qel_fit_warning")} silences it. Fits are saved
-and loaded with \code{\link{save_fits}}.
+per participant); \code{suppressWarnings(..., classes = "qel_fit_warning")} silences them. Each kind
+has its class before \code{"qel_fit_warning"}: \code{"qel_not_converged"},
+\code{"qel_singular_information"}, \code{"qel_few_trials"}, \code{"qel_start_values"},
+\code{"qel_maximum_in_doubt"}, \code{"qel_not_informed"}, \code{"qel_fit_failed"} (a fit's
+\code{warning_kinds} names each of its warnings' kinds, \code{"other"} for any other remark). Predictions
+and simulations that need a parameter the fit did not estimate warn with class
+\code{"qel_extrapolation"}. Fits are saved and loaded with \code{\link{save_fits}}.
 
 The generics: \code{\link[=print.qel_fit]{print}}, \code{summary}, \code{coef}, \code{vcov},
 \code{confint}, \code{logLik} (so \code{AIC} and \code{BIC}), \code{nobs}, \code{predict},
@@ -119,8 +124,11 @@ through the fitting library's checks, the same as Python's and Octave's, with th
 (\dQuote{Option sigma must not be negative.}, \dQuote{Option kmax must be a whole number from 0 to 4.},
 \dQuote{Options w and equal_weights both fix the weights; give one of them.}): no truthiness,
 truncation or rescaling (a flag is \code{TRUE}, \code{FALSE}, 1 or 0; a whole number is whole; weights
-and capacity probabilities add up to 1), and \code{NULL} leaves an option at its default. Refusals
-that depend on the trials start with \dQuote{fit options:} and are raised once.
+and capacity probabilities add up to 1), and \code{NULL} leaves an option at its default. Every
+option is checked once, before any participant is fitted. Each refusal is an error of its kind's
+class: \code{"qel_type_error"} (a value of the wrong class), \code{"qel_value_error"} (a value
+outside its rule: \code{kmax = -3}), \code{"qel_model_error"} (options that give no model:
+\code{per_condition} without a condition column), \code{"qel_data_error"} (bad trials).
 }
 \seealso{\code{\link{read_trials}}, \code{\link{print.qel_fit}}, \code{\link{anova.qel_fit}},
 \code{\link{plot.qel_fit}}, \code{\link{qel_parameters}}}

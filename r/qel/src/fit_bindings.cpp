@@ -333,6 +333,10 @@ List fit_list(const qelfit::FitResult& f) {
     out["converged"] = f.converged;
     out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
     out["warnings"] = Rcpp::wrap(f.warnings);
+    std::vector<std::string> kinds;
+    for (std::size_t w = 0; w < f.warnings.size(); ++w)
+        kinds.push_back(qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).name);
+    out["warning_kinds"] = Rcpp::wrap(kinds);
     out["trials_digest"] = f.trials_digest;
     out["not_estimated"] = Rcpp::wrap(f.not_estimated);
     out["options_text"] = f.options;
@@ -370,6 +374,13 @@ qelfit::FitResult fit_result_of(SEXP x) {
     f.iterations = Rcpp::as<int>(l["iterations"]);
     f.converged = Rcpp::as<bool>(l["converged"]);
     if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
+    // Each warning's kind by name; a fit made before the kinds were has
+    // them recovered from the sentences.
+    const std::vector<std::string> kinds =
+        l.containsElementNamed("warning_kinds") ? texts(l["warning_kinds"]) : std::vector<std::string>();
+    for (std::size_t w = 0; w < f.warnings.size(); ++w)
+        f.warning_kinds.push_back(w < kinds.size() ? qelfit::warning_kind_named(kinds[w])
+                                                   : qelfit::warning_kind_of_text(f.warnings[w]));
     if (l.containsElementNamed("trials_digest")) f.trials_digest = Rcpp::as<std::string>(l["trials_digest"]);
     if (l.containsElementNamed("not_estimated")) f.not_estimated = texts(l["not_estimated"]);
     if (l.containsElementNamed("options_text")) f.options = Rcpp::as<std::string>(l["options_text"]);
@@ -663,6 +674,13 @@ SEXP qel_parameter_names(SEXP positions_, SEXP kmax_, SEXP conditions_, SEXP per
     QEL_END
 }
 
+// The rule a per_condition of the wrong class breaks, in every host's words.
+SEXP qel_per_condition_rule() {
+    QEL_BEGIN
+    return Rcpp::wrap(qelfit::per_condition_rule());
+    QEL_END
+}
+
 SEXP qel_checked_value(SEXP label_, SEXP kind_, SEXP x_, SEXP sign_, SEXP range_, SEXP positions_) {
     QEL_BEGIN
     const std::vector<double> range = numbers(range_);
@@ -730,6 +748,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
     {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},
     {"qel_checked_value", reinterpret_cast<DL_FUNC>(&qel_checked_value), 6},
+    {"qel_per_condition_rule", reinterpret_cast<DL_FUNC>(&qel_per_condition_rule), 0},
     {"qel_check_one_fit_per_participant", reinterpret_cast<DL_FUNC>(&qel_check_one_fit_per_participant), 1},
     {"qel_save_fits", reinterpret_cast<DL_FUNC>(&qel_save_fits), 2},
     {"qel_load_fits", reinterpret_cast<DL_FUNC>(&qel_load_fits), 1},

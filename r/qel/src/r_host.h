@@ -6,6 +6,7 @@
 #include <Rcpp.h>
 
 #include "cancellation.h"
+#include "message_kinds.h"
 
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,32 @@ auto stoppable(F&& f) -> decltype(f()) {
 
 }  // namespace rqel
 
+// The kinds of a refusal as R condition classes (qel_model_error, ...,
+// then "C++Error", "error", "condition"): Rcpp names a condition's first
+// class after the exception's type.
+struct qel_type_error : Rcpp::exception {
+    explicit qel_type_error(const char* m) : Rcpp::exception(m, false) {}
+};
+struct qel_value_error : Rcpp::exception {
+    explicit qel_value_error(const char* m) : Rcpp::exception(m, false) {}
+};
+struct qel_model_error : Rcpp::exception {
+    explicit qel_model_error(const char* m) : Rcpp::exception(m, false) {}
+};
+struct qel_data_error : Rcpp::exception {
+    explicit qel_data_error(const char* m) : Rcpp::exception(m, false) {}
+};
+[[noreturn]] inline void throw_kinded(const std::exception& e) {
+    const qelfit::ErrorKindInfo* kind = qelfit::error_kind_of(e);
+    switch (kind ? kind->kind : qelfit::ErrorKind::data) {
+        case qelfit::ErrorKind::type: if (kind) throw qel_type_error(e.what()); break;
+        case qelfit::ErrorKind::value: throw qel_value_error(e.what());
+        case qelfit::ErrorKind::model: throw qel_model_error(e.what());
+        case qelfit::ErrorKind::data: if (kind) throw qel_data_error(e.what()); break;
+    }
+    throw Rcpp::exception(e.what(), false);
+}
+
 // Every entry point's body: a C++ exception becomes an R error whose
 // message is the library's own, without a call (the R function that called
 // in names itself); an interrupt stays an interrupt.
@@ -59,7 +86,7 @@ auto stoppable(F&& f) -> decltype(f()) {
     catch (const Rcpp::internal::InterruptedException&) { throw; }          \
     catch (const Rcpp::exception&) { throw; }                               \
     catch (const std::bad_alloc&) { throw Rcpp::exception("Out of memory.", false); } \
-    catch (const std::exception& e) { throw Rcpp::exception(e.what(), false); } \
+    catch (const std::exception& e) { throw_kinded(e); }                    \
     END_RCPP
 
 #endif

@@ -173,10 +173,10 @@ test_that("options are checked, and the library's refusals are raised once", {
 test_that("fit warnings come once per call, naming the participants, and can be silenced", {
   trials <- read_trials(example_data("example_trials.csv"))
   caught <- list()
-  fits <- withCallingHandlers(qel_fit(trials, max_iterations = 2, progress = FALSE), qel_fit_warning = function(w) {
+  fits <- withCallingHandlers(qel_fit(trials, max_iterations = 2, progress = FALSE), qel_not_converged = function(w) {
     caught[[length(caught) + 1]] <<- conditionMessage(w)
     invokeRestart("muffleWarning")
-  })
+  }, qel_fit_warning = function(w) invokeRestart("muffleWarning"))
   expect_length(caught, 1)
   expect_match(caught[[1]], "^qel_fit: 2 of 2 participants' fits need a look")
   expect_match(caught[[1]], "participant p02: the fit stopped at max_iterations (2) before converging", fixed = TRUE)
@@ -225,18 +225,20 @@ test_that("edited or damaged fits, and two fits of one participant, are refused 
   # Token `token` of the line `key` replaced; without the digest (a file of
   # the first format) unless `digest`.
   edited <- function(key, token, value, digest = FALSE) {
-    lines <- saved
+    lines <- if (digest) saved else first
     at <- line_of(lines, key)
     words <- strsplit(lines[at], " ", fixed = TRUE)[[1]]
     words[token + 1] <- value
     lines[at] <- paste(words, collapse = " ")
-    if (!digest) lines <- c("qel-fits 1", lines[2:(length(lines) - 1)])
     writeLines(lines, path)
   }
+  # The first format: no digest, and no kinds of the warnings.
+  first <- c("qel-fits 1", saved[2:(length(saved) - 1)])
+  first <- first[!startsWith(first, "warning_kinds ")]
   cases <- list(
-    list("estimates", 2, "-5", FALSE, line_of(saved, "estimates"), "estimates: parameters: C must be a finite number >= 0"),
-    list("estimate", 2, "1000000", FALSE, line_of(saved, "estimates"), "its estimate of C is 1000000 by name but "),
-    list("log_likelihood", 1, "50", FALSE, line_of(saved, "log_likelihood"),
+    list("estimates", 2, "-5", FALSE, line_of(first, "estimates"), "estimates: parameters: C must be a finite number >= 0"),
+    list("estimate", 2, "1000000", FALSE, line_of(first, "estimates"), "its estimate of C is 1000000 by name but "),
+    list("log_likelihood", 1, "50", FALSE, line_of(first, "log_likelihood"),
          "log_likelihood is 50, not a finite number of 0 or less"),
     list("standard_error", 2, "0.5", TRUE, length(saved), "the file's digest "))
   for (c in cases) {
@@ -414,4 +416,39 @@ test_that("a condition of one trial is flagged as uninformed, with no standard e
     "the data do not inform C[lonely]: it ran to 0 per second, its bound, where no element is encoded"))
   expect_match(paste(capture.output(print(f)), collapse = "\n"),
                "warning: the data do not inform C[lonely]: it ran to 0 per second", fixed = TRUE)
+})
+
+test_that("refusals and warnings reach R as condition classes of their kinds", {
+  trials <- read_trials(example_data("example_trials.csv"))
+  refusals <- list(
+    list(list(kmax = -3), "qel_value_error"),
+    list(list(C = "fast"), "qel_type_error"),
+    list(list(per_condition = 3), "qel_type_error"),
+    list(list(weight_groups = c(1, 1, 2, 2), equal_weights = TRUE), "qel_model_error"),
+    list(list(per_condition = "C"), "qel_model_error"))
+  for (case in refusals) {
+    got <- tryCatch(do.call(qel_fit, c(list(trials, progress = FALSE), case[[1]])), error = function(e) e)
+    expect_s3_class(got, case[[2]])
+    expect_s3_class(got, "error")
+  }
+  # Each kind of warning under its class, besides qel_fit_warning.
+  blank <- trials[trials$participant == trials$participant[1], ]
+  blank$participant <- "blank"
+  blank$display <- gsub("T", "D", blank$display)
+  blank$reported <- ""
+  warns <- list(
+    list(trials, list(max_iterations = 1), "qel_not_converged"),
+    list(trials, list(min_trials_per_parameter = 1000), "qel_few_trials"),
+    list(rbind(trials, blank), list(), "qel_fit_failed"))
+  for (case in warns) {
+    classes <- character(0)
+    fits <- withCallingHandlers(do.call(qel_fit, c(list(case[[1]], progress = FALSE, sigma = 0), case[[2]])),
+                                warning = function(w) {
+                                  classes <<- c(classes, class(w))
+                                  invokeRestart("muffleWarning")
+                                })
+    expect_true(case[[3]] %in% classes, info = case[[3]])
+    expect_true("qel_fit_warning" %in% classes, info = case[[3]])
+  }
+  expect_false(fits[["blank"]]$ok)
 })
