@@ -423,9 +423,9 @@ std::string comparison_table(const std::vector<ModelComparison>& rows);
 // more targets have probability 0 there and were left out. -1 for a failed
 // fit.
 int capacity_evaluated(const FitResult& fit);
-// One fit as a text table: estimate, standard error, and a note on fixed
-// estimates, those the trials could not inform (not_estimated) and those
-// at a bound; then the log-likelihood, AIC and BIC.
+// One fit as a text table: the rows of summary_table (summary_table.h),
+// each estimate and standard error rounded by its one rule, with its note;
+// then the log-likelihood, AIC and BIC.
 std::string summary(const FitResult& fit);
 
 // Confidence intervals by name (fit.names order) at `level` (0 < level < 1),
