@@ -337,6 +337,7 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;
+    int conditions = 0;        // of the saturated model (display, mask, exposure, experimental condition)
     double p_value = 0;
     double sparse_share = 0;   // share of the expected counts below 5
     bool approximate = false;  // the chi-square approximation does not hold

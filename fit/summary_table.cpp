@@ -83,6 +83,12 @@ std::string rounded(double value, double se) {
     return rounding_decimals(se, d) ? at_decimals(value, d) : significant(value);
 }
 
+std::string rounded_with_error(double value, double se) {
+    int d;
+    if (!rounding_decimals(se, d)) return significant(value);
+    return at_decimals(value, d) + " \xc2\xb1 " + at_decimals(se, d);
+}
+
 SummaryTable summary_table(const FitResult& fit, const ConfidenceIntervals* intervals) {
     SummaryTable t;
     t.participant = fit.participant;
@@ -113,7 +119,7 @@ SummaryTable summary_table(const FitResult& fit, const ConfidenceIntervals* inte
                 }
         r.note = note;
         int d;
-        r.estimate_text = decimals_of(r, d) ? at_decimals(estimate, d) : significant(estimate);
+        r.estimate_text = rounded(estimate, r.standard_error);
         if (rounding_decimals(r.standard_error, d)) r.standard_error_text = at_decimals(r.standard_error, d);
         r.interval_text = interval_text(r);
         t.rows.push_back(std::move(r));

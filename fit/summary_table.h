@@ -24,6 +24,9 @@ bool rounding_decimals(double se, int& decimals);
 std::string at_decimals(double value, int decimals);
 // `value` rounded beside `se` by the rule above.
 std::string rounded(double value, double se);
+// "54.6 ± 6.8": `value` and `se` rounded by the rule above, as figures
+// write them; `value` alone without a finite positive `se`.
+std::string rounded_with_error(double value, double se);
 // Four significant digits, the rule without a standard error; NaN and
 // infinities as "NaN", "Inf", "-Inf".
 std::string significant(double value);

@@ -32,6 +32,8 @@ TEST(SummaryTable, RoundsToTheStandardErrorsSecondSignificantDigit) {
         int d;
         const bool has = qelfit::rounding_decimals(c.se, d);
         EXPECT_EQ(has ? qelfit::at_decimals(c.se, d) : "", c.se_text) << c.se;
+        EXPECT_EQ(qelfit::rounded_with_error(c.value, c.se),
+                  has ? std::string(c.value_text) + " \u00b1 " + c.se_text : std::string(c.value_text));
     }
 }
 
