@@ -1,6 +1,6 @@
 // Comparing fits: the likelihood-ratio test of nested models, AIC/BIC
-// tables, a readable summary of one fit, and the chi-square upper tail
-// through the regularized incomplete gamma function.
+// tables, and the chi-square upper tail through the regularized
+// incomplete gamma function.
 #include "log_gamma.h"
 #include "model_fit.h"
 
@@ -315,52 +315,6 @@ std::string comparison_table(const std::vector<ModelComparison>& rows) {
                       r.delta_aic, r.delta_bic, r.aic_weight);
         s << line;
     }
-    return s.str();
-}
-
-std::string summary(const FitResult& f) {
-    std::ostringstream s;
-    if (!f.participant.empty()) s << "participant " << f.participant << "\n";
-    if (!f.ok) {
-        s << "fit failed: " << f.message << "\n";
-        return s.str();
-    }
-    // The name column as wide as the longest name ("C[no cue]"), 8 at least.
-    int width = 8;
-    for (const std::string& n : f.names) width = std::max(width, static_cast<int>(n.size()));
-    for (const std::string& n : f.mean_capacity_names) width = std::max(width, static_cast<int>(n.size()));
-    width = std::min(width, 40);
-    char line[256];
-    std::snprintf(line, sizeof line, "%-*s %12s %12s\n", width, "", "estimate", "std.error");
-    s << line;
-    for (std::size_t i = 0; i < f.names.size(); ++i) {
-        const bool unseen = std::find(f.not_estimated.begin(), f.not_estimated.end(), f.names[i]) !=
-                            f.not_estimated.end();
-        const char* note = unseen ? "not estimated (the trials cannot inform it)"
-                           : !f.is_free[i] ? "fixed" : f.at_bound[i] ? "at bound" : "";
-        std::snprintf(line, sizeof line, "%-*s %12s %12s  %s\n", width, f.names[i].c_str(),
-                      number(f.estimate[i]).c_str(),
-                      f.is_free[i] && !f.at_bound[i] ? number(f.standard_error[i]).c_str() : "", note);
-        s << line;
-    }
-    for (std::size_t i = 0; i < f.mean_capacity.size(); ++i) {
-        std::snprintf(line, sizeof line, "%-*s %12s %12s  %s\n", width, f.mean_capacity_names[i].c_str(),
-                      number(f.mean_capacity[i]).c_str(), number(f.mean_capacity_se[i]).c_str(),
-                      "mean capacity");
-        s << line;
-    }
-    if (f.capacity_model == CapacityModel::one && f.capacity_K >= 0) {
-        std::string set;
-        for (int K : f.capacity_K_set) set += (set.empty() ? "" : " ") + std::to_string(K);
-        std::snprintf(line, sizeof line, "%-*s %12d %12s  %s%s\n", width, "K", f.capacity_K, "",
-                      "one capacity on every trial, by profile likelihood; within the cut: ", set.c_str());
-        s << line;
-    }
-    s << "log-likelihood " << number(f.log_likelihood, "%.2f") << ", " << f.n_free << " free parameters, "
-      << f.n_trials << " trials; AIC " << number(f.aic, "%.2f") << ", BIC " << number(f.bic, "%.2f") << "\n";
-    s << (f.converged ? "converged" : "not converged") << " after " << f.iterations << " iterations";
-    if (!f.message.empty()) s << "; " << f.message;
-    s << "\n";
     return s.str();
 }
 

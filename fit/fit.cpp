@@ -9,19 +9,17 @@
 #include "option_checks.h"
 #include "random_draws.h"
 #include "refit.h"
+#include "run_tasks.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace qelfit {
 
@@ -481,7 +479,7 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     Problem pr;
     pr.cells = &cells;
     pr.kmax = kmax;
-    pr.threads = o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    pr.threads = static_cast<int>(detail::pool_threads(o.threads));
     pr.L = Layout(P, kmax);
     pr.map = detail::condition_map(P, kmax, labels, o.per_condition, &pr.names);
 
@@ -1792,70 +1790,38 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
     }
     const std::vector<std::string> ids = participants(trials);
     std::vector<FitResult> results(ids.size());
-    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
-    threads = std::max(1u, threads);
+    const unsigned threads = detail::pool_threads(options.threads);
     // Fewer participants than threads: the threads left share each one's cells.
     FitOptions each = options;
     each.threads = static_cast<int>(std::max<std::size_t>(1, threads / ids.size()));
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(ids.size()));
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0;
+    std::atomic<std::size_t> done{0};
     Reporter reporter(options);
-    auto fitted_line = [&](std::size_t count) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%zu of %zu participants fitted, %.0f s", count, ids.size(),
-                      reporter.elapsed());
-        return std::string(buf);
-    };
-    auto work = [&]() {
-        for (std::size_t i = next++; i < ids.size(); i = next++) {
+    // The pool's workers fit; the calling thread, the host's when it
+    // watches, reports progress as they finish.
+    detail::run_tasks(
+        ids.size(), static_cast<int>(threads),
+        [&](std::size_t i) {
             FitResult& r = results[i];
             try {
                 r = fit(trials_of(trials, ids[i]), each);
             } catch (const qel::Stopped&) {
-                break;  // the host asked to stop: every worker leaves its loop
+                throw;  // the host asked to stop: every worker leaves its loop
             } catch (const std::exception& e) {
                 r = FitResult();
                 r.ok = false;
                 r.message = e.what();
             }
             r.participant = ids[i];
-            std::lock_guard<std::mutex> lock(mutex);
             ++done;
-            finished.notify_all();
-            // Fitting on the host's own thread: it reports as it goes.
-            if (threads == 1 && ids.size() > 1 && reporter.due()) reporter.line(fitted_line(done));
-        }
-    };
-    if (threads == 1) {
-        work();
-    } else {
-        // The workers fit; this thread, the host's when it watches, asks the
-        // host whether to stop and reports progress until they are done.
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-        std::unique_lock<std::mutex> lock(mutex);
-        while (done < ids.size() && !qel::stop_requested()) {
-            finished.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
-            lock.unlock();
-            try {
-                qel::check_stop();
-            } catch (const qel::Stopped&) {
-                // request_stop has been called: the workers stop at their next point.
+        },
+        [&] {
+            if (ids.size() > 1 && reporter.due()) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "%zu of %zu participants fitted, %.0f s", done.load(), ids.size(),
+                              reporter.elapsed());
+                reporter.line(buf);
             }
-            if (reporter.due()) {
-                lock.lock();
-                const std::size_t count = done;
-                lock.unlock();
-                reporter.line(fitted_line(count));
-            }
-            lock.lock();
-        }
-        lock.unlock();
-        for (std::thread& t : pool) t.join();
-    }
+        });
     if (qel::stop_requested()) throw qel::Stopped();
     return results;
 }

@@ -350,6 +350,7 @@ std::vector<ConditionPrediction> predict(const Trials& trials, const ConditionPa
 struct GoodnessOfFit {
     double g2 = 0;
     int df = 0;
+    int conditions = 0;        // of the saturated model (display, mask, exposure, experimental condition)
     double p_value = 0;
     double sparse_share = 0;   // share of the expected counts below 5
     bool approximate = false;  // the chi-square approximation does not hold
@@ -437,9 +438,9 @@ std::string comparison_table(const std::vector<ModelComparison>& rows);
 // more targets have probability 0 there and were left out. -1 for a failed
 // fit.
 int capacity_evaluated(const FitResult& fit);
-// One fit as a text table: estimate, standard error, and a note on fixed
-// estimates, those the trials could not inform (not_estimated) and those
-// at a bound; then the log-likelihood, AIC and BIC.
+// One fit as a text table: the rows of summary_table (summary_table.h),
+// each estimate and standard error rounded by its one rule, with its note;
+// then the log-likelihood, AIC and BIC.
 std::string summary(const FitResult& fit);
 
 // Confidence intervals by name (fit.names order) at `level` (0 < level < 1),

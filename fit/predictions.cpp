@@ -138,6 +138,7 @@ GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
         }
     }
     g.df = cells_df - fit.n_free;
+    g.conditions = static_cast<int>(cells.display_conditions.size());
     g.p_value = g.df >= 1 ? chi_square_upper_tail(std::max(0.0, g.g2), g.df) : kNaN;
     // Where the chi-square stands: expected counts N p of every outcome of
     // every display condition, and the degrees of freedom against the trials.

@@ -10,13 +10,12 @@
 #include "log_gamma.h"
 #include "option_checks.h"
 #include "random_draws.h"
+#include "run_tasks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +25,6 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -292,18 +290,6 @@ double t_two_sided(double t, double df) {
     if (std::isnan(t) || !(df > 0)) return kNaN;
     if (std::isinf(t)) return 0;
     return incomplete_beta(df / 2, 0.5, df / (df + t * t));
-}
-
-double normal_quantile(double p) {
-    if (!(p > 0 && p < 1)) return p == 0 ? -HUGE_VAL : p == 1 ? HUGE_VAL : kNaN;
-    // Bisection on the distribution function, then it is exact to a few ulps.
-    double lo = -40, hi = 40;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p) lo = mid; else hi = mid;
-        if (hi - lo < 1e-15 * std::max(1.0, std::fabs(mid))) break;
-    }
-    return (lo + hi) / 2;
 }
 
 void wilson_interval(int k, int n, double level, double& lower, double& upper) {
@@ -687,8 +673,8 @@ StudyResult run_study(const StudyPlan& plan, std::uint64_t index) {
 
 namespace {
 
-// Studies on a pool of threads, or one after the other on the calling
-// thread, reporting what finished to the caller's thread.
+// Studies on the library's pool, reporting what finished to the caller's
+// thread.
 class StudyRun {
 public:
     using Finished = std::function<void(const std::vector<StudyResult>&)>;
@@ -698,90 +684,30 @@ public:
         : plan_(plan), indices_(indices), finished_(finished), every_(every), results_(indices.size()),
           last_(std::chrono::steady_clock::now()) {}
 
-    std::vector<StudyResult> run(unsigned threads) {
-        const bool stopped = threads == 1 ? serially() : on_threads(threads);
-        if (failure_) std::rethrow_exception(failure_);
-        if (stopped || qel::stop_requested()) throw qel::Stopped();
+    std::vector<StudyResult> run(int threads) {
+        try {
+            detail::run_tasks(
+                indices_.size(), threads,
+                [this](std::size_t i) {
+                    StudyResult r = run_study(plan_, indices_[i]);
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    results_[i] = std::move(r);
+                    fresh_.push_back(i);
+                },
+                [this] {
+                    if (due()) report();
+                });
+        } catch (...) {
+            // What finished before a stop or a failure is reported all the
+            // same (a checkpoint keeps it); a report that fails says so instead.
+            report();
+            throw;
+        }
+        report();
         return std::move(results_);
     }
 
 private:
-    // On the calling thread; true when stopped.
-    bool serially() {
-        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-        bool stopped = false;
-        for (std::size_t i = 0; i < indices_.size() && !abort_; ++i) {
-            try {
-                results_[i] = run_study(plan_, indices_[i]);
-            } catch (const qel::Stopped&) {
-                stopped = true;
-                break;
-            }
-            fresh_.push_back(i);
-            ++done_;
-            if (due()) {
-                lock.lock();
-                report(lock);
-                lock.unlock();
-            }
-        }
-        lock.lock();
-        report(lock);
-        return stopped;
-    }
-
-    // The workers run the studies; this thread, the host's when it
-    // watches, asks the host whether to stop and reports until they are
-    // done. True when stopped.
-    bool on_threads(unsigned threads) {
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back([this] { work(); });
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (done_ < indices_.size() && !abort_ && !qel::stop_requested()) {
-            changed_.wait_for(lock, std::chrono::duration<double>(qel::kPollSeconds));
-            lock.unlock();
-            try {
-                qel::check_stop();
-            } catch (const qel::Stopped&) {
-                // The workers stop at their next cancellation point.
-            }
-            lock.lock();
-            if (due()) report(lock);
-        }
-        lock.unlock();
-        for (std::thread& t : pool) t.join();
-        lock.lock();
-        report(lock);
-        return qel::stop_requested();
-    }
-
-    void work() {
-        for (std::size_t i = next_++; i < indices_.size() && !abort_; i = next_++) {
-            StudyResult r;
-            try {
-                r = run_study(plan_, indices_[i]);
-            } catch (const qel::Stopped&) {
-                break;
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                fail();
-                break;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            results_[i] = std::move(r);
-            fresh_.push_back(i);
-            ++done_;
-            changed_.notify_all();
-        }
-    }
-
-    // With the lock held: the first failure ends the run.
-    void fail() {
-        if (!failure_) failure_ = std::current_exception();
-        abort_ = true;
-        changed_.notify_all();
-    }
-
     bool due() {
         const auto now = std::chrono::steady_clock::now();
         if (std::chrono::duration<double>(now - last_).count() < every_) return false;
@@ -789,25 +715,18 @@ private:
         return true;
     }
 
-    // The studies finished since the last report, to the caller (the lock
-    // held on entry and on return, released while the caller works).
-    void report(std::unique_lock<std::mutex>& lock) {
+    // The studies finished since the last report, to the caller, on the
+    // calling thread; the caller's exception (a checkpoint that cannot be
+    // written) ends the run.
+    void report() {
         std::vector<StudyResult> batch;
-        if (finished_)
-            for (std::size_t i : fresh_) batch.push_back(results_[i]);
-        fresh_.clear();
-        if (!finished_) return;
-        lock.unlock();
-        try {
-            finished_(batch);
-        } catch (...) {
-            // A checkpoint that cannot be written ends the run once the
-            // workers have stopped.
-            lock.lock();
-            fail();
-            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (finished_)
+                for (std::size_t i : fresh_) batch.push_back(results_[i]);
+            fresh_.clear();
         }
-        lock.lock();
+        if (finished_) finished_(batch);
     }
 
     const StudyPlan& plan_;
@@ -815,13 +734,8 @@ private:
     const Finished& finished_;
     const double every_;
     std::vector<StudyResult> results_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> abort_{false};
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<std::size_t> fresh_;  // finished since the last report
-    std::size_t done_ = 0;
-    std::exception_ptr failure_;
     std::chrono::steady_clock::time_point last_;
 };
 
@@ -835,9 +749,7 @@ std::vector<StudyResult> run_studies(const StudyPlan& plan, const std::vector<st
         if (finished) finished({});
         return {};
     }
-    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
-    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(indices.size())));
-    return StudyRun(plan, indices, finished, every).run(n);
+    return StudyRun(plan, indices, finished, every).run(threads);
 }
 
 std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions& restricted, const FitOptions& full,
@@ -851,48 +763,11 @@ std::vector<double> bootstrap_statistics(const Trials& trials, const FitOptions&
     if (!r.ok) throw std::invalid_argument("bootstrap: the restricted fit failed: " + r.message);
     const ConditionParameters null = condition_parameters(r);
     std::vector<double> out(sets.size(), kNaN);
-    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
-    n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(sets.size())));
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex mutex;
-    auto work = [&]() {
-        for (std::size_t i = next++; i < sets.size() && !stop; i = next++) {
-            try {
-                const Trials sim =
-                    simulate(trials, null, static_cast<unsigned long long>(seed) * 100003ull + sets[i]);
-                const FitResult rs = fit(sim, r_options), fs = fit(sim, f_options);
-                if (rs.ok && fs.ok && rs.converged && fs.converged)
-                    out[i] = likelihood_ratio_statistic(rs, fs);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure) failure = std::current_exception();
-                stop = true;
-            }
-        }
-    };
-    if (n == 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
-        while (true) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (next >= sets.size() || stop) break;
-            }
-            try {
-                qel::check_stop();
-            } catch (const qel::Stopped&) {
-                break;  // the workers stop at their next cancellation point
-            }
-            std::this_thread::sleep_for(std::chrono::duration<double>(qel::kPollSeconds));
-        }
-        for (std::thread& t : pool) t.join();
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (qel::stop_requested()) throw qel::Stopped();
+    detail::run_tasks(sets.size(), threads, [&](std::size_t i) {
+        const Trials sim = simulate(trials, null, static_cast<unsigned long long>(seed) * 100003ull + sets[i]);
+        const FitResult rs = fit(sim, r_options), fs = fit(sim, f_options);
+        if (rs.ok && fs.ok && rs.converged && fs.converged) out[i] = likelihood_ratio_statistic(rs, fs);
+    });
     return out;
 }
 

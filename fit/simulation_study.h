@@ -28,6 +28,7 @@
 #define QEL_FIT_SIMULATION_STUDY_H
 
 #include "model_fit.h"
+#include "normal_quantile.h"
 
 #include <cstdint>
 #include <functional>
@@ -201,8 +202,6 @@ LikelihoodRatioTest bootstrap_test(const FitResult& restricted, const FitResult&
 void wilson_interval(int k, int n, double level, double& lower, double& upper);
 // P(|T| > |t|) for T Student's t with df degrees of freedom.
 double t_two_sided(double t, double df);
-// The standard normal quantile.
-double normal_quantile(double p);
 
 }  // namespace qelfit
 

@@ -2,6 +2,7 @@
 // library's version, each fit's trials digest and options), and read back
 // as qelfit returns them; the entry point of qelsavefit and qelloadfit.
 #include "front_end_args.h"
+#include "summary_table.h"
 
 #include <algorithm>
 #include <string>
@@ -51,19 +52,51 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         qelfit::check_one_fit_per_participant(read_texts(prhs[IN_FIRST], "participants"));
         return;
     }
-    // The goodness of fit of one fit on its participant's trials, for
-    // qelgof's flag on the chi-square approximation.
+    // The goodness of fit of one fit on its participant's trials, for qelgof.
     if (action.size() == 1 && action[0] == "gof" && nrhs == 3) {
         const std::vector<qelfit::FitResult> fits = read_whole_fits(prhs[IN_FIRST], "fit");
         if (fits.size() != 1) throw ArgumentError("fit must be one fit.");
         const qelfit::GoodnessOfFit g = qelfit::goodness_of_fit(read_trials(prhs[IN_FIRST + 1], "trials"), fits[0]);
-        const char* fields[] = {"g2", "df", "p_value", "approximate", "note"};
-        mxArray* out = mxCreateStructMatrix(1, 1, 5, fields);
+        const char* fields[] = {"g2", "df", "p_value", "approximate", "note", "conditions"};
+        mxArray* out = mxCreateStructMatrix(1, 1, 6, fields);
         mxSetField(out, 0, "g2", mxCreateDoubleScalar(g.g2));
         mxSetField(out, 0, "df", mxCreateDoubleScalar(g.df));
+        mxSetField(out, 0, "conditions", mxCreateDoubleScalar(g.conditions));
         mxSetField(out, 0, "p_value", mxCreateDoubleScalar(g.p_value));
         mxSetField(out, 0, "approximate", mxCreateLogicalScalar(g.approximate));
         mxSetField(out, 0, "note", mxCreateString(g.note.c_str()));
+        plhs[OUT_FITS] = out;
+        return;
+    }
+    // The summary table of one fit, for qelestimates: a struct array with
+    // one element per row, its texts as the library rounds and notes them.
+    if (action.size() == 1 && action[0] == "summary" && nrhs == 2) {
+        const std::vector<qelfit::FitResult> fits = read_whole_fits(prhs[IN_FIRST], "fit");
+        if (fits.size() != 1) throw ArgumentError("fit must be one fit.");
+        const std::vector<qelfit::SummaryRow> rows = qelfit::summary_table(fits[0]).rows;
+        const char* fields[] = {"name", "estimate", "standard_error", "note"};
+        mxArray* out = mxCreateStructMatrix(rows.size(), 1, 4, fields);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            mxSetField(out, i, "name", mxCreateString(rows[i].name.c_str()));
+            mxSetField(out, i, "estimate", mxCreateString(rows[i].estimate_text.c_str()));
+            mxSetField(out, i, "standard_error", mxCreateString(rows[i].standard_error_text.c_str()));
+            mxSetField(out, i, "note", mxCreateString(rows[i].note.c_str()));
+        }
+        plhs[OUT_FITS] = out;
+        return;
+    }
+    // "54.6 \u00b1 6.8": values beside their standard errors as the library
+    // rounds them, for the figures' titles; one text per element.
+    if (action.size() == 1 && action[0] == "rounded" && nrhs == 3) {
+        const mxArray* value = prhs[IN_FIRST];
+        const mxArray* se = prhs[IN_FIRST + 1];
+        if (!mxIsDouble(value) || mxIsComplex(value) || !mxIsDouble(se) || mxIsComplex(se) ||
+            mxGetNumberOfElements(value) != mxGetNumberOfElements(se))
+            throw ArgumentError("value and se must be real double arrays of one size.");
+        const std::size_t n = mxGetNumberOfElements(value);
+        mxArray* out = mxCreateCellMatrix(1, n);
+        for (std::size_t i = 0; i < n; ++i)
+            mxSetCell(out, i, mxCreateString(qelfit::rounded_with_error(mxGetPr(value)[i], mxGetPr(se)[i]).c_str()));
         plhs[OUT_FITS] = out;
         return;
     }

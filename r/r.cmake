@@ -20,6 +20,7 @@ if(QEL_TESTS AND QEL_R)
       ${CMAKE_SOURCE_DIR}/gateways/gateway_args.* ${CMAKE_SOURCE_DIR}/gateways/qelcore*.cpp
       ${CMAKE_SOURCE_DIR}/host/host_layer.* ${CMAKE_SOURCE_DIR}/host/mex.h
       ${CMAKE_SOURCE_DIR}/python/tests/*_reference.json ${CMAKE_SOURCE_DIR}/examples/data/*.csv
+      ${CMAKE_SOURCE_DIR}/tests/fit/data/summary_cases.txt
       ${CMAKE_SOURCE_DIR}/r/qel/DESCRIPTION ${CMAKE_SOURCE_DIR}/r/qel/NAMESPACE
       ${CMAKE_SOURCE_DIR}/r/qel/R/*.R ${CMAKE_SOURCE_DIR}/r/qel/man/*.Rd
       ${CMAKE_SOURCE_DIR}/r/qel/src/*.cpp ${CMAKE_SOURCE_DIR}/r/qel/src/*.h ${CMAKE_SOURCE_DIR}/r/qel/src/Makevars

@@ -3,11 +3,18 @@ function qelestimates(fit)
 %   QELESTIMATES(FIT) prints one row per parameter of the model, in the
 %   fit's order (C, w1..wP, alpha, pK0..pKkmax, t0, sigma, mu), and one
 %   column per participant: the estimate in natural units (elements per
-%   second, ms, probabilities) with its standard error in parentheses. A
-%   parameter held fixed shows "(fixed)"; one that ran to its bound, a
-%   capacity probability or weight at 0, alpha at 0 or C at 0, shows
-%   "(at bound)" instead of a standard error (the fit's warnings say when
-%   the data do not inform it). A fit with experimental conditions names
+%   second, ms, probabilities) with its standard error in parentheses,
+%   the estimate rounded to the decimal place of the standard error's
+%   second significant digit (the error rounded first: 0.52 (0.10)), to
+%   four significant digits without one. A note follows where one applies:
+%   "fixed" (held at a value the options gave), "at bound" (ran to the
+%   edge of its range, a capacity probability or weight at 0, alpha at 0
+%   or C at 0; no standard error), "not estimated" (left at its default
+%   because the trials cannot inform it: alpha without distractors, mu
+%   without unmasked trials), "derived" (the mean capacity, and the
+%   capacity probabilities of the capacity models 'one' and 'mean'). The
+%   same rows, rounded and noted alike, are what the Python and R
+%   summaries print. A fit with experimental conditions names
 %   a parameter fitted per condition once per condition ("C[cue]",
 %   "C[none]"). Then come the mean capacity E K = sum k P(K = k) with its
 %   standard error (delta method), "meanK", or one row per condition
@@ -64,17 +71,19 @@ for f = fits
     fprintf('%*s', column, f.participant);
 end
 fprintf('\n');
-for j = 1:numel(names)
-    fprintf('  %-*s', width, names{j});
-    for f = fits
-        fprintf('%*s', column, estimate_text(f, j));
-    end
-    fprintf('\n');
+% Each fit's rows of the library's summary table.
+rows = cell(1, numel(fits));
+for i = find([fits.ok])
+    rows{i} = qelfitfile('summary', fits(i));
 end
-for j = 1:numel(mean_names)
-    fprintf('  %-*s', width, mean_names{j});
-    for f = fits
-        fprintf('%*s', column, mean_text(f, j));
+for name = [names(:)', mean_names]
+    fprintf('  %-*s', width, name{1});
+    for i = 1:numel(fits)
+        if fits(i).ok
+            fprintf('%*s', column, row_text(rows{i}, name{1}));
+        else
+            fprintf('%*s', column, 'no fit');
+        end
     end
     fprintf('\n');
 end
@@ -115,56 +124,21 @@ for f = fits
 end
 end
 
-function s = estimate_text(f, j)
-% The estimate to as many decimals as its standard error's two
-% significant digits need.
-if ~f.ok
-    s = 'no fit';
+function s = row_text(rows, name)
+% A cell of the table: the estimate, its standard error in parentheses
+% and its note, as the library rounds and notes them.
+s = '-';
+i = find(strcmp({rows.name}, name), 1);
+if isempty(i)
     return;
 end
-value = f.estimate(j);
-[free, at_bound] = flags(f);
-if ~free(j)
-    s = sprintf('%.4g (fixed)', value);
-elseif at_bound(j)
-    % A probability, weight or alpha that ran to 0 stops a hair above it.
-    s = sprintf('%.3f (at bound)', value);
-else
-    se = f.standard_error(j);
-    decimals = 3;
-    if isfinite(se) && se > 0
-        decimals = min(6, max(0, 1 - floor(log10(se))));
-    end
-    s = sprintf('%.*f (%.*f)', decimals, value, decimals, se);
+s = rows(i).estimate;
+if ~isempty(rows(i).standard_error)
+    s = sprintf('%s (%s)', s, rows(i).standard_error);
 end
+if ~isempty(rows(i).note)
+    s = sprintf('%s %s', s, rows(i).note);
 end
-
-function [free, at_bound] = flags(f)
-% Which estimates are free and which at a bound, in the order of the names:
-% a name of a condition ("w2[cue]") from that condition's flags in
-% by_condition, a shared one from the fit's.
-free = false(numel(f.names), 1);
-at_bound = false(numel(f.names), 1);
-plain = [{'C'}, arrayfun(@(p) sprintf('w%d', p), 1:numel(f.free.w), 'UniformOutput', false), ...
-         {'alpha'}, arrayfun(@(k) sprintf('pK%d', k), 0:numel(f.free.capacity) - 1, 'UniformOutput', false), ...
-         {'t0', 'sigma', 'mu'}];
-for j = 1:numel(f.names)
-    parts = regexp(f.names{j}, '^([^\[]+)(?:\[(.*)\])?$', 'tokens', 'once');
-    source = f;
-    if numel(parts) > 1 && ~isempty(parts{2})
-        source = f.by_condition(strcmp({f.by_condition.condition}, parts{2}));
-    end
-    i = find(strcmp(plain, parts{1}), 1);
-    a = vector(source.free);
-    b = vector(source.at_bound);
-    free(j) = a(i);
-    at_bound(j) = b(i);
-end
-end
-
-function v = vector(p)
-% A struct of per-parameter flags as a vector in the order of the names.
-v = logical([p.C; p.w(:); p.alpha; p.capacity(:); p.t0; p.sigma; p.mu]);
 end
 
 function names = mean_capacity_names(f)
@@ -177,22 +151,6 @@ if numel(f.meanK) > 1
     names = cellfun(@(c) sprintf('meanK[%s]', c), f.conditions(:)', 'UniformOutput', false);
 else
     names = {'meanK'};
-end
-end
-
-function s = mean_text(f, j)
-if ~f.ok || ~isfield(f, 'meanK') || numel(f.meanK) < j
-    s = '-';
-    return;
-end
-value = f.meanK(j);
-se = f.meanK_se(j);
-decimals = 3;
-if isfinite(se) && se > 0
-    decimals = min(6, max(0, 1 - floor(log10(se))));
-    s = sprintf('%.*f (%.*f)', decimals, value, decimals, se);
-else
-    s = sprintf('%.3f', value);
 end
 end
 

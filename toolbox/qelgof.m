@@ -19,9 +19,8 @@ function gof = qelgof(fit, trials, varargin)
 %   QELGOF(FIT, TRIALS) without an output only prints the table.
 %
 %   Inputs
-%     FIT     A fit result as QELFIT returns it, or a struct array of them
-%             (one per participant), with the fields participant,
-%             loglik, n_free and n_trials.
+%     FIT     A fit result as QELFIT (or QELLOADFIT) returns it, or a
+%             struct array of them (one per participant).
 %     TRIALS  The trials fitted, as QELREADTRIALS returns them; each fit
 %             is compared on the trials of its participant (trials of one
 %             participant whom no fit names serve every fit; a fit whose
@@ -83,6 +82,7 @@ for i = 1:2:numel(varargin)
 end
 fits = fit_list(fit, 'qelgof: FIT');
 t = trial_columns(trials);
+plain = library_trials(t);
 gof = struct('participant', {}, 'n_trials', {}, 'conditions', {}, 'g2', {}, 'df', {}, ...
              'p_value', {}, 'p_bootstrap', {}, 'n_bootstrap', {}, 'approximate', {}, 'note', {});
 % Trials of one participant whom no fit names (a design, say) serve
@@ -105,20 +105,13 @@ for i = 1:numel(fits)
                   fits(i).participant, fits(i).n_trials, sum(own));
         end
         if isfield(fits, 'trials_digest') && ~isempty(fits(i).trials_digest) && ...
-           ~strcmp(qelfitfile('digest', trials, fits(i).participant), fits(i).trials_digest)
+           ~strcmp(qelfitfile('digest', plain, fits(i).participant), fits(i).trials_digest)
             error('qelgof: the fit of participant %s was fitted to other trials than TRIALS hold.', ...
                   fits(i).participant);
         end
-        [saturated, df_saturated, conditions] = saturated_fit(subset_columns(t, own));
-        row.conditions = conditions;
-        row.g2 = max(0, 2 * (saturated - fits(i).loglik));
-        row.df = df_saturated - fits(i).n_free;
-        row.p_value = upper_chi2(row.g2, row.df);
-        if all(isfield(fits, {'message', 'estimates', 'by_condition', 'options'}))
-            % A fit as qelfit returns it: the library's flag on the chi-square.
-            library = qelfitfile('gof', fits(i), trial_rows(trials, own));
-            row.approximate = library.approximate;
-            row.note = library.note;
+        library = qelfitfile('gof', fits(i), trial_rows(plain, own));
+        for name = {'conditions', 'g2', 'df', 'p_value', 'approximate', 'note'}
+            row.(name{1}) = library.(name{1});
         end
         if replicates > 0
             simulated = bootstrap_g2(fits(i), trial_rows(trials, own), replicates, seed + i - 1);
@@ -159,8 +152,8 @@ t = trial_columns(simulated);
 g2 = [];
 for r = 1:numel(refits)
     if refits(r).ok && refits(r).converged
-        own = strcmp(t.participant, refits(r).participant);
-        g2(end + 1) = max(0, 2 * (saturated_fit(subset_columns(t, own)) - refits(r).loglik));
+        library = qelfitfile('gof', refits(r), trial_rows(simulated, strcmp(t.participant, refits(r).participant)));
+        g2(end + 1) = library.g2;
     end
 end
 end
@@ -220,10 +213,16 @@ if ~isempty(fixed)
 end
 end
 
-function t = subset_columns(t, keep)
-for name = fieldnames(t)'
-    t.(name{1}) = t.(name{1})(keep, :);
+function plain = library_trials(t)
+% The columns of TRIAL_COLUMNS in the form the plug-ins read: the
+% positions reported as one 0/1 column per position.
+plain = struct('participant', {t.participant}, 'exposure', t.exposure, 'masked', t.masked, ...
+               'display', {cellstr(t.display)});
+if any(~cellfun(@isempty, t.condition))
+    plain.condition = t.condition;
 end
+plain.reported = double(bitand(repmat(t.reported, 1, size(t.display, 2)), ...
+                               repmat(2 .^ (0:size(t.display, 2) - 1), numel(t.reported), 1)) > 0);
 end
 
 function print_gof(gof)

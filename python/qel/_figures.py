@@ -26,6 +26,7 @@ from typing import TYPE_CHECKING, Iterable, Mapping, Sequence
 import numpy as np
 import pandas as pd
 
+from . import _qel
 from ._fit import FitResult, FitResults, predict
 
 if TYPE_CHECKING:  # pragma: no cover
@@ -184,15 +185,9 @@ def display_type_colors(types: Iterable[str], colors: Mapping | None = None) -> 
 
 
 def _rounded(value: float, se: float) -> str:
-    """"54.6 ± 6.8": the value rounded to the decimal place of its standard
-    error's second significant digit; without a finite standard error,
-    three significant digits."""
-    if not np.isfinite(se) or se <= 0:
-        return f"{value:.3g}"
-    decimals = max(0, 1 - math.floor(math.log10(se)))
-    if round(se * 10 ** decimals) >= 100:  # 0.096 rounds to 0.10
-        decimals = max(0, decimals - 1)
-    return f"{value:.{decimals}f} ± {se:.{decimals}f}"
+    """"54.6 ± 6.8", as the library rounds a value beside its standard
+    error; the value alone without one."""
+    return _qel.rounded_with_error(float(value), float(se))
 
 
 class _Styles:

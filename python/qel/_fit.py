@@ -84,60 +84,12 @@ class Summary(str):
         return self._html or f"<pre>{_html.escape(str(self))}</pre>"
 
 
-def _decimals(se: float) -> int | None:
-    """The decimal place of a standard error's second significant digit
-    (negative: tens, hundreds), or None without a finite positive one."""
-    if not (np.isfinite(se) and se > 0):
-        return None
-    d = 1 - math.floor(math.log10(se))
-    if round(se * 10.0 ** d) >= 100:  # 0.096 rounds to 0.10
-        d -= 1
-    return d
-
-
-def _at(value: float, decimals: int | None) -> str:
-    """A value rounded to a decimal place (None: four significant digits)."""
-    if not np.isfinite(value):
-        return str(value)
-    if decimals is None:
-        return f"{value:.4g}"
-    if decimals >= 0:
-        return f"{value:.{decimals}f}"
-    return f"{round(value, decimals):.0f}"
-
-
-def _interval_text(intervals: pd.DataFrame, name: str, d: int | None) -> str:
-    """An interval as "[lower, upper]" at the estimate's decimals; empty
-    without one. An end at 0 (a one-sided interval) is written 0."""
-    if name not in intervals.index:
-        return ""
-    lower, upper = intervals.loc[name, "lower"], intervals.loc[name, "upper"]
-    if not (np.isfinite(lower) and np.isfinite(upper)):
-        return ""
-    if d is None:
-        d = _decimals((upper - lower) / 4)
-    return f"[{_at(lower, d) if lower != 0 else '0'}, {_at(upper, d)}]"
-
-
 def _summary_rows(fit: "FitResult", alpha: float) -> list[tuple[str, str, str, str, str]]:
-    """(name, estimate, standard error, interval, note) per row."""
+    """(name, estimate, standard error, interval, note) per row, as the
+    library rounds and notes them."""
     intervals = fit._intervals(_level(alpha), "default")
-    rows = []
-    for name in fit.estimates.index:
-        value, se = fit.estimates[name], fit.standard_errors[name]
-        free, bound = bool(fit.free[name]), bool(fit.at_bound[name])
-        d = _decimals(se) if free and not bound else None
-        rows.append((name, _at(value, d), _at(se, d) if d is not None else "", _interval_text(intervals, name, d),
-                     "fixed" if not free else "at bound" if bound else ""))
-    for name in fit.mean_capacity.index:
-        se = fit.mean_capacity_se[name]
-        d = _decimals(se)
-        rows.append((name, _at(fit.mean_capacity[name], d), _at(se, d) if d is not None else "",
-                     _interval_text(intervals, name, d), "mean capacity"))
-    if fit.capacity_model == "one" and fit.capacity_K is not None:
-        rows.append(("K", str(fit.capacity_K), "", "", "one capacity on every trial, by profile likelihood; "
-                     "within the cut: " + " ".join(str(k) for k in fit.capacity_K_set)))
-    return rows
+    return [tuple(r) for r in _qel.summary_table(fit._result, list(intervals.index),
+                                                 intervals["lower"].tolist(), intervals["upper"].tolist())]
 
 
 def _summary_parts(fit: "FitResult", alpha: float) -> tuple[str, str]:
@@ -673,8 +625,12 @@ class FitResult:
     def summary(self, alpha: float = 0.05) -> "Summary":
         """The fit as one table: estimate, standard error and the interval at
         level 1 - `alpha` (``conf_int()``) per parameter, each rounded to the
-        decimal place of its standard error's second significant digit, with
-        notes on fixed estimates and those at a bound; the mean capacity's
+        decimal place of its standard error's second significant digit (the
+        error rounded first: 0.52 beside 0.10; four significant digits
+        without one), with one note where it applies: "fixed", "at bound",
+        "not estimated" (the trials cannot inform it) or "derived" (the
+        mean capacity, or the capacity probabilities under the capacity
+        models "one" and "mean"); the mean capacity's
         interval is the normal interval of logit(meanK / kmax) mapped back,
         its standard error widened by 1.15 (the delta-method error alone
         covers about 92% at 95%); then the log-likelihood, AIC, BIC, the
@@ -1593,22 +1549,6 @@ def _each_own(fits: FitResults, data: "_qel.Trials | None", what: str, at: str, 
         yield f, _own_trials(f, data, what, at if len(fits) == 1 else f"{at}[{i}]", trials_name)
 
 
-def _saturated(frame: pd.DataFrame) -> tuple[float, int, int]:
-    """The saturated model of a participant's trials (a free outcome
-    distribution in every condition: experimental condition, display, mask,
-    exposure): its log-likelihood, its free parameters (2^targets - 1 per
-    condition) and the number of conditions."""
-    keys = [c for c in ("condition", "display", "masked", "exposure") if c in frame]
-    loglik, df, conditions = 0.0, 0, 0
-    for key, cell in frame.groupby(keys, sort=True):
-        display = cell.display.iloc[0]
-        counts = cell.reported.value_counts().to_numpy(dtype=float)
-        loglik += float(np.sum(counts * np.log(counts / len(cell))))
-        df += 2 ** display.count("T") - 1
-        conditions += 1
-    return loglik, df, conditions
-
-
 def _refit_options(fit: FitResult) -> "_qel.FitOptions":
     """The options that fit the model of FIT again: its parameters per
     condition, its weight groups and capacity model, and what it held fixed,
@@ -1667,7 +1607,7 @@ def _bootstrap_g2(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int
     g2 = []
     for r, trials in zip(refits, sets):
         if r.ok and r.converged:
-            g2.append(max(0.0, 2 * (_saturated(trials)[0] - r.log_likelihood)))
+            g2.append(_qel.goodness_of_fit(as_trials(trials), r)[0])
     return np.asarray(g2)
 
 
@@ -1781,17 +1721,13 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
         if f._result.trials_digest and f._result.trials_digest != _qel.trials_digest(own):
             raise ValueError(f"goodness_of_fit: the fit of participant {f.participant} was fitted to other "
                              "trials than these")
-        saturated, df_saturated, conditions = _saturated(frame_of(own))
-        g2 = max(0.0, 2 * (saturated - f.log_likelihood))
-        df = df_saturated - f.n_free
-        p = _qel.chi_square_upper_tail(g2, df) if df >= 1 else np.nan
+        g2, df, p, approximate, note, conditions = _qel.goodness_of_fit(own, f._result)
         p_bootstrap, sets = np.nan, 0
         if replicates > 0:
             simulated = (_bootstrap_g2(f, own, replicates, seed + i) if executor is None else
                          _bootstrap_g2_on(executor, batch_size, f, own, replicates, seed + i))
             sets = len(simulated)
             p_bootstrap = (1 + np.sum(simulated >= g2)) / (1 + sets)
-        approximate, note = _qel.goodness_of_fit(own, f._result)[3:]
         rows[f.participant] = GoodnessOfFit(g2, df, p, p_bootstrap, sets, f.n_trials, conditions, approximate, note)
     if isinstance(fits, FitResult):
         return next(iter(rows.values()))

@@ -9,6 +9,7 @@
 #include "cancellation.h"
 #include "model_fit.h"
 #include "option_checks.h"
+#include "summary_table.h"
 #include "trials.h"
 
 #include <pybind11/functional.h>
@@ -628,6 +629,24 @@ void bind_fit(py::module_& m) {
         return stoppable([&] { return qelfit::fit_participants(t, o); });
     }, py::arg("trials"), py::arg("options"));
     m.def("summary", &qelfit::summary, py::arg("fit"));
+    // The summary's rows, with the intervals given by name (any may be
+    // left out): name, estimate, standard error, interval and note as
+    // printed, each row a tuple.
+    m.def("summary_table", [](const qelfit::FitResult& f, const std::vector<std::string>& names,
+                              const std::vector<double>& lower, const std::vector<double>& upper) {
+        if (lower.size() != names.size() || upper.size() != names.size())
+            throw std::invalid_argument("summary_table: names, lower and upper must be of one length");
+        qelfit::ConfidenceIntervals ci;
+        ci.names = names;
+        ci.lower = lower;
+        ci.upper = upper;
+        py::list rows;
+        for (const qelfit::SummaryRow& r : qelfit::summary_table(f, &ci).rows)
+            rows.append(py::make_tuple(r.name, r.estimate_text, r.standard_error_text, r.interval_text, r.note));
+        return rows;
+    }, py::arg("fit"), py::arg("names") = std::vector<std::string>{}, py::arg("lower") = std::vector<double>{},
+       py::arg("upper") = std::vector<double>{});
+    m.def("rounded_with_error", &qelfit::rounded_with_error, py::arg("value"), py::arg("se"));
     m.def("confidence_intervals", [](const qelfit::FitResult& f, double level) {
         return intervals_dict(qelfit::confidence_intervals(f, level));
     }, py::arg("fit"), py::arg("level") = 0.95);
@@ -678,7 +697,7 @@ void bind_fit(py::module_& m) {
 
     m.def("goodness_of_fit", [](const Trials& trials, const qelfit::FitResult& f) {
         const qelfit::GoodnessOfFit g = stoppable([&] { return qelfit::goodness_of_fit(trials, f); });
-        return py::make_tuple(g.g2, g.df, g.p_value, g.approximate, g.note);
+        return py::make_tuple(g.g2, g.df, g.p_value, g.approximate, g.note, g.conditions);
     }, py::arg("trials"), py::arg("fit"));
     m.def("likelihood_ratio_test", [](const qelfit::FitResult& restricted, const qelfit::FitResult& full) {
         return test_dict(qelfit::likelihood_ratio_test(restricted, full));

@@ -286,7 +286,7 @@ def test_the_summary_rounds_each_estimate_to_its_standard_error(models):
             decimals = lambda s: len(s.split(".")[1]) if "." in s else 0
             assert decimals(estimate) == decimals(se), (name, estimate, se)
             assert float(estimate) == pytest.approx(f.params[name], abs=10.0 ** -decimals(se))
-    assert rows["pK0"][-2:] == ["at", "bound"] and "mean capacity" in rows["meanK"][-2] + " " + rows["meanK"][-1]
+    assert rows["pK0"][-2:] == ["at", "bound"] and rows["meanK"][-1] == "derived"
     html = f._repr_html_()
     assert html.count("<tr>") == len(f.params) + 2 and "<table>" in html and "95% interval" in html
     assert models["free"]._repr_html_().count("<table>") == 3

@@ -162,7 +162,7 @@ TEST(NotEstimated, ParametersTheTrialsCouldNotInformAreNamedAndAPredictionThatNe
     const FitResult f = qelfit::fit(plain, FitOptions());
     ASSERT_TRUE(f.ok) << f.message;
     EXPECT_EQ(f.not_estimated, (std::vector<std::string>{"alpha", "mu"}));
-    EXPECT_NE(qelfit::summary(f).find("not estimated (the trials cannot inform it)"), std::string::npos)
+    EXPECT_NE(qelfit::summary(f).find("not estimated"), std::string::npos)
         << qelfit::summary(f);
     Trials design = all;
     design.condition.clear();

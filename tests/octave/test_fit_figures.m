@@ -93,7 +93,7 @@ if isempty(strfind(message, 'no fit of participant C'))
     failures{end + 1} = sprintf('qelplotfit of an unknown participant: "%s".', message);
 end
 printed = evalc('qelestimates(fits)');
-for word = {'A', 'B', 'sigma', '0 (fixed)', 'converged'}
+for word = {'A', 'B', 'sigma', '0 fixed', 'converged'}
     checked += 1;
     if isempty(strfind(printed, word{1}))
         failures{end + 1} = sprintf('qelestimates prints no "%s":\n%s', word{1}, printed);

@@ -16,13 +16,13 @@ trials.masked = [1; 1; 1; 1; 0; 0; 0; 1; 1; 1];
 trials.display = {'TT'; 'TT'; 'TT'; 'TT'; 'TD'; 'TD'; 'TD'; 'TT'; 'TT'; 'TT'};
 trials.reported = {[]; 1; 1; [1 2]; 1; 1; []; 2; [1 2]; [2 1]};
 saturated_a = 2 * log(1 / 4) + 2 * log(2 / 4) + 2 * log(2 / 3) + log(1 / 3) + log(1);
-fits = struct('participant', {'A', 'B'}, 'ok', true, 'loglik', {-8, -1.5}, ...
-              'n_free', {2, 1}, 'n_trials', {8, 2});
-% Outcomes less one: 3 + 1 + 3 for A, 3 for B.
+% Fits of C alone, everything else held, B's C as far as it runs.
+fits = qelfit(trials, 'w', [0.5 0.5], 'capacity', [0 0 1], 't0', 0, 'sigma', 0, 'alpha', 1, 'mu', 0);
+% Outcomes less one: 3 + 1 + 3 for A, 3 for B; one free parameter each.
 expected = struct('participant', {'A', 'B'}, 'n_trials', {8, 2}, 'conditions', {3, 1}, ...
-                  'g2', {2 * (saturated_a + 8), 2 * (0 + 1.5)}, 'df', {5, 2});
+                  'g2', {2 * (saturated_a - fits(1).loglik), 2 * (0 - fits(2).loglik)}, 'df', {6, 2});
 x = expected(1).g2;
-expected(1).p_value = erfc(sqrt(x / 2)) + sqrt(2 * x / pi) * exp(-x / 2) * (1 + x / 3);
+expected(1).p_value = exp(-x / 2) * (1 + x / 2 + x ^ 2 / 8);
 expected(2).p_value = exp(-expected(2).g2 / 2);
 % The same trials as a character matrix and reported bit masks.
 as_masks = trials;

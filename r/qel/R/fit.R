@@ -208,6 +208,14 @@ fit_text <- function(fit) {
   text
 }
 
+# The library's summary table as printed: per row the rounded estimate and
+# standard error ("" where none is shown) and the note.
+summary_rows <- function(fit) {
+  r <- .Call(C_qel_summary_table, library_fit(fit))
+  data.frame(estimate = r$estimate, std.error = r$std.error, note = r$note, row.names = r$name,
+             stringsAsFactors = FALSE, check.names = FALSE)
+}
+
 print.qel_fit <- function(x, ...) {
   cat(fit_text(x))
   invisible(x)
@@ -221,7 +229,7 @@ summary.qel_fit <- function(object, ...) {
                  mean_capacity = cbind(estimate = object$mean_capacity, std.error = object$mean_capacity_se),
                  log_likelihood = object$log_likelihood, n_free = object$n_free, n_trials = object$n_trials,
                  aic = object$aic, bic = object$bic, converged = object$converged,
-                 iterations = object$iterations, text = fit_text(object),
+                 iterations = object$iterations, table = summary_rows(object), text = fit_text(object),
                  call = object$call),
             class = "summary.qel_fit")
 }

@@ -83,15 +83,10 @@ own_colour <- function(colour, name) {
 
 colour_of <- function(rgb) grDevices::rgb(rgb[1], rgb[2], rgb[3])
 
-# "54.6 +- 6.8": the value to the decimal place of its standard error's
-# second significant digit; without a finite standard error three
-# significant digits.
-rounded <- function(value, se) {
-  if (!is.finite(se) || se <= 0) return(formatC(value, digits = 3, format = "g"))
-  decimals <- max(0, 1 - floor(log10(se)))
-  if (round(se * 10^decimals) >= 100) decimals <- max(0, decimals - 1)
-  sprintf("%.*f \u00b1 %.*f", decimals, value, decimals, se)
-}
+# "54.6 +- 6.8": the value beside its standard error as the fitting library
+# rounds them (to the decimal place of the error's second significant
+# digit; the value alone, to four significant digits, without one).
+rounded <- function(value, se) .Call(C_qel_rounded, as.double(value), as.double(se))
 
 nice_ticks <- function(low, high) {
   span <- max(high - low, 1e-9)

@@ -30,8 +30,14 @@
 
 A fit of \code{\link{qel_fit}} answers the generics of a statistics package. For one participant
 (\code{"qel_fit"}): \code{print} and \code{summary} show the fitting library's table of estimates and
-standard errors (\dQuote{fixed} and \dQuote{at bound} noted), the mean capacity, the log-likelihood,
-AIC, BIC and convergence; \code{coef} the estimates by name, \code{vcov} their covariance (NaN rows and
+standard errors, the mean capacity, the log-likelihood, AIC, BIC and convergence; each estimate is
+rounded to the decimal place of its standard error's second significant digit (the error rounded
+first: 0.52 beside 0.10), to four significant digits without one, and noted \dQuote{fixed} (held at a
+value given), \dQuote{at bound} (ran to the edge of its range), \dQuote{not estimated} (left at its
+default because the trials cannot inform it: alpha without distractors, mu without unmasked trials)
+or \dQuote{derived} (the mean capacity, and the capacity probabilities of the capacity models
+\code{"one"} and \code{"mean"}), as every host prints it; \code{summary(fit)$table} holds those rows
+(rounded texts and notes, by name); \code{coef} the estimates by name, \code{vcov} their covariance (NaN rows and
 columns for fixed estimates and those at a bound); \code{confint} by default the intervals chosen by
 their coverage in simulated data sets (the fitting library's \code{intervals}): profile likelihood for
 C, t0, sigma and capacity probabilities below 0.2, an estimate at 0 from 0 by profile likelihood, and

@@ -6,6 +6,7 @@
 #include "model_fit.h"
 #include "option_checks.h"
 #include "r_host.h"
+#include "summary_table.h"
 #include "trials.h"
 
 #include <cmath>
@@ -462,6 +463,37 @@ SEXP qel_summary(SEXP fit_) {
     QEL_END
 }
 
+// The summary's rows as printed: names, rounded estimates and standard
+// errors (empty where none is shown) and notes.
+SEXP qel_summary_table(SEXP fit_) {
+    QEL_BEGIN
+    const qelfit::SummaryTable t = qelfit::summary_table(fit_result_of(fit_));
+    std::vector<std::string> name, estimate, se, note;
+    for (const qelfit::SummaryRow& r : t.rows) {
+        name.push_back(r.name);
+        estimate.push_back(r.estimate_text);
+        se.push_back(r.standard_error_text);
+        note.push_back(r.note);
+    }
+    return List::create(Named("name") = name, Named("estimate") = estimate, Named("std.error") = se,
+                        Named("note") = note);
+    QEL_END
+}
+
+// "54.6 +- 6.8" per element, as the library rounds a value beside its
+// standard error.
+SEXP qel_rounded(SEXP value_, SEXP se_) {
+    QEL_BEGIN
+    const std::vector<double> value = Rcpp::as<std::vector<double>>(value_), se = Rcpp::as<std::vector<double>>(se_);
+    if (value.size() != se.size()) throw std::invalid_argument("value and se must be of one length");
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < value.size(); ++i) out.push_back(qelfit::rounded_with_error(value[i], se[i]));
+    Rcpp::CharacterVector texts(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) texts[i] = Rcpp::String(out[i], CE_UTF8);
+    return texts;
+    QEL_END
+}
+
 SEXP qel_confidence_intervals(SEXP fit_, SEXP level_) {
     QEL_BEGIN
     return intervals_list(qelfit::confidence_intervals(fit_result_of(fit_), Rcpp::as<double>(level_)));
@@ -733,6 +765,8 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_write_trials_csv", reinterpret_cast<DL_FUNC>(&qel_write_trials_csv), 2},
     {"qel_fit_participants", reinterpret_cast<DL_FUNC>(&qel_fit_participants), 2},
     {"qel_summary", reinterpret_cast<DL_FUNC>(&qel_summary), 1},
+    {"qel_summary_table", reinterpret_cast<DL_FUNC>(&qel_summary_table), 1},
+    {"qel_rounded", reinterpret_cast<DL_FUNC>(&qel_rounded), 2},
     {"qel_confidence_intervals", reinterpret_cast<DL_FUNC>(&qel_confidence_intervals), 2},
     {"qel_profile_intervals", reinterpret_cast<DL_FUNC>(&qel_profile_intervals), 5},
     {"qel_intervals", reinterpret_cast<DL_FUNC>(&qel_intervals), 4},
