@@ -26,8 +26,11 @@ namespace {
 
 // The version of the file format; a reader refuses a later one. Format 1
 // ends at "end"; format 2 adds a last line "digest <16 hex digits>", the
-// 64-bit FNV-1a hash of every byte before it.
-constexpr int kFormatVersion = 2;
+// 64-bit FNV-1a hash of every byte before it; format 3 adds, after the
+// options, the fit's model and its search's settings ("model" and
+// "search", as model_text and search_text give them). A fit of an older
+// format takes its model from its options (restore_model).
+constexpr int kFormatVersion = 3;
 constexpr const char* kMagic = "qel-fits";
 // A saved file larger than this is not a file of fits.
 constexpr std::size_t kLargestFile = std::size_t(1) << 30;
@@ -377,6 +380,8 @@ std::string format_fits(const std::vector<FitResult>& fits) {
         w.texts("warnings", f.warnings);
         w.text("trials_digest", f.trials_digest);
         w.text("options", f.options);
+        w.text("model", f.model_missing.empty() ? model_text(f.model) : "");
+        w.text("search", f.model_missing.empty() ? search_text(f.search) : "");
         w.texts("not_estimated", f.not_estimated);
         w.texts("conditions", f.conditions);
         w.texts("per_condition", f.per_condition);
@@ -452,6 +457,22 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         f.warnings = r.texts("warnings");
         f.trials_digest = r.text("trials_digest");
         f.options = r.text("options");
+        bool restore = version < 3;
+        if (version >= 3) {
+            const std::string model = r.text("model");
+            const std::string search = r.text("search");
+            if (model.empty()) {
+                restore = true;
+            } else {
+                try {
+                    f.model = model_from_text(model);
+                    f.search = search_from_text(search);
+                } catch (const std::invalid_argument& e) {
+                    r.fail_at(r.at - 1, "fit " + std::to_string(i + 1) + ": its model or search cannot be read: " +
+                                            e.what());
+                }
+            }
+        }
         f.not_estimated = r.texts("not_estimated");
         f.conditions = r.texts("conditions");
         f.per_condition = r.texts("per_condition");
@@ -507,6 +528,7 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         f.iterations = static_cast<int>(r.whole("iterations", 0, 1000000000));
         f.converged = r.whole("converged", 0, 1) != 0;
         if (f.ok) check_values(r, f, positions, kmax, i + 1, at);
+        if (restore) restore_model(f);
         fits.push_back(std::move(f));
     }
     r.value("end");

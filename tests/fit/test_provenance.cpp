@@ -250,6 +250,9 @@ void expect_same_fit(const FitResult& a, const FitResult& b) {
     EXPECT_EQ(a.warnings, b.warnings);
     EXPECT_EQ(a.trials_digest, b.trials_digest);
     EXPECT_EQ(a.options, b.options);
+    EXPECT_EQ(qelfit::model_text(a.model), qelfit::model_text(b.model));
+    EXPECT_EQ(qelfit::search_text(a.search), qelfit::search_text(b.search));
+    EXPECT_EQ(a.model_missing, b.model_missing);
     EXPECT_EQ(a.not_estimated, b.not_estimated);
     EXPECT_EQ(a.conditions, b.conditions);
     EXPECT_EQ(a.per_condition, b.per_condition);
@@ -297,7 +300,7 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
     fits[2].participant = "one K";
     fits[3].participant = "failed";
     const std::string text = qelfit::format_fits(fits);
-    EXPECT_EQ(text.rfind("qel-fits 2\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.rfind("qel-fits 3\nlibrary 0.1.0\nfits 4\n", 0), 0u) << text.substr(0, 80);
     const std::vector<FitResult> back = qelfit::parse_fits(text, "fits.txt");
     ASSERT_EQ(back.size(), fits.size());
     for (std::size_t i = 0; i < fits.size(); ++i) expect_same_fit(fits[i], back[i]);
@@ -313,7 +316,7 @@ TEST(FitFiles, FitsReadBackBitForBitAndWorkInTheComparisons) {
     // Files that are not whole fits are refused, naming the line.
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"", "fits.txt:1: not a file of saved fits"},
-        {"qel-fits 3\n", "fits.txt:1: saved in format 3 by a later version"},
+        {"qel-fits 4\n", "fits.txt:1: saved in format 4 by a later version"},
         {text.substr(0, text.size() / 2), "the file was cut short"},
         {text.substr(0, text.rfind("end")), "the file ends before \"end\""},
         {"qel-fits 1\nlibrary 0.1.0\nfits 1\nfit 1\nparticipant a\\q\n", "fits.txt:5: unknown escape \\q"},
@@ -362,6 +365,16 @@ void edit(std::vector<std::string>& lines, std::size_t line, std::size_t token, 
     l.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
 }
 
+// Today's file as one of format 1, without its digest, its model or its
+// search.
+std::vector<std::string> in_format_one(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines_of(text))
+        if (l.rfind("model ", 0) != 0 && l.rfind("search ", 0) != 0 && l.rfind("digest ", 0) != 0) out.push_back(l);
+    out[0] = "qel-fits 1";
+    return out;
+}
+
 void expect_unreadable(const std::string& text, const std::string& words) {
     try {
         qelfit::parse_fits(text, "fits.txt");
@@ -380,10 +393,8 @@ TEST(FitFiles, EditedOrDamagedFitsAreRefusedWithTheirLine) {
     const std::string text = qelfit::format_fits(fits);
     // The same fits as a file without a digest (format 1): the values are
     // checked all the same.
-    std::vector<std::string> old = lines_of(text);
-    ASSERT_EQ(old.back().rfind("digest ", 0), 0u);
-    old.pop_back();
-    old[0] = "qel-fits 1";
+    ASSERT_EQ(lines_of(text).back().rfind("digest ", 0), 0u);
+    const std::vector<std::string> old = in_format_one(text);
     ASSERT_EQ(qelfit::parse_fits(text_of(old), "fits.txt").size(), 1u);
     const std::string who = "fit 1 (participant " + fits[0].participant + "): ";
     struct Case {
@@ -455,9 +466,7 @@ TEST(FitFiles, OneFitPerParticipant) {
     fits.push_back(fits[0]);
     expect_refused([&] { qelfit::format_fits(fits); }, "the fits hold participant " + fits[0].participant + " twice");
     fits[1].participant = "other";
-    std::vector<std::string> lines = lines_of(qelfit::format_fits(fits));
-    lines.pop_back();
-    lines[0] = "qel-fits 1";
+    std::vector<std::string> lines = in_format_one(qelfit::format_fits(fits));
     const std::size_t second = line_of(lines, "participant", 1);
     lines[second - 1] = "participant " + fits[0].participant;
     expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(second) + ": the fits hold participant " +
