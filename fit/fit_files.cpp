@@ -102,6 +102,10 @@ struct Reader {
     [[noreturn]] void fail_at(std::size_t line, const std::string& what) const {
         throw DataError(source + ":" + std::to_string(line) + ": " + what);
     }
+    // Whether the next line has this key.
+    bool next_is(const char* key) const {
+        return at < lines.size() && lines[at].compare(0, std::strlen(key) + 1, std::string(key) + " ") == 0;
+    }
     // The value of the next line, which must have this key.
     std::string value(const char* key) {
         if (at >= lines.size()) {
@@ -457,8 +461,10 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         f.warnings = r.texts("warnings");
         f.trials_digest = r.text("trials_digest");
         f.options = r.text("options");
+        // Required from format 3; read where an older file holds them.
         bool restore = version < 3;
-        if (version >= 3) {
+        if (version >= 3 || r.next_is("model")) {
+            restore = false;
             const std::string model = r.text("model");
             const std::string search = r.text("search");
             if (model.empty()) {

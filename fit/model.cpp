@@ -2,6 +2,7 @@
 // from its fields, carries of what it estimated.
 #include "model.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -284,7 +285,14 @@ void restore_model(FitResult& fit) {
         fit.model_missing = std::string("its options do not give its model: ") + e.what();
         return;
     }
-    if (fit.ok && !fit.estimates.capacity.empty()) fit.model.kmax = static_cast<int>(fit.estimates.capacity.size()) - 1;
+    if (!fit.ok) return;
+    // The fit's own kmax: its capacity's, or its largest pK name's.
+    if (!fit.estimates.capacity.empty()) {
+        fit.model.kmax = static_cast<int>(fit.estimates.capacity.size()) - 1;
+        return;
+    }
+    for (const std::string& name : fit.names)
+        if (name.compare(0, 2, "pK") == 0) fit.model.kmax = std::max(fit.model.kmax, std::atoi(name.c_str() + 2));
 }
 
 }  // namespace qelfit

@@ -365,16 +365,6 @@ void edit(std::vector<std::string>& lines, std::size_t line, std::size_t token, 
     l.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
 }
 
-// Today's file as one of format 1, without its digest, its model or its
-// search.
-std::vector<std::string> in_format_one(const std::string& text) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines_of(text))
-        if (l.rfind("model ", 0) != 0 && l.rfind("search ", 0) != 0 && l.rfind("digest ", 0) != 0) out.push_back(l);
-    out[0] = "qel-fits 1";
-    return out;
-}
-
 void expect_unreadable(const std::string& text, const std::string& words) {
     try {
         qelfit::parse_fits(text, "fits.txt");
@@ -393,8 +383,10 @@ TEST(FitFiles, EditedOrDamagedFitsAreRefusedWithTheirLine) {
     const std::string text = qelfit::format_fits(fits);
     // The same fits as a file without a digest (format 1): the values are
     // checked all the same.
-    ASSERT_EQ(lines_of(text).back().rfind("digest ", 0), 0u);
-    const std::vector<std::string> old = in_format_one(text);
+    std::vector<std::string> old = lines_of(text);
+    ASSERT_EQ(old.back().rfind("digest ", 0), 0u);
+    old.pop_back();
+    old[0] = "qel-fits 1";
     ASSERT_EQ(qelfit::parse_fits(text_of(old), "fits.txt").size(), 1u);
     const std::string who = "fit 1 (participant " + fits[0].participant + "): ";
     struct Case {
@@ -466,7 +458,9 @@ TEST(FitFiles, OneFitPerParticipant) {
     fits.push_back(fits[0]);
     expect_refused([&] { qelfit::format_fits(fits); }, "the fits hold participant " + fits[0].participant + " twice");
     fits[1].participant = "other";
-    std::vector<std::string> lines = in_format_one(qelfit::format_fits(fits));
+    std::vector<std::string> lines = lines_of(qelfit::format_fits(fits));
+    lines.pop_back();
+    lines[0] = "qel-fits 1";
     const std::size_t second = line_of(lines, "participant", 1);
     lines[second - 1] = "participant " + fits[0].participant;
     expect_unreadable(text_of(lines), "fits.txt:" + std::to_string(second) + ": the fits hold participant " +
