@@ -474,8 +474,9 @@ class FitResult:
     def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials", options: Mapping | None = None):
         self._result = result
         self._trials = trials
-        # The options of `fit` that made this result (for profile intervals
-        # and the bootstrap's refits); plain values, so that results pickle.
+        # The options of `fit` that made this result (the threads its
+        # refits are spread over; the refits take the fit's own model);
+        # plain values, so that results pickle.
         self._options = dict(options or {})
         self.participant: Union[str, int] = result.participant
         self.ok: bool = result.ok
@@ -836,10 +837,13 @@ class FitResults(list):
     def status(self) -> pd.Series:
         return self._series("status", (f.status for f in self))
 
-    def conf_int(self, alpha: float = 0.05, method: str = "default") -> pd.DataFrame:
+    def conf_int(self, alpha: float = 0.05, method: str = "default",
+                 trials: TrialsLike | None = None) -> pd.DataFrame:
         """Every participant's `FitResult.conf_int`, indexed by (participant,
-        parameter); failed fits are left out."""
-        blocks = {f.participant: f.conf_int(alpha, method) for f in self if f.ok}
+        parameter); failed fits are left out. `trials`: the trials of fits
+        loaded from a file (each fit takes its participant's)."""
+        data = None if trials is None else as_trials(trials)
+        blocks = {f.participant: f.conf_int(alpha, method, data) for f in self if f.ok}
         if not blocks:
             return pd.DataFrame(columns=["lower", "upper"])
         return pd.concat(blocks, names=["participant", "parameter"])
@@ -1675,8 +1679,9 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     parameters, and the p value of G2 under chi-square(df). With few trials
     per condition and many outcomes G2 is far from that distribution: the
     parametric bootstrap (`bootstrap` data sets simulated from each fit on
-    its participant's design, each fitted with the same parameters held
-    fixed, p = (1 + #{G2* >= G2}) / (1 + sets whose refit converged)) holds
+    its participant's design, each fitted with the fit's own model, the
+    same for a fit in memory and the fit loaded from a file,
+    p = (1 + #{G2* >= G2}) / (1 + sets whose refit converged)) holds
     where the chi-square does not. The host front end's ``qelgof``: the same
     numbers, for the same seed.
 
