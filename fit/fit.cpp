@@ -1590,6 +1590,17 @@ void warn_uninformed(FitResult& r) {
 
 namespace {
 
+// The fit's model, its kmax the fit's own, and the search's settings
+// without what belongs to this call alone (its threads, its progress).
+void carry_model(FitResult& r, const FitOptions& options) {
+    r.model = options;
+    if (r.ok && !r.estimates.capacity.empty()) r.model.kmax = static_cast<int>(r.estimates.capacity.size()) - 1;
+    r.search = options;
+    r.search.threads = 0;
+    r.search.progress = nullptr;
+    r.model_missing.clear();
+}
+
 FitResult fit_above(const Trials& trials, const FitOptions& options, const FitResult* nested) {
     // The option checks first, on the plain model.
     {
@@ -1615,6 +1626,7 @@ FitResult fit_above(const Trials& trials, const FitOptions& options, const FitRe
     }
     r.trials_digest = trials_digest(trials);
     r.options = fit_options_text(options);
+    carry_model(r, options);
     if (r.ok) warn_of_few_trials_by_condition(r, trials, options);
     if (r.ok) warn_uninformed(r);
     return r;
@@ -1810,6 +1822,7 @@ std::vector<FitResult> fit_participants(const Trials& trials, const FitOptions& 
                 r = FitResult();
                 r.ok = false;
                 r.message = e.what();
+                carry_model(r, each);
             }
             r.participant = ids[i];
             ++done;

@@ -28,7 +28,10 @@ namespace {
 // ends at "end"; format 2 adds a last line "digest <16 hex digits>", the
 // 64-bit FNV-1a hash of every byte before it; format 3 adds each fit's
 // "warning_kinds" after its warnings (older files: the kinds recovered
-// from the sentences).
+// from the sentences) and, after the options, the fit's model and its
+// search's settings ("model" and "search", as model_text and search_text
+// give them). A fit of an older format takes its model from its options
+// (restore_model).
 constexpr int kFormatVersion = 3;
 constexpr const char* kMagic = "qel-fits";
 // A saved file larger than this is not a file of fits.
@@ -100,6 +103,10 @@ struct Reader {
     [[noreturn]] void fail(const std::string& what) const { fail_at(at, what); }
     [[noreturn]] void fail_at(std::size_t line, const std::string& what) const {
         throw DataError(source + ":" + std::to_string(line) + ": " + what);
+    }
+    // Whether the next line has this key.
+    bool next_is(const char* key) const {
+        return at < lines.size() && lines[at].compare(0, std::strlen(key) + 1, std::string(key) + " ") == 0;
     }
     // The value of the next line, which must have this key.
     std::string value(const char* key) {
@@ -383,6 +390,8 @@ std::string format_fits(const std::vector<FitResult>& fits) {
         w.texts("warning_kinds", kinds);
         w.text("trials_digest", f.trials_digest);
         w.text("options", f.options);
+        w.text("model", f.model_missing.empty() ? model_text(f.model) : "");
+        w.text("search", f.model_missing.empty() ? search_text(f.search) : "");
         w.texts("not_estimated", f.not_estimated);
         w.texts("conditions", f.conditions);
         w.texts("per_condition", f.per_condition);
@@ -467,6 +476,24 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         }
         f.trials_digest = r.text("trials_digest");
         f.options = r.text("options");
+        // Required from format 3; read where an older file holds them.
+        bool restore = version < 3;
+        if (version >= 3 || r.next_is("model")) {
+            restore = false;
+            const std::string model = r.text("model");
+            const std::string search = r.text("search");
+            if (model.empty()) {
+                restore = true;
+            } else {
+                try {
+                    f.model = model_from_text(model);
+                    f.search = search_from_text(search);
+                } catch (const std::invalid_argument& e) {
+                    r.fail_at(r.at - 1, "fit " + std::to_string(i + 1) + ": its model or search cannot be read: " +
+                                            e.what());
+                }
+            }
+        }
         f.not_estimated = r.texts("not_estimated");
         f.conditions = r.texts("conditions");
         f.per_condition = r.texts("per_condition");
@@ -526,6 +553,7 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         f.iterations = static_cast<int>(r.whole("iterations", 0, 1000000000));
         f.converged = r.whole("converged", 0, 1) != 0;
         if (f.ok) check_values(r, f, positions, kmax, i + 1, at);
+        if (restore) restore_model(f);
         fits.push_back(std::move(f));
     }
     r.value("end");

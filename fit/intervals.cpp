@@ -6,6 +6,7 @@
 #include "cancellation.h"
 #include "normal_quantile.h"
 #include "refit.h"
+#include "refits.h"
 #include "run_tasks.h"
 
 #include <algorithm>
@@ -221,19 +222,24 @@ double boundary_end(const Trials& trials, const FitOptions& options, const FitRe
 }
 
 // The fit's own participant's trials among `trials`, and the options of
-// its refits; throws std::invalid_argument (naming `who`) when the trials
-// or options are not the fit's.
-Trials own_trials(const Trials& trials, const FitResult& fit, const FitOptions& options, FitOptions& each,
-                  const std::string& who) {
-    if (!fit.ok) throw std::invalid_argument(who + ": the fit failed (" + fit.message + ")");
-    const std::vector<std::string> ids = participants(trials);
-    if (std::find(ids.begin(), ids.end(), fit.participant) == ids.end())
-        throw std::invalid_argument(who + ": participant " + fit.participant + " of the fit is not in the trials");
-    Trials own = ids.size() == 1 ? trials : trials_of(trials, fit.participant);
-    if (own.size() != fit.n_trials)
-        throw std::invalid_argument(who + ": the fit is of " + std::to_string(fit.n_trials) + " trials, participant " +
-                                    fit.participant + " has " + std::to_string(own.size()) + " in these trials");
-    each = options;
+// its refits: the fit's model and search, on the threads `options` give.
+// Options that give another model than the fit's are refused; so are, for
+// a fit that holds no model, options that give other parameters than its
+// own (std::invalid_argument naming `who`).
+Trials refit_trials(const Trials& trials, const FitResult& fit, const FitOptions& options, FitOptions& each,
+                    const std::string& who) {
+    Trials own = own_trials(trials, fit, who);
+    if (fit.model_missing.empty()) {
+        Model given = options;
+        if (given.kmax < 0) given.kmax = fit.model.kmax;
+        const std::string differs = model_difference(fit.model, given, "the fit", "these options");
+        if (!differs.empty())
+            throw std::invalid_argument(who + ": these options are not the fit's model (" + differs +
+                                        "); leave them out: the refits take the fit's own model");
+        each = refit_options(fit, options.threads, who);
+    } else {
+        each = options;
+    }
     each.progress = nullptr;
     each.starts = 1;
     if (fit.capacity_model == CapacityModel::one) {
@@ -319,7 +325,7 @@ ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit
                                       const std::vector<std::string>& names, double level) {
     const double z = normal_point(level, "profile intervals");
     FitOptions each;
-    const Trials own = own_trials(trials, fit, options, each, "profile intervals");
+    const Trials own = refit_trials(trials, fit, options, each, "profile intervals");
     std::vector<std::size_t> chosen;
     if (names.empty()) {
         for (std::size_t i = 0; i < fit.names.size(); ++i)
@@ -356,7 +362,7 @@ namespace qelfit {
 ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const FitOptions& options, double level) {
     const double z = normal_point(level, "confidence intervals");
     FitOptions each;
-    const Trials own = own_trials(trials, fit, options, each, "confidence intervals");
+    const Trials own = refit_trials(trials, fit, options, each, "confidence intervals");
     ConfidenceIntervals ci = confidence_intervals(fit, level);
     ci.method = "default";
     // At 0: the profile's cut, the lower end at the bound.

@@ -19,6 +19,7 @@
 #define QEL_FIT_MODEL_FIT_H
 
 #include "message_kinds.h"
+#include "model.h"
 #include "trials.h"
 
 #include <functional>
@@ -89,10 +90,7 @@ struct ConditionParameters {
 // holds in every condition, and `fixed_by_condition` fixes a per-condition
 // parameter in one condition (the others stay free). Weights, the capacity
 // distribution and their fixed values are per condition as blocks.
-struct FixedValues {
-    std::optional<double> C, alpha, t0, sigma, mu;
-    std::optional<std::vector<double>> w, capacity;
-};
+// (FixedValues in model.h.)
 //
 // Smaller models. `weight_groups` gives each position a group (a whole
 // number from 1); positions of one group have equal weights (the left and
@@ -112,34 +110,8 @@ struct FixedValues {
 //         search moves across them, and a mean that lands on an integer
 //         takes its information, and so its standard error, from the
 //         segment above it (below it at kmax).
-enum class CapacityModel { free, one, mean };
-struct FitOptions {
-    std::optional<double> C, alpha, t0, sigma, mu;
-    std::optional<std::vector<double>> w;         // fixed weights
-    bool equal_weights = false;                   // w = 1/P each
-    std::vector<int> weight_groups;               // one group per position, or none
-    CapacityModel capacity_model = CapacityModel::free;
-    std::optional<std::vector<double>> capacity;  // fixed capacity distribution
-    std::vector<std::string> per_condition;       // any of condition_parameter_kinds()
-    std::map<std::string, FixedValues> fixed_by_condition;  // by condition label
-    int kmax = -1;              // -1: the largest number of elements on any display
-    int starts = 1;             // >1: further starts jittered around the first, seeded
-    unsigned seed = 1;
-    int max_iterations = 200;
-    double tolerance = 1e-8;    // on the change of the log-likelihood
-    int threads = 0;            // participants fitted at once, the rest of them sharing a participant's
-                                // likelihood evaluations when participants are fewer; 0: hardware threads
-    // Fewer trials per free parameter than this: a warning (a finite number,
-    // 0 or more; 0: never).
-    double min_trials_per_parameter = 10;
-    // Progress of a call that runs longer than `progress_after` seconds,
-    // one line at a time ("participant s01: iteration 12, log L -812.40";
-    // "12 of 20 participants fitted, 31 s"), at most every
-    // `progress_every` seconds; called on the host's thread only (see
-    // core/cancellation.h). Empty: quiet.
-    std::function<void(const std::string&)> progress;
-    double progress_after = 3, progress_every = 2;
-};
+// CapacityModel, and FitOptions as a Model (what is estimated) with its
+// SearchSettings (how the search runs), in model.h.
 
 // The log-likelihood of the trials, sum over trials of log P(outcome), with
 // (derivatives = true) its gradient and the expected (Fisher) information
@@ -230,7 +202,18 @@ struct FitResult {
     std::string trials_digest;
     std::vector<std::string> not_estimated;
     std::string options;
+    // The model fitted (kmax the fit's own once it is ok) and the search's
+    // settings (without threads or progress), which every refit of this fit
+    // takes; `model_missing` says why a fit restored from its fields or an
+    // older file has none (restore_model), and is empty when it has one.
+    Model model;
+    SearchSettings search;
+    std::string model_missing;
 };
+// The model and search settings of a fit restored from its fields (a host's
+// copy, a file without them), read from its options text; a text that
+// cannot give them leaves `model_missing` saying what is missing.
+void restore_model(FitResult& fit);
 // One participant's trials (the participant column is ignored). A
 // participant shown no target (distractors only) gets ok = false: nothing
 // of the model can be estimated. A fit that stops at its start values, or

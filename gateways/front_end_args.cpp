@@ -672,7 +672,7 @@ std::vector<char> flags_by_name(const mxArray* a, std::size_t i, const std::vect
     return out;
 }
 
-qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::string& at) {
+qelfit::FitResult fit_fields_of(const mxArray* a, std::size_t i, const std::string& at) {
     qelfit::FitResult f;
     const mxArray* who = fit_field(a, i, "participant", at, false);
     f.participant = is_text(who) ? text_of(who)
@@ -705,6 +705,15 @@ qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::stri
     f.standard_error.resize(k, std::nan(""));
     f.is_free = flags_by_name(a, i, f.names, "free", at);
     f.at_bound = flags_by_name(a, i, f.names, "at_bound", at);
+    return f;
+}
+
+// A fit with its model, which its options give.
+qelfit::FitResult fit_result_of(const mxArray* a, std::size_t i, const std::string& at) {
+    qelfit::FitResult f = fit_fields_of(a, i, at);
+    const mxArray* options = fit_field(a, i, "options", at, false);
+    if (is_text(options)) f.options = text_of(options);
+    qelfit::restore_model(f);
     return f;
 }
 
@@ -1435,6 +1444,7 @@ std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::stri
         f.converged = scalar_in(a, i, "converged", at) != 0;
         if (!f.ok) {
             f.names.clear();
+            qelfit::restore_model(f);
             continue;
         }
         const mxArray* estimates = fit_field(a, i, "estimates", at, true);
@@ -1454,6 +1464,7 @@ std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::stri
         } else {
             f.mean_capacity_names.assign(f.mean_capacity.size(), "meanK");
         }
+        qelfit::restore_model(f);
     }
     return out;
 }

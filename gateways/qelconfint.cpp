@@ -2,6 +2,7 @@
 // ranges, from the fit's log and logit scales, or with refits of the
 // fitted trials: the default intervals, or by profile likelihood.
 #include "front_end_args.h"
+#include "refits.h"
 
 #include <limits>
 #include <string>
@@ -72,8 +73,9 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
     } else {
         // The default or the profile intervals: the trials, then
-        // 'method', 'parameters' and qelfit's options as the fits were
-        // made with. Parameters named without a method are profiled.
+        // 'method', 'parameters' and qelfit's options ('threads'; the
+        // model's, when given, as the fits were made with). Parameters
+        // named without a method are profiled.
         const qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
         std::vector<const mxArray*> options;
         std::vector<std::string> names;
@@ -100,6 +102,9 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             throw ArgumentError("Option parameters names the parameters to profile; give it with method 'profile'.");
         const qelfit::FitOptions o =
             read_fit_options(static_cast<int>(options.size()), options.data(), trials.positions);
+        // The refits take each fit's own model; options of qelfit that give
+        // a model must be that model, and those of the search give its threads.
+        const bool model_given = qelfit::model_text(o) != qelfit::model_text(qelfit::Model());
         for (std::size_t i = 0; i < fits.size(); ++i) {
             qelfit::FitResult& f = fits[i];
             if (!f.ok)
@@ -110,8 +115,12 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 f.capacity_model = qelfit::CapacityModel::one;
                 f.estimates.capacity = capacity_of(f);
             }
-            out.push_back(method == "default" ? qelfit::intervals(trials, f, o, level)
-                                              : qelfit::profile_intervals(trials, f, o, names, level));
+            if (model_given)
+                out.push_back(method == "default" ? qelfit::intervals(trials, f, o, level)
+                                                  : qelfit::profile_intervals(trials, f, o, names, level));
+            else
+                out.push_back(method == "default" ? qelfit::intervals(trials, f, level, o.threads)
+                                                  : qelfit::profile_intervals(trials, f, names, level, o.threads));
             who.push_back(f.participant);
         }
     }

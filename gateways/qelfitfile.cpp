@@ -3,6 +3,7 @@
 // as qelfit returns them; the entry point of qelsavefit and qelloadfit.
 #include "front_end_args.h"
 #include "summary_table.h"
+#include "refits.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +14,7 @@ enum Output { OUT_FITS, N_OUTPUTS };
 
 void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     using namespace front_end;
-    check_counts(nrhs, 2, 3, "Expected 'save', FITS and FILE, or 'load' and FILE.", nlhs, N_OUTPUTS,
+    check_counts(nrhs, 2, 4, "Expected 'save', FITS and FILE, or 'load' and FILE.", nlhs, N_OUTPUTS,
                  "Max 1 output argument.");
     const std::vector<std::string> action = read_texts(prhs[IN_ACTION], "action");
     if (action.size() == 1 && action[0] == "save" && nrhs == 3) {
@@ -97,6 +98,24 @@ void body(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mxArray* out = mxCreateCellMatrix(1, n);
         for (std::size_t i = 0; i < n; ++i)
             mxSetCell(out, i, mxCreateString(qelfit::rounded_with_error(mxGetPr(value)[i], mxGetPr(se)[i]).c_str()));
+        plhs[OUT_FITS] = out;
+        return;
+    }
+    // The bootstrap's G2 of one fit on its participant's trials under the
+    // fit's own model ([sets, seed]), for qelgof.
+    if (action.size() == 1 && action[0] == "bootstrap" && nrhs == 4) {
+        const std::vector<qelfit::FitResult> fits = read_whole_fits(prhs[IN_FIRST], "fit");
+        if (fits.size() != 1) throw ArgumentError("fit must be one fit.");
+        const mxArray* how = prhs[IN_FIRST + 2];
+        if (!mxIsDouble(how) || mxGetNumberOfElements(how) != 2) throw ArgumentError("Expected [sets, seed].");
+        const double* v = mxGetPr(how);
+        // Trials of one participant are the fit's, whatever their label.
+        qelfit::Trials trials = read_trials(prhs[IN_FIRST + 1], "trials");
+        if (qelfit::participants(trials).size() == 1) trials.participant.assign(trials.size(), fits[0].participant);
+        const std::vector<double> g2 = qelfit::bootstrap_fit_statistics(trials, fits[0], static_cast<int>(v[0]),
+                                                                        static_cast<unsigned>(v[1]));
+        mxArray* out = mxCreateDoubleMatrix(1, g2.size(), mxREAL);
+        std::copy(g2.begin(), g2.end(), mxGetPr(out));
         plhs[OUT_FITS] = out;
         return;
     }

@@ -3,6 +3,7 @@
 // participant, or the test summed over participants with the mixture over
 // them) or as a parametric bootstrap on each participant's trials.
 #include "front_end_args.h"
+#include "refits.h"
 
 #include <string>
 #include <vector>
@@ -40,11 +41,31 @@ void over_fits(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
 
 // Each participant's bootstrap, with the log-likelihoods of the two fits
 // of the data; participant i is seeded with seed + i - 1.
+// Fits as qelfit returns them, rather than options.
+bool are_fits(const mxArray* a) { return mxIsStruct(a) && !mxIsEmpty(a) && mxGetField(a, 0, "loglik"); }
+
+// The fit of one participant among fits.
+qelfit::FitResult fit_of(const std::vector<qelfit::FitResult>& fits, const std::string& participant,
+                         const char* model) {
+    for (const qelfit::FitResult& f : fits)
+        if (f.participant == participant) return f;
+    throw front_end::ArgumentError(std::string(model) + " holds no fit of participant " + participant + ".");
+}
+
 void bootstrap(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     using namespace front_end;
     const qelfit::Trials trials = read_trials(prhs[IN_TRIALS], "trials");
-    const qelfit::FitOptions restricted = options_of(prhs[IN_RESTRICTED_OPTIONS], "restricted", trials.positions);
-    const qelfit::FitOptions full = options_of(prhs[IN_FULL_OPTIONS], "full", trials.positions);
+    // The two models as options, or as fits whose own models are refitted.
+    const bool fits_given = are_fits(prhs[IN_RESTRICTED_OPTIONS]) && are_fits(prhs[IN_FULL_OPTIONS]);
+    qelfit::FitOptions restricted, full;
+    std::vector<qelfit::FitResult> restricted_fits, full_fits;
+    if (fits_given) {
+        restricted_fits = read_fit_results(prhs[IN_RESTRICTED_OPTIONS], "restricted");
+        full_fits = read_fit_results(prhs[IN_FULL_OPTIONS], "full");
+    } else {
+        restricted = options_of(prhs[IN_RESTRICTED_OPTIONS], "restricted", trials.positions);
+        full = options_of(prhs[IN_FULL_OPTIONS], "full", trials.positions);
+    }
     const int sets = static_cast<int>(read_whole_number(prhs[IN_SETS], "bootstrap", 1, 1e6));
     const double seed = read_whole_number(prhs[IN_SEED], "seed", 0, 4294967295.0);
     std::vector<qelfit::LikelihoodRatioTest> tests;
@@ -52,6 +73,15 @@ void bootstrap(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     std::vector<double> loglik(2 * who.size());
     for (std::size_t i = 0; i < who.size(); ++i) {
         const qelfit::Trials own = qelfit::trials_of(trials, who[i]);
+        const auto own_seed = static_cast<unsigned>(static_cast<unsigned long long>(seed + i) & 0xffffffffull);
+        if (fits_given) {
+            const qelfit::FitResult r = fit_of(restricted_fits, who[i], "restricted");
+            const qelfit::FitResult f = fit_of(full_fits, who[i], "full");
+            loglik[i] = r.log_likelihood;
+            loglik[who.size() + i] = f.log_likelihood;
+            tests.push_back(qelfit::bootstrap_likelihood_ratio_test(own, r, f, sets, own_seed));
+            continue;
+        }
         const qelfit::FitResult r = qelfit::fit(own, restricted), f = qelfit::fit(own, full);
         for (const qelfit::FitResult* x : {&r, &f})
             if (!x->ok)
@@ -59,7 +89,6 @@ void bootstrap(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
                                     " fit failed: " + x->message);
         loglik[i] = r.log_likelihood;
         loglik[who.size() + i] = f.log_likelihood;
-        const auto own_seed = static_cast<unsigned>(static_cast<unsigned long long>(seed + i) & 0xffffffffull);
         tests.push_back(qelfit::bootstrap_likelihood_ratio_test(own, restricted, full, sets, own_seed));
     }
     Owned out = test_struct(tests);

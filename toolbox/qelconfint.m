@@ -43,9 +43,12 @@
 %     'parameters'  the names to profile, a cell array of strings from
 %                   the fit's names (default: every free parameter not at
 %                   a bound); profile intervals.
-%     and the options of QELFIT the fits were made with ('sigma', 0,
-%     'per_condition', 'C', ...): the refits hold the same parameters
-%     fixed. Options that free or fix another parameter are an error.
+%     'threads'     the threads the refits are spread over (QELFIT's).
+%   The refits take each fit's own model, which the fit carries (its fixed
+%   values, weight groups, parameters per condition and capacity model, as
+%   its options field says), so QELFIT's options need not be repeated; a
+%   fit loaded with QELLOADFIT gives the same intervals. QELFIT's options
+%   of the model given here must be the fit's: another model is an error.
 %
 %   Output: CI, a struct array with one element per fit and the fields
 %     participant  the fit's participant.
@@ -67,8 +70,8 @@
 %     trials = qelsimulate(design, truth, 1);
 %     fit = qelfit(trials, 'sigma', 0);
 %     ci = qelconfint(fit, 0.9);
-%     default = qelconfint(fit, 0.9, trials, 'sigma', 0);
-%     profile = qelconfint(fit, 0.9, trials, 'parameters', {'C', 'pK3'}, 'sigma', 0);
+%     default = qelconfint(fit, 0.9, trials);
+%     profile = qelconfint(fit, 0.9, trials, 'parameters', {'C', 'pK3'});
 %     fprintf('%s: %.3g .. %.3g\n', 'C', ci.lower(1), ci.upper(1));
 %     fprintf('profile %s: %.3g .. %.3g\n', 'C', profile.lower(1), profile.upper(1));
 %     fprintf('profile %s: %.3g .. %.3g\n', 'pK3', profile.lower(2), profile.upper(2));
@@ -89,8 +92,9 @@
 %     profile intervals: participant s02 of the fit is not in the trials
 %     profile intervals: the fit is of 120 trials, participant s02 has 100
 %       in these trials
-%     profile intervals: sigma is fixed in the fit, free with these
-%       options; give the options the fit was made with
+%     profile intervals: these options are not the fit's model (sigma is
+%       0 in the fit, unset in these options); leave them out: the refits
+%       take the fit's own model
 %     profile intervals: the fit has no parameter "K"
 %
 %   See also QELFIT, QELGROUPTABLE, QELESTIMATES.

@@ -13,7 +13,9 @@ function gof = qelgof(fit, trials, varargin)
 %   p value, which holds where the chi-square one does not: B data sets
 %   are simulated from each participant's fitted model with the exact
 %   sampler (QELSIMULATE) on that participant's design, each is fitted
-%   with the same parameters held fixed, and the p value is the share of
+%   with the fit's own model (its fixed values, weight groups, parameters
+%   per condition and capacity model, which the fit carries: a fit loaded
+%   with QELLOADFIT gives the same p), and the p value is the share of
 %   their G2 at least as large as the observed one, (1 + count) / (1 + B).
 %   QELGOF(..., 'seed', S) seeds the simulations (default 1).
 %   QELGOF(FIT, TRIALS) without an output only prints the table.
@@ -129,88 +131,8 @@ end
 
 function g2 = bootstrap_g2(fit, trials, replicates, seed)
 % G2 of REPLICATES data sets simulated from FIT on the design of TRIALS,
-% each fitted with the parameters FIT held fixed; fits that failed or did
-% not converge are left out.
-n = numel(trials.exposure);
-copies = repmat(1:n, 1, replicates);
-design = trial_rows(trials, copies(:));
-if isfield(design, 'reported')
-    design = rmfield(design, 'reported');
-end
-% Drawn as the fit's participant's trials, then one participant a copy.
-design.participant = repmat({fit.participant}, numel(design.exposure), 1);
-simulated = qelsimulate(design, fit, seed);
-labels = arrayfun(@(r) sprintf('bootstrap %d', r), 1:replicates, 'UniformOutput', false);
-simulated.participant = reshape(repmat(labels, n, 1), [], 1);
-options = fixed_options(fit);
-% Refits that stop short say so in warnings; they are left out below.
-saved = warning();
-warning('off', 'all');
-restore = onCleanup(@() warning(saved));
-refits = qelfit(simulated, options{:});
-t = trial_columns(simulated);
-g2 = [];
-for r = 1:numel(refits)
-    if refits(r).ok && refits(r).converged
-        library = qelfitfile('gof', refits(r), trial_rows(simulated, strcmp(t.participant, refits(r).participant)));
-        g2(end + 1) = library.g2;
-    end
-end
-end
-
-function options = fixed_options(fit)
-% The options of QELFIT that fit the model of FIT again: its parameters
-% per condition, its weight groups and capacity model, and what it held
-% fixed, at its values (a parameter per condition in each condition where
-% it was fixed). One K or a mean capacity refit their own coordinate.
-free = fit.free;
-value = fit.estimates;
-options = {'kmax', numel(value.capacity) - 1};
-per = {};
-if isfield(fit, 'per_condition') && ~isempty(fit.per_condition)
-    per = cellstr(fit.per_condition);
-    options(end + 1:end + 2) = {'per_condition', per};
-end
-model = 'free';
-if isfield(fit, 'capacity_model') && ~isempty(fit.capacity_model)
-    model = fit.capacity_model;
-end
-kinds = {'C', 'alpha', 't0', 'sigma', 'mu', 'w'};
-if strcmp(model, 'free')
-    kinds{end + 1} = 'capacity';
-else
-    options(end + 1:end + 2) = {'capacity_model', model};
-end
-if isfield(fit, 'options') && ischar(fit.options)
-    groups = regexp(fit.options, 'weight_groups=([0-9,]+)', 'tokens', 'once');
-    if ~isempty(groups)
-        options(end + 1:end + 2) = {'weight_groups', str2num(['[' groups{1} ']'])}; %#ok<ST2NM>
-    end
-end
-for name = kinds
-    if ~any(strcmp(per, name{1})) && ~any(free.(name{1})(:))
-        options(end + 1:end + 2) = {name{1}, value.(name{1})};
-    end
-end
-fixed = {};
-for c = 1:numel(fit.by_condition) * ~isempty(per)
-    element = struct('condition', fit.by_condition(c).condition);
-    for name = per
-        if ~any(strcmp(kinds, name{1}))
-            continue;
-        end
-        element.(name{1}) = [];
-        if ~any(fit.by_condition(c).free.(name{1})(:))
-            element.(name{1}) = fit.by_condition(c).(name{1});
-        end
-    end
-    if any(~structfun(@isempty, rmfield(element, 'condition')))
-        fixed{end + 1} = element;
-    end
-end
-if ~isempty(fixed)
-    options(end + 1:end + 2) = {'fixed_by_condition', [fixed{:}]};
-end
+% each fitted with the fit's own model, by the fitting library.
+g2 = qelfitfile('bootstrap', fit, trials, [replicates, seed]);
 end
 
 function plain = library_trials(t)

@@ -23,7 +23,9 @@ function test = qellrtest(varargin)
 %   and p = (1 + #{G* >= G}) / (1 + sets whose two fits converged).
 %   RESTRICTED_OPTIONS and GENERAL_OPTIONS are the options of QELFIT, each
 %   a struct (struct('sigma', 0)) or a cell array of name/value pairs
-%   ({'sigma', 0}). QELLRTEST(..., 'seed', S) seeds the simulation
+%   ({'sigma', 0}); or the two models' fits of TRIALS as QELFIT returns
+%   them (or QELLOADFIT loads them), each refitted under its own model,
+%   the same for fits in memory and loaded. QELLRTEST(..., 'seed', S) seeds the simulation
 %   (default 1; participant i uses S + i - 1). There is no all row.
 %
 %   QELLRTEST(...) without an output only prints the table.

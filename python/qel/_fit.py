@@ -419,13 +419,21 @@ class FitResult:
         need one.
     options : str
         The options of the fit as one line of key=value pairs.
+    model : str
+        The model fitted, as one line of key=value pairs (kmax,
+        capacity_model, equal_weights, weight_groups, per_condition, the
+        fixed values), which its refits take: `conf_int`, the bootstrap of
+        `goodness_of_fit` and `bootstrap_likelihood_ratio_test` give the
+        same for a fit in memory and the fit saved and loaded. ``""`` for a
+        fit whose file could not say it.
     """
 
     def __init__(self, result: "_qel.FitResult", trials: "_qel.Trials", options: Mapping | None = None):
         self._result = result
         self._trials = trials
-        # The options of `fit` that made this result (for profile intervals
-        # and the bootstrap's refits); plain values, so that results pickle.
+        # The options of `fit` that made this result (the threads its
+        # refits are spread over; the refits take the fit's own model);
+        # plain values, so that results pickle.
         self._options = dict(options or {})
         self.participant: Union[str, int] = result.participant
         self.ok: bool = result.ok
@@ -446,6 +454,7 @@ class FitResult:
         self.trials_digest: str = result.trials_digest
         self.not_estimated: list[str] = list(result.not_estimated)
         self.options: str = result.options
+        self.model: str = result.model
         if not result.ok:
             # A failed fit: every field present, empty or NaN; its trials
             # counted all the same.
@@ -516,7 +525,7 @@ class FitResult:
         """The covariance of the estimates (`covariance`)."""
         return self.covariance
 
-    def conf_int(self, alpha: float = 0.05, method: str = "default") -> pd.DataFrame:
+    def conf_int(self, alpha: float = 0.05, method: str = "default", trials: TrialsLike | None = None) -> pd.DataFrame:
         """Confidence intervals of the estimates at level 1 - `alpha`.
 
         Parameters
@@ -534,8 +543,8 @@ class FitResult:
             likelihood. Its refits cost about as
             much as 40 to 90 fits of the participant, spread over the fit's
             ``threads``; computed once per level and kept. A fit loaded from
-            a file holds no trials: it gives the ``"wald"`` intervals
-            (``attrs["method"]`` says which).
+            a file holds no trials: without `trials` it gives the ``"wald"``
+            intervals (``attrs["method"]`` says which).
             ``"wald"``: from the standard errors in the fit's unconstrained
             coordinates (log scale for C, alpha, sigma and mu, logit for each
             weight and capacity probability, plain for t0), mapped back, so
@@ -544,6 +553,11 @@ class FitResult:
             of the log-likelihood with the parameter held fixed reaches the
             chi-square(1) quantile; each bound costs refits of the
             participant's trials.
+        trials : DataFrame, str or path, optional
+            The trials the fit was made from, for the refits of a fit loaded
+            from a file (its participant's are taken; trials other than the
+            fit's are refused). The refits take the fit's own model, the
+            same in memory and loaded.
 
         Returns
         -------
@@ -556,31 +570,47 @@ class FitResult:
         """
         self._check()
         level = _level(alpha)
-        frame = self._intervals(level, method)
+        own = None if trials is None else self._given_trials(trials, "conf_int")
+        frame = self._intervals(level, method, own)
+        used = frame.attrs["method"]
         frame = frame.reindex(self.estimates.index)
-        frame.attrs.update(method=self._interval_method(level, method), level=level)
+        frame.attrs.update(method=used, level=level)
         return frame
 
     def _interval_method(self, level: float, method: str) -> str:
         return self._intervals(level, method).attrs["method"]
 
-    def _intervals(self, level: float, method: str) -> pd.DataFrame:
+    def _given_trials(self, trials: TrialsLike, what: str) -> "_qel.Trials":
+        """The fit's own trials among TRIALS, refused when they are not
+        those it was fitted to."""
+        own = _own_trials(self, as_trials(trials), what, "the fit")
+        if len(own) != self.n_trials or (self.trials_digest and self.trials_digest != _qel.trials_digest(own)):
+            raise ValueError(f"{what}: the fit of participant {self.participant} was fitted to other trials than "
+                             "these")
+        return own
+
+    def _intervals(self, level: float, method: str, own: "_qel.Trials | None" = None) -> pd.DataFrame:
         """The library's intervals at `level`, the mean capacities' rows
-        included (the default method), kept per level and method."""
+        included (the default method), kept per level and method; OWN, the
+        fit's trials given for a fit that holds none."""
         cache = self.__dict__.setdefault("_interval_cache", {})
         if method not in ("default", "wald", "profile"):
             raise ValueError(f"method must be 'default', 'wald' or 'profile'; got {method!r}")
-        if method == "default" and self._trials is None:
+        if own is None and self._trials is not None and method != "wald":
+            own = self._participant_trials()
+        if method == "default" and own is None:
             method = "wald"  # a fit loaded from a file: no trials to refit
         if (level, method) in cache:
             return cache[(level, method)]
+        threads = int(self._options.get("threads") or 0)
         if method == "wald":
             c = _qel.confidence_intervals(self._result, level)
+        elif own is None:
+            self._participant_trials()  # says the trials are missing
         else:
-            own = self._participant_trials()
-            options = _fit_options(own.positions, **{k: v for k, v in self._options.items() if k != "progress"})
-            c = (_qel.intervals(own, self._result, options, level) if method == "default"
-                 else _qel.profile_intervals(own, self._result, options, [], level))
+            # The refits take the fit's own model.
+            c = (_qel.intervals(own, self._result, level, threads) if method == "default"
+                 else _qel.profile_intervals(own, self._result, [], level, threads))
         frame = pd.DataFrame({"lower": np.asarray(c["lower"], dtype=float),
                               "upper": np.asarray(c["upper"], dtype=float)},
                              index=pd.Index(list(c["names"]), name="parameter"))
@@ -769,10 +799,13 @@ class FitResults(list):
     def status(self) -> pd.Series:
         return self._series("status", (f.status for f in self))
 
-    def conf_int(self, alpha: float = 0.05, method: str = "default") -> pd.DataFrame:
+    def conf_int(self, alpha: float = 0.05, method: str = "default",
+                 trials: TrialsLike | None = None) -> pd.DataFrame:
         """Every participant's `FitResult.conf_int`, indexed by (participant,
-        parameter); failed fits are left out."""
-        blocks = {f.participant: f.conf_int(alpha, method) for f in self if f.ok}
+        parameter); failed fits are left out. `trials`: the trials of fits
+        loaded from a file (each fit takes its participant's)."""
+        data = None if trials is None else as_trials(trials)
+        blocks = {f.participant: f.conf_int(alpha, method, data) for f in self if f.ok}
         if not blocks:
             return pd.DataFrame(columns=["lower", "upper"])
         return pd.concat(blocks, names=["participant", "parameter"])
@@ -1549,66 +1582,18 @@ def _each_own(fits: FitResults, data: "_qel.Trials | None", what: str, at: str, 
         yield f, _own_trials(f, data, what, at if len(fits) == 1 else f"{at}[{i}]", trials_name)
 
 
-def _refit_options(fit: FitResult) -> "_qel.FitOptions":
-    """The options that fit the model of FIT again: its parameters per
-    condition, its weight groups and capacity model, and what it held fixed,
-    at its values (a parameter per condition in each condition where it was
-    fixed); every other option at its default, as qelgof refits."""
-    names = {"C": ["C"], "alpha": ["alpha"], "t0": ["t0"], "sigma": ["sigma"], "mu": ["mu"],
-             "w": [f"w{i + 1}" for i in range(len(fit.parameters.w))],
-             "capacity": [f"pK{k}" for k in range(fit.parameters.kmax + 1)]}
-    per = list(fit.per_condition)
-    # One K, or a mean capacity: the model's own coordinate, refitted.
-    kinds = ("C", "alpha", "t0", "sigma", "mu", "w") + (("capacity",) if fit.capacity_model == "free" else ())
-    given: dict[str, Any] = {"kmax": fit.parameters.kmax}
-    if per:
-        given["per_condition"] = per
-    for kind in kinds:
-        if kind not in per and not fit.free[names[kind]].any():
-            given[kind] = getattr(fit.parameters, kind)
-    fixed = {}
-    for label in fit.conditions if per else []:
-        mine = {}
-        for kind in (k for k in per if k in kinds):
-            flat = [fit._name_in(n, label, fit.free.index) for n in names[kind]]
-            if not fit.free[flat].any():
-                mine[kind] = getattr(fit.condition_parameters[label], kind)
-        if mine:
-            fixed[label] = mine
-    if fixed:
-        given["fixed_by_condition"] = fixed
-    for name in ("weight_groups", "capacity_model"):
-        if fit._options.get(name) is not None:
-            given[name] = fit._options[name]
-    return _fit_options(len(fit.parameters.w), **given)
 
 
 def _bootstrap_g2(fit: FitResult, own: "_qel.Trials", replicates: int, seed: int, chosen: list | None = None,
                   threads: int = 0) -> np.ndarray:
     """G2 of REPLICATES data sets simulated from FIT on the design of its
-    trials OWN (participants "bootstrap 1", "bootstrap 2", ... one copy of
-    the design each, drawn in one pass), each fitted with what FIT held
-    fixed held at its values; refits that failed or did not converge are
-    left out. CHOSEN (from 0) fits only those sets, of the same draws: the
-    batches of an executor, each drawing every set (cheap beside the fits)
-    and fitting its own, give together the values of the whole run."""
-    frame = frame_of(own)
-    n = len(frame)
-    design = pd.concat([frame] * replicates, ignore_index=True)
-    design["participant"] = np.repeat([f"bootstrap {r}" for r in range(1, replicates + 1)], n)
-    simulated = _simulate(as_trials(design.assign(reported="")), fit, seed)
-    sets = [trials for _, trials in simulated.groupby("participant", sort=False)]
-    if chosen is not None:
-        sets = [sets[r] for r in chosen]
-        simulated = pd.concat(sets, ignore_index=True)
-    options = _refit_options(fit)
-    options.threads = threads
-    refits = _qel.fit_participants(as_trials(simulated), options)
-    g2 = []
-    for r, trials in zip(refits, sets):
-        if r.ok and r.converged:
-            g2.append(_qel.goodness_of_fit(as_trials(trials), r)[0])
-    return np.asarray(g2)
+    trials OWN, each fitted with the fit's own model; refits that failed or
+    did not converge are left out. CHOSEN (from 0) fits only those sets, of
+    the same draws: the batches of an executor, each drawing every set
+    (cheap beside the fits) and fitting its own, give together the values
+    of the whole run."""
+    return np.asarray(_qel.bootstrap_fit_statistics(own, fit._result, replicates, seed, list(chosen or []),
+                                                    threads), dtype=float)
 
 
 def _bootstrap_g2_batch(shared: tuple, chosen: list) -> list:
@@ -1639,8 +1624,9 @@ def goodness_of_fit(fits: FitResult | FitResults, trials: TrialsLike | None = No
     parameters, and the p value of G2 under chi-square(df). With few trials
     per condition and many outcomes G2 is far from that distribution: the
     parametric bootstrap (`bootstrap` data sets simulated from each fit on
-    its participant's design, each fitted with the same parameters held
-    fixed, p = (1 + #{G2* >= G2}) / (1 + sets whose refit converged)) holds
+    its participant's design, each fitted with the fit's own model, the
+    same for a fit in memory and the fit loaded from a file,
+    p = (1 + #{G2* >= G2}) / (1 + sets whose refit converged)) holds
     where the chi-square does not. The host front end's ``qelgof``: the same
     numbers, for the same seed.
 
@@ -1921,8 +1907,9 @@ def _exact(value: Any) -> Any:
     return value
 
 
-def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[str, Any] | None = None,
-                                    full: Mapping[str, Any] | None = None, sets: int = 99,
+def bootstrap_likelihood_ratio_test(trials: TrialsLike, *,
+                                    restricted: "Mapping[str, Any] | FitResult | FitResults | None" = None,
+                                    full: "Mapping[str, Any] | FitResult | FitResults | None" = None, sets: int = 99,
                                     seed: int = 1) -> LikelihoodRatioTest | pd.DataFrame:
     """The parametric bootstrap of the likelihood-ratio test.
 
@@ -1937,9 +1924,11 @@ def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[s
     ----------
     trials : pandas.DataFrame or str or path-like
         The trials, or a CSV file of them.
-    restricted, full : dict
+    restricted, full : dict, or FitResult or FitResults
         The options of `fit` for the two models, for example
-        ``restricted=dict(sigma=0), full=dict()``.
+        ``restricted=dict(sigma=0), full=dict()``; or the two models' fits
+        of these trials (both as fits, in memory or loaded from a file),
+        each refitted under its own model.
     sets : int, default 99
         Simulated data sets, 1 to 1000000.
     seed : int, default 1
@@ -1963,7 +1952,8 @@ def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[s
         a fit of the data that fails (naming the participant and the
         model), or no simulated data set fitted.
     TypeError
-        For options other than a dict of the options of `fit`.
+        For options other than a dict of the options of `fit`, or one model
+        given as fits and the other as options.
 
     Examples
     --------
@@ -1975,14 +1965,28 @@ def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[s
     (True, True)
     """
     data = as_trials(trials)
-    restricted_options = _options_of(restricted, "restricted", data.positions)
-    full_options = _options_of(full, "full", data.positions)
+    given = [isinstance(m, (FitResult, FitResults)) for m in (restricted, full)]
+    if any(given) and not all(given):
+        raise TypeError("bootstrap_likelihood_ratio_test: give restricted and full both as options or both as fits")
+    if all(given):
+        by_participant = [{f._result.participant: f for f in _fit_list(m, "bootstrap_likelihood_ratio_test")}
+                          for m in (restricted, full)]
+    else:
+        restricted_options = _options_of(restricted, "restricted", data.positions)
+        full_options = _options_of(full, "full", data.positions)
     sets = _whole(sets, "sets", 1, 1000000)
     seed = _whole(seed, "seed", 0, 4294967295)
     who = list(_qel.participants(data))
     rows, tests = {}, []
     for i, participant in enumerate(who):
         own = _qel.trials_of(data, participant)
+        if all(given):
+            fits = tuple(_fit_of(fits_of, participant, model)
+                         for fits_of, model in zip(by_participant, ("restricted", "full")))
+            test = _qel.bootstrap_likelihood_ratio_test(own, fits[0], fits[1], sets, (seed + i) % 2 ** 32)
+            tests.append(test)
+            rows[participant] = _test_row(fits[0].log_likelihood, fits[1].log_likelihood, test, bootstrap=True)
+            continue
         fits = _qel.fit(own, restricted_options), _qel.fit(own, full_options)
         for f, model in zip(fits, ("restricted", "full")):
             if not f.ok:
@@ -1996,6 +2000,17 @@ def bootstrap_likelihood_ratio_test(trials: TrialsLike, *, restricted: Mapping[s
     frame = pd.DataFrame.from_dict(rows, orient="index")
     frame.index.name = "participant"
     return frame
+
+
+def _fit_of(fits: dict, participant: str, model: str) -> "_qel.FitResult":
+    """The library's fit of PARTICIPANT among FITS (by participant) of the
+    MODEL ("restricted" or "full")."""
+    if participant not in fits:
+        raise ValueError(f"bootstrap_likelihood_ratio_test: {model} holds no fit of participant {participant}")
+    f = fits[participant]
+    if not f.ok:
+        raise ValueError(f"participant {participant}: the {model} fit failed: {f.message}")
+    return f._result
 
 
 def compare_models(fits: Mapping[str, FitResult | FitResults] | Sequence[FitResult | FitResults],

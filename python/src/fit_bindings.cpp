@@ -10,6 +10,7 @@
 #include "model_fit.h"
 #include "option_checks.h"
 #include "summary_table.h"
+#include "refits.h"
 #include "trials.h"
 
 #include <pybind11/functional.h>
@@ -552,6 +553,10 @@ void bind_fit(py::module_& m) {
         .def_readonly("trials_digest", &qelfit::FitResult::trials_digest)
         .def_readonly("not_estimated", &qelfit::FitResult::not_estimated)
         .def_readonly("options", &qelfit::FitResult::options)
+        .def_property_readonly("model", [](const qelfit::FitResult& f) {
+            return f.model_missing.empty() ? qelfit::model_text(f.model) : std::string();
+        })
+        .def_readonly("model_missing", &qelfit::FitResult::model_missing)
         .def_readonly("warnings", &qelfit::FitResult::warnings)
         .def_property_readonly("warning_kinds", &warning_kind_names)
         .def(py::pickle(
@@ -566,7 +571,9 @@ void bind_fit(py::module_& m) {
                     py::make_tuple(capacity_model_name(f.capacity_model), f.capacity_profile, f.capacity_K,
                                    f.capacity_K_set),
                     py::make_tuple(f.trials_digest, f.not_estimated, f.options),
-                    f.warnings, warning_kind_names(f));
+                    f.warnings, warning_kind_names(f),
+                    py::make_tuple(f.model_missing.empty() ? qelfit::model_text(f.model) : std::string(),
+                                   qelfit::search_text(f.search)));
             },
             [](const py::tuple& s) {
                 qelfit::FitResult f;
@@ -620,6 +627,15 @@ void bind_fit(py::module_& m) {
                 } else {
                     for (const std::string& w : f.warnings) f.warning_kinds.push_back(qelfit::warning_kind_of_text(w));
                 }
+                // The model as the fit carried it; a fit pickled without one
+                // takes it from its options.
+                const std::string model = s.size() > 22 ? s[22].cast<py::tuple>()[0].cast<std::string>() : "";
+                if (model.empty()) {
+                    qelfit::restore_model(f);
+                } else {
+                    f.model = qelfit::model_from_text(model);
+                    f.search = qelfit::search_from_text(s[22].cast<py::tuple>()[1].cast<std::string>());
+                }
                 return f;
             }));
 
@@ -658,6 +674,19 @@ void bind_fit(py::module_& m) {
         return intervals_dict(stoppable([&] { return qelfit::profile_intervals(t, f, o, names, level); }));
     }, py::arg("trials"), py::arg("fit"), py::arg("options"), py::arg("names") = std::vector<std::string>{},
        py::arg("level") = 0.95);
+    // The same under the fit's own model.
+    m.def("intervals", [](const Trials& t, const qelfit::FitResult& f, double level, int threads) {
+        return intervals_dict(stoppable([&] { return qelfit::intervals(t, f, level, threads); }));
+    }, py::arg("trials"), py::arg("fit"), py::arg("level") = 0.95, py::arg("threads") = 0);
+    m.def("profile_intervals", [](const Trials& t, const qelfit::FitResult& f, const std::vector<std::string>& names,
+                                  double level, int threads) {
+        return intervals_dict(stoppable([&] { return qelfit::profile_intervals(t, f, names, level, threads); }));
+    }, py::arg("trials"), py::arg("fit"), py::arg("names"), py::arg("level") = 0.95, py::arg("threads") = 0);
+    m.def("bootstrap_fit_statistics", [](const Trials& t, const qelfit::FitResult& f, int sets, unsigned seed,
+                                         const std::vector<int>& chosen, int threads) {
+        return stoppable([&] { return qelfit::bootstrap_fit_statistics(t, f, sets, seed, chosen, threads); });
+    }, py::arg("trials"), py::arg("fit"), py::arg("sets"), py::arg("seed"), py::arg("chosen") = std::vector<int>{},
+       py::arg("threads") = 0);
     // The group table: participants, columns, values (participants x
     // columns), status and message per participant.
     m.def("group_table", [](const std::vector<qelfit::FitResult>& fits) {
@@ -709,6 +738,11 @@ void bind_fit(py::module_& m) {
     }, py::arg("restricted"), py::arg("full"));
     m.def("bootstrap_likelihood_ratio_test", [](const Trials& trials, const qelfit::FitOptions& restricted,
                                                 const qelfit::FitOptions& full, int sets, unsigned seed) {
+        return test_dict(stoppable(
+            [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
+    }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("sets"), py::arg("seed"));
+    m.def("bootstrap_likelihood_ratio_test", [](const Trials& trials, const qelfit::FitResult& restricted,
+                                                const qelfit::FitResult& full, int sets, unsigned seed) {
         return test_dict(stoppable(
             [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
     }, py::arg("trials"), py::arg("restricted"), py::arg("full"), py::arg("sets"), py::arg("seed"));

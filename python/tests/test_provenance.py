@@ -233,3 +233,56 @@ def test_one_fit_per_participant(trials, tmp_path):
     saved.write_text(text, encoding="utf-8")
     with pytest.raises(qel.DataError, match="the fits hold participant p01 twice"):
         qel.load_fits(saved)
+
+
+def _older(text: str) -> str:
+    """A file of fits as today's library saved it before fits held their
+    model: format 1, without the model, the search and the digest."""
+    kept = [line for line in text.splitlines()
+            if not line.startswith(("model ", "search ", "digest "))]
+    kept[0] = "qel-fits 1"
+    return "\n".join(kept) + "\n"
+
+
+def test_a_loaded_fit_refits_its_own_model_as_the_fit_in_memory(tmp_path):
+    """Weight groups and a fixed onset: the profile interval, the bootstrap
+    of the goodness of fit and the bootstrap test of a loaded fit (today's
+    file, or one saved before fits held their model) are those of the fit
+    in memory, whose model they refit."""
+    sub = qel.read_trials(os.path.join(ROOT, "examples", "data", "example_experiment.csv"))
+    sub = sub[sub.participant == "P1"]
+    fit = quiet(qel.fit, sub, weight_groups=[1, 1, 1, 2, 2, 2], sigma=0, threads=1)
+    equal = quiet(qel.fit, sub, equal_weights=True, sigma=0, threads=1)
+    path = tmp_path / "fits.txt"
+    qel.save_fits(fit, path)
+    older = tmp_path / "older.txt"
+    older.write_text(_older(path.read_text()))
+    ci = fit[0].conf_int(method="profile").loc["C"]
+    assert ci.tolist() == pytest.approx([41.98, 59.36], abs=0.01)  # grouped, not free, weights
+    gof = quiet(fit[0].goodness_of_fit, bootstrap=20, seed=3)
+    assert gof.p_bootstrap == pytest.approx(0.286, abs=1e-3)
+    lrt = qel.bootstrap_likelihood_ratio_test(sub, restricted=equal, full=fit, sets=3, seed=2)
+    for file in (path, older):
+        back = qel.load_fits(file)
+        assert back[0].model == fit[0].model == "kmax=6; capacity_model=free; equal_weights=0; " \
+                                                "weight_groups=1,1,1,2,2,2; sigma=0"
+        assert back[0].conf_int(method="profile", trials=sub).loc["C"].tolist() == ci.tolist()
+        again = quiet(qel.goodness_of_fit, back, sub, bootstrap=20, seed=3)
+        assert (again.p_bootstrap.iloc[0], again.n_bootstrap.iloc[0]) == (gof.p_bootstrap, gof.n_bootstrap)
+        test = qel.bootstrap_likelihood_ratio_test(sub, restricted=equal, full=back, sets=3, seed=2)
+        assert (test.statistic, test.p_value) == (lrt.statistic, lrt.p_value)
+    # The same test as the options give, and the trials of another fit refused.
+    given = qel.bootstrap_likelihood_ratio_test(sub, restricted=dict(equal_weights=True, sigma=0),
+                                                full=dict(weight_groups=[1, 1, 1, 2, 2, 2], sigma=0), sets=3, seed=2)
+    assert given.p_value == lrt.p_value
+    with pytest.raises(ValueError, match="was fitted to other trials than these"):
+        qel.load_fits(path)[0].conf_int(method="profile", trials=sub.assign(exposure=sub.exposure.iloc[::-1].values))
+    with pytest.raises(TypeError, match="both as options or both as fits"):
+        qel.bootstrap_likelihood_ratio_test(sub, restricted=dict(sigma=0), full=fit)
+    # A fit whose options no longer say its model cannot refit.
+    lines = [line if not line.startswith(("options ", "model ")) else line.split(" ")[0] + " "
+             for line in _older(path.read_text()).splitlines()]
+    bare = tmp_path / "bare.txt"
+    bare.write_text("\n".join(lines) + "\n")
+    with pytest.raises(ValueError, match="holds no model: it holds no options, which give its model"):
+        qel.load_fits(bare)[0].conf_int(method="profile", trials=sub)

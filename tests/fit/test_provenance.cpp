@@ -251,6 +251,9 @@ void expect_same_fit(const FitResult& a, const FitResult& b) {
     EXPECT_EQ(a.warning_kinds, b.warning_kinds);
     EXPECT_EQ(a.trials_digest, b.trials_digest);
     EXPECT_EQ(a.options, b.options);
+    EXPECT_EQ(qelfit::model_text(a.model), qelfit::model_text(b.model));
+    EXPECT_EQ(qelfit::search_text(a.search), qelfit::search_text(b.search));
+    EXPECT_EQ(a.model_missing, b.model_missing);
     EXPECT_EQ(a.not_estimated, b.not_estimated);
     EXPECT_EQ(a.conditions, b.conditions);
     EXPECT_EQ(a.per_condition, b.per_condition);

@@ -3,15 +3,23 @@
 # parametric bootstrap of the likelihood-ratio test; the fitting library's
 # own computations.
 
-goodness_of_fit <- function(fit, trials = NULL) {
+goodness_of_fit <- function(fit, trials = NULL, bootstrap = 0, seed = 1) {
   if (!inherits(fit, "qel_fit")) stop("goodness_of_fit needs the fit of one participant (qel_fit)", call. = FALSE)
   check_ok(fit)
+  bootstrap <- whole(bootstrap, "bootstrap", 0, 1e6)
+  seed <- whole(seed, "seed", 0, 4294967295)
   trials <- if (is.null(trials)) fit_trials(fit, "goodness_of_fit", "trials")
             else own_trials(fit, trials, "goodness_of_fit", "fit")
   t <- trials_table(trials)
   g <- tryCatch(.Call(C_qel_goodness_of_fit, t$table, library_fit(fit)),
                 error = function(e) stop(relocated(e, t$frame)))
   out <- unlist(g[c("g2", "df", "p_value")])
+  # The parametric bootstrap: data sets simulated from the fit, each fitted
+  # with the fit's own model.
+  if (bootstrap > 0) {
+    b <- .Call(C_qel_bootstrap_goodness_of_fit, t$table, library_fit(fit), bootstrap, seed)
+    out <- c(out, p_bootstrap = b$p_value, n_bootstrap = b$sets)
+  }
   # Where the chi-square approximation fails its p value is no test: said
   # with it, and pointing to the bootstrap.
   attr(out, "approximate") <- g$approximate
@@ -88,8 +96,16 @@ bootstrap_likelihood_ratio_test <- function(trials, restricted = list(), full = 
                    paste(fit_option_names, collapse = ", ")), call. = FALSE)
     do.call(fit_options, c(value, if (is.null(value$progress)) list(progress = FALSE)))
   }
-  restricted_options <- options_of(restricted, "restricted")
-  full_options <- options_of(full, "full")
+  # The two models as options, or as fits whose own models are refitted.
+  given <- vapply(list(restricted, full), function(m) inherits(m, c("qel_fit", "qel_fits")), TRUE)
+  if (any(given) && !all(given))
+    stop("bootstrap_likelihood_ratio_test: give restricted and full both as options or both as fits", call. = FALSE)
+  if (all(given)) {
+    fits_of <- lapply(list(restricted, full), function(m) if (inherits(m, "qel_fit")) list(m) else unclass(m))
+  } else {
+    restricted_options <- options_of(restricted, "restricted")
+    full_options <- options_of(full, "full")
+  }
   sets <- whole(sets, "sets", 1, 1e6)
   seed <- whole(seed, "seed", 0, 4294967295)
   frame <- check_table(trials_table(trials)$frame)
@@ -97,12 +113,25 @@ bootstrap_likelihood_ratio_test <- function(trials, restricted = list(), full = 
   rows <- lapply(seq_along(who), function(i) {
     own <- frame[as.character(frame$participant) == who[i], , drop = FALSE]
     table <- trials_table(own)$table
-    fits <- lapply(list(restricted_options, full_options), function(o) .Call(C_qel_fit_participants, table, o)[[1]])
+    if (all(given)) {
+      fits <- lapply(1:2, function(k) {
+        mine <- Filter(function(f) identical(as.character(f$participant_label), who[i]), fits_of[[k]])
+        if (!length(mine))
+          stop(sprintf("bootstrap_likelihood_ratio_test: %s holds no fit of participant %s",
+                       c("restricted", "full")[k], who[i]), call. = FALSE)
+        mine[[1]]
+      })
+    } else {
+      fits <- lapply(list(restricted_options, full_options), function(o) .Call(C_qel_fit_participants, table, o)[[1]])
+    }
     for (k in 1:2)
       if (!fits[[k]]$ok)
         stop(sprintf("participant %s: the %s fit failed: %s", who[i], c("restricted", "full")[k], fits[[k]]$message),
              call. = FALSE)
-    test <- .Call(C_qel_bootstrap_test, table, restricted_options, full_options, sets, (seed + i - 1) %% 2^32)
+    test <- if (all(given))
+      .Call(C_qel_bootstrap_test_of_fits, table, library_fit(fits[[1]]), library_fit(fits[[2]]), sets,
+            (seed + i - 1) %% 2^32)
+    else .Call(C_qel_bootstrap_test, table, restricted_options, full_options, sets, (seed + i - 1) %% 2^32)
     data.frame(logLik_restricted = fits[[1]]$log_likelihood, logLik_full = fits[[2]]$log_likelihood,
                Statistic = test$statistic, Df = as.double(test$df), `Pr(>Chisq)` = test$p_value,
                p_plain = test$p_plain, null_distribution = test$null_distribution,

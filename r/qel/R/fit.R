@@ -167,7 +167,6 @@ fit_object <- function(r, trials, options, call) {
   # Kept when NULL (a fit loaded from a file), so that $ never matches
   # another field by a part of its name.
   r["trials"] <- list(trials)
-  r["call_options"] <- list(options)
   r["call"] <- list(call)
   class(r) <- "qel_fit"
   r
@@ -257,7 +256,8 @@ logLik.qel_fit <- function(object, ...) {
 
 nobs.qel_fit <- function(object, ...) object$n_trials
 
-confint.qel_fit <- function(object, parm, level = 0.95, method = c("default", "wald", "profile"), ...) {
+confint.qel_fit <- function(object, parm, level = 0.95, method = c("default", "wald", "profile"), newdata = NULL,
+                            ...) {
   check_ok(object)
   method <- match.arg(method)
   if (!is_number(level) || !(level > 0 && level < 1)) stop("level must be a number between 0 and 1", call. = FALSE)
@@ -270,14 +270,17 @@ confint.qel_fit <- function(object, parm, level = 0.95, method = c("default", "w
   if (length(unknown))
     stop(sprintf("confint: '%s' is not a parameter of the fit; its parameters are %s", unknown[1],
                  paste(known, collapse = ", ")), call. = FALSE)
-  # A fit loaded from a file holds no trials to refit: the Wald intervals.
-  if (method == "default" && is.null(object$trials)) method <- "wald"
+  # The refits take the fit's own model, on the trials it holds or, for a
+  # fit loaded from a file, those given as newdata; without them the Wald
+  # intervals.
+  trials <- if (!is.null(newdata)) fitted_trials(object, newdata, "confint") else object$trials
+  if (method == "default" && is.null(trials)) method <- "wald"
   r <- if (method == "wald") .Call(C_qel_confidence_intervals, library_fit(object), as.double(level))
        else if (method == "default")
-         .Call(C_qel_intervals, trials_table(object$trials)$table, library_fit(object), object$call_options,
-               as.double(level))
-       else .Call(C_qel_profile_intervals, trials_table(fit_trials(object, "confint"))$table, library_fit(object), object$call_options,
-                  parm, as.double(level))
+         .Call(C_qel_intervals, trials_table(trials)$table, library_fit(object), as.double(level), 0L)
+       else .Call(C_qel_profile_intervals,
+                  trials_table(if (is.null(trials)) fit_trials(object, "confint") else trials)$table,
+                  library_fit(object), parm, as.double(level), 0L)
   bounds <- matrix(NaN, length(parm), 2)
   at <- match(parm, r$names)
   bounds[!is.na(at), ] <- cbind(r$lower, r$upper)[at[!is.na(at)], ]
@@ -298,6 +301,17 @@ fit_parameters <- function(fit) {
     return(sets)
   }
   structure(fit$parameters, class = "qel_parameters")
+}
+
+# The fit's own participant's trials among `trials`, refused when they are
+# not those it was fitted to.
+fitted_trials <- function(fit, trials, what) {
+  own <- own_trials(fit, trials, what, "object", "newdata")
+  digest <- .Call(C_qel_trials_digest, trials_table(own)$table)
+  if (nzchar(fit$trials_digest) && !identical(digest, fit$trials_digest))
+    stop(sprintf("%s: the fit of participant %s was fitted to other trials than newdata", what, fit$participant),
+         call. = FALSE)
+  own
 }
 
 # The trials a fit was fitted to; a fit loaded from a file holds none.
@@ -677,11 +691,12 @@ by_participant <- function(fits, f) {
 
 vcov.qel_fits <- function(object, ...) by_participant(object, vcov)
 
-confint.qel_fits <- function(object, parm, level = 0.95, method = c("default", "wald", "profile"), ...) {
+confint.qel_fits <- function(object, parm, level = 0.95, method = c("default", "wald", "profile"), newdata = NULL,
+                             ...) {
   all <- missing(parm)
   method <- match.arg(method)
-  by_participant(object, function(f) if (all) confint(f, level = level, method = method)
-                                     else confint(f, parm, level, method = method))
+  by_participant(object, function(f) if (all) confint(f, level = level, method = method, newdata = newdata)
+                                     else confint(f, parm, level, method = method, newdata = newdata))
 }
 
 # Each participant's rows, participant by participant, the first column

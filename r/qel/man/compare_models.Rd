@@ -15,7 +15,7 @@ All three are the fitting library's, the same as Python's \code{qel.compare_mode
 }
 \usage{
 compare_models(..., labels = NULL)
-goodness_of_fit(fit, trials = NULL)
+goodness_of_fit(fit, trials = NULL, bootstrap = 0, seed = 1)
 bootstrap_likelihood_ratio_test(trials, restricted = list(), full = list(), sets = 99, seed = 1)
 }
 \arguments{
@@ -27,9 +27,16 @@ bootstrap_likelihood_ratio_test(trials, restricted = list(), full = list(), sets
     participant is tested on their own. \code{goodness_of_fit}: by default the fit's own trials (needed
     for a fit loaded by \code{\link{load_fits}}); of several participants, those of the fit's.}
   \item{restricted, full}{The options of \code{\link{qel_fit}} for the two models, named lists, for
-    example \code{restricted = list(sigma = 0)}.}
+    example \code{restricted = list(sigma = 0)}; or the two models' fits of these trials (both fits, of
+    \code{\link{qel_fit}} or \code{\link{load_fits}}), each refitted under its own model, the same for a
+    fit in memory and the fit saved and loaded.}
   \item{sets}{Simulated data sets, 1 to 1000000.}
-  \item{seed}{Seed of the simulation, 0 to 4294967295; participant i (from 1) uses \code{seed + i - 1}.}
+  \item{bootstrap}{\code{goodness_of_fit}: simulated data sets of the parametric bootstrap, 0 (none) to
+    1000000: each drawn from the fit on its participant's design and fitted with the fit's own model (its
+    fixed values, weight groups, parameters per condition and capacity model, which a loaded fit carries
+    too).}
+  \item{seed}{Seed of the simulation, 0 to 4294967295; \code{bootstrap_likelihood_ratio_test}:
+    participant i (from 1) uses \code{seed + i - 1}.}
 }
 \value{
 \code{compare_models}: a data.frame with a row per model (\code{log_likelihood}, \code{n_free},
@@ -40,8 +47,10 @@ block of rows per participant and a last block \code{all} with the sums over the
 summed over conditions, less the free parameters; the p-value NaN when df < 1. Where the chi-square
 approximation fails (df at least the number of trials, or over 20\% of the expected counts below 5) the
 attribute \code{"approximate"} is \code{TRUE}, \code{"note"} says why, and a warning says the p value
-is no test and points to the parametric bootstrap of the goodness of fit (Python's
-\code{qel.goodness_of_fit(bootstrap = )}, Octave's \code{qelgof(..., 'bootstrap', B)}).
+is no test and points to the parametric bootstrap of the goodness of fit (\code{bootstrap = }, as
+Python's \code{qel.goodness_of_fit(bootstrap = )} and Octave's \code{qelgof(..., 'bootstrap', B)}).
+With \code{bootstrap}, \code{p_bootstrap} = (1 + #\{G2* >= G2\}) / (1 + sets whose refit converged)
+and \code{n_bootstrap}, those sets, follow.
 
 \code{bootstrap_likelihood_ratio_test}: a table as \code{\link{anova.qel_fits}} gives, a row per
 participant, \code{Pr(>Chisq)} the bootstrap's (1 + #\{G* >= G\}) / (1 + sets used, those whose two fits

@@ -46,7 +46,10 @@ weight or capacity probability) mapped back, a small one reaching 0 when the lik
 within the cut; the
 mean capacity (\code{"meanK"}) the normal interval of logit(meanK / kmax) mapped back, its standard
 error widened by 1.15 (the delta-method error alone covers about 92\% at 95\%). Their refits cost about 40 to 90 fits of the
-participant; a fit loaded from a file holds no trials and gets the \code{"wald"} intervals.
+participant, under the fit's own model (its fixed values, weight groups, parameters per condition and
+capacity model, which a loaded fit carries too); a fit loaded from a file holds no trials and gets the
+\code{"wald"} intervals unless they are given as \code{newdata}, with which it gives exactly the
+intervals of the fit in memory.
 \code{method = "wald"} gives those on the fit's scale alone, \code{"profile"} profile-likelihood
 intervals for every parameter (both NaN for fixed estimates and those at a bound);
 \code{logLik} the maximised log-likelihood with \code{df} the number of free parameters, so that
@@ -66,7 +69,8 @@ trials).
 \method{summary}{qel_fit}(object, ...)
 \method{coef}{qel_fit}(object, ...)
 \method{vcov}{qel_fit}(object, ...)
-\method{confint}{qel_fit}(object, parm, level = 0.95, method = c("default", "wald", "profile"), ...)
+\method{confint}{qel_fit}(object, parm, level = 0.95, method = c("default", "wald", "profile"), newdata = NULL,
+        ...)
 \method{logLik}{qel_fit}(object, ...)
 \method{nobs}{qel_fit}(object, ...)
 \method{predict}{qel_fit}(object, newdata = NULL, ...)
@@ -83,7 +87,8 @@ trials).
     fixed (slower; the fitting library's \code{profile_intervals}).}
   \item{newdata}{Trials (or a design without the \code{reported} column) to predict or simulate in
     place of the fit's own (needed for a fit loaded by \code{\link{load_fits}}); of several
-    participants, those of the fit's participant.}
+    participants, those of the fit's participant. \code{confint}: the trials the fit was made from, for
+    the refits of a loaded fit (other trials are refused).}
   \item{nsim}{Number of data sets.}
   \item{seed}{Seed of the first data set; set i uses \code{seed + i - 1}. The same seed gives the same
     data in every host.}

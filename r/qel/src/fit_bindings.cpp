@@ -4,6 +4,7 @@
 // Ctrl-C. R objects are read and made on R's thread only, before and after
 // the library's work; the library's worker threads never see R.
 #include "model_fit.h"
+#include "refits.h"
 #include "option_checks.h"
 #include "r_host.h"
 #include "summary_table.h"
@@ -341,6 +342,7 @@ List fit_list(const qelfit::FitResult& f) {
     out["trials_digest"] = f.trials_digest;
     out["not_estimated"] = Rcpp::wrap(f.not_estimated);
     out["options_text"] = f.options;
+    out["model"] = f.model_missing.empty() ? qelfit::model_text(f.model) : std::string();
     return out;
 }
 
@@ -385,6 +387,8 @@ qelfit::FitResult fit_result_of(SEXP x) {
     if (l.containsElementNamed("trials_digest")) f.trials_digest = Rcpp::as<std::string>(l["trials_digest"]);
     if (l.containsElementNamed("not_estimated")) f.not_estimated = texts(l["not_estimated"]);
     if (l.containsElementNamed("options_text")) f.options = Rcpp::as<std::string>(l["options_text"]);
+    // The model, which the fit's options give.
+    qelfit::restore_model(f);
     return f;
 }
 
@@ -500,24 +504,26 @@ SEXP qel_confidence_intervals(SEXP fit_, SEXP level_) {
     QEL_END
 }
 
-SEXP qel_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP level_) {
+// The refits of both take the fit's own model.
+SEXP qel_intervals(SEXP table_, SEXP fit_, SEXP level_, SEXP threads_) {
     QEL_BEGIN
     const qelfit::Trials trials = trials_of(table_);
     const qelfit::FitResult f = fit_result_of(fit_);
-    const qelfit::FitOptions options = fit_options(options_, trials.positions);
     const double level = Rcpp::as<double>(level_);
-    return intervals_list(rqel::stoppable([&] { return qelfit::intervals(trials, f, options, level); }));
+    const int threads = Rcpp::as<int>(threads_);
+    return intervals_list(rqel::stoppable([&] { return qelfit::intervals(trials, f, level, threads); }));
     QEL_END
 }
 
-SEXP qel_profile_intervals(SEXP table_, SEXP fit_, SEXP options_, SEXP names_, SEXP level_) {
+SEXP qel_profile_intervals(SEXP table_, SEXP fit_, SEXP names_, SEXP level_, SEXP threads_) {
     QEL_BEGIN
     const qelfit::Trials trials = trials_of(table_);
     const qelfit::FitResult f = fit_result_of(fit_);
-    const qelfit::FitOptions options = fit_options(options_, trials.positions);
     const std::vector<std::string> names = texts(names_);
     const double level = Rcpp::as<double>(level_);
-    return intervals_list(rqel::stoppable([&] { return qelfit::profile_intervals(trials, f, options, names, level); }));
+    const int threads = Rcpp::as<int>(threads_);
+    return intervals_list(
+        rqel::stoppable([&] { return qelfit::profile_intervals(trials, f, names, level, threads); }));
     QEL_END
 }
 
@@ -629,6 +635,43 @@ SEXP qel_bootstrap_test(SEXP table_, SEXP restricted_, SEXP full_, SEXP sets_, S
     const qelfit::Trials trials = trials_of(table_);
     const qelfit::FitOptions restricted = fit_options(restricted_, trials.positions),
                              full = fit_options(full_, trials.positions);
+    const int sets = Rcpp::as<int>(sets_);
+    const unsigned seed = static_cast<unsigned>(Rcpp::as<double>(seed_));
+    return test_list(rqel::stoppable(
+        [&] { return qelfit::bootstrap_likelihood_ratio_test(trials, restricted, full, sets, seed); }));
+    QEL_END
+}
+
+// The parametric bootstrap of a fit's goodness of fit, under its own model.
+SEXP qel_bootstrap_goodness_of_fit(SEXP table_, SEXP fit_, SEXP sets_, SEXP seed_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    qelfit::FitResult f = fit_result_of(fit_);
+    // Trials of one participant are the fit's, whatever their label.
+    qelfit::Trials own = trials;
+    if (qelfit::participants(own).size() == 1) own.participant.assign(own.size(), f.participant);
+    const int sets = static_cast<int>(Rcpp::as<double>(sets_));
+    const unsigned seed = static_cast<unsigned>(Rcpp::as<double>(seed_));
+    const qelfit::BootstrapFit b =
+        rqel::stoppable([&] { return qelfit::bootstrap_goodness_of_fit(own, f, sets, seed); });
+    return List::create(Rcpp::Named("g2") = b.g2, Rcpp::Named("p_value") = b.p_value,
+                        Rcpp::Named("sets") = b.sets);
+    QEL_END
+}
+
+// The identity of one participant's trials, as every host gives it.
+SEXP qel_trials_digest(SEXP table_) {
+    QEL_BEGIN
+    return Rcpp::wrap(qelfit::trials_digest(trials_of(table_)));
+    QEL_END
+}
+
+// The bootstrap test of two fits of one participant's trials, each model
+// the fit's own.
+SEXP qel_bootstrap_test_of_fits(SEXP table_, SEXP restricted_, SEXP full_, SEXP sets_, SEXP seed_) {
+    QEL_BEGIN
+    const qelfit::Trials trials = trials_of(table_);
+    const qelfit::FitResult restricted = fit_result_of(restricted_), full = fit_result_of(full_);
     const int sets = Rcpp::as<int>(sets_);
     const unsigned seed = static_cast<unsigned>(Rcpp::as<double>(seed_));
     return test_list(rqel::stoppable(
@@ -778,6 +821,9 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_predict", reinterpret_cast<DL_FUNC>(&qel_predict), 4},
     {"qel_simulate", reinterpret_cast<DL_FUNC>(&qel_simulate), 4},
     {"qel_bootstrap_test", reinterpret_cast<DL_FUNC>(&qel_bootstrap_test), 5},
+    {"qel_bootstrap_test_of_fits", reinterpret_cast<DL_FUNC>(&qel_bootstrap_test_of_fits), 5},
+    {"qel_trials_digest", reinterpret_cast<DL_FUNC>(&qel_trials_digest), 1},
+    {"qel_bootstrap_goodness_of_fit", reinterpret_cast<DL_FUNC>(&qel_bootstrap_goodness_of_fit), 4},
     {"qel_compare_models", reinterpret_cast<DL_FUNC>(&qel_compare_models), 2},
     {"qel_score_typed", reinterpret_cast<DL_FUNC>(&qel_score_typed), 4},
     {"qel_parameter_names", reinterpret_cast<DL_FUNC>(&qel_parameter_names), 4},

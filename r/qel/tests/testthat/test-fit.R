@@ -214,6 +214,54 @@ test_that("saved fits load with what they rest on, and comparisons refuse fits o
   expect_error(save_fits(list(1), path), "save_fits needs fits of qel_fit", fixed = TRUE)
 })
 
+test_that("a loaded fit refits its own model as the fit in memory does", {
+  # Weight groups and a fixed onset: the profile interval, the bootstrap of
+  # the goodness of fit and the bootstrap test of a loaded fit (today's file,
+  # or one saved before fits held their model) are those of the fit in memory.
+  all <- read_trials(example_data("example_experiment.csv"))
+  P1 <- all[all$participant == "P1", ]
+  fit <- suppressWarnings(qel_fit(P1, weight_groups = c(1, 1, 1, 2, 2, 2), sigma = 0, threads = 1, progress = FALSE))
+  equal <- suppressWarnings(qel_fit(P1, equal_weights = TRUE, sigma = 0, threads = 1, progress = FALSE))
+  path <- tempfile(fileext = ".txt")
+  older <- tempfile(fileext = ".txt")
+  bare <- tempfile(fileext = ".txt")
+  on.exit(unlink(c(path, older, bare)))
+  save_fits(fit, path)
+  lines <- readLines(path)
+  lines <- lines[!grepl("^(model|search|digest) ", lines)]
+  lines[1] <- "qel-fits 1"
+  writeLines(lines, older)
+  writeLines(sub("^options .*", "options ", lines), bare)
+  ci <- confint(fit, "C", method = "profile")
+  expect_equal(as.vector(ci), c(41.98, 59.36), tolerance = 1e-3)
+  gof <- suppressWarnings(goodness_of_fit(fit, bootstrap = 20, seed = 3))
+  expect_equal(unname(gof["p_bootstrap"]), 0.286, tolerance = 1e-2)
+  lrt <- bootstrap_likelihood_ratio_test(P1, restricted = equal, full = fit, sets = 3, seed = 2)
+  given <- bootstrap_likelihood_ratio_test(P1, restricted = list(equal_weights = TRUE, sigma = 0),
+                                           full = list(weight_groups = c(1, 1, 1, 2, 2, 2), sigma = 0), sets = 3, seed = 2)
+  expect_identical(lrt$`Pr(>Chisq)`, given$`Pr(>Chisq)`)
+  for (file in c(path, older)) {
+    back <- load_fits(file)
+    expect_identical(back$model, fit$model)
+    expect_identical(confint(back, "C", method = "profile", newdata = P1), ci)
+    expect_identical(suppressWarnings(goodness_of_fit(back, P1, bootstrap = 20, seed = 3)), gof)
+    test <- bootstrap_likelihood_ratio_test(P1, restricted = equal, full = back, sets = 3, seed = 2)
+    expect_identical(test[c("Statistic", "Pr(>Chisq)")], lrt[c("Statistic", "Pr(>Chisq)")])
+  }
+  expect_identical(fit$model, "kmax=6; capacity_model=free; equal_weights=0; weight_groups=1,1,1,2,2,2; sigma=0")
+  back <- load_fits(path)
+  expect_error(confint(back, "C", method = "profile"),
+               "was loaded from a file and holds no trials; give them as newdata", fixed = TRUE)
+  other <- P1
+  other$exposure <- rev(other$exposure)
+  expect_error(confint(back, "C", method = "profile", newdata = other),
+               "confint: the fit of participant P1 was fitted to other trials than newdata", fixed = TRUE)
+  expect_error(confint(load_fits(bare), "C", method = "profile", newdata = P1),
+               "the fit of participant P1 holds no model: it holds no options, which give its model", fixed = TRUE)
+  expect_error(bootstrap_likelihood_ratio_test(P1, restricted = list(sigma = 0), full = fit),
+               "give restricted and full both as options or both as fits", fixed = TRUE)
+})
+
 test_that("edited or damaged fits, and two fits of one participant, are refused with their line", {
   trials <- read_trials(example_data("example_trials.csv"))
   fits <- suppressWarnings(qel_fit(trials, sigma = 0, progress = FALSE))
