@@ -465,7 +465,8 @@ std::vector<FitResult> parse_fits(const std::string& text, const std::string& so
         f.ok = r.whole("ok", 0, 1) != 0;
         f.message = r.text("message");
         f.warnings = r.texts("warnings");
-        if (version >= 3) {
+        // Required from format 3; read where an older file holds them.
+        if (version >= 3 || r.next_is("warning_kinds")) {
             const std::vector<std::string> kinds = r.texts("warning_kinds");
             if (kinds.size() != f.warnings.size())
                 r.fail("fit " + std::to_string(i + 1) + " has " + std::to_string(kinds.size()) +
