@@ -266,11 +266,7 @@ Trials own_trials(const Trials& trials, const FitResult& fit, const FitOptions& 
     each = options;
     each.progress = nullptr;
     each.starts = 1;
-    if (fit.capacity_model == CapacityModel::one) {
-        // The best K's capacity held, as in the fit that gave the estimates.
-        each.capacity_model = CapacityModel::free;
-        each.capacity = fit.estimates.capacity;
-    }
+    detail::capacity_model(fit.capacity_model).refit_options(fit, each);
     // The options must give the fit's parameters, free where it had them free.
     std::vector<std::string> names_here;
     std::vector<char> free_here;

@@ -18,6 +18,7 @@
 #ifndef QEL_FIT_MODEL_FIT_H
 #define QEL_FIT_MODEL_FIT_H
 
+#include "capacity_models.h"
 #include "trials.h"
 
 #include <functional>
@@ -111,7 +112,7 @@ struct FixedValues {
 //         search moves across them, and a mean that lands on an integer
 //         takes its information, and so its standard error, from the
 //         segment above it (below it at kmax).
-enum class CapacityModel { free, one, mean };
+// (The enum CapacityModel and the models' names: capacity_models.h.)
 struct FitOptions {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w;         // fixed weights
