@@ -1321,9 +1321,9 @@ void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const F
             const std::string& n = r.names[i];
             if (!r.is_free[i] || n.size() <= suffix.size() || n.compare(n.size() - suffix.size(), suffix.size(), suffix))
                 continue;
-            std::string kind = n.substr(0, n.find('['));
-            while (!kind.empty() && std::isdigit(static_cast<unsigned char>(kind.back()))) kind.pop_back();
-            const bool block = kind == "w" || kind == "pK";
+            const ParameterKind* k = parse_parameter_name(n).kind;
+            const std::string kind = k ? k->kind : n;
+            const bool block = k && k->block();
             if (!block || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) ++n_own;
             if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
             own.push_back(n);
