@@ -654,9 +654,9 @@ char flag_of(const mxArray* flags, const std::string& plain, const std::string& 
             fail(label + " gives no flag of " + plain + ".");
         return static_cast<char>(mxIsLogical(x) ? mxGetLogicals(x)[k] != 0 : mxGetPr(x)[k] != 0);
     };
-    if (plain.size() > 1 && plain[0] == 'w') return value("w", std::stoul(plain.substr(1)) - 1);
-    if (plain.compare(0, 2, "pK") == 0) return value("capacity", std::stoul(plain.substr(2)));
-    return value(plain.c_str(), 0);
+    const qelfit::ParameterName kind = qelfit::parse_parameter_name(plain);
+    if (!kind.kind) fail(label + " gives no flag of " + plain + ".");
+    return value(kind.kind->kind, static_cast<std::size_t>(kind.member));
 }
 
 // Per name ("C", "w2[cue]"), the flag of field `which` (free, at_bound):
