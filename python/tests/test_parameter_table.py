@@ -46,3 +46,11 @@ def test_a_set_round_trips_through_the_library():
     q = qel.Parameters._of(p._library())
     for k in KINDS:
         np.testing.assert_array_equal(getattr(q, k["kind"]), getattr(p, k["kind"]))
+
+
+def test_fit_takes_a_fixed_value_of_every_kind():
+    import inspect
+    signature = inspect.signature(qel.fit)
+    for k in KINDS:
+        assert signature.parameters[k["kind"]].default is None, k["kind"]
+        assert f"\n    {k['kind']} : " in qel.fit.__doc__, k["kind"]
