@@ -508,7 +508,9 @@ public:
     void add(const FitResult& g, const ConditionParameters& truth) {
         for (std::size_t i = 0; i < g.names.size(); ++i)
             if (g.is_free[i]) add(g.names[i], g.estimate[i], g.at_bound[i] ? kNaN : g.standard_error[i], truth);
-        bool capacity_free = g.capacity_model == CapacityModel::mean;
+        // The capacity is estimated where the model searches it by its own
+        // coordinate (the mean), or where any capacity probability is free.
+        bool capacity_free = detail::capacity_model(g.capacity_model).own_coordinate();
         for (std::size_t i = 0; i < g.names.size(); ++i)
             capacity_free = capacity_free || (g.is_free[i] && is_capacity_probability(g.names[i]));
         if (capacity_free)

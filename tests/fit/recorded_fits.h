@@ -54,6 +54,33 @@ inline std::vector<RecordedCase> recorded_cases() {
         one.capacity_model = qelfit::CapacityModel::one;
         out.push_back({"one", t, one});
     }
+    {
+        // Conditions with unmasked trials and distractors: fixed values in
+        // one condition, a mean capacity per condition, weights per
+        // condition under several starts.
+        qelfit::Parameters p = parameters(3, 3);
+        qelfit::Trials a = design({"TTD", "TT.", "T.T"}, {20, 60}, 6, true);
+        a.condition.assign(a.size(), "left");
+        qelfit::Trials b = a;
+        b.condition.assign(b.size(), "right");
+        qelfit::ConditionParameters cp{{"left", "right"}, {p, p}};
+        cp.values[1].t0 = 20;
+        cp.values[1].w = {0.5, 0.3, 0.2};
+        append(a, b);
+        const qelfit::Trials t = qelfit::simulate(a, cp, 8);
+        qelfit::FitOptions o;
+        o.per_condition = {"t0", "capacity", "mu"};
+        o.capacity_model = qelfit::CapacityModel::mean;
+        o.fixed_by_condition["left"].t0 = 12;
+        o.alpha = 0.6;
+        out.push_back({"fixed_in_one_condition", t, o});
+        qelfit::FitOptions w;
+        w.per_condition = {"w"};
+        w.sigma = 0;
+        w.starts = 2;
+        w.seed = 4;
+        out.push_back({"weights_by_condition", t, w});
+    }
     return out;
 }
 
