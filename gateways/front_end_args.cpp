@@ -773,9 +773,14 @@ qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_req
 }
 
 ParameterSets read_parameter_sets(const mxArray* a, int positions) {
-    const char* form = "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu "
-                       "(a struct array with a field condition: one element per condition), or one fit from "
-                       "qelfit.";
+    std::string required, optional;
+    for (const ParameterKind& k : parameter_kinds()) {
+        std::string& list = k.required ? required : optional;
+        list += (list.empty() ? "" : ", ") + std::string(k.kind);
+    }
+    const std::string form = "params must be a struct with fields " + required + " and optionally " + optional +
+                             " (a struct array with a field condition: one element per condition), or one fit "
+                             "from qelfit.";
     if (!mxIsStruct(a)) fail(form);
     ParameterSets sets;
     // One fit of qelfit: each condition's parameters, or its estimates for
