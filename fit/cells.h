@@ -16,6 +16,7 @@
 #define QEL_FIT_CELLS_H
 
 #include "model_fit.h"
+#include "parameter_table.h"
 
 #include <cstddef>
 #include <string>
@@ -33,19 +34,30 @@ inline int reported_count(int o) {
     return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
-// Positions of the natural parameters in parameter_names order.
+// Positions of the natural parameters in parameter_names order: each
+// kind's block after the one before it, in the table's order.
 struct Layout {
     int P = 0, kmax = 0;
-    Layout() = default;
-    Layout(int positions, int kmax_) : P(positions), kmax(kmax_) {}
-    int C() const { return 0; }
-    int w(int j) const { return 1 + j; }
-    int alpha() const { return 1 + P; }
-    int pK(int k) const { return 2 + P + k; }
-    int t0() const { return 3 + P + kmax; }
-    int sigma() const { return 4 + P + kmax; }
-    int mu() const { return 5 + P + kmax; }
-    int size() const { return 6 + P + kmax; }
+    Layout() : Layout(0, 0) {}
+    Layout(int positions, int kmax_) : P(positions), kmax(kmax_) {
+        for (const ParameterKind& k : parameter_kinds()) {
+            first_[static_cast<int>(k.id)] = size_;
+            size_ += k.size(P, kmax);
+        }
+    }
+    int at(ParameterId id, int member = 0) const { return first_[static_cast<int>(id)] + member; }
+    int C() const { return at(ParameterId::C); }
+    int w(int j) const { return at(ParameterId::w, j); }
+    int alpha() const { return at(ParameterId::alpha); }
+    int pK(int k) const { return at(ParameterId::capacity, k); }
+    int t0() const { return at(ParameterId::t0); }
+    int sigma() const { return at(ParameterId::sigma); }
+    int mu() const { return at(ParameterId::mu); }
+    int size() const { return size_; }
+
+private:
+    int first_[kParameterKinds] = {};
+    int size_ = 0;
 };
 
 // One distinct display: its elements are the occupied positions, in

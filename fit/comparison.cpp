@@ -3,6 +3,7 @@
 // incomplete gamma function.
 #include "log_gamma.h"
 #include "model_fit.h"
+#include "parameter_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,19 +71,12 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// The parameter a name stands for, without its condition ("C[cue]": "C").
-std::string kind_of(const std::string& name) {
-    const std::size_t bracket = name.find('[');
-    return bracket == std::string::npos ? name : name.substr(0, bracket);
-}
-
 // Whether a value fixed at x lies on the boundary of the parameter's range:
-// sigma, mu and alpha at 0, a weight or a capacity probability at 0.
+// 0 for the kinds held at 0 in the search (sigma, mu, alpha, a weight or a
+// capacity probability).
 bool on_boundary(const std::string& name, double x) {
-    const std::string k = kind_of(name);
-    const bool from_zero = k == "sigma" || k == "mu" || k == "alpha" || (k.size() > 1 && k[0] == 'w') ||
-                           k.compare(0, 2, "pK") == 0;
-    return from_zero && x == 0;
+    const ParameterKind* k = parse_parameter_name(name).kind;
+    return k && k->zero == ZeroBound::held && x == 0;
 }
 
 // P(sum_k weights[k] chi2(k) > x), chi2(0) the point mass at 0.

@@ -38,28 +38,8 @@ void add_warning(FitResult& r, WarningKind kind, const std::string& text) {
     r.warning_kinds.push_back(kind);
 }
 
-// A weight or capacity probability below this has run to 0: far below what
-// a few hundred trials can tell from 0, far above the rounding of the
-// log-ratio coordinates.
-constexpr double kProbabilityAtZero = 1e-6;
-// The same for the distractor ratio alpha.
-constexpr double kAlphaAtZero = 1e-6;
-// The same for sigma and mu, in ms: a hundredth of a microsecond changes no
-// probability visibly.
-constexpr double kTimeAtZero = 1e-3;
-
-// C below this (elements per second) has run to 0, its search coordinate
-// log C off towards -infinity: over a second's exposure it encodes an
-// element on one trial in a thousand, which no experiment of a few hundred
-// trials tells from none.
-constexpr double kCAtZero = 1e-3;
-
-// Estimates beyond these have run off towards infinity: C in elements per
-// second (a hundred times any measured), alpha, sigma and mu in ms (the
-// onset or the unmasked trials then carry no information on the rest).
-constexpr double kCAtInfinity = 1e4;
-constexpr double kAlphaAtInfinity = 1e4;
-constexpr double kTimeAtInfinity = 1e5;
+// The bounds of each kind, the largest step of its coordinate and the
+// spread of further starts are the parameter table's (parameter_table.h).
 
 // A fixed onset this close to the end of a condition's processing (ms)
 // sits on the kink there.
@@ -72,9 +52,6 @@ constexpr double kLambdaMin = 1e-12;
 constexpr double kLambdaMax = 1e12;
 constexpr double kLambdaDown = 0.2;
 constexpr double kLambdaUp = 8;
-// Largest change of a log coordinate (a factor of e^3) and of t0 (ms) in one step.
-constexpr double kMaxLogStep = 3;
-constexpr double kMaxT0Step = 30;
 // A predicted gain of the log-likelihood this small, when no step can
 // realise it, is rounding.
 constexpr double kRoundingGain = 1e-4;
@@ -86,50 +63,23 @@ constexpr double kLineSkip = 0.25;
 // Rounds of releasing estimates held at 0 whose score points back inside.
 constexpr int kReleaseRounds = 3;
 
-enum class Kind { C, weight, alpha, capacity, mean_capacity, t0, sigma, mu };
-
 // One block of the fit's parameter vector: a parameter shared by every
 // experimental condition (condition -1) or one condition's, a scalar or the
 // members of a simplex (the weights, the capacity distribution). A member
 // of a simplex may stand for several entries of equal value (a group of
 // positions with one weight), which count n times in the block's sum of 1.
-// The mean capacity is one coordinate over the capacity probabilities: a
-// mean kappa puts 1 - frac(kappa) on floor(kappa) and frac(kappa) on the
-// integer above.
+// A capacity block whose model searches it by a coordinate of its own (the
+// mean capacity) is `own`: that one coordinate over its probabilities.
 struct Block {
-    Kind kind;
+    const ParameterKind* kind = nullptr;
+    bool own = false;
     int condition = -1;
     std::vector<int> at;                 // entries of the fit's vector, one per member
     std::vector<std::vector<int>> tied;  // per member: every entry holding its value (at[m] first)
-    std::vector<char> free;              // per member (the mean capacity: its one coordinate, member 0)
-    bool simplex() const { return kind == Kind::weight || kind == Kind::capacity; }
+    std::vector<char> free;              // per member (an own coordinate: member 0)
+    bool simplex() const { return !own && kind->search == SearchScale::simplex; }
     double size(int m) const { return static_cast<double>(tied[m].size()); }
 };
-
-// The mean capacity kappa of probabilities on two neighbouring integers,
-// and the probabilities of a mean (on the segment above floor(kappa); at
-// the top, the segment below).
-double mean_of(const Block& b, const std::vector<double>& x) {
-    double kappa = 0;
-    for (std::size_t k = 0; k < b.at.size(); ++k) kappa += static_cast<double>(k) * x[b.at[k]];
-    return kappa;
-}
-int segment_of(const Block& b, double kappa) {
-    const int top = static_cast<int>(b.at.size()) - 1;
-    return std::max(0, std::min(top - 1, static_cast<int>(std::floor(kappa))));
-}
-void set_mean(const Block& b, double kappa, std::vector<double>& x) {
-    const int top = static_cast<int>(b.at.size()) - 1;
-    kappa = std::max(0.0, std::min(static_cast<double>(top), kappa));
-    for (int i : b.at) x[i] = 0;
-    if (top == 0) {
-        x[b.at[0]] = 1;
-        return;
-    }
-    const int f = segment_of(b, kappa);
-    x[b.at[f + 1]] = kappa - f;
-    x[b.at[f]] = 1 - (kappa - f);
-}
 
 // What is free, where each condition's parameters sit in the fit's vector,
 // and the blocks of that vector.
@@ -140,6 +90,7 @@ struct Problem {
     detail::ConditionMap map;  // per experimental condition of the cells
     std::vector<std::string> names;
     std::vector<Block> blocks;
+    const detail::CapacityModelKind* capacity = nullptr;  // the capacity model
     int threads = 1;           // of each evaluation's cells
     int size() const { return map.size; }
     int n_free() const {
@@ -217,21 +168,16 @@ Chart make_chart(const Problem& pr, const Held& held, const std::vector<double>&
     for (int c = 0; c < M; ++c) {
         const Block& b = pr.blocks[ch.coords[c].block];
         const int j = ch.coords[c].member;
-        switch (b.kind) {
-            case Kind::t0: J(b.at[0], c) = 1; break;
-            case Kind::mean_capacity: {
-                // Along the segment the mean lies on (the one above at an integer).
-                const int f = segment_of(b, mean_of(b, x));
-                J(b.at[f], c) = -1;
-                J(b.at[f + 1], c) = 1;
-                break;
-            }
-            case Kind::C:
-            case Kind::alpha:
-            case Kind::sigma:
-            case Kind::mu: J(b.at[0], c) = x[b.at[0]]; break;
-            case Kind::weight:
-            case Kind::capacity: {
+        if (b.own) {
+            const std::vector<double> d = pr.capacity->coordinate_derivative(b.at, x);
+            for (std::size_t k = 0; k < d.size(); ++k)
+                if (d[k] != 0) J(b.at[k], c) = d[k];
+            continue;
+        }
+        switch (b.kind->search) {
+            case SearchScale::plain: J(b.at[0], c) = 1; break;
+            case SearchScale::log: J(b.at[0], c) = x[b.at[0]]; break;
+            case SearchScale::simplex: {
                 const double mass = ch.mass[ch.coords[c].block];
                 const double xj = x[b.at[j]];
                 // x_i = mass e_i / sum_k n_k e_k, n_k the entries of member k:
@@ -264,15 +210,14 @@ std::vector<double> apply_step(const Problem& pr, const Held& held, const Chart&
         const Block& b = pr.blocks[ch.coords[c].block];
         const int i = b.at[ch.coords[c].member];
         const double d = step[c];
-        switch (b.kind) {
-            case Kind::t0: y[i] = x[i] + d; break;
-            case Kind::mean_capacity: set_mean(b, mean_of(b, x) + d, y); break;
-            case Kind::C:
-            case Kind::alpha:
-            case Kind::sigma:
-            case Kind::mu: y[i] = x[i] * std::exp(d); break;
-            case Kind::weight:
-            case Kind::capacity: e[ch.coords[c].block][ch.coords[c].member] *= std::exp(d); break;
+        if (b.own) {
+            pr.capacity->set_coordinate(b.at, pr.capacity->coordinate(b.at, x) + d, y);
+            continue;
+        }
+        switch (b.kind->search) {
+            case SearchScale::plain: y[i] = x[i] + d; break;
+            case SearchScale::log: y[i] = x[i] * std::exp(d); break;
+            case SearchScale::simplex: e[ch.coords[c].block][ch.coords[c].member] *= std::exp(d); break;
         }
     }
     for (std::size_t bi = 0; bi < pr.blocks.size(); ++bi) {
@@ -351,11 +296,16 @@ std::vector<double> normalised(std::vector<double> x) {
     return x;
 }
 
-// What the data of one experimental condition (or of all) can inform.
+// What the data of one experimental condition (or of all) can inform:
+// per kind (the table's order), per member.
 struct Freedom {
-    bool C = false, alpha = false, t0 = false, sigma = false, mu = false;
-    std::vector<char> weight;    // per position
-    std::vector<char> capacity;  // per capacity value
+    std::vector<std::vector<char>> free = std::vector<std::vector<char>>(kParameterKinds);
+    std::vector<char>& operator[](ParameterId id) { return free[static_cast<int>(id)]; }
+    const std::vector<char>& operator[](ParameterId id) const { return free[static_cast<int>(id)]; }
+    bool any(ParameterId id) const {
+        const std::vector<char>& f = (*this)[id];
+        return std::find(f.begin(), f.end(), 1) != f.end();
+    }
 };
 
 bool names_kind(const std::vector<std::string>& kinds, const char* kind) {
@@ -371,17 +321,14 @@ std::string label_list(const std::vector<std::string>& labels) {
 // The values fixed in one condition: the options' own, and those of
 // fixed_by_condition for it.
 FixedValues fixed_in(const FitOptions& o, const std::string& label) {
-    FixedValues f{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity};
+    FixedValues f = fixed_values_of(o);
     auto it = o.fixed_by_condition.find(label);
     if (it == o.fixed_by_condition.end()) return f;
     const FixedValues& c = it->second;
-    if (c.C) f.C = c.C;
-    if (c.alpha) f.alpha = c.alpha;
-    if (c.t0) f.t0 = c.t0;
-    if (c.sigma) f.sigma = c.sigma;
-    if (c.mu) f.mu = c.mu;
-    if (c.w) f.w = c.w;
-    if (c.capacity) f.capacity = c.capacity;
+    for (const ParameterKind& k : parameter_kinds()) {
+        if (k.block() && c.*k.fixed_values) f.*k.fixed_values = c.*k.fixed_values;
+        if (!k.block() && c.*k.fixed) f.*k.fixed = c.*k.fixed;
+    }
     return f;
 }
 
@@ -409,17 +356,17 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
     for (const detail::DisplayCondition& c : cells.display_conditions)
         for (int pos : cells.displays[c.display].position) occupied[pos] = 1;
 
-    fr.C = !f.C;
-    p.C = f.C.value_or(0);
-    fr.alpha = !f.alpha && cells.any_distractor;
-    p.alpha = f.alpha.value_or(1);
-    fr.t0 = !f.t0;
-    p.t0 = f.t0.value_or(0);
-    fr.sigma = !f.sigma;
-    p.sigma = f.sigma.value_or(0);
-    fr.mu = !f.mu && cells.any_unmasked;
-    p.mu = f.mu.value_or(0);
-    fr.weight.assign(P, 0);
+    for (const ParameterKind& k : parameter_kinds()) {
+        if (k.block()) continue;
+        const std::optional<double>& given = f.*k.fixed;
+        const bool informed = k.informed_by == InformedBy::any_trial ||
+                              (k.informed_by == InformedBy::distractors && cells.any_distractor) ||
+                              (k.informed_by == InformedBy::unmasked_trials && cells.any_unmasked);
+        fr[k.id].assign(1, static_cast<char>(!given && informed));
+        p.*k.value = given.value_or(k.uninformed);
+    }
+    std::vector<char>& weight = fr[ParameterId::w];
+    weight.assign(P, 0);
     if (f.w) {
         p.w = normalised(*f.w);
     } else if (o.equal_weights) {
@@ -431,15 +378,16 @@ Freedom freedom_of(const Cells& cells, const FixedValues& f, const FitOptions& o
         for (int j = 0; j < P; ++j)
             if (occupied[j]) {
                 p.w[j] = 1.0 / n_occ;
-                fr.weight[j] = 1;
+                weight[j] = 1;
             }
     }
-    fr.capacity.assign(kmax + 1, 0);
+    std::vector<char>& capacity = fr[ParameterId::capacity];
+    capacity.assign(kmax + 1, 0);
     if (f.capacity) {
         p.capacity = normalised(*f.capacity);
     } else {
         p.capacity.assign(kmax + 1, 1.0 / (kmax + 1));
-        if (kmax > 0) fr.capacity.assign(kmax + 1, 1);
+        if (kmax > 0) capacity.assign(kmax + 1, 1);
     }
     detail::check_parameters(p, P, kmax);
     return fr;
@@ -482,6 +430,7 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     pr.threads = static_cast<int>(detail::pool_threads(o.threads));
     pr.L = Layout(P, kmax);
     pr.map = detail::condition_map(P, kmax, labels, o.per_condition, &pr.names);
+    pr.capacity = &detail::capacity_model(o.capacity_model);
 
     // What is free: from every condition's data for a shared parameter,
     // from the condition's own for one of its own.
@@ -489,33 +438,33 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
     fixed.resize(conditions);
     freedom.resize(conditions);
     Parameters pooled_fixed;
-    pooled = freedom_of(cells, FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}, o, kmax, pooled_fixed);
+    pooled = freedom_of(cells, fixed_values_of(o), o, kmax, pooled_fixed);
     for (int c = 0; c < conditions; ++c) {
         freedom[c] = freedom_of(only_condition(cells, c), fixed_in(o, labels[c]), o, kmax, fixed[c]);
         if (!has_column) continue;
-        // A shared parameter is free or fixed as in the pooled data.
-        Freedom& f = freedom[c];
-        if (!names_kind(o.per_condition, "C")) f.C = pooled.C;
-        if (!names_kind(o.per_condition, "alpha")) f.alpha = pooled.alpha;
-        if (!names_kind(o.per_condition, "t0")) f.t0 = pooled.t0;
-        if (!names_kind(o.per_condition, "sigma")) f.sigma = pooled.sigma;
-        if (!names_kind(o.per_condition, "mu")) f.mu = pooled.mu;
-        if (!names_kind(o.per_condition, "w")) {
-            f.weight = pooled.weight;
-            fixed[c].w = pooled_fixed.w;
+        // A shared parameter is free or fixed as in the pooled data, at
+        // the pooled data's values (the weights of the positions all
+        // conditions show).
+        for (const ParameterKind& k : parameter_kinds()) {
+            if (names_kind(o.per_condition, k.kind)) continue;
+            freedom[c][k.id] = pooled[k.id];
+            if (k.block())
+                fixed[c].*k.values = pooled_fixed.*k.values;
+            else
+                fixed[c].*k.value = pooled_fixed.*k.value;
         }
-        if (!names_kind(o.per_condition, "capacity")) f.capacity = pooled.capacity;
     }
 
     // The blocks, in the order of the fit's vector.
-    auto add = [&](Kind kind, const char* name, int first, int count, auto free_of) {
-        const bool per = has_column && names_kind(o.per_condition, name);
+    auto add = [&](const ParameterKind& kind, int first, int count) {
+        const bool per = has_column && names_kind(o.per_condition, kind.kind);
+        auto free_of = [&kind](const Freedom& f, int i) { return f[kind.id][i]; };
         for (int c = 0; c < (per ? conditions : 1); ++c) {
             Block b;
-            b.kind = kind;
+            b.kind = &kind;
             b.condition = per ? c : -1;
             const Freedom& f = freedom[per ? c : 0];
-            if (kind == Kind::weight && !o.weight_groups.empty()) {
+            if (kind.shape == ParameterShape::per_position && !o.weight_groups.empty()) {
                 // One member per group of positions, free where any of its positions is.
                 std::vector<int> labels_seen;
                 for (int i = 0; i < count; ++i) {
@@ -540,9 +489,9 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
                     b.free.push_back(free_of(f, i));
                 }
             }
-            if (kind == Kind::capacity && o.capacity_model == CapacityModel::mean) {
-                // One coordinate, the mean, over the block's probabilities.
-                b.kind = Kind::mean_capacity;
+            if (kind.shape == ParameterShape::per_capacity && pr.capacity->own_coordinate()) {
+                // The capacity model's one coordinate over the block's probabilities.
+                b.own = true;
                 const char any = static_cast<char>(std::find(b.free.begin(), b.free.end(), 1) != b.free.end());
                 b.free.assign(b.free.size(), 0);
                 b.free[0] = any;
@@ -550,14 +499,7 @@ Problem make_problem(const Cells& cells, const FitOptions& o, std::vector<Parame
             pr.blocks.push_back(std::move(b));
         }
     };
-    const Layout& L = pr.L;
-    add(Kind::C, "C", L.C(), 1, [](const Freedom& f, int) { return char(f.C); });
-    add(Kind::weight, "w", L.w(0), P, [](const Freedom& f, int i) { return f.weight[i]; });
-    add(Kind::alpha, "alpha", L.alpha(), 1, [](const Freedom& f, int) { return char(f.alpha); });
-    add(Kind::capacity, "capacity", L.pK(0), kmax + 1, [](const Freedom& f, int i) { return f.capacity[i]; });
-    add(Kind::t0, "t0", L.t0(), 1, [](const Freedom& f, int) { return char(f.t0); });
-    add(Kind::sigma, "sigma", L.sigma(), 1, [](const Freedom& f, int) { return char(f.sigma); });
-    add(Kind::mu, "mu", L.mu(), 1, [](const Freedom& f, int) { return char(f.mu); });
+    for (const ParameterKind& k : parameter_kinds()) add(k, pr.L.at(k.id), k.size(P, kmax));
     return pr;
 }
 
@@ -571,21 +513,23 @@ void pack(const Problem& pr, int c, const Parameters& p, std::vector<double>& x)
 // Start values from the data: capacity from the scores at the longest
 // exposure of the display with most targets, weights from the accuracy at
 // each position, t0 a little before the shortest exposure with a report,
-// C from the mean scores of conditions well below their ceiling.
-Parameters start_values(const Cells& cells, const Freedom& pr, int kmax, Parameters p) {
+// C from the mean scores of conditions well below their ceiling; the
+// other kinds at their start in the parameter table.
+Parameters start_values(const Cells& cells, const Freedom& fr, int kmax, Parameters p) {
     const int P = cells.positions;
+    const std::vector<char>& free_weight = fr[ParameterId::w];
 
-    if (pr.t0) {
+    // t0 first: its start reads mu before mu's own.
+    if (fr.any(ParameterId::t0)) {
         double first = HUGE_VAL;
         for (const detail::DisplayCondition& c : cells.display_conditions)
             if (c.count[0] < c.n) first = std::min(first, c.exposure + (c.masked ? 0.0 : p.mu));
         p.t0 = std::isfinite(first) ? std::min(10.0, first - 5) : 10.0;
     }
-    if (pr.sigma) p.sigma = 5;
-    if (pr.mu) p.mu = 20;
-    if (pr.alpha) p.alpha = 0.5;
+    for (const ParameterKind& k : parameter_kinds())
+        if (!k.block() && !std::isnan(k.start) && fr.any(k.id)) p.*k.value = k.start;
 
-    if (pr.weight.end() != std::find(pr.weight.begin(), pr.weight.end(), 1)) {
+    if (fr.any(ParameterId::w)) {
         std::vector<double> shown(P, 0.0), hit(P, 0.0);
         for (const detail::DisplayCondition& c : cells.display_conditions) {
             const detail::Display& d = cells.displays[c.display];
@@ -600,7 +544,7 @@ Parameters start_values(const Cells& cells, const Freedom& pr, int kmax, Paramet
         int n_rate = 0;
         std::vector<double> rate(P, -1.0);
         for (int j = 0; j < P; ++j)
-            if (pr.weight[j] && shown[j] > 0) {
+            if (free_weight[j] && shown[j] > 0) {
                 const double acc = std::min((hit[j] + 0.5) / (shown[j] + 1), 0.95);
                 rate[j] = -std::log1p(-acc);
                 mean_rate += rate[j];
@@ -609,15 +553,15 @@ Parameters start_values(const Cells& cells, const Freedom& pr, int kmax, Paramet
         mean_rate = n_rate ? mean_rate / n_rate : 1;
         double s = 0;
         for (int j = 0; j < P; ++j)
-            if (pr.weight[j]) {
+            if (free_weight[j]) {
                 p.w[j] = rate[j] > 0 ? rate[j] : mean_rate;
                 s += p.w[j];
             }
         for (int j = 0; j < P; ++j)
-            if (pr.weight[j]) p.w[j] /= s;
+            if (free_weight[j]) p.w[j] /= s;
     }
 
-    if (pr.capacity.end() != std::find(pr.capacity.begin(), pr.capacity.end(), 1)) {
+    if (fr.any(ParameterId::capacity)) {
         int best = -1;
         for (std::size_t d = 0; d < cells.displays.size(); ++d)
             if (best < 0 || cells.displays[d].targets.size() > cells.displays[best].targets.size()) best = static_cast<int>(d);
@@ -645,7 +589,7 @@ Parameters start_values(const Cells& cells, const Freedom& pr, int kmax, Paramet
         for (int k = 0; k <= kmax; ++k) p.capacity[k] = 0.9 * h[k] / s + 0.1 / (kmax + 1);
     }
 
-    if (pr.C) {
+    if (fr.any(ParameterId::C)) {
         // Expected score without the capacity limit, sum over targets of
         // 1 - exp(-v s), matched to the observed mean by bisection in log C.
         double sum_log = 0, sum_n = 0;
@@ -701,15 +645,14 @@ std::vector<double> start_by_condition(const Problem& pr, const FitOptions& o, c
         Freedom own;  // only the condition's own parameters are started again
         const Freedom& f = freedom[c];
         const Parameters& fx = fixed[c];
-        own.weight.assign(f.weight.size(), 0);
-        own.capacity.assign(f.capacity.size(), 0);
-        if (names_kind(per, "C")) { own.C = f.C; if (!f.C) base.C = fx.C; }
-        if (names_kind(per, "alpha")) { own.alpha = f.alpha; if (!f.alpha) base.alpha = fx.alpha; }
-        if (names_kind(per, "t0")) { own.t0 = f.t0; if (!f.t0) base.t0 = fx.t0; }
-        if (names_kind(per, "sigma")) { own.sigma = f.sigma; if (!f.sigma) base.sigma = fx.sigma; }
-        if (names_kind(per, "mu")) { own.mu = f.mu; if (!f.mu) base.mu = fx.mu; }
-        if (names_kind(per, "w")) { own.weight = f.weight; base.w = fx.w; }
-        if (names_kind(per, "capacity")) { own.capacity = f.capacity; base.capacity = fx.capacity; }
+        for (const ParameterKind& k : parameter_kinds()) {
+            if (!names_kind(per, k.kind)) continue;
+            own[k.id] = f[k.id];
+            if (k.block())
+                base.*k.values = fx.*k.values;
+            else if (!f.any(k.id))
+                base.*k.value = fx.*k.value;
+        }
         pack(pr, c, start_values(only_condition(cells, c), own, pr.kmax, base), x);
     }
     return x;
@@ -735,11 +678,12 @@ std::vector<double> start_point(const Problem& pr, const FitOptions& o, const st
                                 const std::vector<Freedom>& freedom, const Freedom& pooled) {
     std::vector<double> x = start_by_condition(pr, o, fixed, freedom, pooled);
     for (const Block& b : pr.blocks) {
-        if (b.kind == Kind::mean_capacity && b.free[0])
-            set_mean(b, std::max(mean_of(b, x), largest_report(*pr.cells) - 0.5), x);
+        if (b.own && b.free[0])
+            pr.capacity->set_coordinate(
+                b.at, pr.capacity->coordinate_start(pr.capacity->coordinate(b.at, x), largest_report(*pr.cells)), x);
         bool grouped = false;
         for (const std::vector<int>& t : b.tied) grouped = grouped || t.size() > 1;
-        if (b.kind != Kind::weight || !grouped) continue;
+        if (!b.simplex() || !grouped) continue;
         double sum = 0;
         for (std::size_t m = 0; m < b.at.size(); ++m) {
             double mean = 0;
@@ -756,34 +700,36 @@ std::vector<double> start_point(const Problem& pr, const FitOptions& o, const st
 }
 
 std::vector<double> jitter(const Problem& pr, std::vector<double> x, std::mt19937_64& g) {
-    // Spread of the further starts: a factor of about e^0.3 on the
-    // positive parameters, 5 ms on t0.
-    constexpr double kLogSpread = 0.3, kT0Spread = 5;
-    for (Kind kind : {Kind::C, Kind::alpha, Kind::t0, Kind::sigma, Kind::mu})
+    // Spread of the further starts: each kind's in the table, the scalars
+    // first, then the simplexes, then the capacity model's own coordinate.
+    for (const ParameterKind& k : parameter_kinds()) {
+        if (k.block()) continue;
         for (const Block& b : pr.blocks) {
-            if (b.kind != kind || !b.free[0]) continue;
+            if (b.kind != &k || !b.free[0]) continue;
             double& v = x[b.at[0]];
-            if (kind == Kind::t0) v += kT0Spread * detail::normal(g);
-            else v *= std::exp(kLogSpread * detail::normal(g));
+            if (k.search == SearchScale::plain) v += k.jitter * detail::normal(g);
+            else v *= std::exp(k.jitter * detail::normal(g));
         }
-    for (Kind kind : {Kind::weight, Kind::capacity})
+    }
+    for (const ParameterKind& k : parameter_kinds())
         for (const Block& b : pr.blocks) {
-            if (b.kind != kind) continue;
+            if (b.kind != &k || !b.simplex()) continue;
             double mass = 0, s = 0;
             for (std::size_t m = 0; m < b.at.size(); ++m)
                 if (b.free[m]) {
                     const int mi = static_cast<int>(m);
                     const double v = x[b.at[m]];
                     mass += b.size(mi) * v;
-                    set_member(b, mi, v * std::exp(kLogSpread * detail::normal(g)), x);
+                    set_member(b, mi, v * std::exp(k.jitter * detail::normal(g)), x);
                     s += b.size(mi) * x[b.at[m]];
                 }
             for (std::size_t m = 0; m < b.at.size(); ++m)
                 if (b.free[m]) set_member(b, static_cast<int>(m), x[b.at[m]] * (mass / s), x);
         }
-    // The mean capacity by a third of an element.
     for (const Block& b : pr.blocks)
-        if (b.kind == Kind::mean_capacity && b.free[0]) set_mean(b, mean_of(b, x) + 0.3 * detail::normal(g), x);
+        if (b.own && b.free[0])
+            pr.capacity->set_coordinate(
+                b.at, pr.capacity->coordinate(b.at, x) + pr.capacity->coordinate_jitter() * detail::normal(g), x);
     return x;
 }
 
@@ -850,44 +796,29 @@ void hold_at_bounds(const Problem& pr, Held& held, const std::vector<double>& x)
             if (!b.free[m]) continue;
             const int i = b.at[m];
             const double v = x[i];
-            switch (b.kind) {
-                case Kind::C:
-                    if (v > kCAtInfinity) held.at[i] = 1;
-                    break;
-                case Kind::alpha:
-                    if (v > kAlphaAtInfinity) held.at[i] = held.high[i] = 1;
-                    if (v < kAlphaAtZero) held.at[i] = 1;
-                    break;
-                case Kind::sigma:
-                case Kind::mu:
-                    if (v > kTimeAtInfinity) held.at[i] = held.high[i] = 1;
-                    if (v < kTimeAtZero) held.at[i] = 1;
-                    break;
-                case Kind::weight:
-                case Kind::capacity:
-                    if (v < kProbabilityAtZero)
-                        for (int t : b.tied[m]) held.at[t] = 1;
-                    break;
-                case Kind::mean_capacity: {
-                    // At 0 (nothing is stored) or at kmax.
-                    const double kappa = mean_of(b, x);
-                    if (kappa < kProbabilityAtZero) held.at[i] = 1;
-                    if (kappa > static_cast<double>(b.at.size() - 1) - kProbabilityAtZero) held.at[i] = held.high[i] = 1;
-                    break;
-                }
-                case Kind::t0: break;
+            if (b.own) {
+                bool low = false, high = false;
+                pr.capacity->coordinate_bounds(b.at, x, low, high);
+                if (low) held.at[i] = 1;
+                if (high) held.at[i] = held.high[i] = 1;
+            } else if (b.simplex()) {
+                if (b.kind->zero == ZeroBound::held && v < b.kind->at_zero)
+                    for (int t : b.tied[m]) held.at[t] = 1;
+            } else {
+                if (v > b.kind->at_infinity) held.at[i] = held.high[i] = 1;
+                if (b.kind->zero == ZeroBound::held && v < b.kind->at_zero) held.at[i] = 1;
             }
         }
 }
 
 // A C that ran to 0 encodes nothing in its condition, and its trials then
 // inform neither it nor the rest: held at its bound in the result (the
-// search itself leaves C free).
+// search itself leaves it free), as is every kind whose 0 is flagged.
 void hold_vanished_rates(const Problem& pr, Held& held, const std::vector<double>& x) {
     for (const Block& b : pr.blocks)
-        if (b.kind == Kind::C)
+        if (!b.own && b.kind->zero == ZeroBound::flagged)
             for (std::size_t m = 0; m < b.at.size(); ++m)
-                if (b.free[m] && x[b.at[m]] < kCAtZero) held.at[b.at[m]] = 1;
+                if (b.free[m] && x[b.at[m]] < b.kind->at_zero) held.at[b.at[m]] = 1;
 }
 
 // The log-likelihood, -infinity where an observed outcome has no
@@ -900,13 +831,6 @@ double value_at(const Problem& pr, const std::vector<double>& x) {
         return -HUGE_VAL;
     }
 }
-
-// Estimates this close to 0 are tried at 0 itself after every step, so that
-// one running to its bound gets there at once instead of in a long series
-// of ever smaller steps (sigma's score vanishes like sigma^2 there).
-constexpr double kProbeProbability = 1e-3;
-constexpr double kProbeAlpha = 1e-3;
-constexpr double kProbeTime = 0.5;  // ms
 
 // Sets one estimate to 0 (a weight or capacity probability with the rest
 // of its block scaled up to keep the sum).
@@ -928,11 +852,17 @@ std::vector<double> at_zero(const Block& b, int member, std::vector<double> x) {
 // log-likelihood does not fall; true if any was moved.
 bool probe_zeros(const Problem& pr, Held& held, std::vector<double>& x, double& value) {
     bool moved = false;
-    // In the order weights, capacity, alpha, sigma, mu.
-    for (Kind kind : {Kind::weight, Kind::capacity, Kind::alpha, Kind::sigma, Kind::mu})
+    // Each kind near its bound (parameter table: probe): the simplexes
+    // first, then the scalars.
+    std::vector<const ParameterKind*> order;
+    for (const ParameterKind& k : parameter_kinds())
+        if (k.block() && k.probe > 0) order.push_back(&k);
+    for (const ParameterKind& k : parameter_kinds())
+        if (!k.block() && k.probe > 0) order.push_back(&k);
+    for (const ParameterKind* kind : order)
         for (const Block& b : pr.blocks) {
-            if (b.kind != kind) continue;
-            const double near = b.simplex() ? kProbeProbability : kind == Kind::alpha ? kProbeAlpha : kProbeTime;
+            if (b.kind != kind || b.own) continue;
+            const double near = kind->probe;
             for (std::size_t m = 0; m < b.at.size(); ++m) {
                 if (!active(b, held, static_cast<int>(m)) || !(x[b.at[m]] < near)) continue;
                 const std::vector<double> y = at_zero(b, static_cast<int>(m), x);
@@ -971,7 +901,7 @@ bool release(const Problem& pr, Held& held, std::vector<double>& x, const Evalua
                 const int i = b.at[m];
                 if (b.free[m] && held.at[i] && score(m) > mean) {
                     for (int t : b.tied[m]) held.at[t] = 0;
-                    set_member(b, static_cast<int>(m), 1e-3, x);
+                    set_member(b, static_cast<int>(m), b.kind->released, x);
                     any = true;
                 }
             }
@@ -984,15 +914,9 @@ bool release(const Problem& pr, Held& held, std::vector<double>& x, const Evalua
         }
         const int i = b.at[0];
         if (!b.free[0] || !held.at[i] || held.high[i] || !(ev.gradient[i] > 0)) continue;
-        double back;
-        switch (b.kind) {
-            case Kind::alpha: back = 0.01; break;
-            case Kind::sigma: back = 0.5; break;
-            case Kind::mu: back = 1; break;
-            default: continue;
-        }
+        if (b.own || b.kind->zero != ZeroBound::held) continue;
         held.at[i] = 0;
-        x[i] = back;
+        x[i] = b.kind->released;
         any = true;
     }
     return any;
@@ -1004,7 +928,7 @@ bool hold_onsets_at_an_exposure(const Problem& pr, Held& held, const std::vector
     bool any = false;
     const std::vector<Parameters> p = unpack(pr, x);
     for (const Block& b : pr.blocks) {
-        if (b.kind != Kind::t0 || !b.free[0] || held.at[b.at[0]]) continue;
+        if (b.kind->id != ParameterId::t0 || !b.free[0] || held.at[b.at[0]]) continue;
         bool at = false;
         for (const detail::DisplayCondition& c : pr.cells->display_conditions) {
             if (b.condition >= 0 && c.condition != b.condition) continue;
@@ -1026,15 +950,9 @@ std::string fixed_names(const FitOptions& o) {
         if (fixed && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
     auto add_all = [&add](const FixedValues& f, const std::string& where) {
-        add(bool(f.C), "C" + where);
-        add(bool(f.w), "w" + where);
-        add(bool(f.alpha), "alpha" + where);
-        add(bool(f.capacity), "capacity" + where);
-        add(bool(f.t0), "t0" + where);
-        add(bool(f.sigma), "sigma" + where);
-        add(bool(f.mu), "mu" + where);
+        for (const ParameterKind& k : parameter_kinds()) add(k.is_fixed(f), k.kind + where);
     };
-    add_all(FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}, "");
+    add_all(fixed_values_of(o), "");
     add(o.equal_weights, "equal weights");
     for (const auto& [label, f] : o.fixed_by_condition) add_all(f, "[" + label + "]");
     return label_list(names);
@@ -1130,7 +1048,7 @@ Run scoring(const Problem& pr, std::vector<double> p, const FitOptions& o, const
             std::vector<double> d = cholesky_solve(B, M, g);
             double shrink = 1;
             for (int c = 0; c < M; ++c) {
-                const double cap = pr.blocks[ch.coords[c].block].kind == Kind::t0 ? kMaxT0Step : kMaxLogStep;
+                const double cap = pr.blocks[ch.coords[c].block].kind->max_step;
                 if (std::fabs(d[c]) * shrink > cap) shrink = cap / std::fabs(d[c]);
             }
             for (double& x : d) x *= shrink;
@@ -1224,7 +1142,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     r.estimate = run.x;
     r.is_free.assign(N, 0);
     for (const Block& b : pr.blocks) {
-        if (b.kind == Kind::mean_capacity) continue;  // the probabilities follow the mean, reported as meanK
+        if (b.own) continue;  // the probabilities follow the model's coordinate (the mean, reported as meanK)
         for (std::size_t m = 0; m < b.at.size(); ++m)
             for (int t : b.tied[m]) r.is_free[t] = b.free[m];
     }
@@ -1283,7 +1201,7 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     // The mean capacity of each capacity block, with its delta-method
     // error: members fixed or held at 0 vary by nothing.
     for (const Block& b : pr.blocks) {
-        if (b.kind != Kind::capacity && b.kind != Kind::mean_capacity) continue;
+        if (b.kind->id != ParameterId::capacity) continue;
         r.mean_capacity_names.push_back(b.condition < 0 ? "meanK" : "meanK[" + labels[b.condition] + "]");
         double mean = 0, var = 0;
         bool any = false;
@@ -1306,13 +1224,13 @@ FitResult result_of(const Problem& pr, const Run& run, std::size_t n_trials, con
     r.bic = -2 * r.log_likelihood + r.n_free * std::log(static_cast<double>(n_trials));
     r.iterations = run.iterations;
     r.converged = run.converged;
-    // Alpha and mu the trials could not inform and the options did not fix:
-    // left at their defaults, not estimated.
+    // The kinds the trials could not inform (alpha without distractors, mu
+    // without unmasked trials) and the options did not fix: left at their
+    // defaults, not estimated.
     for (const Block& b : pr.blocks) {
-        if ((b.kind != Kind::alpha && b.kind != Kind::mu) || b.free[0]) continue;
-        const FixedValues f = b.condition < 0 ? FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity}
-                                              : fixed_in(o, labels[b.condition]);
-        if (!(b.kind == Kind::alpha ? f.alpha : f.mu)) r.not_estimated.push_back(pr.names[b.at[0]]);
+        if (b.kind->informed_by == InformedBy::any_trial || b.free[0]) continue;
+        const FixedValues f = b.condition < 0 ? fixed_values_of(o) : fixed_in(o, labels[b.condition]);
+        if (!b.kind->is_fixed(f)) r.not_estimated.push_back(pr.names[b.at[0]]);
     }
     if (!run.converged) {
         const std::string why = run.message.empty()
@@ -1351,9 +1269,9 @@ void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const F
             const std::string& n = r.names[i];
             if (!r.is_free[i] || n.size() <= suffix.size() || n.compare(n.size() - suffix.size(), suffix.size(), suffix))
                 continue;
-            std::string kind = n.substr(0, n.find('['));
-            while (!kind.empty() && std::isdigit(static_cast<unsigned char>(kind.back()))) kind.pop_back();
-            const bool block = kind == "w" || kind == "pK";
+            const ParameterKind* k = parse_parameter_name(n).kind;
+            const std::string kind = k ? k->kind : n;
+            const bool block = k && k->block();
             if (!block || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) ++n_own;
             if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
             own.push_back(n);
@@ -1374,13 +1292,6 @@ void warn_of_few_trials_by_condition(FitResult& r, const Trials& trials, const F
 
 namespace {
 
-// The boundary ridge: an estimate this close to 0 may sit on a ridge
-// that falls towards the boundary, flat as it gets there (the likelihood
-// is even in sigma, so its score vanishes at sigma = 0), where a search
-// stalls short of the maximum at the boundary.
-constexpr double kRidgeTime = 10;          // ms, sigma
-constexpr double kRidgeProbability = 0.02;  // a weight or capacity probability
-constexpr double kRidgeAlpha = 0.02;
 // A rise of the log-likelihood below this is rounding, not a higher maximum.
 constexpr double kHigherMaximum = 1e-9;
 
@@ -1390,10 +1301,16 @@ constexpr double kHigherMaximum = 1e-9;
 // that does not converge leaves the maximum in doubt (`doubt` says so).
 void boundary_step(const Problem& pr, const FitOptions& o, const std::string& participant, Run& best,
                    std::string& doubt) {
-    for (Kind kind : {Kind::sigma, Kind::weight, Kind::capacity, Kind::alpha})
+    // The kinds with a ridge (parameter table), in their order.
+    std::vector<const ParameterKind*> order;
+    for (const ParameterKind& k : parameter_kinds())
+        if (k.ridge > 0) order.push_back(&k);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ParameterKind* a, const ParameterKind* b) { return a->ridge_order < b->ridge_order; });
+    for (const ParameterKind* kind : order)
         for (const Block& b : pr.blocks) {
-            if (b.kind != kind) continue;
-            const double near = kind == Kind::sigma ? kRidgeTime : kind == Kind::alpha ? kRidgeAlpha : kRidgeProbability;
+            if (b.kind != kind || b.own) continue;
+            const double near = kind->ridge;
             for (std::size_t m = 0; m < b.at.size(); ++m) {
                 if (!active(b, best.held, static_cast<int>(m)) || !(best.x[b.at[m]] < near)) continue;
                 Held held = best.held;
@@ -1429,7 +1346,7 @@ std::vector<double> nested_point(const Problem& pr, const std::vector<double>& f
         pack(pr, static_cast<int>(c), cp.values[k], x);
     }
     for (const Block& b : pr.blocks) {
-        if (b.kind == Kind::mean_capacity) return {};
+        if (b.own) return {};
         for (std::size_t m = 0; m < b.at.size(); ++m)
             if (!b.free[m])
                 for (int t : b.tied[m]) x[t] = first[t];
@@ -1472,7 +1389,7 @@ FitResult fit_once(const Trials& trials, const FitOptions& options, const FitRes
         held.at.assign(pr.size(), 0);
         held.high.assign(pr.size(), 0);
         for (const Block& b : pr.blocks)
-            if (b.kind == Kind::sigma || b.kind == Kind::mu || b.kind == Kind::alpha || b.simplex())
+            if (!b.own && b.kind->zero == ZeroBound::held)
                 for (std::size_t m = 0; m < b.at.size(); ++m)
                     if (b.free[m] && (*nested_start)[b.at[m]] == 0)
                         for (int t : b.tied[m]) held.at[t] = 1;
@@ -1503,83 +1420,25 @@ FitResult fit_once(const Trials& trials, const FitOptions& options, const FitRes
     return r;
 }
 
-// Half the 95% point of chi-square(1): the likelihood cut of one K.
-constexpr double kProfileCut = 1.920729;
-
-// One capacity K on every trial: a fit for each K, the best kept, with
-// the profile and one more free parameter (K).
-FitResult fit_one_capacity(const Trials& trials, const FitOptions& options) {
-    const Cells cells = detail::make_cells(trials);
-    int kmax = options.kmax < 0 ? cells.max_elements : options.kmax;
-    kmax = std::min(kmax, cells.positions);
-    FitOptions each = options;
-    each.capacity_model = CapacityModel::free;
-    std::vector<double> profile(kmax + 1, -HUGE_VAL);
-    FitResult best;
-    std::string failure;
-    for (int K = 0; K <= kmax; ++K) {
-        each.capacity.emplace(kmax + 1, 0.0);
-        (*each.capacity)[K] = 1;
-        FitResult r = fit_once(trials, each);
-        if (!r.ok) {
-            if (failure.empty()) failure = r.message;
-            continue;
-        }
-        profile[K] = r.log_likelihood;
-        if (!best.ok || r.log_likelihood > best.log_likelihood) {
-            best = std::move(r);
-            best.capacity_K = K;
-        }
-    }
-    if (!best.ok) {
-        FitResult r;
-        r.message = "no capacity K = 0.." + std::to_string(kmax) + " gives every observed outcome a probability (" +
-                    failure + ")";
-        r.participant = trials.participant.empty() ? "1" : trials.participant.front();
-        r.capacity_model = CapacityModel::one;
-        r.capacity_profile = profile;
-        return r;
-    }
-    best.capacity_model = CapacityModel::one;
-    best.capacity_profile = profile;
-    for (int K = 0; K <= kmax; ++K)
-        if (profile[K] >= best.log_likelihood - kProfileCut) best.capacity_K_set.push_back(K);
-    best.n_free += 1;
-    best.aic = -2 * best.log_likelihood + 2 * best.n_free;
-    best.bic = -2 * best.log_likelihood + best.n_free * std::log(static_cast<double>(best.n_trials));
-    return best;
-}
-
 }  // namespace
 
 namespace {
-
-// What each kind of parameter can range over, in its units: an estimate
-// whose standard error exceeds this much is not informed by the data.
-double range_of(const std::string& name) {
-    const std::string k = name.substr(0, name.find('['));
-    if (k == "C") return kCAtInfinity;
-    if (k == "alpha") return kAlphaAtInfinity;
-    if (k == "t0" || k == "sigma" || k == "mu") return kTimeAtInfinity;
-    return 1;  // a weight or a capacity probability
-}
 
 // Estimates the data do not inform, as warnings of the result (and in
 // its message, which every host shows): a C that ran to 0 (nothing
 // encoded), and an estimate whose standard error exceeds its range.
 void warn_uninformed(FitResult& r) {
     for (std::size_t i = 0; i < r.names.size(); ++i) {
-        if (r.is_free[i] && r.at_bound[i] && r.names[i].substr(0, r.names[i].find('[')) == "C" &&
-            r.estimate[i] < kCAtZero)
-            add_warning(r, WarningKind::not_informed, "the data do not inform " + r.names[i] +
-                                 ": it ran to 0 per second, its bound, where no element is encoded");
-        if (!r.is_free[i] || r.at_bound[i] || !(r.standard_error[i] > range_of(r.names[i]))) continue;
-        const std::string k = r.names[i].substr(0, r.names[i].find('['));
-        const char* unit = k == "C" ? " per second" : k == "t0" || k == "sigma" || k == "mu" ? " ms" : "";
+        const ParameterKind* k = parse_parameter_name(r.names[i]).kind;
+        if (!k) continue;
+        if (r.is_free[i] && r.at_bound[i] && k->zero == ZeroBound::flagged && r.estimate[i] < k->at_zero)
+            add_warning(r, WarningKind::not_informed, "the data do not inform " + r.names[i] + ": it ran to 0" +
+                                                              k->unit + ", its bound, " + k->at_zero_means);
+        if (!r.is_free[i] || r.at_bound[i] || !(r.standard_error[i] > k->range)) continue;
         char buf[256];
         std::snprintf(buf, sizeof buf,
                       "the data do not inform %s: its standard error (%.3g%s) exceeds its range (%.3g%s)",
-                      r.names[i].c_str(), r.standard_error[i], unit, range_of(r.names[i]), unit);
+                      r.names[i].c_str(), r.standard_error[i], k->unit, k->range, k->unit);
         add_warning(r, WarningKind::not_informed, buf);
     }
     for (const std::string& w : r.warnings)
@@ -1620,8 +1479,10 @@ FitResult fit_above(const Trials& trials, const FitOptions& options, const FitRe
         r.message = "no trial shows a target (only distractors): the trials inform none of the model's "
                     "parameters";
     } else {
-        r = options.capacity_model == CapacityModel::one ? fit_one_capacity(trials, options)
-                                                         : fit_once(trials, options, nested);
+        r = detail::capacity_model(options.capacity_model)
+                .fit(trials, options, nested, [](const Trials& t, const FitOptions& o, const FitResult* n) {
+                    return fit_once(t, o, n);
+                });
         warn_of_few_trials(r, options);
     }
     r.trials_digest = trials_digest(trials);
@@ -1652,7 +1513,7 @@ void layout_of(const Trials& trials, const FitOptions& options, std::vector<std:
     names = pr.names;
     is_free.assign(pr.size(), 0);
     for (const Block& b : pr.blocks) {
-        if (b.kind == Kind::mean_capacity) continue;
+        if (b.own) continue;
         for (std::size_t m = 0; m < b.at.size(); ++m)
             for (int t : b.tied[m]) is_free[t] = b.free[m];
     }
@@ -1673,7 +1534,7 @@ Refit refit_holding(const Trials& trials, const FitOptions& options, int index, 
     int held_block = -1, held_member = -1;
     for (std::size_t bi = 0; bi < pr.blocks.size() && held_block < 0; ++bi) {
         Block& b = pr.blocks[bi];
-        if (b.kind == Kind::mean_capacity) continue;
+        if (b.own) continue;
         for (std::size_t m = 0; m < b.at.size(); ++m) {
             if (std::find(b.tied[m].begin(), b.tied[m].end(), index) == b.tied[m].end()) continue;
             if (!b.free[m]) break;
@@ -1705,33 +1566,21 @@ Refit refit_holding(const Trials& trials, const FitOptions& options, int index, 
                     set_member(h, static_cast<int>(k), x[h.at[k]] * left / rest, x);
         }
         for (const Block& b : pr.blocks) {
-            if (b.kind == Kind::mean_capacity || b.kind == Kind::t0) continue;
+            if (b.own) continue;
+            const ParameterKind& k = *b.kind;
             bool moved = false;
             for (std::size_t m = 0; m < b.at.size(); ++m) {
                 if (!b.free[m]) continue;
                 double& v = x[b.at[m]];
-                switch (b.kind) {
-                    case Kind::C:
-                        if (v > kCAtInfinity) v = kCAtInfinity / 20;
-                        break;
-                    case Kind::alpha:
-                        if (v < kAlphaAtZero) v = 0.01;
-                        if (v > kAlphaAtInfinity) v = kAlphaAtInfinity / 20;
-                        break;
-                    case Kind::sigma:
-                        if (v < kTimeAtZero) v = 0.5;
-                        if (v > kTimeAtInfinity) v = kTimeAtInfinity / 20;
-                        break;
-                    case Kind::mu:
-                        if (v < kTimeAtZero) v = 1;
-                        if (v > kTimeAtInfinity) v = kTimeAtInfinity / 20;
-                        break;
-                    default:
-                        if (v < kProbabilityAtZero) {
-                            set_member(b, static_cast<int>(m), 1e-3, x);
-                            moved = true;
-                        }
+                if (k.block()) {
+                    if (k.zero == ZeroBound::held && v < k.at_zero) {
+                        set_member(b, static_cast<int>(m), k.released, x);
+                        moved = true;
+                    }
+                    continue;
                 }
+                if (k.zero == ZeroBound::held && v < k.at_zero) v = k.released;
+                if (v > k.at_infinity) v = k.at_infinity / 20;
             }
             if (!moved) continue;
             // The free members share what the fixed ones leave.
@@ -1758,7 +1607,7 @@ Refit refit_holding(const Trials& trials, const FitOptions& options, int index, 
     std::vector<double> fixed_onset = place(start);
     bool spread = false;
     for (const Block& b : pr.blocks)
-        if (b.kind == Kind::sigma && b.free[0] && !(run.ok && run.held.at[b.at[0]])) {
+        if (b.kind->id == ParameterId::sigma && b.free[0] && !(run.ok && run.held.at[b.at[0]])) {
             fixed_onset[b.at[0]] = 0;
             spread = true;
         }

@@ -90,7 +90,7 @@ struct Writer {
 };
 
 const char* model_name(CapacityModel m) {
-    return m == CapacityModel::one ? "one" : m == CapacityModel::mean ? "mean" : "free";
+    return capacity_model_name(m);
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -221,10 +221,12 @@ struct Reader {
 
 CapacityModel model_of(Reader& r) {
     const std::string m = r.text("capacity_model");
-    if (m == "free") return CapacityModel::free;
-    if (m == "one") return CapacityModel::one;
-    if (m == "mean") return CapacityModel::mean;
-    r.fail("capacity_model must be free, one or mean, not \"" + m + "\"");
+    if (const std::optional<CapacityModel> model = parse_capacity_model(m)) return *model;
+    const std::vector<std::string> names = capacity_model_names();
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    r.fail("capacity_model must be " + list + ", not \"" + m + "\"");
 }
 
 Parameters parameters_of(Reader& r, const char* key, int positions, int kmax) {

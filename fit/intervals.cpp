@@ -5,6 +5,7 @@
 // refits with the parameter held fixed.
 #include "cancellation.h"
 #include "normal_quantile.h"
+#include "parameter_table.h"
 #include "refit.h"
 #include "refits.h"
 #include "run_tasks.h"
@@ -28,16 +29,17 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The scale a parameter's interval is built on.
-enum class Scale { log, logit, plain };
+// The scale a parameter's interval is built on: its kind's.
+using Scale = IntervalScale;
 
-Scale scale_of(const std::string& name) {
-    const std::string base = name.substr(0, name.find('['));
-    if (base == "t0") return Scale::plain;
-    if (base.size() > 1 && base[0] == 'w' && std::isdigit(static_cast<unsigned char>(base[1]))) return Scale::logit;
-    if (base.compare(0, 2, "pK") == 0) return Scale::logit;
-    return Scale::log;  // C, alpha, sigma, mu
+// The kind of a fit's parameter; throws for a name that is none.
+const ParameterKind& kind_of(const std::string& name) {
+    const ParameterKind* k = parse_parameter_name(name).kind;
+    if (!k) throw std::invalid_argument("intervals: " + name + " is no parameter of the model");
+    return *k;
 }
+
+Scale scale_of(const std::string& name) { return kind_of(name).interval; }
 
 // u = the parameter on its scale, and back; NaN outside the range.
 double to_scale(Scale s, double v) {
@@ -176,8 +178,8 @@ constexpr double kNearZero = 0.01;
 double boundary_end(const Trials& trials, const FitOptions& options, const FitResult& fit, std::size_t i, double z) {
     const Scale s = scale_of(fit.names[i]);
     const double top = s == Scale::logit ? 1 : HUGE_VAL;
-    const std::string base = fit.names[i].substr(0, fit.names[i].find('['));
-    double v = base == "sigma" || base == "mu" ? kFirstAboveTime : kFirstAboveProbability;
+    const bool time = kind_of(fit.names[i]).time;
+    double v = time ? kFirstAboveTime : kFirstAboveProbability;
     std::vector<double> start = fit.estimate;
     double v_in = 0, r_in = 0, v_out = kNaN, r_out = kNaN;
     for (int k = 0; k < kProfileRefits; ++k) {
@@ -200,7 +202,7 @@ double boundary_end(const Trials& trials, const FitOptions& options, const FitRe
                 v = std::min(1 - (1 - v) / kAboveGrowth, std::max(v * kAboveGrowth, 0.0));
                 v = std::min(v, 0.5 + v / 2);
             } else {
-                if (v > std::exp(kLogReach) * (base == "alpha" ? 1 : kFirstAboveTime)) return top;
+                if (v > std::exp(kLogReach) * (time ? kFirstAboveTime : 1)) return top;
                 v *= r_in > 0 ? std::min(kAboveGrowth, std::max(1.2, 1.05 * z / r_in)) : kAboveGrowth;
             }
             continue;
@@ -242,11 +244,7 @@ Trials refit_trials(const Trials& trials, const FitResult& fit, const FitOptions
     }
     each.progress = nullptr;
     each.starts = 1;
-    if (fit.capacity_model == CapacityModel::one) {
-        // The best K's capacity held, as in the fit that gave the estimates.
-        each.capacity_model = CapacityModel::free;
-        each.capacity = fit.estimates.capacity;
-    }
+    detail::capacity_model(fit.capacity_model).refit_options(fit, each);
     // The options must give the fit's parameters, free where it had them free.
     std::vector<std::string> names_here;
     std::vector<char> free_here;
@@ -262,10 +260,6 @@ Trials refit_trials(const Trials& trials, const FitResult& fit, const FitOptions
     return own;
 }
 
-// A capacity probability below this is profiled by default: the
-// intervals on the logit scale of small ones cover too rarely.
-constexpr double kSmallProbability = 0.2;
-
 // The mean capacity's delta-method standard error leaves out the capacity
 // probabilities held at 0 and comes from the expected information at the
 // estimates; on the shipped designs its intervals on the logit scale of
@@ -275,19 +269,19 @@ constexpr double kMeanCapacityWidening = 1.15;
 
 // Whether the default intervals profile a parameter: C, t0 and sigma,
 // whose intervals on the fit's scale cover too rarely where the onset is
-// poorly determined, and small capacity probabilities.
+// poorly determined, and small capacity probabilities (the parameter
+// table's profiled_below).
 bool profiled_by_default(const FitResult& fit, std::size_t i) {
-    const std::string base = fit.names[i].substr(0, fit.names[i].find('['));
-    if (base.compare(0, 2, "pK") == 0) return fit.estimate[i] < kSmallProbability;
-    return base == "C" || base == "t0" || base == "sigma";
+    const double below = kind_of(fit.names[i]).profiled_below;
+    return below == HUGE_VAL || fit.estimate[i] < below;
 }
 
 // Whether an estimate at a bound is at 0 (not run off towards infinity,
 // nor an onset held at an exposure), where a one-sided interval holds.
 bool at_zero_bound(const FitResult& fit, std::size_t i) {
     if (!(i < fit.at_bound.size() && fit.at_bound[i] && fit.is_free[i])) return false;
-    const std::string base = fit.names[i].substr(0, fit.names[i].find('['));
-    if (base == "t0" || base == "C" || base == "meanK") return false;
+    const ParameterKind* k = parse_parameter_name(fit.names[i]).kind;
+    if (!k || k->zero != ZeroBound::held) return false;
     return fit.estimate[i] < 1e-3;
 }
 
@@ -295,7 +289,7 @@ bool at_zero_bound(const FitResult& fit, std::size_t i) {
 // there forbid a later one).
 bool onset_at_an_exposure(const FitResult& fit, std::size_t i) {
     return i < fit.at_bound.size() && fit.at_bound[i] && fit.is_free[i] &&
-           fit.names[i].substr(0, fit.names[i].find('[')) == "t0";
+           kind_of(fit.names[i]).id == ParameterId::t0;
 }
 
 }  // namespace
@@ -405,9 +399,11 @@ ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, const 
     // The mean capacities: the normal interval of logit(meanK / kmax),
     // its standard error widened by kMeanCapacityWidening, mapped back
     // (an estimate at 0 or kmax: the widened normal interval, inside 0..kmax).
-    double kmax = 0;  // the largest k of the fit's pK names
-    for (const std::string& n : fit.names)
-        if (n.compare(0, 2, "pK") == 0) kmax = std::max(kmax, std::atof(n.c_str() + 2));
+    double kmax = 0;  // the largest capacity of the fit's capacity probabilities
+    for (const std::string& n : fit.names) {
+        const ParameterName pn = parse_parameter_name(n);
+        if (pn.kind && pn.kind->id == ParameterId::capacity) kmax = std::max(kmax, static_cast<double>(pn.member));
+    }
     for (std::size_t i = 0; i < fit.mean_capacity_names.size(); ++i) {
         const double m = fit.mean_capacity[i], se = fit.mean_capacity_se[i] * kMeanCapacityWidening;
         ci.names.push_back(fit.mean_capacity_names[i]);

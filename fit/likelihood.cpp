@@ -56,18 +56,19 @@ std::string reported_text(const detail::Display& d, int outcome) {
 }  // namespace
 
 std::vector<std::string> parameter_names(int positions, int kmax) {
-    std::vector<std::string> names{"C"};
-    for (int j = 1; j <= positions; ++j) names.push_back("w" + std::to_string(j));
-    names.push_back("alpha");
-    for (int k = 0; k <= kmax; ++k) names.push_back("pK" + std::to_string(k));
-    names.push_back("t0");
-    names.push_back("sigma");
-    names.push_back("mu");
+    std::vector<std::string> names;
+    for (const ParameterKind& k : parameter_kinds())
+        for (int m = 0; m < k.size(positions, kmax); ++m) names.push_back(k.member_name(m));
     return names;
 }
 
 const std::vector<std::string>& condition_parameter_kinds() {
-    static const std::vector<std::string> kinds{"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
+    static const std::vector<std::string> kinds = [] {
+        std::vector<std::string> out;
+        for (const ParameterKind& k : parameter_kinds())
+            if (k.per_condition) out.push_back(k.kind);
+        return out;
+    }();
     return kinds;
 }
 
@@ -79,13 +80,13 @@ std::vector<std::string> parameter_names(int positions, int kmax, const std::vec
 }
 
 std::vector<double> to_vector(const Parameters& p) {
-    std::vector<double> x{p.C};
-    x.insert(x.end(), p.w.begin(), p.w.end());
-    x.push_back(p.alpha);
-    x.insert(x.end(), p.capacity.begin(), p.capacity.end());
-    x.push_back(p.t0);
-    x.push_back(p.sigma);
-    x.push_back(p.mu);
+    std::vector<double> x;
+    for (const ParameterKind& k : parameter_kinds()) {
+        if (k.block())
+            x.insert(x.end(), (p.*k.values).begin(), (p.*k.values).end());
+        else
+            x.push_back(p.*k.value);
+    }
     return x;
 }
 
@@ -98,13 +99,13 @@ Parameters from_vector(const std::vector<double>& x, int positions, int kmax) {
                                     " values for " + std::to_string(positions) + " positions and kmax " +
                                     std::to_string(kmax) + ", got " + std::to_string(x.size()));
     Parameters p;
-    p.C = x[L.C()];
-    p.w.assign(x.begin() + L.w(0), x.begin() + L.w(0) + positions);
-    p.alpha = x[L.alpha()];
-    p.capacity.assign(x.begin() + L.pK(0), x.begin() + L.pK(0) + kmax + 1);
-    p.t0 = x[L.t0()];
-    p.sigma = x[L.sigma()];
-    p.mu = x[L.mu()];
+    for (const ParameterKind& k : parameter_kinds()) {
+        const int first = L.at(k.id);
+        if (k.block())
+            (p.*k.values).assign(x.begin() + first, x.begin() + first + k.size(positions, kmax));
+        else
+            p.*k.value = x[first];
+    }
     return p;
 }
 
@@ -221,22 +222,31 @@ Cells make_cells(const Trials& t) {
 
 void check_parameters(const Parameters& p, int positions, int kmax) {
     auto fail = [](const std::string& m) { throw std::invalid_argument("parameters: " + m); };
-    if (!(std::isfinite(p.C) && p.C >= 0)) fail("C must be a finite number >= 0");
-    if (static_cast<int>(p.w.size()) != positions)
-        fail("w must have one weight per position (" + std::to_string(positions) + "), not " +
-             std::to_string(p.w.size()));
-    for (double w : p.w)
-        if (!(std::isfinite(w) && w >= 0)) fail("every weight must be a finite number >= 0");
-    if (!(std::isfinite(p.alpha) && p.alpha >= 0)) fail("alpha must be a finite number >= 0");
-    if (kmax < 0) fail("kmax must be at least 0");
-    if (static_cast<int>(p.capacity.size()) != kmax + 1)
-        fail("capacity must have kmax + 1 = " + std::to_string(kmax + 1) + " probabilities, not " +
-             std::to_string(p.capacity.size()));
-    for (double q : p.capacity)
-        if (!(std::isfinite(q) && q >= 0)) fail("every capacity probability must be a finite number >= 0");
-    if (!(std::fabs(p.t0) <= kMaxTimeMs)) fail("t0 must be a number from -1e100 to 1e100 ms");
-    if (!(p.sigma >= 0 && p.sigma <= kMaxTimeMs)) fail("sigma must be a number from 0 to 1e100 ms");
-    if (!(p.mu >= 0 && p.mu <= kMaxTimeMs)) fail("mu must be a number from 0 to 1e100 ms");
+    for (const ParameterKind& k : parameter_kinds()) {
+        const std::string kind = k.kind;
+        if (k.shape == ParameterShape::per_capacity && kmax < 0) fail("kmax must be at least 0");
+        if (k.block()) {
+            const std::vector<double>& v = p.*k.values;
+            const int n = k.size(positions, kmax);
+            if (static_cast<int>(v.size()) != n)
+                fail(k.shape == ParameterShape::per_position
+                         ? kind + " must have one " + k.member + " per position (" + std::to_string(n) + "), not " +
+                               std::to_string(v.size())
+                         : kind + " must have kmax + 1 = " + std::to_string(n) + " probabilities, not " +
+                               std::to_string(v.size()));
+            for (double x : v)
+                if (!(std::isfinite(x) && x >= 0)) fail(std::string("every ") + k.member + " must be a finite number >= 0");
+            continue;
+        }
+        const double x = p.*k.value;
+        if (k.time) {
+            const bool any = k.sign == Sign::any;
+            if (any ? !(std::fabs(x) <= kMaxTimeMs) : !(x >= 0 && x <= kMaxTimeMs))
+                fail(kind + " must be a number from " + (any ? "-1e100" : "0") + " to 1e100 ms");
+        } else if (k.sign == Sign::any ? !std::isfinite(x) : !(std::isfinite(x) && x >= 0)) {
+            fail(kind + " must be a finite number" + (k.sign == Sign::any ? "" : " >= 0"));
+        }
+    }
 }
 
 namespace {
@@ -366,9 +376,12 @@ ConditionMap condition_map(int positions, int kmax, const std::vector<std::strin
                            const std::vector<std::string>& per_condition, std::vector<std::string>* names) {
     const std::vector<std::string>& kinds = condition_parameter_kinds();
     for (std::size_t i = 0; i < per_condition.size(); ++i) {
-        if (std::find(kinds.begin(), kinds.end(), per_condition[i]) == kinds.end())
+        if (std::find(kinds.begin(), kinds.end(), per_condition[i]) == kinds.end()) {
+            std::string list;
+            for (const std::string& k : kinds) list += (list.empty() ? "" : ", ") + k;
             throw std::invalid_argument("fit options: unknown per-condition parameter \"" + per_condition[i] +
-                                        "\"; the parameters are C, w, alpha, capacity, t0, sigma, mu");
+                                        "\"; the parameters are " + list);
+        }
         for (std::size_t j = 0; j < i; ++j)
             if (per_condition[j] == per_condition[i])
                 throw std::invalid_argument("fit options: per-condition parameter " + per_condition[i] +
@@ -381,9 +394,10 @@ ConditionMap condition_map(int positions, int kmax, const std::vector<std::strin
     ConditionMap m;
     m.index.assign(std::max<std::size_t>(labels.size(), 1), std::vector<int>(L.size(), -1));
     if (names) names->clear();
-    auto segment = [&](const char* kind, int first, int count) {
+    for (const ParameterKind& k : parameter_kinds()) {
+        const int first = L.at(k.id), count = k.size(positions, kmax);
         const bool expand =
-            expand_any && std::find(per_condition.begin(), per_condition.end(), kind) != per_condition.end();
+            expand_any && std::find(per_condition.begin(), per_condition.end(), k.kind) != per_condition.end();
         if (expand) {
             for (std::size_t c = 0; c < labels.size(); ++c)
                 for (int i = first; i < first + count; ++i) {
@@ -397,22 +411,16 @@ ConditionMap condition_map(int positions, int kmax, const std::vector<std::strin
                 if (names) names->push_back(plain[i]);
             }
         }
-    };
-    segment("C", L.C(), 1);
-    segment("w", L.w(0), positions);
-    segment("alpha", L.alpha(), 1);
-    segment("capacity", L.pK(0), kmax + 1);
-    segment("t0", L.t0(), 1);
-    segment("sigma", L.sigma(), 1);
-    segment("mu", L.mu(), 1);
+    }
     return m;
 }
 
 namespace {
 
 bool same_parameters(const Parameters& a, const Parameters& b) {
-    return a.C == b.C && a.w == b.w && a.alpha == b.alpha && a.capacity == b.capacity && a.t0 == b.t0 &&
-           a.sigma == b.sigma && a.mu == b.mu;
+    for (const ParameterKind& k : parameter_kinds())
+        if (k.block() ? a.*k.values != b.*k.values : a.*k.value != b.*k.value) return false;
+    return true;
 }
 
 // Display conditions of one parameter group that share a display and a
@@ -850,14 +858,14 @@ namespace detail {
 void check_sums(const Parameters& p) {
     // Far above the rounding of a sum typed by hand, far below any slip.
     constexpr double kSumTolerance = 1e-6;
-    double sw = 0, sk = 0;
-    for (double w : p.w) sw += w;
-    for (double q : p.capacity) sk += q;
-    if (!(std::fabs(sw - 1) <= kSumTolerance))
-        throw std::invalid_argument("parameters: the weights must add up to 1, not " + std::to_string(sw));
-    if (!(std::fabs(sk - 1) <= kSumTolerance))
-        throw std::invalid_argument("parameters: the capacity probabilities must add up to 1, not " +
-                                    std::to_string(sk));
+    for (const ParameterKind& k : parameter_kinds()) {
+        if (!k.block()) continue;
+        double sum = 0;
+        for (double x : p.*k.values) sum += x;
+        if (!(std::fabs(sum - 1) <= kSumTolerance))
+            throw std::invalid_argument(std::string("parameters: the ") + k.members + " must add up to 1, not " +
+                                        std::to_string(sum));
+    }
 }
 
 }  // namespace detail

@@ -2,6 +2,8 @@
 // from its fields, carries of what it estimated.
 #include "model.h"
 
+#include "parameter_table.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -26,10 +28,6 @@ std::string list(const std::vector<double>& x) {
     std::string out;
     for (double v : x) out += (out.empty() ? "" : ",") + shortest(v);
     return out;
-}
-
-const char* capacity_model_name(CapacityModel m) {
-    return m == CapacityModel::one ? "one" : m == CapacityModel::mean ? "mean" : "free";
 }
 
 // A condition label inside "[...]": the characters that end a key or a pair
@@ -60,15 +58,12 @@ std::vector<std::pair<std::string, std::string>> model_pairs(const Model& m) {
         out.emplace_back("per_condition", k);
     }
     auto fixed = [&](const std::string& prefix, const FixedValues& f) {
-        if (f.C) out.emplace_back(prefix + "C", shortest(*f.C));
-        if (f.w) out.emplace_back(prefix + "w", list(*f.w));
-        if (f.alpha) out.emplace_back(prefix + "alpha", shortest(*f.alpha));
-        if (f.capacity) out.emplace_back(prefix + "capacity", list(*f.capacity));
-        if (f.t0) out.emplace_back(prefix + "t0", shortest(*f.t0));
-        if (f.sigma) out.emplace_back(prefix + "sigma", shortest(*f.sigma));
-        if (f.mu) out.emplace_back(prefix + "mu", shortest(*f.mu));
+        for (const ParameterKind& k : parameter_kinds()) {
+            if (k.block() && f.*k.fixed_values) out.emplace_back(prefix + k.kind, list(*(f.*k.fixed_values)));
+            if (!k.block() && f.*k.fixed) out.emplace_back(prefix + k.kind, shortest(*(f.*k.fixed)));
+        }
     };
-    fixed("", FixedValues{m.C, m.alpha, m.t0, m.sigma, m.mu, m.w, m.capacity});
+    fixed("", fixed_values_of(m));
     for (const auto& [label, f] : m.fixed_by_condition) fixed("[" + escaped_label(label) + "].", f);
     return out;
 }
@@ -147,19 +142,12 @@ std::vector<double> numbers_of(const std::string& key, const std::string& value)
 
 // Sets the fixed value `kind` of f; false for a key that is none.
 bool set_fixed(FixedValues& f, const std::string& kind, const std::string& key, const std::string& value) {
-    std::optional<double>* scalar = kind == "C"       ? &f.C
-                                    : kind == "alpha" ? &f.alpha
-                                    : kind == "t0"    ? &f.t0
-                                    : kind == "sigma" ? &f.sigma
-                                    : kind == "mu"    ? &f.mu
-                                                      : nullptr;
-    if (scalar) {
-        *scalar = number_of(key, value);
-        return true;
-    }
-    if (kind == "w") f.w = numbers_of(key, value);
-    else if (kind == "capacity") f.capacity = numbers_of(key, value);
-    else return false;
+    const ParameterKind* k = find_parameter_kind(kind);
+    if (!k) return false;
+    if (k->block())
+        f.*k->fixed_values = numbers_of(key, value);
+    else
+        f.*k->fixed = number_of(key, value);
     return true;
 }
 
@@ -212,10 +200,9 @@ Model model_from_text(const std::string& text, SearchSettings* search) {
             m.kmax = static_cast<int>(whole_of(key, value, -1, 32));
             kmax = true;
         } else if (key == "capacity_model") {
-            if (value == "free") m.capacity_model = CapacityModel::free;
-            else if (value == "one") m.capacity_model = CapacityModel::one;
-            else if (value == "mean") m.capacity_model = CapacityModel::mean;
-            else throw std::invalid_argument("capacity_model is \"" + value + "\", not free, one or mean");
+            const std::optional<CapacityModel> model = parse_capacity_model(value);
+            if (!model) throw std::invalid_argument("capacity_model is \"" + value + "\", not free, one or mean");
+            m.capacity_model = *model;
             capacity_model = true;
         } else if (key == "equal_weights") {
             m.equal_weights = whole_of(key, value, 0, 1) != 0;
@@ -232,13 +219,10 @@ Model model_from_text(const std::string& text, SearchSettings* search) {
         } else {
             FixedValues f;
             if (!set_fixed(f, key, key, value)) throw std::invalid_argument("unknown key \"" + key + "\"");
-            if (f.C) m.C = f.C;
-            if (f.alpha) m.alpha = f.alpha;
-            if (f.t0) m.t0 = f.t0;
-            if (f.sigma) m.sigma = f.sigma;
-            if (f.mu) m.mu = f.mu;
-            if (f.w) m.w = f.w;
-            if (f.capacity) m.capacity = f.capacity;
+            for (const ParameterKind& k : parameter_kinds()) {
+                if (k.block() && f.*k.fixed_values) m.*k.option_values = f.*k.fixed_values;
+                if (!k.block() && f.*k.fixed) m.*k.option = f.*k.fixed;
+            }
         }
     }
     for (const auto& [present, key] : {std::pair<bool, const char*>{kmax, "kmax"},

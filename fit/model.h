@@ -6,6 +6,8 @@
 #ifndef QEL_FIT_MODEL_H
 #define QEL_FIT_MODEL_H
 
+#include "capacity_models.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,9 +21,6 @@ struct FixedValues {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w, capacity;
 };
-
-// How the capacity distribution is parameterised (see FitOptions).
-enum class CapacityModel { free, one, mean };
 
 // What is estimated. An unset optional is free where the trials can
 // inform it; see FitOptions in model_fit.h for every field's rules.

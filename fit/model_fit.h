@@ -20,6 +20,7 @@
 
 #include "message_kinds.h"
 #include "model.h"
+#include "capacity_models.h"
 #include "trials.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "option_checks.h"
 
 #include "message_kinds.h"
+#include "parameter_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,28 +22,40 @@ constexpr double kMaxThreads = 1024;
 constexpr double kMaxSeed = 4294967295.0;  // the seed is an unsigned 32-bit number
 constexpr double kPositions = -1;          // a range's end at the number of positions
 
-const std::vector<OptionRule> kRules = {
-    {"C", OptionKind::number, Sign::positive},
-    {"w", OptionKind::weights},
-    {"equal_weights", OptionKind::flag},
-    {"weight_groups", OptionKind::groups},
-    {"alpha", OptionKind::number, Sign::non_negative},
-    {"capacity", OptionKind::capacity},
-    {"capacity_model", OptionKind::choice},
-    {"t0", OptionKind::time, Sign::any},
-    {"sigma", OptionKind::time, Sign::non_negative},
-    {"mu", OptionKind::time, Sign::non_negative},
-    {"per_condition", OptionKind::kinds},
-    {"fixed_by_condition", OptionKind::by_condition},
-    {"kmax", OptionKind::whole_number, Sign::any, 0, kPositions},
-    {"starts", OptionKind::whole_number, Sign::any, 1, kMaxStarts},
-    {"seed", OptionKind::whole_number, Sign::any, 0, kMaxSeed},
-    {"threads", OptionKind::whole_number, Sign::any, 0, kMaxThreads},
-    {"max_iterations", OptionKind::whole_number, Sign::any, 1, kMaxIterations},
-    {"tolerance", OptionKind::number, Sign::positive},
-    {"min_trials_per_parameter", OptionKind::number, Sign::non_negative},
-    {"progress", OptionKind::flag},
-};
+// The options: a fixed value for each parameter kind (its rule from the
+// parameter table), each followed by the options that belong to it, then
+// the rest.
+std::vector<OptionRule> make_rules() {
+    const std::vector<std::pair<ParameterShape, std::vector<OptionRule>>> following = {
+        {ParameterShape::per_position, {{"equal_weights", OptionKind::flag}, {"weight_groups", OptionKind::groups}}},
+        {ParameterShape::per_capacity, {{"capacity_model", OptionKind::choice}}},
+    };
+    std::vector<OptionRule> rules;
+    for (const ParameterKind& k : parameter_kinds()) {
+        rules.push_back({k.kind, k.option_kind(), k.block() ? Sign::any : k.sign});
+        for (const auto& [shape, more] : following)
+            if (shape == k.shape) rules.insert(rules.end(), more.begin(), more.end());
+    }
+    const std::vector<OptionRule> rest = {
+        {"per_condition", OptionKind::kinds},
+        {"fixed_by_condition", OptionKind::by_condition},
+        {"kmax", OptionKind::whole_number, Sign::any, 0, kPositions},
+        {"starts", OptionKind::whole_number, Sign::any, 1, kMaxStarts},
+        {"seed", OptionKind::whole_number, Sign::any, 0, kMaxSeed},
+        {"threads", OptionKind::whole_number, Sign::any, 0, kMaxThreads},
+        {"max_iterations", OptionKind::whole_number, Sign::any, 1, kMaxIterations},
+        {"tolerance", OptionKind::number, Sign::positive},
+        {"min_trials_per_parameter", OptionKind::number, Sign::non_negative},
+        {"progress", OptionKind::flag},
+    };
+    rules.insert(rules.end(), rest.begin(), rest.end());
+    return rules;
+}
+
+const std::vector<OptionRule>& rules() {
+    static const std::vector<OptionRule> all = make_rules();
+    return all;
+}
 
 [[noreturn]] void refuse(const std::string& message) { throw OptionValueError(message); }
 [[noreturn]] void refuse_model(const std::string& message) { throw ModelError(message); }
@@ -89,17 +102,17 @@ std::string format_option_number(double x) {
     return buf;
 }
 
-const std::vector<OptionRule>& fit_option_rules() { return kRules; }
+const std::vector<OptionRule>& fit_option_rules() { return rules(); }
 
 const OptionRule* find_fit_option(const std::string& name) {
-    for (const OptionRule& r : kRules)
+    for (const OptionRule& r : rules())
         if (same_name(name, r.name)) return &r;
     return nullptr;
 }
 
 std::string unknown_option_message(const std::string& given) {
     std::string names;
-    for (const OptionRule& r : kRules) names += (names.empty() ? "" : ", ") + std::string(r.name);
+    for (const OptionRule& r : rules()) names += (names.empty() ? "" : ", ") + std::string(r.name);
     return "Unknown option \"" + given + "\"; the options are " + names + ".";
 }
 
@@ -174,11 +187,9 @@ std::string per_condition_rule(const std::string& label) {
 }
 
 CapacityModel checked_capacity_model(const std::string& label, const OptionValue& v) {
-    const std::string rule = label + " must be 'free', 'one' or 'mean'.";
+    const std::string rule = label + " must be " + capacity_model_choices() + ".";
     if (v.type != Class::text) refuse_type(rule);
-    if (v.text == "free") return CapacityModel::free;
-    if (v.text == "one") return CapacityModel::one;
-    if (v.text == "mean") return CapacityModel::mean;
+    if (const std::optional<CapacityModel> m = parse_capacity_model(v.text)) return *m;
     refuse(rule);
 }
 
@@ -195,11 +206,7 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
         case OptionKind::number:
         case OptionKind::time: {
             const double x = checked_number(label, v, rule->sign, rule->kind == OptionKind::time);
-            if (name == "C") o.C = x;
-            else if (name == "alpha") o.alpha = x;
-            else if (name == "t0") o.t0 = x;
-            else if (name == "sigma") o.sigma = x;
-            else if (name == "mu") o.mu = x;
+            if (const ParameterKind* k = find_parameter_kind(name)) o.*k->option = x;
             else if (name == "tolerance") o.tolerance = x;
             else if (name == "min_trials_per_parameter") o.min_trials_per_parameter = x;
             return;
@@ -219,8 +226,8 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
             else if (progress_flag) *progress_flag = x;
             return;
         }
-        case OptionKind::weights: o.w = checked_weights(label, v, positions); return;
-        case OptionKind::capacity: o.capacity = checked_capacity(label, v, positions); return;
+        case OptionKind::weights: o.*find_parameter_kind(name)->option_values = checked_weights(label, v, positions); return;
+        case OptionKind::capacity: o.*find_parameter_kind(name)->option_values = checked_capacity(label, v, positions); return;
         case OptionKind::groups: o.weight_groups = checked_groups(label, v, positions); return;
         case OptionKind::choice: o.capacity_model = checked_capacity_model(label, v); return;
         case OptionKind::kinds:
@@ -241,7 +248,7 @@ void check_fit_model_options(const FitOptions& o) {
     for (std::size_t i = 0; i < o.per_condition.size(); ++i) {
         if (std::find(kinds.begin(), kinds.end(), o.per_condition[i]) == kinds.end())
             refuse("fit options: unknown per-condition parameter \"" + o.per_condition[i] +
-                   "\"; the parameters are C, w, alpha, capacity, t0, sigma, mu");
+                   "\"; the parameters are " + parameter_kind_list());
         for (std::size_t j = 0; j < i; ++j)
             if (o.per_condition[j] == o.per_condition[i])
                 refuse("fit options: per-condition parameter " + o.per_condition[i] + " is given twice");
@@ -265,27 +272,18 @@ void check_fit_model_options(const FitOptions& o) {
     if (fixed_size && o.kmax >= 0 && static_cast<int>(*fixed_size) != o.kmax + 1)
         refuse_model("fit options: kmax " + std::to_string(o.kmax) +
                      " does not match the fixed capacity distribution over 0.." + std::to_string(*fixed_size - 1));
-    if (o.capacity_model != CapacityModel::free) {
-        const char* model = o.capacity_model == CapacityModel::one ? "one" : "mean";
-        if (fixed_size)
-            refuse_model(std::string("fit options: capacity_model \"") + model +
-                         "\" estimates the capacity; give it or a fixed capacity, not both");
-        if (o.capacity_model == CapacityModel::one && per_condition("capacity"))
-            refuse_model("fit options: capacity_model \"one\" profiles one K shared by the conditions; it cannot be "
-                         "per condition");
-    }
+    detail::capacity_model(o.capacity_model).check(o);
     if (per_condition("w") && (o.equal_weights || o.w))
         refuse_model("fit options: w is per condition, but the weights are fixed for every condition");
     for (const auto& [label, f] : o.fixed_by_condition) {
-        const std::pair<const char*, bool> given[] = {{"C", bool(f.C)},         {"w", bool(f.w)},
-                                                      {"alpha", bool(f.alpha)}, {"capacity", bool(f.capacity)},
-                                                      {"t0", bool(f.t0)},       {"sigma", bool(f.sigma)},
-                                                      {"mu", bool(f.mu)}};
-        for (const auto& [kind, is_given] : given)
+        for (const ParameterKind& k : parameter_kinds()) {
+            const char* kind = k.kind;
+            const bool is_given = k.is_fixed(f);
             if (is_given && !per_condition(kind))
                 refuse_model(std::string("fit options: fixed_by_condition fixes ") + kind + " in condition \"" +
                              label + "\", but " + kind +
                              " is shared by the conditions; name it in per_condition, or fix it for every condition");
+        }
     }
 }
 
@@ -299,24 +297,21 @@ void check_fit_option_pairs(const FitOptions& o) {
 }
 
 void check_fit_option_values(const FitOptions& o, int positions) {
-    auto number = [](const char* name, const std::optional<double>& x, Sign sign, bool time, const std::string& at) {
-        if (x) checked_number(at + name, *x, sign, time);
+    // The scalars first, then the blocks, each in the table's order.
+    auto values = [&](const std::string& at, const FixedValues& f) {
+        for (const ParameterKind& k : parameter_kinds())
+            if (!k.block() && f.*k.fixed) checked_number(at + k.kind, *(f.*k.fixed), k.sign, k.time);
+        for (const ParameterKind& k : parameter_kinds()) {
+            if (!k.block() || !(f.*k.fixed_values)) continue;
+            const OptionValue v = numbers_value(*(f.*k.fixed_values));
+            if (k.shape == ParameterShape::per_position)
+                checked_weights(at + k.kind, v, positions);
+            else
+                checked_capacity(at + k.kind, v, positions);
+        }
     };
-    auto values = [&](const std::string& at, const std::optional<double>& C, const std::optional<double>& alpha,
-                      const std::optional<double>& t0, const std::optional<double>& sigma,
-                      const std::optional<double>& mu, const std::optional<std::vector<double>>& w,
-                      const std::optional<std::vector<double>>& capacity) {
-        number("C", C, Sign::positive, false, at);
-        number("alpha", alpha, Sign::non_negative, false, at);
-        number("t0", t0, Sign::any, true, at);
-        number("sigma", sigma, Sign::non_negative, true, at);
-        number("mu", mu, Sign::non_negative, true, at);
-        if (w) checked_weights(at + "w", numbers_value(*w), positions);
-        if (capacity) checked_capacity(at + "capacity", numbers_value(*capacity), positions);
-    };
-    values("Option ", o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity);
-    for (const auto& [label, f] : o.fixed_by_condition)
-        values("Option fixed_by_condition[\"" + label + "\"].", f.C, f.alpha, f.t0, f.sigma, f.mu, f.w, f.capacity);
+    values("Option ", fixed_values_of(o));
+    for (const auto& [label, f] : o.fixed_by_condition) values("Option fixed_by_condition[\"" + label + "\"].", f);
     // kmax -1 is the library's default; a host never passes it on.
     if (o.kmax != -1) checked_whole_number("Option kmax", number_value(o.kmax), 0, positions);
     checked_whole_number("Option starts", number_value(o.starts), 1, kMaxStarts);

@@ -1,6 +1,7 @@
 // What a fit rests on: the identity of its trials, its options as text,
 // and the parameters its trials could not inform.
 #include "model_fit.h"
+#include "parameter_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,20 +46,24 @@ std::string list(const std::vector<double>& x) {
 }
 
 void fixed_values(std::string& out, const std::string& prefix, const FixedValues& f) {
-    auto add = [&](const char* name, const std::optional<double>& v) {
-        if (v) out += "; " + prefix + name + "=" + shortest(*v);
-    };
-    add("C", f.C);
-    if (f.w) out += "; " + prefix + "w=" + list(*f.w);
-    add("alpha", f.alpha);
-    if (f.capacity) out += "; " + prefix + "capacity=" + list(*f.capacity);
-    add("t0", f.t0);
-    add("sigma", f.sigma);
-    add("mu", f.mu);
+    for (const ParameterKind& k : parameter_kinds()) {
+        if (!k.is_fixed(f)) continue;
+        out += "; " + prefix + k.kind + "=" + (k.block() ? list(*(f.*k.fixed_values)) : shortest(*(f.*k.fixed)));
+    }
 }
 
-// The parameter a name stands for, without its condition ("alpha[cue]": "alpha").
-std::string kind_of(const std::string& name) { return name.substr(0, name.find('[')); }
+// What a trial must hold for the trials to inform a kind (nothing: any trial does).
+bool informs(const ParameterKind& k, const Trials& trials, std::size_t t) {
+    switch (k.informed_by) {
+        case InformedBy::any_trial: return true;
+        case InformedBy::distractors: return trials.display[t].find('D') != std::string::npos;
+        case InformedBy::unmasked_trials: return !trials.masked[t];
+    }
+    return true;
+}
+const char* informing_trials(const ParameterKind& k) {
+    return k.informed_by == InformedBy::distractors ? "distractors" : "unmasked trials";
+}
 
 }  // namespace
 
@@ -80,9 +85,7 @@ std::string trials_digest(const Trials& trials) {
 }
 
 std::string fit_options_text(const FitOptions& o) {
-    const char* model = o.capacity_model == CapacityModel::one ? "one"
-                        : o.capacity_model == CapacityModel::mean ? "mean"
-                                                                  : "free";
+    const char* model = capacity_model_name(o.capacity_model);
     std::string out = "kmax=" + std::to_string(o.kmax) + "; starts=" + std::to_string(o.starts) +
                       "; seed=" + std::to_string(o.seed) + "; max_iterations=" + std::to_string(o.max_iterations) +
                       "; tolerance=" + shortest(o.tolerance) + "; capacity_model=" + model +
@@ -96,7 +99,7 @@ std::string fit_options_text(const FitOptions& o) {
         out += "; per_condition=";
         for (std::size_t i = 0; i < o.per_condition.size(); ++i) out += (i ? "," : "") + o.per_condition[i];
     }
-    fixed_values(out, "", FixedValues{o.C, o.alpha, o.t0, o.sigma, o.mu, o.w, o.capacity});
+    fixed_values(out, "", fixed_values_of(o));
     for (const auto& [label, f] : o.fixed_by_condition) fixed_values(out, "[" + label + "].", f);
     return out;
 }
@@ -114,10 +117,9 @@ std::vector<std::string> not_estimated_for(const FitResult& fit, const Trials& t
             std::find(out.begin(), out.end(), name) == out.end())
             out.push_back(name);
     };
-    for (std::size_t t = 0; t < trials.size(); ++t) {
-        if (trials.display[t].find('D') != std::string::npos) need("alpha", t);
-        if (!trials.masked[t]) need("mu", t);
-    }
+    for (std::size_t t = 0; t < trials.size(); ++t)
+        for (const ParameterKind& k : parameter_kinds())
+            if (k.informed_by != InformedBy::any_trial && informs(k, trials, t)) need(k.kind, t);
     // In the fit's order of names.
     std::vector<std::string> ordered;
     for (const std::string& n : fit.names)
@@ -128,12 +130,13 @@ std::vector<std::string> not_estimated_for(const FitResult& fit, const Trials& t
 std::string not_estimated_message(const FitResult& fit, const std::vector<std::string>& names) {
     std::string what;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const bool alpha = kind_of(names[i]) == "alpha";
-        double value = alpha ? 1 : 0;
+        const ParameterKind* k = parse_parameter_name(names[i]).kind;
+        if (!k) k = &parameter_kind(ParameterId::mu);
+        double value = k->uninformed;
         for (std::size_t j = 0; j < fit.names.size() && j < fit.estimate.size(); ++j)
             if (fit.names[j] == names[i]) value = fit.estimate[j];
         what += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i] + " (its trials had no " +
-                (alpha ? "distractors" : "unmasked trials") + "; taken as " + shortest(value) + ")";
+                informing_trials(*k) + "; taken as " + shortest(value) + ")";
     }
     return "the fit of participant " + fit.participant + " did not estimate " + what + ": the trials that need " +
            (names.size() == 1 ? "it take that value as if it were estimated"

@@ -9,6 +9,7 @@
 #include "content_digest.h"
 #include "log_gamma.h"
 #include "option_checks.h"
+#include "parameter_table.h"
 #include "random_draws.h"
 #include "run_tasks.h"
 
@@ -43,11 +44,6 @@ std::uint64_t splitmix64(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-const std::vector<std::string>& spread_kinds() {
-    static const std::vector<std::string> kinds{"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
-    return kinds;
-}
-
 // The name's plain part and its condition ("C[cue]": "C", "cue").
 void split_name(const std::string& name, std::string& base, std::string& label) {
     const std::size_t b = name.find('[');
@@ -66,6 +62,17 @@ const Parameters& parameters_in(const ConditionParameters& truth, const std::str
     return truth.values.at(0);
 }
 
+bool is_capacity_probability(const std::string& name) {
+    const ParameterKind* k = parse_parameter_name(name).kind;
+    return k && k->shape == ParameterShape::per_capacity;
+}
+
+// Whether an effect of `kind` is that of the mean capacity.
+bool by_mean_capacity(const std::string& kind) {
+    const ParameterKind* k = find_parameter_kind(kind);
+    return k && k->shape == ParameterShape::per_capacity;
+}
+
 double mean_capacity_of(const Parameters& p) {
     double m = 0;
     for (std::size_t k = 0; k < p.capacity.size(); ++k) m += static_cast<double>(k) * p.capacity[k];
@@ -78,36 +85,27 @@ double true_value(const ConditionParameters& truth, const std::string& name) {
     std::string base, label;
     split_name(name, base, label);
     const Parameters& p = label.empty() ? truth.values.at(0) : parameters_in(truth, label);
-    if (base == "C") return p.C;
-    if (base == "alpha") return p.alpha;
-    if (base == "t0") return p.t0;
-    if (base == "sigma") return p.sigma;
-    if (base == "mu") return p.mu;
     if (base == "meanK") return mean_capacity_of(p);
-    if (base.size() > 1 && base[0] == 'w') {
-        const std::size_t j = std::stoul(base.substr(1)) - 1;
-        return j < p.w.size() ? p.w[j] : kNaN;
-    }
-    if (base.compare(0, 2, "pK") == 0) {
-        const std::size_t k = std::stoul(base.substr(2));
-        return k < p.capacity.size() ? p.capacity[k] : kNaN;
-    }
-    return kNaN;
+    const ParameterName pn = parse_parameter_name(base);
+    if (!pn.kind) return kNaN;
+    if (!pn.kind->block()) return p.*pn.kind->value;
+    const std::vector<double>& v = p.*pn.kind->values;
+    return static_cast<std::size_t>(pn.member) < v.size() ? v[pn.member] : kNaN;
 }
 
-// The interval at z standard errors on the fit's scale: log for C, alpha,
-// sigma, mu; logit for a weight or a capacity probability; plain for t0
-// and the mean capacity. False when there is none.
+// The interval at z standard errors on the fit's scale, its kind's (log
+// for C, alpha, sigma, mu; logit for a weight or a capacity probability;
+// plain for t0 and the mean capacity). False when there is none.
 bool interval(const std::string& name, double estimate, double se, double z, double& lo, double& hi) {
     if (!std::isfinite(se) || !(se > 0) || !std::isfinite(estimate)) return false;
-    std::string base, label;
-    split_name(name, base, label);
-    if (base == "C" || base == "alpha" || base == "sigma" || base == "mu") {
+    const ParameterKind* kind = parse_parameter_name(name).kind;
+    const IntervalScale scale = kind ? kind->interval : IntervalScale::plain;
+    if (scale == IntervalScale::log) {
         if (!(estimate > 0)) return false;
         const double h = z * se / estimate;
         lo = estimate * std::exp(-h);
         hi = estimate * std::exp(h);
-    } else if ((base.size() > 1 && base[0] == 'w') || base.compare(0, 2, "pK") == 0) {
+    } else if (scale == IntervalScale::logit) {
         if (!(estimate > 0 && estimate < 1)) return false;
         const double logit = std::log(estimate / (1 - estimate)), h = z * se / (estimate * (1 - estimate));
         lo = 1 / (1 + std::exp(-(logit - h)));
@@ -169,13 +167,19 @@ ConditionParameters participant_truth(const StudyPlan& plan, std::mt19937_64& g)
     };
     ConditionParameters out = plan.truth;
     const Parameters& first = plan.truth.values.at(0);
-    // The draws in a fixed order, every one made whether its spread is 0 or
-    // not, so that a spread of one kind leaves the others' draws alone.
-    const double zC = detail::normal(g), zalpha = detail::normal(g), zt0 = detail::normal(g),
-                 zsigma = detail::normal(g), zmu = detail::normal(g);
-    std::vector<double> zw(first.w.size()), zcap(first.capacity.size());
-    for (double& z : zw) z = detail::normal(g);
-    for (double& z : zcap) z = detail::normal(g);
+    // The draws in a fixed order (the scalars, then the blocks, each in
+    // the table's order), every one made whether its spread is 0 or not,
+    // so that a spread of one kind leaves the others' draws alone.
+    const std::vector<ParameterKind>& kinds = parameter_kinds();
+    std::vector<std::vector<double>> z(kinds.size());
+    for (const ParameterKind& k : kinds)
+        if (!k.block()) z[static_cast<int>(k.id)].assign(1, detail::normal(g));
+    for (const ParameterKind& k : kinds)
+        if (k.block()) {
+            std::vector<double>& zk = z[static_cast<int>(k.id)];
+            zk.resize((first.*k.values).size());
+            for (double& x : zk) x = detail::normal(g);
+        }
     auto scaled = [](std::vector<double>& v, const std::vector<double>& z, double s) {
         if (s == 0) return;
         double total = 0;
@@ -185,15 +189,17 @@ ConditionParameters participant_truth(const StudyPlan& plan, std::mt19937_64& g)
         }
         for (double& x : v) x /= total;
     };
-    for (Parameters& p : out.values) {
-        p.C *= std::exp(sd("C") * zC);
-        p.alpha *= std::exp(sd("alpha") * zalpha);
-        p.t0 += sd("t0") * zt0;
-        p.sigma *= std::exp(sd("sigma") * zsigma);
-        p.mu *= std::exp(sd("mu") * zmu);
-        scaled(p.w, zw, sd("w"));
-        scaled(p.capacity, zcap, sd("capacity"));
-    }
+    // Each on its search scale: a log, the value itself, a simplex's log-ratios.
+    for (Parameters& p : out.values)
+        for (const ParameterKind& k : kinds) {
+            const std::vector<double>& zk = z[static_cast<int>(k.id)];
+            if (k.block())
+                scaled(p.*k.values, zk, sd(k.kind));
+            else if (k.search == SearchScale::plain)
+                p.*k.value += sd(k.kind) * zk[0];
+            else
+                p.*k.value *= std::exp(sd(k.kind) * zk[0]);
+        }
     return out;
 }
 
@@ -328,8 +334,8 @@ void check_study(const StudyPlan& plan) {
             if (std::find(plan.truth.labels.begin(), plan.truth.labels.end(), l) == plan.truth.labels.end())
                 refuse("the parameters give no values for condition \"" + l + "\" of the design");
     for (const auto& s : plan.spread) {
-        if (std::find(spread_kinds().begin(), spread_kinds().end(), s.first) == spread_kinds().end())
-            refuse("unknown spread \"" + s.first + "\"; the spreads are C, w, alpha, capacity, t0, sigma, mu");
+        if (!find_parameter_kind(s.first))
+            refuse("unknown spread \"" + s.first + "\"; the spreads are " + parameter_kind_list());
         if (!(s.second >= 0 && std::isfinite(s.second)))
             refuse("the spread of " + s.first + " must be a finite number of 0 or more");
     }
@@ -346,10 +352,15 @@ void check_study(const StudyPlan& plan) {
         refuse("the contrast names condition \"" + plan.contrast[0] +
                "\" twice; it names two different conditions (the difference is the second's minus the first's)");
     if (!plan.effect.empty()) {
-        const std::vector<std::string> scalar{"C", "alpha", "capacity", "t0", "sigma", "mu"};
-        if (std::find(scalar.begin(), scalar.end(), plan.effect) == scalar.end())
-            refuse("the effect must be one of C, alpha, capacity (its mean), t0, sigma, mu; got \"" + plan.effect +
-                   "\"");
+        // One number per condition: a scalar, or the capacity by its mean.
+        std::string list;
+        for (const ParameterKind& k : parameter_kinds())
+            if (k.shape != ParameterShape::per_position)
+                list += (list.empty() ? "" : ", ") + std::string(k.kind) +
+                        (k.shape == ParameterShape::per_capacity ? " (its mean)" : "");
+        const ParameterKind* effect = find_parameter_kind(plan.effect);
+        if (!effect || effect->shape == ParameterShape::per_position)
+            refuse("the effect must be one of " + list + "; got \"" + plan.effect + "\"");
         if (std::find(plan.general.per_condition.begin(), plan.general.per_condition.end(), plan.effect) ==
             plan.general.per_condition.end())
             refuse("the effect " + plan.effect + " must be fitted per condition by the general model");
@@ -489,9 +500,11 @@ public:
     void add(const FitResult& g, const ConditionParameters& truth) {
         for (std::size_t i = 0; i < g.names.size(); ++i)
             if (g.is_free[i]) add(g.names[i], g.estimate[i], g.at_bound[i] ? kNaN : g.standard_error[i], truth);
-        bool capacity_free = g.capacity_model == CapacityModel::mean;
+        // The capacity is estimated where the model searches it by its own
+        // coordinate (the mean), or where any capacity probability is free.
+        bool capacity_free = detail::capacity_model(g.capacity_model).own_coordinate();
         for (std::size_t i = 0; i < g.names.size(); ++i)
-            capacity_free = capacity_free || (g.is_free[i] && g.names[i].compare(0, 2, "pK") == 0);
+            capacity_free = capacity_free || (g.is_free[i] && is_capacity_probability(g.names[i]));
         if (capacity_free)
             for (std::size_t i = 0; i < g.mean_capacity_names.size(); ++i)
                 add(g.mean_capacity_names[i], g.mean_capacity[i], g.mean_capacity_se[i], truth);
@@ -527,7 +540,7 @@ private:
 // The general fit's effect: the parameter of `kind` (the mean capacity for
 // "capacity") in condition `after` minus in `before`; NaN when it has none.
 double effect_in(const FitResult& g, const std::string& kind, const std::string& before, const std::string& after) {
-    const bool capacity = kind == "capacity";
+    const bool capacity = by_mean_capacity(kind);
     const std::string a = (capacity ? "meanK" : kind) + "[" + before + "]",
                       b = (capacity ? "meanK" : kind) + "[" + after + "]";
     const std::vector<std::string>& names = capacity ? g.mean_capacity_names : g.names;
@@ -547,8 +560,9 @@ double effect_in(const FitResult& g, const std::string& kind, const std::string&
 // independent). False when the fit has no such difference or variance.
 bool scaled_effect_in(const FitResult& g, const std::string& kind, const std::string& before,
                       const std::string& after, double& effect, double& variance) {
-    const bool capacity = kind == "capacity";
-    const bool log_scale = kind == "C" || kind == "alpha" || kind == "sigma" || kind == "mu";
+    const bool capacity = by_mean_capacity(kind);
+    const ParameterKind* k = find_parameter_kind(kind);
+    const bool log_scale = k && !capacity && k->interval == IntervalScale::log;
     const std::string a = (capacity ? "meanK" : kind) + "[" + before + "]",
                       b = (capacity ? "meanK" : kind) + "[" + after + "]";
     const std::vector<std::string>& names = capacity ? g.mean_capacity_names : g.names;

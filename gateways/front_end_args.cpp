@@ -2,6 +2,7 @@
 
 #include "cancellation.h"
 #include "option_checks.h"
+#include "parameter_table.h"
 #if defined(HAVE_OCTAVE)
 #include <octave/quit.h>
 #elif defined(QEL_HOST_MEX_H)
@@ -117,15 +118,6 @@ qelfit::OptionValue value_of(const mxArray* a) {
     return v;
 }
 
-double bounded_scalar(const mxArray* a, const std::string& label, Sign sign) {
-    return qelfit::checked_number(label, value_of(a), sign, false);
-}
-
-// A time of the model in ms: at most the model's longest time either way.
-double time_scalar(const mxArray* a, const std::string& label, Sign sign) {
-    return qelfit::checked_number(label, value_of(a), sign, true);
-}
-
 bool truth_value(const mxArray* a, const std::string& label) { return qelfit::checked_flag(label, value_of(a)); }
 
 std::vector<double> weights(const mxArray* a, const std::string& label, int positions) {
@@ -134,6 +126,18 @@ std::vector<double> weights(const mxArray* a, const std::string& label, int posi
 
 std::vector<double> capacity(const mxArray* a, const std::string& label, int positions) {
     return qelfit::checked_capacity(label, value_of(a), positions);
+}
+
+// A value of one parameter kind: a number of its sign (a time within the
+// model's times), or its block of weights or capacity probabilities.
+double kind_scalar(const qelfit::ParameterKind& k, const mxArray* x, const std::string& label, Sign sign) {
+    return qelfit::checked_number(label, value_of(x), sign, k.time);
+}
+
+std::vector<double> kind_block(const qelfit::ParameterKind& k, const mxArray* x, const std::string& label,
+                               int positions) {
+    return k.shape == qelfit::ParameterShape::per_position ? weights(x, label, positions)
+                                                           : capacity(x, label, positions);
 }
 
 // ---- trials ------------------------------------------------------------------
@@ -391,17 +395,19 @@ std::string condition_label_of(const mxArray* a, const std::string& label) {
 
 // ---- smaller models ----------------------------------------------------------
 
-const char* capacity_model_name(qelfit::CapacityModel m) {
-    return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
+using qelfit::ParameterKind;
+using qelfit::ParameterShape;
+using qelfit::parameter_kinds;
+
+// A parameter set's fields: one per kind of the parameter table.
+std::vector<const char*> parameter_fields() {
+    std::vector<const char*> out;
+    for (const ParameterKind& k : parameter_kinds()) out.push_back(k.kind);
+    return out;
 }
 
-const std::vector<const char*> kParameterFields = {"C", "w", "alpha", "capacity", "t0", "sigma", "mu"};
-const char* const kConditionFields = "condition, C, w, alpha, capacity, t0, sigma, mu";
-
 bool known_condition_field(const std::string& field) {
-    for (const char* k : {"condition", "C", "w", "alpha", "capacity", "t0", "sigma", "mu"})
-        if (field == k) return true;
-    return false;
+    return field == "condition" || qelfit::find_parameter_kind(field);
 }
 
 // Values fixed in single conditions: a struct array, each element a
@@ -410,12 +416,13 @@ bool known_condition_field(const std::string& field) {
 std::map<std::string, qelfit::FixedValues> fixed_by_condition(const mxArray* a, const std::string& label,
                                                               int positions) {
     const std::string form = label + " must be a struct array, one element per condition, with the field "
-                                     "condition and any of C, w, alpha, capacity, t0, sigma, mu.";
+                                     "condition and any of " + qelfit::parameter_kind_list() + ".";
     if (!mxIsStruct(a)) fail(form);
     for (int f = 0; f < mxGetNumberOfFields(a); ++f) {
         const std::string field = mxGetFieldNameByNumber(a, f);
         if (!known_condition_field(field))
-            fail(label + " has an unknown field \"" + field + "\"; its fields are " + kConditionFields + ".");
+            fail(label + " has an unknown field \"" + field + "\"; its fields are condition, " +
+                 qelfit::parameter_kind_list() + ".");
     }
     if (mxGetFieldNumber(a, "condition") < 0)
         fail(label + " has no field \"condition\"; each element names the condition it fixes values in.");
@@ -434,13 +441,15 @@ std::map<std::string, qelfit::FixedValues> fixed_by_condition(const mxArray* a, 
             const mxArray* x = mxGetField(a, i, field);
             return x && !mxIsEmpty(x) ? x : nullptr;
         };
-        if (const mxArray* x = given("C")) v.C = bounded_scalar(x, at + ".C", Sign::positive);
-        if (const mxArray* x = given("w")) v.w = weights(x, at + ".w", positions);
-        if (const mxArray* x = given("alpha")) v.alpha = bounded_scalar(x, at + ".alpha", Sign::non_negative);
-        if (const mxArray* x = given("capacity")) v.capacity = capacity(x, at + ".capacity", positions);
-        if (const mxArray* x = given("t0")) v.t0 = time_scalar(x, at + ".t0", Sign::any);
-        if (const mxArray* x = given("sigma")) v.sigma = time_scalar(x, at + ".sigma", Sign::non_negative);
-        if (const mxArray* x = given("mu")) v.mu = time_scalar(x, at + ".mu", Sign::non_negative);
+        for (const ParameterKind& k : parameter_kinds()) {
+            const mxArray* x = given(k.kind);
+            if (!x) continue;
+            const std::string field = at + "." + k.kind;
+            if (k.block())
+                v.*k.fixed_values = kind_block(k, x, field, positions);
+            else
+                v.*k.fixed = kind_scalar(k, x, field, k.sign);
+        }
         out[condition] = v;
     }
     return out;
@@ -457,23 +466,32 @@ qelfit::Parameters parameters_of(const mxArray* a, std::size_t i, const std::str
         for (int f = 0; f < mxGetNumberOfFields(a); ++f) {
             std::string field = mxGetFieldNameByNumber(a, f);
             bool known = labelled && field == "condition";
-            for (const char* k : kParameterFields) known = known || field == k;
+            known = known || qelfit::find_parameter_kind(field);
             if (!known)
                 fail("params has an unknown field \"" + field + "\"; its fields are " +
-                     (labelled ? "condition, " : "") + "C, w, alpha, capacity, t0, sigma, mu.");
+                     (labelled ? "condition, " : "") + qelfit::parameter_kind_list() + ".");
         }
     }
-    for (const char* field : {"C", "w", "capacity"})
-        if (!mxGetField(a, i, field))
-            fail(std::string("params has no field \"") + field + "\"; it needs C, w and capacity.");
+    std::vector<std::string> required;
+    for (const ParameterKind& k : parameter_kinds())
+        if (k.required) required.push_back(k.kind);
+    std::string needs;
+    for (std::size_t r = 0; r < required.size(); ++r)
+        needs += (r == 0 ? "" : r + 1 == required.size() ? " and " : ", ") + required[r];
+    for (const std::string& field : required)
+        if (!mxGetField(a, i, field.c_str()))
+            fail("params has no field \"" + field + "\"; it needs " + needs + ".");
+    // The others at their values without data (alpha 1, t0, sigma, mu 0).
     qelfit::Parameters p;
-    p.C = bounded_scalar(mxGetField(a, i, "C"), label + ".C", Sign::non_negative);
-    p.w = weights(mxGetField(a, i, "w"), label + ".w", positions);
-    if (const mxArray* x = mxGetField(a, i, "alpha")) p.alpha = bounded_scalar(x, label + ".alpha", Sign::non_negative);
-    p.capacity = capacity(mxGetField(a, i, "capacity"), label + ".capacity", positions);
-    if (const mxArray* x = mxGetField(a, i, "t0")) p.t0 = time_scalar(x, label + ".t0", Sign::any);
-    if (const mxArray* x = mxGetField(a, i, "sigma")) p.sigma = time_scalar(x, label + ".sigma", Sign::non_negative);
-    if (const mxArray* x = mxGetField(a, i, "mu")) p.mu = time_scalar(x, label + ".mu", Sign::non_negative);
+    for (const ParameterKind& k : parameter_kinds()) {
+        const mxArray* x = mxGetField(a, i, k.kind);
+        const std::string field = label + "." + k.kind;
+        if (k.block()) {
+            if (x) p.*k.values = kind_block(k, x, field, positions);
+        } else {
+            p.*k.value = x ? kind_scalar(k, x, field, k.parameter_sign()) : k.uninformed;
+        }
+    }
     return p;
 }
 
@@ -541,7 +559,7 @@ private:
 // Values by natural parameter, as a struct of the parameters' names.
 Owned parameter_struct(const std::vector<double>& by_name, int positions, int kmax, bool as_logical) {
     qelfit::Parameters p = qelfit::from_vector(by_name, positions, kmax);
-    StructArray s(1, 1, kParameterFields);
+    StructArray s(1, 1, parameter_fields());
     auto scalar = [&](double x) { return as_logical ? logical(x != 0) : number(x); };
     auto vector = [&](const std::vector<double>& x) {
         if (!as_logical) return row(x);
@@ -549,13 +567,8 @@ Owned parameter_struct(const std::vector<double>& by_name, int positions, int km
         for (double v : x) flags.push_back(v != 0);
         return logical_row(flags);
     };
-    s.set(0, "C", scalar(p.C));
-    s.set(0, "w", vector(p.w));
-    s.set(0, "alpha", scalar(p.alpha));
-    s.set(0, "capacity", vector(p.capacity));
-    s.set(0, "t0", scalar(p.t0));
-    s.set(0, "sigma", scalar(p.sigma));
-    s.set(0, "mu", scalar(p.mu));
+    for (const ParameterKind& k : parameter_kinds())
+        s.set(0, k.kind, k.block() ? vector(p.*k.values) : scalar(p.*k.value));
     return s.release();
 }
 
@@ -580,25 +593,25 @@ std::vector<double> condition_values(const qelfit::FitResult& f, const std::vect
     return out;
 }
 
-const std::vector<const char*> kByConditionFields = {"condition", "C", "w", "alpha", "capacity", "t0", "sigma",
-                                                     "mu", "se", "free", "at_bound"};
+// The condition, its parameters, then their standard errors and flags.
+std::vector<const char*> by_condition_fields() {
+    std::vector<const char*> out{"condition"};
+    for (const char* f : parameter_fields()) out.push_back(f);
+    for (const char* f : {"se", "free", "at_bound"}) out.push_back(f);
+    return out;
+}
 
 // Each condition of a fit: its label, its parameters as fields, and their
 // standard errors and flags as structs of the parameters' names.
 Owned by_condition_struct(const qelfit::FitResult& f, const std::vector<double>& is_free,
                           const std::vector<double>& at_bound, int positions, int kmax) {
     const qelfit::ConditionParameters& c = f.by_condition;
-    StructArray s(c.labels.size(), 1, kByConditionFields);
+    StructArray s(c.labels.size(), 1, by_condition_fields());
     for (std::size_t i = 0; i < c.labels.size(); ++i) {
         const qelfit::Parameters& p = c.values.at(i);
         s.set(i, "condition", text(c.labels[i]));
-        s.set(i, "C", number(p.C));
-        s.set(i, "w", row(p.w));
-        s.set(i, "alpha", number(p.alpha));
-        s.set(i, "capacity", row(p.capacity));
-        s.set(i, "t0", number(p.t0));
-        s.set(i, "sigma", number(p.sigma));
-        s.set(i, "mu", number(p.mu));
+        for (const ParameterKind& k : parameter_kinds())
+            s.set(i, k.kind, k.block() ? row(p.*k.values) : number(p.*k.value));
         s.set(i, "se", parameter_struct(condition_values(f, f.standard_error, c.labels[i], positions, kmax),
                                         positions, kmax, false));
         s.set(i, "free", parameter_struct(condition_values(f, is_free, c.labels[i], positions, kmax), positions,
@@ -640,9 +653,9 @@ char flag_of(const mxArray* flags, const std::string& plain, const std::string& 
             fail(label + " gives no flag of " + plain + ".");
         return static_cast<char>(mxIsLogical(x) ? mxGetLogicals(x)[k] != 0 : mxGetPr(x)[k] != 0);
     };
-    if (plain.size() > 1 && plain[0] == 'w') return value("w", std::stoul(plain.substr(1)) - 1);
-    if (plain.compare(0, 2, "pK") == 0) return value("capacity", std::stoul(plain.substr(2)));
-    return value(plain.c_str(), 0);
+    const qelfit::ParameterName kind = qelfit::parse_parameter_name(plain);
+    if (!kind.kind) fail(label + " gives no flag of " + plain + ".");
+    return value(kind.kind->kind, static_cast<std::size_t>(kind.member));
 }
 
 // Per name ("C", "w2[cue]"), the flag of field `which` (free, at_bound):
@@ -767,9 +780,14 @@ qelfit::Trials read_trials(const mxArray* a, const char* name, bool outcomes_req
 }
 
 ParameterSets read_parameter_sets(const mxArray* a, int positions) {
-    const char* form = "params must be a struct with fields C, w, capacity and optionally alpha, t0, sigma, mu "
-                       "(a struct array with a field condition: one element per condition), or one fit from "
-                       "qelfit.";
+    std::string required, optional;
+    for (const ParameterKind& k : parameter_kinds()) {
+        std::string& list = k.required ? required : optional;
+        list += (list.empty() ? "" : ", ") + std::string(k.kind);
+    }
+    const std::string form = "params must be a struct with fields " + required + " and optionally " + optional +
+                             " (a struct array with a field condition: one element per condition), or one fit "
+                             "from qelfit.";
     if (!mxIsStruct(a)) fail(form);
     ParameterSets sets;
     // One fit of qelfit: each condition's parameters, or its estimates for
@@ -1161,7 +1179,7 @@ Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
             for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance",
                                       "meanK", "meanK_se"})
                 s.set(i, field, empty());
-            s.set(i, "by_condition", StructArray(0, 1, kByConditionFields).release());
+            s.set(i, "by_condition", StructArray(0, 1, by_condition_fields()).release());
             s.set(i, "names", Owned(mxCreateCellMatrix(0, 1)));
             for (const char* field : {"loglik", "aic", "bic"}) s.set(i, field, number(nan));
             s.set(i, "n_free", number(0));
@@ -1394,13 +1412,12 @@ double scalar_in(const mxArray* a, std::size_t i, const char* field, const std::
 // A set of parameters as a fit holds them, value for value.
 qelfit::Parameters raw_parameters(const mxArray* a, std::size_t i, const std::string& at) {
     qelfit::Parameters p;
-    p.C = scalar_in(a, i, "C", at);
-    p.w = fit_values(mxGetField(a, i, "w"), at + ".w");
-    p.alpha = scalar_in(a, i, "alpha", at);
-    p.capacity = fit_values(mxGetField(a, i, "capacity"), at + ".capacity");
-    p.t0 = scalar_in(a, i, "t0", at);
-    p.sigma = scalar_in(a, i, "sigma", at);
-    p.mu = scalar_in(a, i, "mu", at);
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block())
+            p.*k.values = fit_values(mxGetField(a, i, k.kind), at + "." + k.kind);
+        else
+            p.*k.value = scalar_in(a, i, k.kind, at);
+    }
     return p;
 }
 
@@ -1430,9 +1447,7 @@ std::vector<qelfit::FitResult> read_whole_fits(const mxArray* a, const std::stri
             f.warning_kinds.push_back(w < ids.size() ? qelfit::warning_kind_of_identifier(ids[w])
                                                      : qelfit::warning_kind_of_text(f.warnings[w]));
         const std::string model = text_in(a, i, "capacity_model");
-        f.capacity_model = model == "one" ? qelfit::CapacityModel::one
-                           : model == "mean" ? qelfit::CapacityModel::mean
-                                             : qelfit::CapacityModel::free;
+        f.capacity_model = qelfit::parse_capacity_model(model).value_or(qelfit::CapacityModel::free);
         f.capacity_profile = fit_values(mxGetField(a, i, "capacity_profile"), at + ".capacity_profile");
         const double K = scalar_in(a, i, "capacity_K", at);
         f.capacity_K = std::isnan(K) ? -1 : static_cast<int>(K);

@@ -3,6 +3,7 @@
 // fitted trials: the default intervals, or by profile likelihood.
 #include "front_end_args.h"
 #include "refits.h"
+#include "parameter_table.h"
 
 #include <limits>
 #include <string>
@@ -16,9 +17,11 @@ enum Output { OUT_INTERVALS, N_OUTPUTS };
 // profile of capacity model 'one' holds (shared by the conditions).
 std::vector<double> capacity_of(const qelfit::FitResult& f) {
     std::vector<double> out;
-    for (std::size_t i = 0; i < f.names.size(); ++i)
-        if (f.names[i].compare(0, 2, "pK") == 0 && f.names[i].find('[') == std::string::npos)
+    for (std::size_t i = 0; i < f.names.size(); ++i) {
+        const qelfit::ParameterName n = qelfit::parse_parameter_name(f.names[i]);
+        if (n.kind && n.kind->shape == qelfit::ParameterShape::per_capacity && n.condition.empty())
             out.push_back(f.estimate[i]);
+    }
     return out;
 }
 
@@ -33,8 +36,11 @@ void read_mean_capacities(const mxArray* fits, std::size_t i, qelfit::FitResult&
     const std::size_t n = mxGetNumberOfElements(m);
     // Per condition, the conditions as the capacity's names give them (pK0[label]).
     std::vector<std::string> labels;
-    for (const std::string& name : f.names)
-        if (name.compare(0, 4, "pK0[") == 0) labels.push_back(name.substr(4, name.size() - 5));
+    for (const std::string& name : f.names) {
+        const qelfit::ParameterName n = qelfit::parse_parameter_name(name);
+        if (n.kind && n.kind->shape == qelfit::ParameterShape::per_capacity && n.member == 0 && !n.condition.empty())
+            labels.push_back(n.condition);
+    }
     f.mean_capacity.assign(mxGetPr(m), mxGetPr(m) + n);
     f.mean_capacity_se.assign(mxGetPr(se), mxGetPr(se) + n);
     f.mean_capacity_names.clear();

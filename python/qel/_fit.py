@@ -131,6 +131,14 @@ def _level(alpha: Any) -> float:
     return 1.0 - float(alpha)
 
 
+# The model's parameter kinds, from the library's table, in the order of the
+# parameter vector: each a dict of kind, name, shape ("scalar",
+# "per_position", "per_capacity"), sign, time, per_condition, required,
+# default and meaning. Parameters below has one field per kind (a test
+# holds them to the table).
+PARAMETER_KINDS = tuple(_qel.parameter_kinds())
+
+
 @dataclass(kw_only=True)
 class Parameters:
     """Parameters of the race model in natural units.
@@ -174,23 +182,22 @@ class Parameters:
 
     def _library(self) -> "_qel.Parameters":
         p = _qel.Parameters()
-        p.C, p.alpha, p.t0, p.sigma, p.mu = (float(self.C), float(self.alpha), float(self.t0),
-                                             float(self.sigma), float(self.mu))
-        p.w = [float(x) for x in self.w]
-        p.capacity = [float(x) for x in self.capacity]
+        for k in PARAMETER_KINDS:
+            value = getattr(self, k["kind"])
+            setattr(p, k["kind"], float(value) if k["shape"] == "scalar" else [float(x) for x in value])
         return p
 
     @classmethod
     def _of(cls, p: "_qel.Parameters") -> "Parameters":
-        return cls(C=p.C, w=np.array(p.w), capacity=np.array(p.capacity), alpha=p.alpha, t0=p.t0,
-                   sigma=p.sigma, mu=p.mu)
+        return cls(**{k["kind"]: np.array(getattr(p, k["kind"])) if k["shape"] != "scalar" else getattr(p, k["kind"])
+                      for k in PARAMETER_KINDS})
 
 
 ParametersLike = Union[Parameters, Mapping[str, Any], "FitResult"]
 
 # The parameters that may take one value per experimental condition, by the
 # names of the options ("w" stands for w1..wP, "capacity" for pK0..pKkmax).
-CONDITION_KINDS = ("C", "w", "alpha", "capacity", "t0", "sigma", "mu")
+CONDITION_KINDS = tuple(k["kind"] for k in PARAMETER_KINDS if k["per_condition"])
 
 
 def _label(value: Any, what: str) -> str:
@@ -250,12 +257,15 @@ def _check_parameters(p: "Parameters | dict[str, Parameters]", positions: int) -
     per condition as parameters['cue'].C)."""
     sets = [("parameters", p)] if isinstance(p, Parameters) else [(f"parameters[{k!r}]", q) for k, q in p.items()]
     for where, q in sets:
-        for name, sign, time in (("C", "non_negative", False), ("alpha", "non_negative", False),
-                                 ("t0", "any", True), ("sigma", "non_negative", True), ("mu", "non_negative", True)):
-            _qel.checked_value(f"{where}.{name}", "number", *_option_value(getattr(q, name)), sign=sign, time=time)
-        for name in ("w", "capacity"):
-            _qel.checked_value(f"{where}.{name}", "weights" if name == "w" else name, *_option_value(getattr(q, name)),
-                               positions=positions)
+        # The scalars first, then the blocks, each kind by its rule in the table.
+        for k in PARAMETER_KINDS:
+            if k["shape"] == "scalar":
+                _qel.checked_value(f"{where}.{k['kind']}", "number", *_option_value(getattr(q, k["kind"])),
+                                   sign=k["sign"], time=k["time"])
+        for k in PARAMETER_KINDS:
+            if k["shape"] != "scalar":
+                _qel.checked_value(f"{where}.{k['kind']}", "weights" if k["shape"] == "per_position" else "capacity",
+                                   *_option_value(getattr(q, k["kind"])), positions=positions)
 
 
 def _checked_seed(seed: Any) -> int:

@@ -30,10 +30,14 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
-from ._fit import (CONDITION_KINDS, LikelihoodRatioTest, Parameters, ParametersLike, Text, _options_of,
-                   _parameters, _test_row, _whole)
+from ._fit import (CONDITION_KINDS, PARAMETER_KINDS, LikelihoodRatioTest, Parameters, ParametersLike, Text,
+                   _options_of, _parameters, _test_row, _whole)
 from ._arguments import option_value as _option_value
 from ._trials import TrialsLike, as_trials
+
+# The kinds whose difference between two conditions a study can test: one
+# number per condition (the capacity by its mean), the parameter table's.
+_EFFECT_KINDS = tuple(k["kind"] for k in PARAMETER_KINDS if k["shape"] != "per_position")
 
 # Studies a checkpoint is rewritten after at the most, in seconds.
 CHECKPOINT_EVERY = 5.0
@@ -91,7 +95,7 @@ def _settings(design, parameters, *, participants, trials_per_cell, studies, see
             raise TypeError(f"{what} must be a dict of fit options, for example dict(per_condition='C'); "
                             f"got {type(value).__name__}")
     if effect is not None and not isinstance(effect, str):
-        raise TypeError(f"effect must be a str, one of C, alpha, capacity, t0, sigma, mu; got {effect!r}")
+        raise TypeError(f"effect must be a str, one of {', '.join(_EFFECT_KINDS)}; got {effect!r}")
     if contrast is not None and (isinstance(contrast, (str, bytes)) or not isinstance(contrast, Sequence)):
         raise TypeError(f"contrast must be a sequence of two condition labels; got {contrast!r}")
     return dict(

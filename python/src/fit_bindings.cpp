@@ -11,6 +11,7 @@
 #include "option_checks.h"
 #include "summary_table.h"
 #include "refits.h"
+#include "parameter_table.h"
 #include "trials.h"
 
 #include <pybind11/functional.h>
@@ -55,20 +56,35 @@ py::dict intervals_dict(const qelfit::ConfidenceIntervals& ci) {
     return d;
 }
 
+// A set of parameters as a tuple of its kinds (the parameter table's order).
 py::tuple parameters_tuple(const qelfit::Parameters& p) {
-    return py::make_tuple(p.C, p.w, p.alpha, p.capacity, p.t0, p.sigma, p.mu);
+    py::list out;
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block())
+            out.append(py::cast(p.*k.values));
+        else
+            out.append(py::cast(p.*k.value));
+    }
+    return py::tuple(out);
 }
 
 qelfit::Parameters parameters_of(const py::tuple& s) {
     qelfit::Parameters p;
-    p.C = s[0].cast<double>();
-    p.w = s[1].cast<std::vector<double>>();
-    p.alpha = s[2].cast<double>();
-    p.capacity = s[3].cast<std::vector<double>>();
-    p.t0 = s[4].cast<double>();
-    p.sigma = s[5].cast<double>();
-    p.mu = s[6].cast<double>();
+    std::size_t i = 0;
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block())
+            p.*k.values = s[i++].cast<std::vector<double>>();
+        else
+            p.*k.value = s[i++].cast<double>();
+    }
     return p;
+}
+
+// A field of the library's struct C (or of a base of C) as a Python attribute.
+template <class C, class Base, class Member>
+void def_member(py::class_<C>& c, const char* name, Member Base::*member) {
+    c.def_property(
+        name, [member](const C& x) { return x.*member; }, [member](C& x, const Member& v) { x.*member = v; });
 }
 
 py::tuple condition_parameters_tuple(const qelfit::ConditionParameters& c) {
@@ -99,15 +115,10 @@ py::dict log_likelihood_of(const Trials& trials, const P& p, int kmax, bool deri
     return out;
 }
 
-const char* capacity_model_name(qelfit::CapacityModel m) {
-    return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
-}
 
 qelfit::CapacityModel capacity_model_of(const std::string& name) {
-    if (name == "free") return qelfit::CapacityModel::free;
-    if (name == "one") return qelfit::CapacityModel::one;
-    if (name == "mean") return qelfit::CapacityModel::mean;
-    throw std::invalid_argument("capacity_model must be 'free', 'one' or 'mean'; got '" + name + "'");
+    if (const std::optional<qelfit::CapacityModel> m = qelfit::parse_capacity_model(name)) return *m;
+    throw std::invalid_argument("capacity_model must be " + qelfit::capacity_model_choices() + "; got '" + name + "'");
 }
 
 
@@ -377,15 +388,25 @@ void bind_fit(py::module_& m) {
           py::arg("positions"), py::arg("kmax"), py::arg("conditions"), py::arg("per_condition"));
     m.def("condition_parameter_kinds", &qelfit::condition_parameter_kinds);
 
-    py::class_<qelfit::Parameters>(m, "Parameters")
+    // One field per kind of the parameter table, in the three structs that
+    // hold the kinds.
+    py::class_<qelfit::Parameters> parameters(m, "Parameters");
+    py::class_<qelfit::FixedValues> fixed_values(m, "FixedValues");
+    py::class_<qelfit::FitOptions> fit_options(m, "FitOptions");
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block()) {
+            def_member(parameters, k.kind, k.values);
+            def_member(fixed_values, k.kind, k.fixed_values);
+            def_member(fit_options, k.kind, k.option_values);
+        } else {
+            def_member(parameters, k.kind, k.value);
+            def_member(fixed_values, k.kind, k.fixed);
+            def_member(fit_options, k.kind, k.option);
+        }
+    }
+
+    parameters
         .def(py::init<>())
-        .def_readwrite("C", &qelfit::Parameters::C)
-        .def_readwrite("w", &qelfit::Parameters::w)
-        .def_readwrite("alpha", &qelfit::Parameters::alpha)
-        .def_readwrite("capacity", &qelfit::Parameters::capacity)
-        .def_readwrite("t0", &qelfit::Parameters::t0)
-        .def_readwrite("sigma", &qelfit::Parameters::sigma)
-        .def_readwrite("mu", &qelfit::Parameters::mu)
         .def(py::pickle(
             [](const qelfit::Parameters& p) { return parameters_tuple(p); },
             [](const py::tuple& s) { return parameters_of(s); }));
@@ -404,31 +425,16 @@ void bind_fit(py::module_& m) {
     m.def("log_likelihood", &log_likelihood_of<qelfit::ConditionParameters>, py::arg("trials"),
           py::arg("parameters"), py::arg("kmax"), py::arg("derivatives"));
 
-    // What a fit holds fixed in one experimental condition.
-    py::class_<qelfit::FixedValues>(m, "FixedValues")
-        .def(py::init<>())
-        .def_readwrite("C", &qelfit::FixedValues::C)
-        .def_readwrite("alpha", &qelfit::FixedValues::alpha)
-        .def_readwrite("t0", &qelfit::FixedValues::t0)
-        .def_readwrite("sigma", &qelfit::FixedValues::sigma)
-        .def_readwrite("mu", &qelfit::FixedValues::mu)
-        .def_readwrite("w", &qelfit::FixedValues::w)
-        .def_readwrite("capacity", &qelfit::FixedValues::capacity);
+    // What a fit holds fixed in one experimental condition (its kinds above).
+    fixed_values.def(py::init<>());
 
-    py::class_<qelfit::FitOptions>(m, "FitOptions")
+    fit_options
         .def(py::init<>())
-        .def_readwrite("C", &qelfit::FitOptions::C)
-        .def_readwrite("alpha", &qelfit::FitOptions::alpha)
-        .def_readwrite("t0", &qelfit::FitOptions::t0)
-        .def_readwrite("sigma", &qelfit::FitOptions::sigma)
-        .def_readwrite("mu", &qelfit::FitOptions::mu)
-        .def_readwrite("w", &qelfit::FitOptions::w)
         .def_readwrite("equal_weights", &qelfit::FitOptions::equal_weights)
         .def_readwrite("weight_groups", &qelfit::FitOptions::weight_groups)
         .def_property("capacity_model",
                       [](const qelfit::FitOptions& o) { return capacity_model_name(o.capacity_model); },
                       [](qelfit::FitOptions& o, const std::string& name) { o.capacity_model = capacity_model_of(name); })
-        .def_readwrite("capacity", &qelfit::FitOptions::capacity)
         .def_readwrite("per_condition", &qelfit::FitOptions::per_condition)
         .def_readwrite("fixed_by_condition", &qelfit::FitOptions::fixed_by_condition)
         .def_readwrite("kmax", &qelfit::FitOptions::kmax)
@@ -473,6 +479,32 @@ void bind_fit(py::module_& m) {
         in.xd = xd;
         return py::str(qelfit::core_refusal(in, 0));
     });
+    // The parameter table: each kind's name, block shape, the sign of its
+    // values in a set of parameters, whether a time, whether it may vary by
+    // condition, whether a set must give it, its value when not given, and
+    // its meaning, in the order of the parameter vector.
+    m.def("parameter_kinds", [] {
+        py::list out;
+        for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+            const qelfit::Sign sign = k.parameter_sign();
+            py::dict d;
+            d["kind"] = k.kind;
+            d["name"] = k.name;
+            d["shape"] = k.shape == qelfit::ParameterShape::scalar         ? "scalar"
+                         : k.shape == qelfit::ParameterShape::per_position ? "per_position"
+                                                                            : "per_capacity";
+            d["sign"] = sign == qelfit::Sign::any ? "any" : sign == qelfit::Sign::positive ? "positive" : "non_negative";
+            d["time"] = k.time;
+            d["per_condition"] = k.per_condition;
+            d["required"] = k.required;
+            d["default"] = k.uninformed;
+            d["meaning"] = k.meaning;
+            out.append(d);
+        }
+        return out;
+    });
+    m.def("capacity_model_names", &qelfit::capacity_model_names);
+
     m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
                               const std::vector<double>& values, bool is_vector, const std::string& text,
                               const std::string& sign, bool time, double low, double high, int positions) {

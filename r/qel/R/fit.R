@@ -2,7 +2,14 @@
 # class "qel_fit" per participant ("qel_fits" for several) with the
 # generics of a statistics package. Every number is the fitting library's.
 
-condition_kinds <- c("C", "w", "alpha", "capacity", "t0", "sigma", "mu")
+# The model's parameter kinds, from the library's table, in the order of the
+# parameter vector (kind, name, shape, sign, time, per_condition, required,
+# default, meaning); the kinds that may take one value per condition.
+parameter_kinds <- function() .Call(C_qel_parameter_kinds)
+condition_kinds <- function() {
+  k <- parameter_kinds()
+  k$kind[k$per_condition]
+}
 fit_option_names <- c("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0",
                       "sigma", "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed",
                       "max_iterations", "tolerance", "threads", "progress", "min_trials_per_parameter")
@@ -45,7 +52,7 @@ per_condition_option <- function(x) {
 fixed_by_condition_option <- function(x) {
   if (is.null(x) || length(x) == 0) return(NULL)
   rule <- paste0("fixed_by_condition must be a named list list(condition = list(parameter = value)), each inner ",
-                 "list with any of ", paste(condition_kinds, collapse = ", "))
+                 "list with any of ", paste(condition_kinds(), collapse = ", "))
   if (!is.list(x) || is.null(names(x)) || any(names(x) == "")) stop(rule, call. = FALSE)
   labels <- vapply(names(x), condition_label, "", what = "the labels of fixed_by_condition")
   if (anyDuplicated(labels))
@@ -56,10 +63,10 @@ fixed_by_condition_option <- function(x) {
     where <- sprintf("fixed_by_condition[['%s']]", labels[i])
     if (!is.list(fixed) || length(fixed) > 0 && (is.null(names(fixed)) || any(names(fixed) == "")))
       stop(where, " must be a named list of fixed values, for example list(C = 40)", call. = FALSE)
-    unknown <- setdiff(names(fixed), condition_kinds)
+    unknown <- setdiff(names(fixed), condition_kinds())
     if (length(unknown))
       stop(sprintf("%s has an unknown parameter '%s'; its parameters are %s", where, unknown[1],
-                   paste(condition_kinds, collapse = ", ")), call. = FALSE)
+                   paste(condition_kinds(), collapse = ", ")), call. = FALSE)
     values <- list()
     for (name in names(fixed)) {
       value <- fixed[[name]]
@@ -588,11 +595,14 @@ check_parameters <- function(parameters, p, positions) {
           else list(parameters = p$values)
   for (where in names(sets)) {
     q <- sets[[where]]
-    for (rule in list(c("C", "number", "non_negative"), c("alpha", "number", "non_negative"), c("t0", "time", "any"),
-                      c("sigma", "time", "non_negative"), c("mu", "time", "non_negative")))
-      checked(paste0(where, ".", rule[1]), rule[2], q[[rule[1]]], rule[3])
-    checked(paste0(where, ".w"), "weights", q$w, positions = positions)
-    checked(paste0(where, ".capacity"), "capacity", q$capacity, positions = positions)
+    # The scalars first, then the blocks, each kind by its rule in the table.
+    kinds <- parameter_kinds()
+    for (i in which(kinds$shape == "scalar"))
+      checked(paste0(where, ".", kinds$kind[i]), if (kinds$time[i]) "time" else "number", q[[kinds$kind[i]]],
+              kinds$sign[i])
+    for (i in which(kinds$shape != "scalar"))
+      checked(paste0(where, ".", kinds$kind[i]), if (kinds$shape[i] == "per_position") "weights" else "capacity",
+              q[[kinds$kind[i]]], positions = positions)
   }
   invisible()
 }
@@ -620,7 +630,7 @@ log_likelihood <- function(trials, parameters, derivatives = FALSE) {
   positions <- nchar(as.character(t$frame[[which(tolower(names(t$frame)) == "display")[1]]][1]))
   names <- .Call(C_qel_parameter_names, positions, as.integer(p$kmax),
                  if (p$by_condition) p$values$labels else character(0),
-                 if (p$by_condition) condition_kinds else character(0))
+                 if (p$by_condition) condition_kinds() else character(0))
   names(r$gradient) <- names
   dimnames(r$information) <- list(names, names)
   r[c("value", "gradient", "information")]

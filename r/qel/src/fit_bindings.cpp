@@ -6,6 +6,7 @@
 #include "model_fit.h"
 #include "refits.h"
 #include "option_checks.h"
+#include "parameter_table.h"
 #include "r_host.h"
 #include "summary_table.h"
 #include "trials.h"
@@ -127,22 +128,27 @@ qelfit::Trials trials_of(SEXP table_) {
 
 // ---- parameters ---------------------------------------------------------------
 
+// A set of parameters as a list of its kinds (the parameter table's order).
 List parameters_list(const qelfit::Parameters& p) {
-    return List::create(Named("C") = p.C, Named("w") = p.w, Named("alpha") = p.alpha,
-                        Named("capacity") = p.capacity, Named("t0") = p.t0, Named("sigma") = p.sigma,
-                        Named("mu") = p.mu);
+    List out;
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block())
+            out.push_back(Rcpp::wrap(p.*k.values), k.kind);
+        else
+            out.push_back(Rcpp::wrap(p.*k.value), k.kind);
+    }
+    return out;
 }
 
 qelfit::Parameters parameters_of(SEXP x) {
     List l(x);
     qelfit::Parameters p;
-    p.C = Rcpp::as<double>(l["C"]);
-    p.w = numbers(l["w"]);
-    p.alpha = Rcpp::as<double>(l["alpha"]);
-    p.capacity = numbers(l["capacity"]);
-    p.t0 = Rcpp::as<double>(l["t0"]);
-    p.sigma = Rcpp::as<double>(l["sigma"]);
-    p.mu = Rcpp::as<double>(l["mu"]);
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block())
+            p.*k.values = numbers(l[k.kind]);
+        else
+            p.*k.value = Rcpp::as<double>(l[k.kind]);
+    }
     return p;
 }
 
@@ -163,15 +169,9 @@ qelfit::ConditionParameters condition_parameters_of(SEXP x) {
 
 // ---- fit options and results ---------------------------------------------------
 
-const char* capacity_model_name(qelfit::CapacityModel m) {
-    return m == qelfit::CapacityModel::one ? "one" : m == qelfit::CapacityModel::mean ? "mean" : "free";
-}
-
 qelfit::CapacityModel capacity_model_of(const std::string& name) {
-    if (name == "free") return qelfit::CapacityModel::free;
-    if (name == "one") return qelfit::CapacityModel::one;
-    if (name == "mean") return qelfit::CapacityModel::mean;
-    throw std::invalid_argument("capacity_model must be 'free', 'one' or 'mean'; got '" + name + "'");
+    if (const std::optional<qelfit::CapacityModel> m = qelfit::parse_capacity_model(name)) return *m;
+    throw std::invalid_argument("capacity_model must be " + qelfit::capacity_model_choices() + "; got '" + name + "'");
 }
 
 // An R value as the library's checks take it: doubles and integers as
@@ -231,13 +231,12 @@ qelfit::FixedValues fixed_values_of(SEXP x) {
         if (!l.containsElementNamed(name) || Rf_isNull(l[name])) return std::nullopt;
         return numbers(l[name]);
     };
-    f.C = number("C");
-    f.alpha = number("alpha");
-    f.t0 = number("t0");
-    f.sigma = number("sigma");
-    f.mu = number("mu");
-    f.w = vector("w");
-    f.capacity = vector("capacity");
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        if (k.block())
+            f.*k.fixed_values = vector(k.kind);
+        else
+            f.*k.fixed = number(k.kind);
+    }
     return f;
 }
 
@@ -798,6 +797,37 @@ SEXP qel_not_estimated(SEXP fit_, SEXP table_) {
     QEL_END
 }
 
+// The parameter table, one element per kind in the order of the
+// parameter vector: its name in options and in estimates, its block's
+// shape, the sign of its values in a set of parameters, whether a time,
+// whether it may vary by condition, whether a set must give it, its
+// value when not given, and its meaning.
+SEXP qel_parameter_kinds() {
+    QEL_BEGIN
+    Rcpp::CharacterVector kind, name, shape, sign, meaning;
+    Rcpp::LogicalVector time, per_condition, required;
+    Rcpp::NumericVector value;
+    for (const qelfit::ParameterKind& k : qelfit::parameter_kinds()) {
+        const qelfit::Sign s = k.parameter_sign();
+        kind.push_back(k.kind);
+        name.push_back(k.name);
+        shape.push_back(k.shape == qelfit::ParameterShape::scalar         ? "scalar"
+                        : k.shape == qelfit::ParameterShape::per_position ? "per_position"
+                                                                           : "per_capacity");
+        sign.push_back(s == qelfit::Sign::any ? "any" : s == qelfit::Sign::positive ? "positive" : "non_negative");
+        time.push_back(k.time);
+        per_condition.push_back(k.per_condition);
+        required.push_back(k.required);
+        value.push_back(k.uninformed);
+        meaning.push_back(k.meaning);
+    }
+    return Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("name") = name, Rcpp::Named("shape") = shape,
+                              Rcpp::Named("sign") = sign, Rcpp::Named("time") = time,
+                              Rcpp::Named("per_condition") = per_condition, Rcpp::Named("required") = required,
+                              Rcpp::Named("default") = value, Rcpp::Named("meaning") = meaning);
+    QEL_END
+}
+
 SEXP qel_call_plugin(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef kCallMethods[] = {
@@ -833,6 +863,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_save_fits", reinterpret_cast<DL_FUNC>(&qel_save_fits), 2},
     {"qel_load_fits", reinterpret_cast<DL_FUNC>(&qel_load_fits), 1},
     {"qel_not_estimated", reinterpret_cast<DL_FUNC>(&qel_not_estimated), 2},
+    {"qel_parameter_kinds", reinterpret_cast<DL_FUNC>(&qel_parameter_kinds), 0},
     {nullptr, nullptr, 0}};
 
 void R_init_qel(DllInfo* info) {
