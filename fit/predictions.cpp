@@ -137,9 +137,11 @@ GoodnessOfFit goodness_of_fit(const Trials& trials, const FitResult& fit) {
             if (n > 0) g.g2 += 2 * n * std::log(n / (cond.n * ev.probability[c][o]));
         }
     }
+    // At least 0 (the saturated model is the largest); below it only by rounding.
+    g.g2 = std::max(0.0, g.g2);
     g.df = cells_df - fit.n_free;
     g.conditions = static_cast<int>(cells.display_conditions.size());
-    g.p_value = g.df >= 1 ? chi_square_upper_tail(std::max(0.0, g.g2), g.df) : kNaN;
+    g.p_value = g.df >= 1 ? chi_square_upper_tail(g.g2, g.df) : kNaN;
     // Where the chi-square stands: expected counts N p of every outcome of
     // every display condition, and the degrees of freedom against the trials.
     std::size_t expected = 0, sparse = 0;
