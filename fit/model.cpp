@@ -2,6 +2,7 @@
 // from its fields, carries of what it estimated.
 #include "model.h"
 
+#include "number_text.h"
 #include "parameter_table.h"
 
 #include <algorithm>
@@ -18,17 +19,8 @@ namespace qelfit {
 
 namespace {
 
-std::string shortest(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", x);
-    return buf;
-}
-
-std::string list(const std::vector<double>& x) {
-    std::string out;
-    for (double v : x) out += (out.empty() ? "" : ",") + shortest(v);
-    return out;
-}
+using detail::list;
+using detail::shortest;
 
 // A condition label inside "[...]": the characters that end a key or a pair
 // escaped.

@@ -1,6 +1,7 @@
 // What a fit rests on: the identity of its trials, its options as text,
 // and the parameters its trials could not inform.
 #include "model_fit.h"
+#include "number_text.h"
 #include "parameter_table.h"
 
 #include <algorithm>
@@ -33,17 +34,8 @@ std::uint64_t mixed(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
-std::string shortest(double x) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", x);
-    return buf;
-}
-
-std::string list(const std::vector<double>& x) {
-    std::string out;
-    for (double v : x) out += (out.empty() ? "" : ",") + shortest(v);
-    return out;
-}
+using detail::list;
+using detail::shortest;
 
 void fixed_values(std::string& out, const std::string& prefix, const FixedValues& f) {
     for (const ParameterKind& k : parameter_kinds()) {

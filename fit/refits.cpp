@@ -3,6 +3,8 @@
 // test.
 #include "refits.h"
 
+#include "parameter_table.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -43,34 +45,31 @@ FitResult refit(const FitResult& fitted, const Trials& trials,
         const std::string kind = name.substr(0, open);
         const bool per_condition =
             std::find(o.per_condition.begin(), o.per_condition.end(), kind) != o.per_condition.end();
+        // A scalar kind of the parameter table; a block (weights, capacity) is not held here.
+        const ParameterKind* k = find_parameter_kind(kind);
+        if (k && k->block()) k = nullptr;
         std::optional<double>* slot = nullptr;
-        auto pick = [&](FixedValues& f) {
-            slot = kind == "C"       ? &f.C
-                   : kind == "alpha" ? &f.alpha
-                   : kind == "t0"    ? &f.t0
-                   : kind == "sigma" ? &f.sigma
-                   : kind == "mu"    ? &f.mu
-                                     : nullptr;
-        };
         if (open == std::string::npos) {
             if (per_condition)
                 throw std::invalid_argument(who + ": " + kind + " is fitted per condition; hold " + kind +
                                             "[label] in each condition");
-            slot = kind == "C"       ? &o.C
-                   : kind == "alpha" ? &o.alpha
-                   : kind == "t0"    ? &o.t0
-                   : kind == "sigma" ? &o.sigma
-                   : kind == "mu"    ? &o.mu
-                                     : nullptr;
+            if (k) slot = &(o.*k->option);
         } else {
             const std::string label = name.substr(open + 1, name.size() - open - 2);
             if (name.back() != ']' || !per_condition ||
                 std::find(fitted.conditions.begin(), fitted.conditions.end(), label) == fitted.conditions.end())
                 throw std::invalid_argument(who + ": the fit has no parameter \"" + name + "\"");
-            pick(o.fixed_by_condition[label]);
+            if (k) slot = &(o.fixed_by_condition[label].*k->fixed);
         }
-        if (!slot)
-            throw std::invalid_argument(who + ": \"" + name + "\" cannot be held; a refit holds C, alpha, t0, sigma or mu");
+        if (!slot) {
+            std::vector<std::string> scalars;
+            for (const ParameterKind& each : parameter_kinds())
+                if (!each.block()) scalars.push_back(each.kind);
+            std::string list;
+            for (std::size_t i = 0; i < scalars.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == scalars.size() ? " or " : ", ") + scalars[i];
+            throw std::invalid_argument(who + ": \"" + name + "\" cannot be held; a refit holds " + list);
+        }
         *slot = value;
     }
     return fit(own, o);
@@ -83,22 +82,6 @@ ConfidenceIntervals profile_intervals(const Trials& trials, const FitResult& fit
 
 ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, double level, int threads) {
     return intervals(trials, fit, refit_options(fit, threads, "confidence intervals"), level);
-}
-
-double saturated_log_likelihood(const Trials& trials) {
-    // Trials by condition, display, mask and exposure; outcomes counted in each.
-    std::map<std::tuple<std::string, std::string, char, double>, std::map<std::uint32_t, double>> cells;
-    for (std::size_t t = 0; t < trials.size(); ++t) {
-        const std::string condition = trials.condition.empty() ? std::string() : trials.condition[t];
-        cells[{condition, trials.display[t], trials.masked[t], trials.exposure[t]}][trials.reported[t]] += 1;
-    }
-    double value = 0;
-    for (const auto& [key, counts] : cells) {
-        double n = 0;
-        for (const auto& [outcome, count] : counts) n += count;
-        for (const auto& [outcome, count] : counts) value += count * std::log(count / n);
-    }
-    return value;
 }
 
 std::vector<double> bootstrap_fit_statistics(const Trials& trials, const FitResult& fit, int sets, unsigned seed,
@@ -145,7 +128,7 @@ std::vector<double> bootstrap_fit_statistics(const Trials& trials, const FitResu
     for (std::size_t i = 0; i < refits.size(); ++i) {
         if (!(refits[i].ok && refits[i].converged)) continue;
         const Trials set = trials_of(picked, "bootstrap " + std::to_string(which[i] + 1));
-        out.push_back(std::max(0.0, 2 * (saturated_log_likelihood(set) - refits[i].log_likelihood)));
+        out.push_back(goodness_of_fit(set, refits[i]).g2);
     }
     return out;
 }
@@ -154,8 +137,7 @@ BootstrapFit bootstrap_goodness_of_fit(const Trials& trials, const FitResult& fi
                                        int threads) {
     const std::vector<double> simulated = bootstrap_fit_statistics(trials, fit, sets, seed, {}, threads);
     BootstrapFit b;
-    b.g2 = std::max(0.0, 2 * (saturated_log_likelihood(own_trials(trials, fit, "bootstrap goodness of fit")) -
-                              fit.log_likelihood));
+    b.g2 = goodness_of_fit(own_trials(trials, fit, "bootstrap goodness of fit"), fit).g2;
     b.sets = static_cast<int>(simulated.size());
     const auto as_large = std::count_if(simulated.begin(), simulated.end(), [&](double g) { return g >= b.g2; });
     b.p_value = (1.0 + static_cast<double>(as_large)) / (1.0 + b.sets);

@@ -46,9 +46,7 @@ ConfidenceIntervals intervals(const Trials& trials, const FitResult& fit, double
 // draw of the design repeated `sets` times, the copies named "bootstrap 1",
 // "bootstrap 2", ..., seeded), each fitted with the fit's model (the
 // search at its default settings), and of each refit that converged
-// G2* = 2 (log L saturated - log L), the saturated model a free outcome
-// distribution in every condition (experimental condition, display, mask,
-// exposure). `chosen` (from 0; empty: all) fits only those sets, of the
+// G2* against the saturated model, as goodness_of_fit gives it. `chosen` (from 0; empty: all) fits only those sets, of the
 // same draws, so that batches of the sets give together what the whole run
 // gives. p = (1 + #{G2* >= G2}) / (1 + sets used), G2 the fit's own.
 std::vector<double> bootstrap_fit_statistics(const Trials& trials, const FitResult& fit, int sets, unsigned seed,
@@ -60,8 +58,6 @@ struct BootstrapFit {
 };
 BootstrapFit bootstrap_goodness_of_fit(const Trials& trials, const FitResult& fit, int sets, unsigned seed,
                                        int threads = 0);
-// The log-likelihood of the saturated model of one participant's trials.
-double saturated_log_likelihood(const Trials& trials);
 
 // bootstrap_likelihood_ratio_test (model_fit.h) of two fits of the same
 // participant's trials, each model the fit's own.
