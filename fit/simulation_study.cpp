@@ -423,13 +423,12 @@ std::string study_key(const StudyPlan& plan) {
     for (std::size_t i = 0; i < plan.truth.labels.size(); ++i) {
         const Parameters& p = plan.truth.values[i];
         s << plan.truth.labels[i] << ':';
-        num(p.C);
-        vec(p.w);
-        num(p.alpha);
-        vec(p.capacity);
-        num(p.t0);
-        num(p.sigma);
-        num(p.mu);
+        for (const ParameterKind& k : parameter_kinds()) {
+            if (k.block())
+                vec(p.*k.values);
+            else
+                num(p.*k.value);
+        }
     }
     s << "\nspread";
     for (const auto& x : plan.spread) {
@@ -437,26 +436,23 @@ std::string study_key(const StudyPlan& plan) {
         num(x.second);
     }
     auto model = [&](const FitOptions& o) {
-        opt(o.C);
-        opt(o.alpha);
-        opt(o.t0);
-        opt(o.sigma);
-        opt(o.mu);
-        if (o.w) vec(*o.w); else s << "w free,";
-        if (o.capacity) vec(*o.capacity); else s << "capacity free,";
+        // The scalars, then the blocks, each in the table's order.
+        for (const ParameterKind& k : parameter_kinds())
+            if (!k.block()) opt(o.*k.option);
+        for (const ParameterKind& k : parameter_kinds()) {
+            if (!k.block()) continue;
+            if (o.*k.option_values) vec(*(o.*k.option_values)); else s << k.kind << " free,";
+        }
         s << o.equal_weights << ',';
         for (int g : o.weight_groups) s << g << ',';
         s << static_cast<int>(o.capacity_model) << ',';
         strings(o.per_condition);
         for (const auto& f : o.fixed_by_condition) {
             s << f.first << '{';
-            opt(f.second.C);
-            opt(f.second.alpha);
-            opt(f.second.t0);
-            opt(f.second.sigma);
-            opt(f.second.mu);
-            if (f.second.w) vec(*f.second.w);
-            if (f.second.capacity) vec(*f.second.capacity);
+            for (const ParameterKind& k : parameter_kinds())
+                if (!k.block()) opt(f.second.*k.fixed);
+            for (const ParameterKind& k : parameter_kinds())
+                if (k.block() && f.second.*k.fixed_values) vec(*(f.second.*k.fixed_values));
             s << '}';
         }
         s << o.kmax << ',' << o.starts << ',' << o.seed << ',' << o.max_iterations << ',';
