@@ -17,8 +17,8 @@ function files = build_plugins(outdir, names)
 %   Runs in MATLAB (Windows, macOS on x86_64 or arm64, Linux) with a C++17
 %   compiler chosen through "mex -setup C++", and in GNU Octave, whose mex
 %   command is mkoctfile --mex. Each plug-in is compiled from its gateway
-%   gateways/<name>.cpp, the shared gateways/gateway_args.cpp and every
-%   core/*.cpp. In MATLAB, mex itself adds the version stub and the build
+%   gateways/<name>.cpp, the shared gateways/gateway_args.cpp, the
+%   probabilities' API api/*.cpp and every core/*.cpp. In MATLAB, mex itself adds the version stub and the build
 %   manifest; four plug-ins target the large-array interface
 %   (-largeArrayDims) and QELCOREXRDPENC the 32-bit interface
 %   (-compatibleArrayDims), whose target interface value is 0.
@@ -70,8 +70,11 @@ core_sources = sort(fullfile(root, 'core', {core_listing.name}));
 if isempty(core_sources)
     error('build_plugins:sources', 'No sources found in %s.', fullfile(root, 'core'));
 end
-shared_sources = [{fullfile(root, 'gateways', 'gateway_args.cpp')}, core_sources];
-includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'gateways')]};
+api_listing = dir(fullfile(root, 'api', '*.cpp'));
+api_sources = sort(fullfile(root, 'api', {api_listing.name}));
+% The sources of a probability plug-in besides its gateway; the core's come last.
+shared_sources = [{fullfile(root, 'gateways', 'gateway_args.cpp')}, api_sources, core_sources];
+includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'api')], ['-I' fullfile(root, 'gateways')]};
 fit_listing = dir(fullfile(root, 'fit', '*.cpp'));
 fit_sources = [{fullfile(root, 'gateways', 'front_end_args.cpp')}, ...
                sort(fullfile(root, 'fit', {fit_listing.name})), core_sources];
@@ -137,7 +140,8 @@ for i = 1:numel(names)
         core_objects = octave_core_objects(core_objects, core_sources, object_dir, includes);
         % Octave's mex has a single interface; MATLAB's interface flags
         % have no meaning there.
-        mex(includes{:}, gateway, shared_sources{1}, core_objects{:}, '-o', target);
+        own_sources = shared_sources(1:end - numel(core_sources));
+        mex(includes{:}, gateway, own_sources{:}, core_objects{:}, '-o', target);
     else
         sources = [{gateway}, shared_sources];
         if strcmp(name, 'qelcorexrdpenc')
