@@ -1,6 +1,7 @@
 #include "probabilities.h"
 
 #include "constants.h"
+#include "entry_points.h"
 #include "tqel.h"
 
 #include <algorithm>
@@ -263,11 +264,9 @@ bool probability_named(const std::string& plugin, Probability& out) {
         const char* name;
         Probability probability;
     } names[] = {
-        {"qelcorepenc", Probability::encoding},
-        {"qelcorepwho", Probability::whole_report},
-        {"qelcoreppar", Probability::partial_report},
-        {"qelcorexrddist", Probability::distractor_sets},
-        {"qelcorexrdpenc", Probability::distractor_encoding},
+#define QEL_PROBABILITY(name, probability, interface) {#name, Probability::probability},
+        QEL_PROBABILITY_ENTRY_POINTS(QEL_PROBABILITY)
+#undef QEL_PROBABILITY
     };
     for (const auto& entry : names)
         if (plugin == entry.name) {

@@ -14,6 +14,8 @@ function files = build_plugins(outdir, names)
 %
 %   FILES = BUILD_PLUGINS(...) returns the full paths of the binaries.
 %
+%   The names come from the list of entry points, api/entry_points.h.
+%
 %   Runs in MATLAB (Windows, macOS on x86_64 or arm64, Linux) with a C++17
 %   compiler chosen through "mex -setup C++", and in GNU Octave, whose mex
 %   command is mkoctfile --mex. Each plug-in is compiled from its gateway
@@ -21,7 +23,8 @@ function files = build_plugins(outdir, names)
 %   probabilities' API api/*.cpp and every core/*.cpp. In MATLAB, mex itself adds the version stub and the build
 %   manifest; four plug-ins target the large-array interface
 %   (-largeArrayDims) and QELCOREXRDPENC the 32-bit interface
-%   (-compatibleArrayDims), whose target interface value is 0.
+%   (-compatibleArrayDims), whose target interface value is 0, as the
+%   list marks them.
 %   The fitting functions are compiled from gateways/<name>.cpp over
 %   gateways/front_end_args.cpp, every fit/*.cpp and every core/*.cpp; those
 %   shared sources are compiled once per call into a scratch folder and
@@ -39,9 +42,7 @@ function files = build_plugins(outdir, names)
 
 toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
-plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
-fit_names = {'qelreadtrials', 'qelwritetrials', 'qelscoretyped', 'qelfit', 'qelloglik', 'qelsimulate', ...
-             'qelpredict', 'qellrt', 'qelconfint', 'qelfitfile', 'qelstudies'};
+[plugin_names, compatible_names, fit_names] = entry_points(fullfile(root, 'api', 'entry_points.h'));
 all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)
@@ -144,7 +145,7 @@ for i = 1:numel(names)
         mex(includes{:}, gateway, own_sources{:}, core_objects{:}, '-o', target);
     else
         sources = [{gateway}, shared_sources];
-        if strcmp(name, 'qelcorexrdpenc')
+        if any(strcmp(name, compatible_names))
             api = '-compatibleArrayDims';
         else
             api = '-largeArrayDims';
@@ -155,6 +156,21 @@ for i = 1:numel(names)
         error('build_plugins:build', 'Building %s produced no %s.', name, target);
     end
     files{i} = target;
+end
+end
+
+function [plugin_names, compatible_names, fit_names] = entry_points(list_file)
+% The entry points from their one list: the probability plug-ins, those of
+% them built for the 32-bit array interface, and the fitting functions.
+text = fileread(list_file);
+found = regexp(text, '^\s*QEL_PROBABILITY\(\s*(\w+)\s*,\s*\w+\s*,\s*(\w+)\s*\)', 'tokens', 'lineanchors');
+plugin_names = cellfun(@(t) t{1}, found, 'UniformOutput', false);
+compatible = cellfun(@(t) strcmp(t{2}, 'compatible'), found);
+compatible_names = plugin_names(compatible);
+found = regexp(text, '^\s*QEL_FITTING\(\s*(\w+)\s*\)', 'tokens', 'lineanchors');
+fit_names = cellfun(@(t) t{1}, found, 'UniformOutput', false);
+if isempty(plugin_names) || isempty(fit_names)
+    error('build_plugins:sources', 'No entry points found in %s.', list_file);
 end
 end
 
