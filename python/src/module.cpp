@@ -68,19 +68,26 @@ void transpose_blocks(py::array_t<double>& out, std::size_t calls, std::size_t n
     }
 }
 
+// The inputs in the plug-in's order as the API's arguments.
+qelapi::Arguments read_arguments(qelapi::Probability kind, const std::string& plugin, const py::list& arguments,
+                                 std::vector<Doubles>& held) {
+    const auto& order = qelapi::argument_order(kind);
+    if (arguments.size() != order.size())
+        throw std::invalid_argument(plugin + " takes " + std::to_string(order.size()) + " inputs");
+    held.reserve(order.size());
+    qelapi::Arguments in;
+    for (std::size_t i = 0; i < order.size(); ++i) in.*order[i] = make_input(arguments[i].cast<py::tuple>(), held);
+    return in;
+}
+
 // Evaluates the plug-in's probability once per exposure duration in `taus`,
 // or once at the given tau when `taus` is None. Returns, for each of
 // max(nlhs, 1) outputs, an array of shape (calls, rows, columns). A refused
 // argument is a ValueError with the plug-in's message.
 py::list probability(const std::string& plugin, int nlhs, const py::list& arguments, const py::object& taus) {
     const qelapi::Probability kind = probability_of(plugin);
-    const auto& order = qelapi::argument_order(kind);
-    if (arguments.size() != order.size()) throw std::invalid_argument(plugin + " takes " +
-                                                                      std::to_string(order.size()) + " inputs");
     std::vector<Doubles> held;
-    held.reserve(order.size());
-    qelapi::Arguments in;
-    for (std::size_t i = 0; i < order.size(); ++i) in.*order[i] = make_input(arguments[i].cast<py::tuple>(), held);
+    const qelapi::Arguments in = read_arguments(kind, plugin, arguments, held);
     std::vector<double> sweep;
     const bool sweeping = !taus.is_none();
     if (sweeping) {
