@@ -1,7 +1,7 @@
-# The compiled extension qel._qel: the model core, the fitting library, the plug-ins' shared
-# argument reading, the five plug-in entry points and the project's own host
-# layer through which the package calls them, all from this repository's
-# sources. Everything else about the package is in pyproject.toml.
+# The compiled extension qel._qel: the model core, the probabilities' API
+# with the plug-ins' checks, the fitting library and the package's bindings,
+# all from this repository's sources. Everything else about the package is
+# in pyproject.toml.
 import glob
 import os
 import sys
@@ -12,17 +12,15 @@ from setuptools import setup
 # QEL_BUILD_JOBS compiles that many sources at once (default: all cores).
 ParallelCompile("QEL_BUILD_JOBS").install()
 
-sources = (sorted(glob.glob("core/*.cpp")) + sorted(glob.glob("fit/*.cpp"))
-           + ["gateways/gateway_args.cpp", "host/host_layer.cpp"]
+sources = (sorted(glob.glob("core/*.cpp")) + sorted(glob.glob("api/*.cpp")) + sorted(glob.glob("fit/*.cpp"))
            + sorted(glob.glob("python/src/*.cpp")))
 flags = [] if sys.platform == "win32" else ["-fno-math-errno"]
 
 extension = Pybind11Extension(
     "qel._qel",
     sources,
-    include_dirs=["core", "gateways", "host", "fit"],
-    depends=sorted(glob.glob("core/*.h") + glob.glob("gateways/*.h") + glob.glob("host/*.h")
-                   + glob.glob("gateways/*.cpp") + glob.glob("fit/*.h")),
+    include_dirs=["core", "api", "fit"],
+    depends=sorted(glob.glob("core/*.h") + glob.glob("api/*.h") + glob.glob("fit/*.h")),
     cxx_std=17,
     extra_compile_args=flags,
     extra_link_args=[] if sys.platform == "win32" else ["-pthread"],

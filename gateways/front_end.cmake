@@ -1,11 +1,8 @@
-# The host entry points over the fitting library: qelreadtrials,
-# qelwritetrials, qelscoretyped, qelfit, qelloglik, qelsimulate, qelpredict,
-# qellrt, qelconfint, qelfitfile and qelstudies (the simulation studies of
-# qelstudy). Each has its gateway gateways/<name>.cpp over the shared
-# gateways/front_end_args.cpp and its help file toolbox/<name>.m. Included
-# after fit/fit.cmake.
-set(QEL_FRONT_END qelreadtrials qelwritetrials qelscoretyped qelfit qelloglik qelsimulate qelpredict qellrt
-    qelconfint qelfitfile qelstudies)
+# The host entry points over the fitting library, QEL_FRONT_END (read from
+# api/entry_points.h by CMakeLists.txt): qelreadtrials, qelfit, qelstudies
+# (the simulation studies of qelstudy) and the others. Each has its gateway
+# gateways/<name>.cpp over the shared gateways/front_end_args.cpp and its
+# help file toolbox/<name>.m. Included after fit/fit.cmake.
 set(QEL_FRONT_END_ARGS ${CMAKE_SOURCE_DIR}/gateways/front_end_args.cpp)
 
 # Each entry point's real mexFunction through the host layer, plain and with

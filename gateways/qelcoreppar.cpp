@@ -2,12 +2,9 @@
 // store are exactly the reported ones while distractors compete for room,
 // with its gradient and Hessian with respect to every rate and its
 // derivatives with respect to the onset.
-#include "constants.h"
+// The arguments go to the probabilities' API, whose checks carry the
+// plug-in's messages; the results come back in new host arrays.
 #include "gateway_args.h"
-#include "tqel.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_T, IN_D, IN_SIGMA_T0, N_INPUTS };
@@ -18,52 +15,23 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     using namespace gateway;
     check_counts(nrhs, N_INPUTS, "Seven input arguments required.",
                  nlhs, N_OUTPUTS, "Max 6 output arguments.");
-    double tau = read_scalar(prhs[IN_TAU], "tau");
-    Rates rates = read_rates(prhs[IN_V]);
-    int n_x = rates.n_x;
-    IndexList R, T, D;
-    read_index_list(prhs[IN_R], "R", n_x, R);
-    read_index_list(prhs[IN_T], "T", n_x, T);
-    read_index_list(prhs[IN_D], "D", n_x, D);
-    double sigma_t0 = read_onset_deviation(prhs[IN_SIGMA_T0]);
-
-    int k_length = 0;
-    double* K = read_capacity(prhs[IN_K], k_length);
-
-    // Inputs outside the model, and reports too large to compute; all of
-    // them before the model object takes its n_x x n_x tables.
-    const bool derivatives = nlhs > 1;
-    check_scalar(prhs[IN_TAU], "tau");
-    check_scalar(prhs[IN_SIGMA_T0], "sigma_t0");
-    check_rates(rates);
-    check_display_size(n_x);
-    // Lists the core refuses (more reported than targets, targets and
-    // distractors not as many as the display) get its message; the others
-    // must split the display into targets and distractors, R among the
-    // targets. The store then holds up to nR + nD elements, and K is read
-    // from K[nR - 1] (K[0] for an empty report) to K[nR + nD].
-    std::vector<double> clamped_K;
-    if (R.count <= T.count && T.count + D.count == n_x) {
-        check_report_lists(R, T, D, n_x);
-        // The pools are the unreported targets with every subset of R and of D.
-        check_set_size(R.count + D.count, derivatives, MOST_SET_ELEMENTS_DERIVATIVES, MOST_SET_ELEMENTS,
-                       "R and D together");
-        check_capacity_length(k_length, R.count + D.count + 1);
-        K = check_capacity_values(K, std::max(R.count - 1, 0), R.count + D.count, clamped_K);
-    }
-
-    tQEL model(n_x, 1, 1, sigma_t0);
-    for (int i = 0; i < n_x; ++i) model.link_v_x_i(i, 0, &rates.v[i]);
-
+    qelapi::Arguments arguments;
+    arguments.tau = value_of(prhs[IN_TAU]);
+    arguments.v = value_of(prhs[IN_V]);
+    arguments.K = value_of(prhs[IN_K]);
+    arguments.R = value_of(prhs[IN_R]);
+    arguments.T = value_of(prhs[IN_T]);
+    arguments.D = value_of(prhs[IN_D]);
+    arguments.sigma_t0 = value_of(prhs[IN_SIGMA_T0]);
     // A caller asking for the probability alone gets no derivative work.
-    double p = model.prob_PR_tau_I_f1xf2_fast(R.data, R.count, T.data, T.count, D.data, D.count, tau, K,
-                                              derivatives);
-    if (p <= -1) fail("libqel (prob_PR) returned an error.");
-
-    put_scalar(nlhs, plhs, OUT_P, p);
-    if (double* d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1)) model.copy_gradient(d_v);
-    if (double* dd_v_v = put_matrix(nlhs, plhs, OUT_DD_V_V, n_x, n_x)) model.copy_hessian(dd_v_v);
-    put_scalar(nlhs, plhs, OUT_D_T0, model.get_gradient_t0());
-    if (double* dd_v_t0 = put_matrix(nlhs, plhs, OUT_DD_V_T0, n_x, 1)) model.copy_hessian_v_t0(dd_v_t0);
-    put_scalar(nlhs, plhs, OUT_DD_T0_T0, model.get_hessian_t0_t0());
+    run(qelapi::Probability::partial_report, arguments, nlhs > 1, nlhs, plhs, [&](int n_x) {
+        qelapi::Outputs out;
+        out.p = put_scalar(nlhs, plhs, OUT_P);
+        out.d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1);
+        out.dd_v_v = put_matrix(nlhs, plhs, OUT_DD_V_V, n_x, n_x);
+        out.d_t0 = put_scalar(nlhs, plhs, OUT_D_T0);
+        out.dd_v_t0 = put_matrix(nlhs, plhs, OUT_DD_V_T0, n_x, 1);
+        out.dd_t0_t0 = put_scalar(nlhs, plhs, OUT_DD_T0_T0);
+        return out;
+    });
 }

@@ -22,8 +22,7 @@ if(QEL_TESTS AND QEL_PYTHON)
 
   file(GLOB python_package_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/core/*.h
-    ${CMAKE_SOURCE_DIR}/gateways/*.cpp ${CMAKE_SOURCE_DIR}/gateways/*.h
-    ${CMAKE_SOURCE_DIR}/host/*.cpp ${CMAKE_SOURCE_DIR}/host/*.h
+    ${CMAKE_SOURCE_DIR}/api/*.cpp ${CMAKE_SOURCE_DIR}/api/*.h
     ${CMAKE_SOURCE_DIR}/fit/*.cpp ${CMAKE_SOURCE_DIR}/fit/*.h
     ${CMAKE_SOURCE_DIR}/python/src/*.cpp ${CMAKE_SOURCE_DIR}/python/src/*.h
     ${CMAKE_SOURCE_DIR}/python/qel/*.py)

@@ -17,8 +17,7 @@ if(QEL_TESTS AND QEL_R)
     file(GLOB_RECURSE r_package_sources CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/core/*.cpp ${CMAKE_SOURCE_DIR}/core/*.h
       ${CMAKE_SOURCE_DIR}/fit/*.cpp ${CMAKE_SOURCE_DIR}/fit/*.h
-      ${CMAKE_SOURCE_DIR}/gateways/gateway_args.* ${CMAKE_SOURCE_DIR}/gateways/qelcore*.cpp
-      ${CMAKE_SOURCE_DIR}/host/host_layer.* ${CMAKE_SOURCE_DIR}/host/mex.h
+      ${CMAKE_SOURCE_DIR}/api/*.cpp ${CMAKE_SOURCE_DIR}/api/*.h
       ${CMAKE_SOURCE_DIR}/python/tests/*_reference.json ${CMAKE_SOURCE_DIR}/examples/data/*.csv
       ${CMAKE_SOURCE_DIR}/tests/fit/data/summary_cases.txt
       ${CMAKE_SOURCE_DIR}/r/qel/DESCRIPTION ${CMAKE_SOURCE_DIR}/r/qel/NAMESPACE

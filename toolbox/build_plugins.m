@@ -14,14 +14,17 @@ function files = build_plugins(outdir, names)
 %
 %   FILES = BUILD_PLUGINS(...) returns the full paths of the binaries.
 %
+%   The names come from the list of entry points, api/entry_points.h.
+%
 %   Runs in MATLAB (Windows, macOS on x86_64 or arm64, Linux) with a C++17
 %   compiler chosen through "mex -setup C++", and in GNU Octave, whose mex
 %   command is mkoctfile --mex. Each plug-in is compiled from its gateway
-%   gateways/<name>.cpp, the shared gateways/gateway_args.cpp and every
-%   core/*.cpp. In MATLAB, mex itself adds the version stub and the build
+%   gateways/<name>.cpp, the shared gateways/gateway_args.cpp, the
+%   probabilities' API api/*.cpp and every core/*.cpp. In MATLAB, mex itself adds the version stub and the build
 %   manifest; four plug-ins target the large-array interface
 %   (-largeArrayDims) and QELCOREXRDPENC the 32-bit interface
-%   (-compatibleArrayDims), whose target interface value is 0.
+%   (-compatibleArrayDims), whose target interface value is 0, as the
+%   list marks them.
 %   The fitting functions are compiled from gateways/<name>.cpp over
 %   gateways/front_end_args.cpp, every fit/*.cpp and every core/*.cpp; those
 %   shared sources are compiled once per call into a scratch folder and
@@ -39,9 +42,7 @@ function files = build_plugins(outdir, names)
 
 toolbox_dir = fileparts(mfilename('fullpath'));
 root = fileparts(toolbox_dir);
-plugin_names = {'qelcorepenc', 'qelcorepwho', 'qelcoreppar', 'qelcorexrddist', 'qelcorexrdpenc'};
-fit_names = {'qelreadtrials', 'qelwritetrials', 'qelscoretyped', 'qelfit', 'qelloglik', 'qelsimulate', ...
-             'qelpredict', 'qellrt', 'qelconfint', 'qelfitfile', 'qelstudies'};
+[plugin_names, compatible_names, fit_names] = entry_points(fullfile(root, 'api', 'entry_points.h'));
 all_names = [plugin_names, fit_names];
 
 if nargin < 1 || isempty(outdir)
@@ -70,8 +71,11 @@ core_sources = sort(fullfile(root, 'core', {core_listing.name}));
 if isempty(core_sources)
     error('build_plugins:sources', 'No sources found in %s.', fullfile(root, 'core'));
 end
-shared_sources = [{fullfile(root, 'gateways', 'gateway_args.cpp')}, core_sources];
-includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'gateways')]};
+api_listing = dir(fullfile(root, 'api', '*.cpp'));
+api_sources = sort(fullfile(root, 'api', {api_listing.name}));
+% The sources of a probability plug-in besides its gateway; the core's come last.
+shared_sources = [{fullfile(root, 'gateways', 'gateway_args.cpp')}, api_sources, core_sources];
+includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'api')], ['-I' fullfile(root, 'gateways')]};
 fit_listing = dir(fullfile(root, 'fit', '*.cpp'));
 fit_sources = [{fullfile(root, 'gateways', 'front_end_args.cpp')}, ...
                sort(fullfile(root, 'fit', {fit_listing.name})), core_sources];
@@ -137,10 +141,11 @@ for i = 1:numel(names)
         core_objects = octave_core_objects(core_objects, core_sources, object_dir, includes);
         % Octave's mex has a single interface; MATLAB's interface flags
         % have no meaning there.
-        mex(includes{:}, gateway, shared_sources{1}, core_objects{:}, '-o', target);
+        own_sources = shared_sources(1:end - numel(core_sources));
+        mex(includes{:}, gateway, own_sources{:}, core_objects{:}, '-o', target);
     else
         sources = [{gateway}, shared_sources];
-        if strcmp(name, 'qelcorexrdpenc')
+        if any(strcmp(name, compatible_names))
             api = '-compatibleArrayDims';
         else
             api = '-largeArrayDims';
@@ -151,6 +156,21 @@ for i = 1:numel(names)
         error('build_plugins:build', 'Building %s produced no %s.', name, target);
     end
     files{i} = target;
+end
+end
+
+function [plugin_names, compatible_names, fit_names] = entry_points(list_file)
+% The entry points from their one list: the probability plug-ins, those of
+% them built for the 32-bit array interface, and the fitting functions.
+text = fileread(list_file);
+found = regexp(text, '^\s*QEL_PROBABILITY\(\s*(\w+)\s*,\s*\w+\s*,\s*(\w+)\s*\)', 'tokens', 'lineanchors');
+plugin_names = cellfun(@(t) t{1}, found, 'UniformOutput', false);
+compatible = cellfun(@(t) strcmp(t{2}, 'compatible'), found);
+compatible_names = plugin_names(compatible);
+found = regexp(text, '^\s*QEL_FITTING\(\s*(\w+)\s*\)', 'tokens', 'lineanchors');
+fit_names = cellfun(@(t) t{1}, found, 'UniformOutput', false);
+if isempty(plugin_names) || isempty(fit_names)
+    error('build_plugins:sources', 'No entry points found in %s.', list_file);
 end
 end
 

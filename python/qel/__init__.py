@@ -5,8 +5,8 @@ capacity: every display element is processed at its own rate, elements enter
 the store in the order in which they finish until it is full, and these
 functions return the exact probabilities of report outcomes with their
 derivatives. The computations are those of the C++ core behind the MATLAB
-and Octave plug-ins, called through the plug-ins' own entry points: the same
-numbers and the same messages.
+and Octave plug-ins, with the plug-ins' own checks: the same numbers and the
+same messages.
 
 Probabilities
 -------------

@@ -1,16 +1,17 @@
-"""Python values to plug-in inputs, and plug-in messages to Python exceptions.
+"""Python values to the probabilities' inputs, and their messages to Python exceptions.
 
-Every check of an argument's value is the plug-ins' own: the compiled
-extension hands each input to the plug-in's entry point as the host array a
-MATLAB or Octave session would pass, and the plug-in refuses it with its
-own message. This module only decides the host array's shape and class:
+Every check of an argument's value is the library's, the same as the
+plug-ins': the compiled extension hands each input to the library's
+probabilities with the shape and class a MATLAB or Octave session would
+pass, and the library refuses it with the plug-in's message. This module
+only decides that shape and class:
 
 - a 0-d value is a 1 x 1 array; a 1-d vector is a column for the rates
   ``v`` and a row otherwise; an array of two or more dimensions keeps its
   first dimension as rows and the product of the others as columns, with
   its elements in column-major order, as the hosts see an N-d array;
 - any real number type (bool excepted) becomes double; arrays of other
-  types (bool, complex, text, objects) reach the plug-in with their shape
+  types (bool, complex, text, objects) reach the library with their shape
   and a class it refuses, and that refusal is raised as a ``TypeError``.
 """
 from __future__ import annotations
@@ -89,7 +90,7 @@ def core_refusal(message: str, inputs: dict) -> str:
 
 def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequence[Any],
          columns: Sequence[str] = ("v",)) -> tuple[list[np.ndarray], tuple | None]:
-    """Calls a plug-in over every exposure duration in ``tau``.
+    """Evaluates a plug-in's probability over every exposure duration in ``tau``.
 
     ``names`` and ``values`` list the inputs after ``tau`` in the plug-in's
     order. Returns the outputs, each of shape (durations, rows, columns),
@@ -101,11 +102,11 @@ def call(plugin: str, nlhs: int, tau: Any, names: Sequence[str], values: Sequenc
     # An empty array of durations still has its other inputs checked.
     probe = durations is not None and durations.size == 0
     try:
-        outputs = _qel.call(plugin, nlhs, inputs, np.zeros(1) if probe else durations)
+        outputs = _qel.probability(plugin, nlhs, inputs, np.zeros(1) if probe else durations)
     except ValueError as error:
         message = str(error)
-        # The plug-in refused an input of no real numeric type: its message
-        # names that input first.
+        # An input of no real numeric type was refused: the message names
+        # that input first.
         if message.split(" ", 1)[0] in wrong_types:
             raise TypeError(message) from None
         message = core_refusal(message, dict(zip(names, values)))

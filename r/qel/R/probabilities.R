@@ -1,13 +1,14 @@
 # The five probabilities of the race model, one function each, computed by
-# the plug-ins' own entry points: every check and message is theirs. Indices
-# are R's, from 1; they reach the plug-ins shifted to theirs, from 0, and the
-# messages about an index's range are said in R's terms.
+# the library's probabilities, whose every check and message is the
+# plug-ins'. Indices are R's, from 1; they reach the library shifted to the
+# plug-ins', from 0, and the messages about an index's range are said in R's
+# terms.
 
-# One input as the plug-ins receive it: list(kind, rows, columns, values).
+# One input as the library receives it: list(kind, rows, columns, values).
 # A vector without dimensions is a column for the rates v and a row
 # otherwise; a matrix keeps its shape; an array of more dimensions keeps its
 # first as rows and the product of the others as columns. Integers are
-# numbers; logical, complex, text, lists and NULL reach the plug-in with a
+# numbers; logical, complex, text, lists and NULL reach the library with a
 # class it refuses.
 plugin_input <- function(value, column = FALSE) {
   d <- dim(value)
@@ -63,7 +64,7 @@ core_refusal <- function(message, given) {
   if (is.null(said)) message else said
 }
 
-# Calls a plug-in over every exposure duration in tau. `values` are the
+# Evaluates a plug-in's probability over every exposure duration in tau. `values` are the
 # inputs after tau in the plug-in's order; `columns` names those read as a
 # column; `given` holds the inputs as the user gave them, for the messages.
 # Returns list(outputs, shape): each output a list(rows, columns,
