@@ -35,10 +35,27 @@
 %   a flag is true, false, 1 or 0; a whole number is whole; weights and
 %   capacities add up to 1 within 1e-6 and are never rescaled; an empty
 %   value ([]) leaves an option at its default.
-%     'C'              fix the processing capacity, elements per second
-%                      (> 0).
-%     'w'              fix the attentional weights, a vector of P
-%                      non-negative values adding up to 1.
+%   The parameters, each held fixed at the value given:
+%     'C'              fix the processing capacity, elements per second;
+%                      above 0.
+%     'w'              fix the attentional weight of each position, adding
+%                      up to 1 (non-negative, within 1e-6; other sums are
+%                      refused, not rescaled). A vector of P values.
+%     'alpha'          fix the distractor weight ratio; not negative. Free
+%                      only where some display shows a distractor, otherwise
+%                      1.
+%     'capacity'       fix the capacity distribution P(K = k), k = 0..kmax,
+%                      adding up to 1 (non-negative, within 1e-6; other sums
+%                      are refused, not rescaled), kmax at most the number
+%                      of positions. A vector of kmax + 1 values.
+%     't0'             fix the mean onset of processing, ms; may be
+%                      negative.
+%     'sigma'          fix the spread of the onset, ms (0: fixed onset); not
+%                      negative.
+%     'mu'             fix the extra processing time of unmasked trials, ms;
+%                      not negative. Free only where some trial is unmasked,
+%                      otherwise 0.
+%   The other options:
 %     'equal_weights'  true: every weight 1/P (default false).
 %     'weight_groups'  positions of one group share one weight: a vector
 %                      of P whole numbers from 1, the group of each
@@ -46,10 +63,6 @@
 %                      halves of a display (default []: every weight its
 %                      own). Per condition too when 'w' is. Give this, 'w'
 %                      or 'equal_weights', not more than one.
-%     'alpha'          fix the distractor weight ratio (>= 0). Free only
-%                      when some display shows a distractor; otherwise 1.
-%     'capacity'       fix the capacity distribution P(K = 0..kmax),
-%                      values adding up to 1.
 %     'capacity_model' the model of the capacity K, a string:
 %                      'free'  the distribution over 0..kmax (default);
 %                      'one'   one capacity K on every trial, estimated
@@ -66,12 +79,6 @@
 %                              segment above it (below it at kmax).
 %                      Not with a fixed 'capacity'; 'one' is shared by the
 %                      conditions ('mean' may be per condition).
-%     't0'             fix the mean onset, ms (may be negative).
-%     'sigma'          fix the onset's standard deviation, ms (0: fixed
-%                      onset).
-%     'mu'             fix the extra processing time of unmasked trials, ms
-%                      (>= 0). Free only when some trial is unmasked;
-%                      otherwise 0.
 %     'per_condition'  the parameters that take one value per experimental
 %                      condition: a string or a cell array of strings of
 %                      'C', 'w' (the weights as a block), 'alpha',

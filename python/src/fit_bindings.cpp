@@ -504,6 +504,12 @@ void bind_fit(py::module_& m) {
         return out;
     });
     m.def("capacity_model_names", &qelfit::capacity_model_names);
+    // The fit options' names, in the order the help lists them.
+    m.def("fit_option_names", [] {
+        std::vector<std::string> names;
+        for (const qelfit::OptionRule& r : qelfit::fit_option_rules()) names.push_back(r.name);
+        return names;
+    });
 
     m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
                               const std::vector<double>& values, bool is_vector, const std::string& text,
