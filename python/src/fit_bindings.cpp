@@ -397,11 +397,11 @@ void bind_fit(py::module_& m) {
         if (k.block()) {
             def_member(parameters, k.kind, k.values);
             def_member(fixed_values, k.kind, k.fixed_values);
-            def_member(fit_options, k.kind, k.option_values);
+            def_member(fit_options, k.kind, k.fixed_values);
         } else {
             def_member(parameters, k.kind, k.value);
             def_member(fixed_values, k.kind, k.fixed);
-            def_member(fit_options, k.kind, k.option);
+            def_member(fit_options, k.kind, k.fixed);
         }
     }
 
