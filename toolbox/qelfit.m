@@ -65,20 +65,21 @@
 %                      or 'equal_weights', not more than one.
 %     'capacity_model' the model of the capacity K, a string:
 %                      'free'  the distribution over 0..kmax (default);
-%                      'one'   one capacity K on every trial, estimated
-%                              over the integers 0..kmax by profile
-%                              likelihood (a fit for each K, the best
-%                              kept); K has no standard error and counts
-%                              as one free parameter in n_free, AIC, BIC;
-%                      'mean'  a non-integer mean capacity, its
-%                              probability split between the two
-%                              integers around it: one continuous
-%                              parameter, reported as meanK with its
-%                              standard error. A mean that lands on an
+%                      'one'   one capacity K on every trial, estimated over
+%                              the integers 0..kmax by profile likelihood (a
+%                              fit for each K, the best kept;
+%                              capacity_profile, capacity_K,
+%                              capacity_K_set); K has no standard error and
+%                              counts as one free parameter in n_free, AIC
+%                              and BIC; shared by the conditions;
+%                      'mean'  a non-integer mean capacity, its probability
+%                              split between the two integers around it: one
+%                              continuous parameter, reported as meanK with
+%                              its standard error (a mean that lands on an
 %                              integer takes its standard error from the
-%                              segment above it (below it at kmax).
-%                      Not with a fixed 'capacity'; 'one' is shared by the
-%                      conditions ('mean' may be per condition).
+%                              segment above it, below it at kmax); may be
+%                              per condition.
+%                      Not with a fixed 'capacity'.
 %     'per_condition'  the parameters that take one value per experimental
 %                      condition: a string or a cell array of strings of
 %                      'C', 'w' (the weights as a block), 'alpha',

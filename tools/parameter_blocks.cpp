@@ -1,8 +1,9 @@
-// Writes the hosts' lists of the parameter kinds from the parameter table:
-// the fields of Python's qel.Parameters with their type hints and help, the
-// keywords of qel.fit and their help, the arguments of R's qel_parameters()
-// and qel_fit() with their help pages' lines, and the lines of Octave's
-// help of qelfit and qelloglik that list the parameters. Each block sits
+// Writes the hosts' lists of the parameter kinds and the capacity models
+// from the library's tables: the fields of Python's qel.Parameters with
+// their type hints and help, the keywords of qel.fit and their help, the
+// arguments of R's qel_parameters() and qel_fit() with their help pages'
+// lines, the lines of Octave's help of qelfit and qelloglik that list the
+// parameters, and each host's help of capacity_model. Each block sits
 // between two lines of its file that stay as they are: marker comments
 // where comments are not shown, lines of the help text itself where they
 // are (a docstring, an .m help).
@@ -10,6 +11,7 @@
 //   qel_parameter_blocks SOURCE_DIR          rewrites the blocks that differ
 //   qel_parameter_blocks --check SOURCE_DIR  names the files whose blocks
 //                                            differ, and fails if any does
+#include "capacity_models.h"
 #include "parameter_table.h"
 #include "trials.h"
 
@@ -209,11 +211,18 @@ Lines r_arguments(bool fit, const std::string& first, const std::string& rest, b
     return wrapped(words, first, rest, 110);
 }
 
+// Text as an Rd page holds it; a name between \x02 and \x03 as code.
 std::string rd_escaped(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '%' || c == '{' || c == '}' || c == '\\') out += '\\';
-        out += c;
+        if (c == '\x02') {
+            out += "\\code{\"";
+        } else if (c == '\x03') {
+            out += "\"}";
+        } else {
+            if (c == '%' || c == '{' || c == '}' || c == '\\') out += '\\';
+            out += c;
+        }
     }
     return out;
 }
@@ -257,6 +266,51 @@ Lines octave_loglik_fields() {
     return out;
 }
 
+// ---- The capacity models ------------------------------------------------------
+
+std::vector<const qelfit::detail::CapacityModelKind*> capacity_models() { return qelfit::detail::capacity_models(); }
+std::string default_capacity_model() { return qelfit::capacity_model_name(qelfit::Model{}.capacity_model); }
+
+// Each model as `quoted` writes its name, "name: what it is", joined.
+std::string capacity_model_words(const std::function<std::string(const std::string&)>& quoted) {
+    std::string out;
+    for (const auto* m : capacity_models())
+        out += (out.empty() ? "" : " ") + quoted(m->name()) + ": " + m->help() + ".";
+    return out;
+}
+
+Lines python_capacity_model() {
+    std::string names;
+    for (const auto* m : capacity_models()) names += (names.empty() ? "\"" : ", \"") + std::string(m->name()) + "\"";
+    Lines out = {"    capacity_model : {" + names + "}, default \"" + default_capacity_model() + "\""};
+    append(out, wrapped("The model of the capacity K (None or ``\"\"``: ``\"" + default_capacity_model() + "\"``). " +
+                            capacity_model_words([](const std::string& n) { return "``\"" + n + "\"``"; }) +
+                            " Not with a fixed `capacity`.",
+                        "        ", "        "));
+    return out;
+}
+
+Lines rd_capacity_model() {
+    return wrapped("\\item{capacity_model}{" +
+                       rd_escaped(capacity_model_words([](const std::string& n) { return "\x02" + n + "\x03"; })) +
+                       " Not with a fixed \\code{capacity}.}",
+                   "  ", "    ", 104);
+}
+
+Lines octave_capacity_model() {
+    Lines out = {"%     'capacity_model' the model of the capacity K, a string:"};
+    const auto& models = capacity_models();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        std::string text = models[i]->help();
+        if (models[i]->name() == default_capacity_model()) text += " (default)";
+        text += i + 1 < models.size() ? ";" : ".";
+        append(out, wrapped(text, padded("%                      '" + std::string(models[i]->name()) + "'", 31),
+                            std::string("%") + std::string(30, ' '), 76));
+    }
+    out.push_back("%                      Not with a fixed 'capacity'.");
+    return out;
+}
+
 // ---- The blocks and their files ------------------------------------------------
 
 struct Block {
@@ -278,17 +332,24 @@ std::vector<Block> blocks() {
         {"python/qel/_fit.py", "def fit(trials: TrialsLike, *,", kBegin, kEnd, python_fit_keywords},
         {"python/qel/_fit.py", "def fit(trials: TrialsLike, *,", "every participant is fitted on their own.",
          "equal_weights : bool, default False", python_fit_help},
+        {"python/qel/_fit.py", "def fit(trials: TrialsLike, *,", "`w` or `equal_weights`, not more than one.",
+         "per_condition : str or sequence of str, optional", python_capacity_model},
         {"r/qel/R/fit.R", "qel_fit <- function(trials,", kBegin, kEnd, [] { return r_arguments(true, "  ", "  ", false); }},
         {"r/qel/R/fit.R", "qel_parameters <- function(", kBegin, kEnd,
          [] { return r_arguments(false, "  ", "  ", true); }},
         {"r/qel/man/qel_fit.Rd", "\\usage{", kRdBegin, kRdEnd,
          [] { return r_arguments(true, "        ", "        ", false); }},
         {"r/qel/man/qel_fit.Rd", "\\arguments{", kRdBegin, kRdEnd, [] { return rd_items(true); }},
+        {"r/qel/man/qel_fit.Rd", "\\arguments{", "\\code{w} or \\code{equal_weights}, not more than one.}",
+         "\\item{per_condition}{The parameters that take one value per experimental condition of the trials'",
+         rd_capacity_model},
         {"r/qel/man/qel_parameters.Rd", "\\usage{", kRdBegin, kRdEnd,
          [] { return r_arguments(false, "               ", "               ", true); }},
         {"r/qel/man/qel_parameters.Rd", "\\arguments{", kRdBegin, kRdEnd, [] { return rd_items(false); }},
         {"toolbox/qelfit.m", "", "%   The parameters, each held fixed at the value given:",
          "%   The other options:", octave_fit_options},
+        {"toolbox/qelfit.m", "", "%                      or 'equal_weights', not more than one.",
+         "%     'per_condition'  the parameters that take one value per experimental", octave_capacity_model},
         {"toolbox/qelloglik.m", "", "%     PARAMS   A struct with the fields (see QELFIT for the model)",
          "%              or fits of QELFIT (their estimates), one or several.", octave_loglik_fields},
     };

@@ -1139,18 +1139,17 @@ def fit(trials: TrialsLike, *,
         and free weights; per condition too when ``"w"`` is). Give this,
         `w` or `equal_weights`, not more than one.
     capacity_model : {"free", "one", "mean"}, default "free"
-        The model of the capacity K (None or ``""``: ``"free"``).
-        ``"free"``: the distribution over 0..kmax. ``"one"``: one capacity
-        K on every trial, estimated over the integers 0..kmax by profile
-        likelihood (a fit for each K, the
-        best kept; `capacity_profile`, `capacity_K`, `capacity_K_set`); K
-        has no standard error and counts as one free parameter in
-        ``n_free``, AIC and BIC. ``"mean"``: a non-integer mean capacity,
-        its probability split between the two integers around it, one
-        continuous parameter reported as ``meanK`` with its standard error
-        (a mean that lands on an integer takes its standard error from the
-        segment above it, below it at kmax). Not with a fixed `capacity`;
-        ``"one"`` is shared by the conditions.
+        The model of the capacity K (None or ``""``: ``"free"``). ``"free"``:
+        the distribution over 0..kmax. ``"one"``: one capacity K on every
+        trial, estimated over the integers 0..kmax by profile likelihood (a fit
+        for each K, the best kept; capacity_profile, capacity_K,
+        capacity_K_set); K has no standard error and counts as one free
+        parameter in n_free, AIC and BIC; shared by the conditions. ``"mean"``:
+        a non-integer mean capacity, its probability split between the two
+        integers around it: one continuous parameter, reported as meanK with
+        its standard error (a mean that lands on an integer takes its standard
+        error from the segment above it, below it at kmax); may be per
+        condition. Not with a fixed `capacity`.
     per_condition : str or sequence of str, optional
         The parameters that take one value per experimental condition of
         the trials' ``condition`` column (at least two conditions): any of

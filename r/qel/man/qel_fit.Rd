@@ -42,10 +42,13 @@ qel_fit(trials,
     numbers from 1, for example \code{c(1, 1, 1, 2, 2, 2)} for the two halves of a display. Give this,
     \code{w} or \code{equal_weights}, not more than one.}
   \item{capacity_model}{\code{"free"}: the distribution over 0..kmax. \code{"one"}: one capacity K on
-    every trial, estimated over the integers by profile likelihood (\code{capacity_profile},
-    \code{capacity_K}, \code{capacity_K_set}); K has no standard error and counts as one free parameter.
-    \code{"mean"}: a non-integer mean capacity, its probability split between the integers around it,
-    reported as \code{meanK} with its standard error. Not with a fixed \code{capacity}.}
+    every trial, estimated over the integers 0..kmax by profile likelihood (a fit for each K, the best
+    kept; capacity_profile, capacity_K, capacity_K_set); K has no standard error and counts as one free
+    parameter in n_free, AIC and BIC; shared by the conditions. \code{"mean"}: a non-integer mean
+    capacity, its probability split between the two integers around it: one continuous parameter,
+    reported as meanK with its standard error (a mean that lands on an integer takes its standard error
+    from the segment above it, below it at kmax); may be per condition. Not with a fixed
+    \code{capacity}.}
   \item{per_condition}{The parameters that take one value per experimental condition of the trials'
     \code{condition} column (two or more conditions): any of \code{"C"}, \code{"w"} (the weights as a
     block), \code{"alpha"}, \code{"capacity"} (the distribution as a block), \code{"t0"},
