@@ -83,15 +83,17 @@
 %     'per_condition'  the parameters that take one value per experimental
 %                      condition: a string or a cell array of strings of
 %                      'C', 'w' (the weights as a block), 'alpha',
-%                      'capacity' (the distribution as a block), 't0',
-%                      'sigma', 'mu' (default {}: all shared). The trials
+%                      'capacity' (the capacity probabilities as a block),
+%                      't0', 'sigma', 'mu'
+%                      (default {}: all shared). The trials
 %                      need at least two conditions. A fixed value of the
 %                      options above holds in every condition.
 %     'fixed_by_condition'  fix a per-condition parameter in single
 %                      conditions (it stays free in the others): a struct
 %                      array, one element per condition, with the field
-%                      condition (the label) and any of C, w, alpha,
-%                      capacity, t0, sigma, mu ([]: not fixed there), e.g.
+%                      condition (the label) and any of
+%                      C, w, alpha, capacity, t0, sigma, mu
+%                      ([]: not fixed there), e.g.
 %                      struct('condition', 'none', 't0', 10).
 %     'kmax'           the largest capacity, 0..P (default: the largest
 %                      number of elements on any display).

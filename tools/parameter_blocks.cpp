@@ -266,6 +266,22 @@ Lines octave_loglik_fields() {
     return out;
 }
 
+// ---- Lists of the kinds in help ------------------------------------------------
+
+// The kinds (those that may vary by condition, or all) as `quoted` writes
+// their names, a block's with what it stands for: "C, w (the weights as a
+// block), ..." and `end`, wrapped after `prefix`.
+Lines kind_list(bool per_condition, const std::function<std::string(const std::string&)>& quoted,
+                const std::string& end, const std::string& prefix, std::size_t width) {
+    std::string words;
+    for (const ParameterKind& k : kinds()) {
+        if (per_condition && !k.per_condition) continue;
+        words += (words.empty() ? "" : ", ") + quoted(k.kind);
+        if (per_condition && k.block()) words += std::string(" (the ") + k.members + " as a block)";
+    }
+    return wrapped(words + end, prefix, prefix, width);
+}
+
 // ---- The capacity models ------------------------------------------------------
 
 std::vector<const qelfit::detail::CapacityModelKind*> capacity_models() { return qelfit::detail::capacity_models(); }
@@ -334,6 +350,12 @@ std::vector<Block> blocks() {
          "equal_weights : bool, default False", python_fit_help},
         {"python/qel/_fit.py", "def fit(trials: TrialsLike, *,", "`w` or `equal_weights`, not more than one.",
          "per_condition : str or sequence of str, optional", python_capacity_model},
+        {"python/qel/_fit.py", "def fit(trials: TrialsLike, *,",
+         "the trials' ``condition`` column (at least two conditions), any of",
+         "The others are shared across a participant's conditions. A fixed",
+         [] { return kind_list(true, [](const std::string& n) { return "``\"" + n + "\"``"; }, ".", "        ", 79); }},
+        {"python/qel/_fit.py", "def fit(trials: TrialsLike, *,", "holds any of", "(None: not fixed). Labels are text, or numbers as the trials'",
+         [] { return kind_list(false, [](const std::string& n) { return "``" + n + "``"; }, "", "        ", 79); }},
         {"r/qel/R/fit.R", "qel_fit <- function(trials,", kBegin, kEnd, [] { return r_arguments(true, "  ", "  ", false); }},
         {"r/qel/R/fit.R", "qel_parameters <- function(", kBegin, kEnd,
          [] { return r_arguments(false, "  ", "  ", true); }},
@@ -343,6 +365,9 @@ std::vector<Block> blocks() {
         {"r/qel/man/qel_fit.Rd", "\\arguments{", "\\code{w} or \\code{equal_weights}, not more than one.}",
          "\\item{per_condition}{The parameters that take one value per experimental condition of the trials'",
          rd_capacity_model},
+        {"r/qel/man/qel_fit.Rd", "\\arguments{", "\\code{condition} column (two or more conditions), any of",
+         "Per-condition values are named \\code{C[cue]}, \\code{w1[cue]}, \\dots}",
+         [] { return kind_list(true, [](const std::string& n) { return "\\code{\"" + n + "\"}"; }, ".", "    ", 104); }},
         {"r/qel/man/qel_parameters.Rd", "\\usage{", kRdBegin, kRdEnd,
          [] { return r_arguments(false, "               ", "               ", true); }},
         {"r/qel/man/qel_parameters.Rd", "\\arguments{", kRdBegin, kRdEnd, [] { return rd_items(false); }},
@@ -350,6 +375,12 @@ std::vector<Block> blocks() {
          "%   The other options:", octave_fit_options},
         {"toolbox/qelfit.m", "", "%                      or 'equal_weights', not more than one.",
          "%     'per_condition'  the parameters that take one value per experimental", octave_capacity_model},
+        {"toolbox/qelfit.m", "", "%                      condition: a string or a cell array of strings of",
+         "%                      (default {}: all shared). The trials",
+         [] { return kind_list(true, [](const std::string& n) { return "'" + n + "'"; }, "", "%" + std::string(22, ' '), 76); }},
+        {"toolbox/qelfit.m", "", "%                      condition (the label) and any of",
+         "%                      ([]: not fixed there), e.g.",
+         [] { return kind_list(false, [](const std::string& n) { return n; }, "", "%" + std::string(22, ' '), 76); }},
         {"toolbox/qelloglik.m", "", "%     PARAMS   A struct with the fields (see QELFIT for the model)",
          "%              or fits of QELFIT (their estimates), one or several.", octave_loglik_fields},
     };

@@ -1152,19 +1152,21 @@ def fit(trials: TrialsLike, *,
         condition. Not with a fixed `capacity`.
     per_condition : str or sequence of str, optional
         The parameters that take one value per experimental condition of
-        the trials' ``condition`` column (at least two conditions): any of
-        ``"C"``, ``"w"`` (the weights as a block), ``"alpha"``,
-        ``"capacity"`` (the capacity distribution as a block), ``"t0"``,
-        ``"sigma"``, ``"mu"``. The others are shared across a participant's
-        conditions. A fixed value above holds in every condition. None,
-        ``""`` or ``[]``: every parameter shared.
+        the trials' ``condition`` column (at least two conditions), any of
+        ``"C"``, ``"w"`` (the weights as a block), ``"alpha"``, ``"capacity"``
+        (the capacity probabilities as a block), ``"t0"``, ``"sigma"``,
+        ``"mu"``.
+        The others are shared across a participant's conditions. A fixed
+        value above holds in every condition. None, ``""`` or ``[]``: every
+        parameter shared.
     fixed_by_condition : dict, optional
         Values fixed in one condition only, by condition label: for example
         ``{"cue": {"C": 40}}`` fixes C in the cue condition (C per
         condition), the other conditions' C staying free. Each inner dict
-        holds any of ``C``, ``w``, ``alpha``, ``capacity``, ``t0``,
-        ``sigma``, ``mu`` (None: not fixed). Labels are text, or numbers
-        as the trials' condition column gives them.
+        holds any of
+        ``C``, ``w``, ``alpha``, ``capacity``, ``t0``, ``sigma``, ``mu``
+        (None: not fixed). Labels are text, or numbers as the trials'
+        condition column gives them.
     kmax : int, optional
         Largest capacity, a whole number from 0 to the number of positions;
         default (None) the largest number of elements on any display.

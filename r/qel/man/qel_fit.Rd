@@ -50,9 +50,10 @@ qel_fit(trials,
     from the segment above it, below it at kmax); may be per condition. Not with a fixed
     \code{capacity}.}
   \item{per_condition}{The parameters that take one value per experimental condition of the trials'
-    \code{condition} column (two or more conditions): any of \code{"C"}, \code{"w"} (the weights as a
-    block), \code{"alpha"}, \code{"capacity"} (the distribution as a block), \code{"t0"},
-    \code{"sigma"}, \code{"mu"}. Per-condition values are named \code{C[cue]}, \code{w1[cue]}, \dots}
+    \code{condition} column (two or more conditions), any of
+    \code{"C"}, \code{"w"} (the weights as a block), \code{"alpha"}, \code{"capacity"} (the capacity
+    probabilities as a block), \code{"t0"}, \code{"sigma"}, \code{"mu"}.
+    Per-condition values are named \code{C[cue]}, \code{w1[cue]}, \dots}
   \item{fixed_by_condition}{Values fixed in single conditions, by condition label:
     \code{list(cue = list(C = 40))} fixes C in the cue condition (C per condition), the others free.}
   \item{kmax}{Largest capacity; by default the largest number of elements on any display.}
