@@ -10,6 +10,7 @@ class FreeCapacity : public CapacityModelKind {
 public:
     CapacityModel id() const override { return CapacityModel::free; }
     const char* name() const override { return "free"; }
+    const char* help() const override { return "the distribution over 0..kmax"; }
 };
 
 }  // namespace

@@ -21,6 +21,11 @@ class MeanCapacity : public CapacityModelKind {
 public:
     CapacityModel id() const override { return CapacityModel::mean; }
     const char* name() const override { return "mean"; }
+    const char* help() const override {
+        return "a non-integer mean capacity, its probability split between the two integers around it: one "
+               "continuous parameter, reported as meanK with its standard error (a mean that lands on an integer "
+               "takes its standard error from the segment above it, below it at kmax); may be per condition";
+    }
     void check(const FitOptions& o) const override { refuse_fixed_capacity(o, name()); }
     bool own_coordinate() const override { return true; }
 

@@ -37,6 +37,8 @@ public:
     virtual ~CapacityModelKind() = default;
     virtual CapacityModel id() const = 0;
     virtual const char* name() const = 0;
+    // What the model is, in words, for the hosts' help of capacity_model.
+    virtual const char* help() const = 0;
 
     // Throws ModelError ("fit options: ...") for options the model cannot
     // take (a fixed capacity it estimates itself).

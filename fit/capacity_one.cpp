@@ -22,6 +22,11 @@ class OneCapacity : public CapacityModelKind {
 public:
     CapacityModel id() const override { return CapacityModel::one; }
     const char* name() const override { return "one"; }
+    const char* help() const override {
+        return "one capacity K on every trial, estimated over the integers 0..kmax by profile likelihood (a fit "
+               "for each K, the best kept; capacity_profile, capacity_K, capacity_K_set); K has no standard error "
+               "and counts as one free parameter in n_free, AIC and BIC; shared by the conditions";
+    }
 
     void check(const FitOptions& o) const override {
         refuse_fixed_capacity(o, name());

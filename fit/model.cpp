@@ -212,8 +212,8 @@ Model model_from_text(const std::string& text, SearchSettings* search) {
             FixedValues f;
             if (!set_fixed(f, key, key, value)) throw std::invalid_argument("unknown key \"" + key + "\"");
             for (const ParameterKind& k : parameter_kinds()) {
-                if (k.block() && f.*k.fixed_values) m.*k.option_values = f.*k.fixed_values;
-                if (!k.block() && f.*k.fixed) m.*k.option = f.*k.fixed;
+                if (k.block() && f.*k.fixed_values) m.*k.fixed_values = f.*k.fixed_values;
+                if (!k.block() && f.*k.fixed) m.*k.fixed = f.*k.fixed;
             }
         }
     }

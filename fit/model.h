@@ -16,21 +16,21 @@
 
 namespace qelfit {
 
-// Values held fixed in one experimental condition (see FitOptions).
+// Values held fixed in one experimental condition, or in all of them as a
+// model's (see FitOptions): one field per parameter kind, by its name.
 struct FixedValues {
     std::optional<double> C, alpha, t0, sigma, mu;
     std::optional<std::vector<double>> w, capacity;
 };
 
-// What is estimated. An unset optional is free where the trials can
-// inform it; see FitOptions in model_fit.h for every field's rules.
-struct Model {
-    std::optional<double> C, alpha, t0, sigma, mu;
-    std::optional<std::vector<double>> w;         // fixed weights
+// What is estimated: the values held fixed in every condition (its
+// FixedValues; an unset one is free where the trials can inform it), and
+// how the rest is parameterised. See FitOptions in model_fit.h for every
+// field's rules.
+struct Model : FixedValues {
     bool equal_weights = false;                   // w = 1/P each
     std::vector<int> weight_groups;               // one group per position, or none
     CapacityModel capacity_model = CapacityModel::free;
-    std::optional<std::vector<double>> capacity;  // fixed capacity distribution
     std::vector<std::string> per_condition;       // any of condition_parameter_kinds()
     std::map<std::string, FixedValues> fixed_by_condition;  // by condition label
     int kmax = -1;              // -1: the largest number of elements on any display

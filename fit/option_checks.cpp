@@ -206,7 +206,7 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
         case OptionKind::number:
         case OptionKind::time: {
             const double x = checked_number(label, v, rule->sign, rule->kind == OptionKind::time);
-            if (const ParameterKind* k = find_parameter_kind(name)) o.*k->option = x;
+            if (const ParameterKind* k = find_parameter_kind(name)) o.*k->fixed = x;
             else if (name == "tolerance") o.tolerance = x;
             else if (name == "min_trials_per_parameter") o.min_trials_per_parameter = x;
             return;
@@ -226,8 +226,8 @@ void set_fit_option(FitOptions& o, const std::string& given, const OptionValue& 
             else if (progress_flag) *progress_flag = x;
             return;
         }
-        case OptionKind::weights: o.*find_parameter_kind(name)->option_values = checked_weights(label, v, positions); return;
-        case OptionKind::capacity: o.*find_parameter_kind(name)->option_values = checked_capacity(label, v, positions); return;
+        case OptionKind::weights: o.*find_parameter_kind(name)->fixed_values = checked_weights(label, v, positions); return;
+        case OptionKind::capacity: o.*find_parameter_kind(name)->fixed_values = checked_capacity(label, v, positions); return;
         case OptionKind::groups: o.weight_groups = checked_groups(label, v, positions); return;
         case OptionKind::choice: o.capacity_model = checked_capacity_model(label, v); return;
         case OptionKind::kinds:

@@ -38,16 +38,7 @@ std::string parameter_kind_list() {
     return out;
 }
 
-FixedValues fixed_values_of(const Model& o) {
-    FixedValues f;
-    for (const ParameterKind& k : parameter_kinds()) {
-        if (k.block())
-            f.*k.fixed_values = o.*k.option_values;
-        else
-            f.*k.fixed = o.*k.option;
-    }
-    return f;
-}
+FixedValues fixed_values_of(const Model& o) { return o; }
 
 ParameterName parse_parameter_name(const std::string& name) {
     ParameterName out;

@@ -80,13 +80,11 @@ struct ParameterKind {
     bool per_condition = true;     // may take one value per experimental condition
     bool required = false;         // a set of parameters must give it (it has no default there)
     // Where it lives: a scalar in `value`, a block in `values`; fixed in
-    // FixedValues and FitOptions by the same name.
+    // FixedValues (which a Model is) by the same name.
     double Parameters::*value = nullptr;
     std::vector<double> Parameters::*values = nullptr;
     std::optional<double> FixedValues::*fixed = nullptr;
     std::optional<std::vector<double>> FixedValues::*fixed_values = nullptr;
-    std::optional<double> Model::*option = nullptr;
-    std::optional<std::vector<double>> Model::*option_values = nullptr;
 
     bool block() const { return shape != ParameterShape::scalar; }
     // The members of its block (1 for a scalar).
@@ -135,8 +133,8 @@ inline constexpr double kAlways = HUGE_VAL, kSmallProbability = 0.2;
 inline const double kFromData = std::nan("");
 
 // The rows of the table, one per kind, in the order of ParameterId. A new
-// kind is its id above, its row here, its field in Parameters, FixedValues
-// and FitOptions, and its own terms (the likelihood's, the sampler's).
+// kind is its id above, its row here, its field in Parameters and
+// FixedValues, and its own terms (the likelihood's, the sampler's).
 inline std::vector<ParameterKind> parameter_table() {
     std::vector<ParameterKind> t;
     ParameterKind k;
@@ -157,7 +155,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.required = true;
     k.value = &Parameters::C;
     k.fixed = &FixedValues::C;
-    k.option = &FitOptions::C;
     t.push_back(k);
 
     k = {};
@@ -180,7 +177,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.required = true;
     k.values = &Parameters::w;
     k.fixed_values = &FixedValues::w;
-    k.option_values = &FitOptions::w;
     t.push_back(k);
 
     k = {};
@@ -201,7 +197,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.start = 0.5;
     k.value = &Parameters::alpha;
     k.fixed = &FixedValues::alpha;
-    k.option = &FitOptions::alpha;
     t.push_back(k);
 
     k = {};
@@ -226,7 +221,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.required = true;
     k.values = &Parameters::capacity;
     k.fixed_values = &FixedValues::capacity;
-    k.option_values = &FitOptions::capacity;
     t.push_back(k);
 
     k = {};
@@ -244,7 +238,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.start = kFromData;
     k.value = &Parameters::t0;
     k.fixed = &FixedValues::t0;
-    k.option = &FitOptions::t0;
     t.push_back(k);
 
     k = {};
@@ -266,7 +259,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.start = 5;
     k.value = &Parameters::sigma;
     k.fixed = &FixedValues::sigma;
-    k.option = &FitOptions::sigma;
     t.push_back(k);
 
     k = {};
@@ -286,7 +278,6 @@ inline std::vector<ParameterKind> parameter_table() {
     k.start = 20;
     k.value = &Parameters::mu;
     k.fixed = &FixedValues::mu;
-    k.option = &FitOptions::mu;
     t.push_back(k);
 
     for (std::size_t i = 0; i < t.size(); ++i)

@@ -35,10 +35,27 @@
 %   a flag is true, false, 1 or 0; a whole number is whole; weights and
 %   capacities add up to 1 within 1e-6 and are never rescaled; an empty
 %   value ([]) leaves an option at its default.
-%     'C'              fix the processing capacity, elements per second
-%                      (> 0).
-%     'w'              fix the attentional weights, a vector of P
-%                      non-negative values adding up to 1.
+%   The parameters, each held fixed at the value given:
+%     'C'              fix the processing capacity, elements per second;
+%                      above 0.
+%     'w'              fix the attentional weight of each position, adding
+%                      up to 1 (non-negative, within 1e-6; other sums are
+%                      refused, not rescaled). A vector of P values.
+%     'alpha'          fix the distractor weight ratio; not negative. Free
+%                      only where some display shows a distractor, otherwise
+%                      1.
+%     'capacity'       fix the capacity distribution P(K = k), k = 0..kmax,
+%                      adding up to 1 (non-negative, within 1e-6; other sums
+%                      are refused, not rescaled), kmax at most the number
+%                      of positions. A vector of kmax + 1 values.
+%     't0'             fix the mean onset of processing, ms; may be
+%                      negative.
+%     'sigma'          fix the spread of the onset, ms (0: fixed onset); not
+%                      negative.
+%     'mu'             fix the extra processing time of unmasked trials, ms;
+%                      not negative. Free only where some trial is unmasked,
+%                      otherwise 0.
+%   The other options:
 %     'equal_weights'  true: every weight 1/P (default false).
 %     'weight_groups'  positions of one group share one weight: a vector
 %                      of P whole numbers from 1, the group of each
@@ -46,44 +63,37 @@
 %                      halves of a display (default []: every weight its
 %                      own). Per condition too when 'w' is. Give this, 'w'
 %                      or 'equal_weights', not more than one.
-%     'alpha'          fix the distractor weight ratio (>= 0). Free only
-%                      when some display shows a distractor; otherwise 1.
-%     'capacity'       fix the capacity distribution P(K = 0..kmax),
-%                      values adding up to 1.
 %     'capacity_model' the model of the capacity K, a string:
 %                      'free'  the distribution over 0..kmax (default);
-%                      'one'   one capacity K on every trial, estimated
-%                              over the integers 0..kmax by profile
-%                              likelihood (a fit for each K, the best
-%                              kept); K has no standard error and counts
-%                              as one free parameter in n_free, AIC, BIC;
-%                      'mean'  a non-integer mean capacity, its
-%                              probability split between the two
-%                              integers around it: one continuous
-%                              parameter, reported as meanK with its
-%                              standard error. A mean that lands on an
+%                      'one'   one capacity K on every trial, estimated over
+%                              the integers 0..kmax by profile likelihood (a
+%                              fit for each K, the best kept;
+%                              capacity_profile, capacity_K,
+%                              capacity_K_set); K has no standard error and
+%                              counts as one free parameter in n_free, AIC
+%                              and BIC; shared by the conditions;
+%                      'mean'  a non-integer mean capacity, its probability
+%                              split between the two integers around it: one
+%                              continuous parameter, reported as meanK with
+%                              its standard error (a mean that lands on an
 %                              integer takes its standard error from the
-%                              segment above it (below it at kmax).
-%                      Not with a fixed 'capacity'; 'one' is shared by the
-%                      conditions ('mean' may be per condition).
-%     't0'             fix the mean onset, ms (may be negative).
-%     'sigma'          fix the onset's standard deviation, ms (0: fixed
-%                      onset).
-%     'mu'             fix the extra processing time of unmasked trials, ms
-%                      (>= 0). Free only when some trial is unmasked;
-%                      otherwise 0.
+%                              segment above it, below it at kmax); may be
+%                              per condition.
+%                      Not with a fixed 'capacity'.
 %     'per_condition'  the parameters that take one value per experimental
 %                      condition: a string or a cell array of strings of
 %                      'C', 'w' (the weights as a block), 'alpha',
-%                      'capacity' (the distribution as a block), 't0',
-%                      'sigma', 'mu' (default {}: all shared). The trials
+%                      'capacity' (the capacity probabilities as a block),
+%                      't0', 'sigma', 'mu'
+%                      (default {}: all shared). The trials
 %                      need at least two conditions. A fixed value of the
 %                      options above holds in every condition.
 %     'fixed_by_condition'  fix a per-condition parameter in single
 %                      conditions (it stays free in the others): a struct
 %                      array, one element per condition, with the field
-%                      condition (the label) and any of C, w, alpha,
-%                      capacity, t0, sigma, mu ([]: not fixed there), e.g.
+%                      condition (the label) and any of
+%                      C, w, alpha, capacity, t0, sigma, mu
+%                      ([]: not fixed there), e.g.
 %                      struct('condition', 'none', 't0', 10).
 %     'kmax'           the largest capacity, 0..P (default: the largest
 %                      number of elements on any display).

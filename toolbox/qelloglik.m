@@ -13,17 +13,19 @@
 %              file. Under parameters, all trials are taken under them;
 %              under a fit, its own participant's trials (see below).
 %     PARAMS   A struct with the fields (see QELFIT for the model)
-%                C         processing capacity, elements per second (>= 0)
-%                w         attentional weights, P values >= 0 adding up
-%                          to 1
-%                capacity  P(K = 0) .. P(K = kmax), values >= 0 adding up
-%                          to 1; kmax = numel(capacity) - 1 <= P
-%                alpha     distractor weight ratio (default 1)
-%                t0        mean onset, ms (default 0)
-%                sigma     standard deviation of the onset, ms (default 0:
-%                          fixed onset)
-%                mu        extra processing time of unmasked trials, ms
+%                C         processing capacity, elements per second; not
+%                          negative
+%                w         attentional weight of each position, adding up to
+%                          1
+%                capacity  capacity distribution P(K = k), k = 0..kmax,
+%                          adding up to 1
+%                alpha     distractor weight ratio; not negative (default 1)
+%                t0        mean onset of processing, ms; may be negative
 %                          (default 0)
+%                sigma     spread of the onset, ms (0: fixed onset); not
+%                          negative (default 0)
+%                mu        extra processing time of unmasked trials, ms; not
+%                          negative (default 0)
 %              or fits of QELFIT (their estimates), one or several.
 %              Experimental conditions, each under its own parameters: a
 %              struct array of such parameters with a field condition,

@@ -146,24 +146,26 @@ class Parameters:
     Attributes
     ----------
     C : float
-        Processing capacity, elements per second.
+        Processing capacity, elements per second; not negative.
     w : ndarray
         Attentional weight of each position, adding up to 1.
     capacity : ndarray
-        P(K = k) for k = 0..kmax, adding up to 1.
+        Capacity distribution P(K = k), k = 0..kmax, adding up to 1.
     alpha : float, default 1
-        Distractor weight ratio.
+        Distractor weight ratio; not negative.
     t0 : float, default 0
-        Mean onset of processing, ms (may be negative).
+        Mean onset of processing, ms; may be negative.
     sigma : float, default 0
-        Spread (standard deviation) of the onset, ms; 0 fixes it at t0.
+        Spread of the onset, ms (0: fixed onset); not negative.
     mu : float, default 0
-        Extra processing time of unmasked trials, ms.
+        Extra processing time of unmasked trials, ms; not negative.
 
     The times t0, sigma and mu are at most 1e100 ms in size, the model's
     longest time (as are the exposures of the trials).
     """
 
+    # The fields, one per parameter kind, and the help above are written by
+    # scripts/generate from the library's parameter table.
     C: float
     w: np.ndarray
     capacity: np.ndarray
@@ -1007,9 +1009,7 @@ class LikelihoodRatioTest(NamedTuple):
 
 
 # The options of a fit, by name, in the order the help gives them.
-FIT_OPTIONS = ("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0", "sigma",
-               "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed", "threads", "max_iterations",
-               "tolerance", "min_trials_per_parameter", "progress")
+FIT_OPTIONS = tuple(_qel.fit_option_names())
 
 
 def _fit_options(positions: int, *, per_condition=None, fixed_by_condition=None, progress=None,
@@ -1058,10 +1058,17 @@ def _progress_printer():
     return show
 
 
-def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None = None,
-        equal_weights: bool = False, weight_groups: Sequence[int] | None = None, alpha: float | None = None,
-        capacity: Sequence[float] | None = None, capacity_model: str = "free", t0: float | None = None,
-        sigma: float | None = None, mu: float | None = None,
+def fit(trials: TrialsLike, *,
+        # BEGIN generated from the parameter table by scripts/generate
+        C: float | None = None,
+        w: Sequence[float] | None = None,
+        alpha: float | None = None,
+        capacity: Sequence[float] | None = None,
+        t0: float | None = None,
+        sigma: float | None = None,
+        mu: float | None = None,
+        # END generated from the parameter table
+        equal_weights: bool = False, weight_groups: Sequence[int] | None = None, capacity_model: str = "free",
         per_condition: str | Sequence[str] | None = None,
         fixed_by_condition: Mapping[str, Mapping[str, Any]] | None = None, kmax: int | None = None,
         starts: int = 1, seed: int = 1, threads: int = 0, max_iterations: int = 200,
@@ -1105,10 +1112,24 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         CSV file of trials. With a ``participant`` column of several values
         every participant is fitted on their own.
     C : float, optional
-        Fixed processing capacity, elements per second.
+        Fixed processing capacity, elements per second; above 0.
     w : sequence of float, optional
-        Fixed attentional weights, one per position, adding up to 1 (within
-        1e-6; other sums are refused, not rescaled).
+        Fixed attentional weight of each position, adding up to 1
+        (non-negative, within 1e-6; other sums are refused, not rescaled).
+    alpha : float, optional
+        Fixed distractor weight ratio; not negative. Free only where some
+        display shows a distractor, otherwise 1.
+    capacity : sequence of float, optional
+        Fixed capacity distribution P(K = k), k = 0..kmax, adding up to 1
+        (non-negative, within 1e-6; other sums are refused, not rescaled), kmax
+        at most the number of positions.
+    t0 : float, optional
+        Fixed mean onset of processing, ms; may be negative.
+    sigma : float, optional
+        Fixed spread of the onset, ms (0: fixed onset); not negative.
+    mu : float, optional
+        Fixed extra processing time of unmasked trials, ms; not negative. Free
+        only where some trial is unmasked, otherwise 0.
     equal_weights : bool, default False
         Fix every weight at 1/P. Give either this or `w`.
     weight_groups : sequence of int, optional
@@ -1117,45 +1138,35 @@ def fit(trials: TrialsLike, *, C: float | None = None, w: Sequence[float] | None
         for the left and right halves of a display (a model between equal
         and free weights; per condition too when ``"w"`` is). Give this,
         `w` or `equal_weights`, not more than one.
-    alpha : float, optional
-        Fixed distractor weight ratio.
-    capacity : sequence of float, optional
-        Fixed capacity distribution P(K = k), k = 0..kmax, adding up to 1
-        (within 1e-6), kmax at most the number of positions.
     capacity_model : {"free", "one", "mean"}, default "free"
-        The model of the capacity K (None or ``""``: ``"free"``).
-        ``"free"``: the distribution over 0..kmax. ``"one"``: one capacity
-        K on every trial, estimated over the integers 0..kmax by profile
-        likelihood (a fit for each K, the
-        best kept; `capacity_profile`, `capacity_K`, `capacity_K_set`); K
-        has no standard error and counts as one free parameter in
-        ``n_free``, AIC and BIC. ``"mean"``: a non-integer mean capacity,
-        its probability split between the two integers around it, one
-        continuous parameter reported as ``meanK`` with its standard error
-        (a mean that lands on an integer takes its standard error from the
-        segment above it, below it at kmax). Not with a fixed `capacity`;
-        ``"one"`` is shared by the conditions.
-    t0 : float, optional
-        Fixed mean onset, ms.
-    sigma : float, optional
-        Fixed onset spread, ms; ``sigma=0`` is the fixed onset.
-    mu : float, optional
-        Fixed extra processing time of unmasked trials, ms.
+        The model of the capacity K (None or ``""``: ``"free"``). ``"free"``:
+        the distribution over 0..kmax. ``"one"``: one capacity K on every
+        trial, estimated over the integers 0..kmax by profile likelihood (a fit
+        for each K, the best kept; capacity_profile, capacity_K,
+        capacity_K_set); K has no standard error and counts as one free
+        parameter in n_free, AIC and BIC; shared by the conditions. ``"mean"``:
+        a non-integer mean capacity, its probability split between the two
+        integers around it: one continuous parameter, reported as meanK with
+        its standard error (a mean that lands on an integer takes its standard
+        error from the segment above it, below it at kmax); may be per
+        condition. Not with a fixed `capacity`.
     per_condition : str or sequence of str, optional
         The parameters that take one value per experimental condition of
-        the trials' ``condition`` column (at least two conditions): any of
-        ``"C"``, ``"w"`` (the weights as a block), ``"alpha"``,
-        ``"capacity"`` (the capacity distribution as a block), ``"t0"``,
-        ``"sigma"``, ``"mu"``. The others are shared across a participant's
-        conditions. A fixed value above holds in every condition. None,
-        ``""`` or ``[]``: every parameter shared.
+        the trials' ``condition`` column (at least two conditions), any of
+        ``"C"``, ``"w"`` (the weights as a block), ``"alpha"``, ``"capacity"``
+        (the capacity probabilities as a block), ``"t0"``, ``"sigma"``,
+        ``"mu"``.
+        The others are shared across a participant's conditions. A fixed
+        value above holds in every condition. None, ``""`` or ``[]``: every
+        parameter shared.
     fixed_by_condition : dict, optional
         Values fixed in one condition only, by condition label: for example
         ``{"cue": {"C": 40}}`` fixes C in the cue condition (C per
         condition), the other conditions' C staying free. Each inner dict
-        holds any of ``C``, ``w``, ``alpha``, ``capacity``, ``t0``,
-        ``sigma``, ``mu`` (None: not fixed). Labels are text, or numbers
-        as the trials' condition column gives them.
+        holds any of
+        ``C``, ``w``, ``alpha``, ``capacity``, ``t0``, ``sigma``, ``mu``
+        (None: not fixed). Labels are text, or numbers as the trials'
+        condition column gives them.
     kmax : int, optional
         Largest capacity, a whole number from 0 to the number of positions;
         default (None) the largest number of elements on any display.
@@ -1295,20 +1306,12 @@ One capacity on every trial, by profile likelihood:
     read_trials, log_likelihood, predict, simulate, likelihood_ratio_test,
     bootstrap_likelihood_ratio_test, compare_models, plot_fit
     """
-    data = as_trials(trials)
-    options = _fit_options(data.positions, C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups,
-                           alpha=alpha, capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma,
-                           mu=mu, per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax,
-                           starts=starts, seed=seed, threads=threads, max_iterations=max_iterations,
-                           tolerance=tolerance, min_trials_per_parameter=min_trials_per_parameter,
-                           progress=progress)
+    given = dict(locals())
+    data = as_trials(given.pop("trials"))
+    options = _fit_options(data.positions, **given)
     if progress:
         options.progress = _progress_printer()
-    given = dict(C=C, w=w, equal_weights=equal_weights, weight_groups=weight_groups, alpha=alpha,
-                 capacity=capacity, capacity_model=capacity_model, t0=t0, sigma=sigma, mu=mu,
-                 per_condition=per_condition, fixed_by_condition=fixed_by_condition, kmax=kmax, starts=starts,
-                 seed=seed, threads=threads, max_iterations=max_iterations, tolerance=tolerance,
-                 min_trials_per_parameter=min_trials_per_parameter)
+    del given["progress"]
     results = [FitResult(r, data, given) for r in _qel.fit_participants(data, options)]
     # The labels as read_trials gives them: integers when every one is.
     if all(_canonical_integer(r.participant) for r in results):

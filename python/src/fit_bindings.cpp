@@ -397,11 +397,11 @@ void bind_fit(py::module_& m) {
         if (k.block()) {
             def_member(parameters, k.kind, k.values);
             def_member(fixed_values, k.kind, k.fixed_values);
-            def_member(fit_options, k.kind, k.option_values);
+            def_member(fit_options, k.kind, k.fixed_values);
         } else {
             def_member(parameters, k.kind, k.value);
             def_member(fixed_values, k.kind, k.fixed);
-            def_member(fit_options, k.kind, k.option);
+            def_member(fit_options, k.kind, k.fixed);
         }
     }
 
@@ -504,6 +504,12 @@ void bind_fit(py::module_& m) {
         return out;
     });
     m.def("capacity_model_names", &qelfit::capacity_model_names);
+    // The fit options' names, in the order the help lists them.
+    m.def("fit_option_names", [] {
+        std::vector<std::string> names;
+        for (const qelfit::OptionRule& r : qelfit::fit_option_rules()) names.push_back(r.name);
+        return names;
+    });
 
     m.def("checked_value", [](const std::string& label, const std::string& kind, const std::string& cls,
                               const std::vector<double>& values, bool is_vector, const std::string& text,

@@ -90,11 +90,11 @@ bootstrap_likelihood_ratio_test <- function(trials, restricted = list(), full = 
   options_of <- function(value, what) {
     if (!is.list(value) || length(value) && (is.null(names(value)) || any(names(value) == "")))
       stop(what, " must be a named list of fit options, for example list(sigma = 0)", call. = FALSE)
-    unknown <- setdiff(names(value), fit_option_names)
+    unknown <- setdiff(names(value), fit_option_names())
     if (length(unknown))
       stop(sprintf("%s has an unknown option '%s'; the options are %s", what, unknown[1],
-                   paste(fit_option_names, collapse = ", ")), call. = FALSE)
-    do.call(fit_options, c(value, if (is.null(value$progress)) list(progress = FALSE)))
+                   paste(fit_option_names(), collapse = ", ")), call. = FALSE)
+    fit_options(c(value, if (is.null(value$progress)) list(progress = FALSE)))
   }
   # The two models as options, or as fits whose own models are refitted.
   given <- vapply(list(restricted, full), function(m) inherits(m, c("qel_fit", "qel_fits")), TRUE)

@@ -10,9 +10,7 @@ condition_kinds <- function() {
   k <- parameter_kinds()
   k$kind[k$per_condition]
 }
-fit_option_names <- c("C", "w", "equal_weights", "weight_groups", "alpha", "capacity", "capacity_model", "t0",
-                      "sigma", "mu", "per_condition", "fixed_by_condition", "kmax", "starts", "seed",
-                      "max_iterations", "tolerance", "threads", "progress", "min_trials_per_parameter")
+fit_option_names <- function() .Call(C_qel_fit_option_names)
 
 is_number <- function(x) (is.double(x) || is.integer(x)) && length(x) == 1 && is.null(dim(x))
 
@@ -84,17 +82,12 @@ fixed_by_condition_option <- function(x) {
 # same for every host: no truthiness, truncation or rescaling; NULL leaves
 # an option at its default). per_condition and fixed_by_condition are read
 # here, their values checked by the library.
-fit_options <- function(C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
-                        capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
-                        per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
-                        max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
-                        min_trials_per_parameter = 10) {
-  list(C = C, w = w, equal_weights = equal_weights, weight_groups = weight_groups, alpha = alpha,
-       capacity = capacity, capacity_model = capacity_model, t0 = t0, sigma = sigma, mu = mu,
-       per_condition = per_condition_option(per_condition),
-       fixed_by_condition = fixed_by_condition_option(fixed_by_condition), kmax = kmax, starts = starts,
-       seed = seed, max_iterations = max_iterations, tolerance = tolerance, threads = threads, progress = progress,
-       min_trials_per_parameter = min_trials_per_parameter)
+# The library's reading of fit options: every option of `given` (a list
+# by name) as given, per_condition and fixed_by_condition as read here.
+fit_options <- function(given) {
+  given$per_condition <- per_condition_option(given$per_condition)
+  given$fixed_by_condition <- fixed_by_condition_option(given$fixed_by_condition)
+  given
 }
 
 # One value through a check of the library's table ("number", "time",
@@ -131,18 +124,16 @@ warn_fits <- function(fits, where) {
   invisible()
 }
 
-qel_fit <- function(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
-                    capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
+qel_fit <- function(trials,
+                    # BEGIN generated from the parameter table by scripts/generate
+  C = NULL, w = NULL, alpha = NULL, capacity = NULL, t0 = NULL, sigma = NULL, mu = NULL,
+                    # END generated from the parameter table
+                    equal_weights = FALSE, weight_groups = NULL, capacity_model = "free",
                     per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
                     max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
                     min_trials_per_parameter = 10) {
   call <- match.call()
-  options <- fit_options(C = C, w = w, equal_weights = equal_weights, weight_groups = weight_groups,
-                         alpha = alpha, capacity = capacity, capacity_model = capacity_model, t0 = t0,
-                         sigma = sigma, mu = mu, per_condition = per_condition,
-                         fixed_by_condition = fixed_by_condition, kmax = kmax, starts = starts, seed = seed,
-                         max_iterations = max_iterations, tolerance = tolerance, threads = threads,
-                         progress = progress, min_trials_per_parameter = min_trials_per_parameter)
+  options <- fit_options(mget(fit_option_names()))
   t <- trials_table(trials)
   results <- tryCatch(.Call(C_qel_fit_participants, t$table, options),
                       error = function(e) stop(relocated(e, t$frame)))
@@ -523,11 +514,18 @@ print.qel_anova <- function(x, ...) {
 
 # ---- parameters, the log-likelihood, predictions and simulation ----------------------
 
-qel_parameters <- function(C, w, capacity, alpha = 1, t0 = 0, sigma = 0, mu = 0) {
-  structure(list(C = one_number(C, "C"), w = numbers_of(w, "w"), alpha = one_number(alpha, "alpha"),
-                 capacity = numbers_of(capacity, "capacity"), t0 = one_number(t0, "t0"),
-                 sigma = one_number(sigma, "sigma"), mu = one_number(mu, "mu")),
-            class = "qel_parameters")
+qel_parameters <- function(
+  # BEGIN generated from the parameter table by scripts/generate
+  C, w, capacity, alpha = 1, t0 = 0, sigma = 0, mu = 0
+  # END generated from the parameter table
+) {
+  kinds <- parameter_kinds()
+  given <- environment()
+  values <- lapply(seq_along(kinds$kind), function(i) {
+    k <- kinds$kind[i]
+    if (kinds$shape[i] == "scalar") one_number(get(k, envir = given), k) else numbers_of(get(k, envir = given), k)
+  })
+  structure(setNames(values, kinds$kind), class = "qel_parameters")
 }
 
 # The library's parameters: list(values, by_condition, kmax).

@@ -11,8 +11,11 @@ the result's fields mean what they mean in Octave (\code{help qelfit}) and Pytho
 (\code{help(qel.fit)}); the numbers are the same fitting library's.
 }
 \usage{
-qel_fit(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL, alpha = NULL,
-        capacity = NULL, capacity_model = "free", t0 = NULL, sigma = NULL, mu = NULL,
+qel_fit(trials,
+% BEGIN generated from the parameter table by scripts/generate
+        C = NULL, w = NULL, alpha = NULL, capacity = NULL, t0 = NULL, sigma = NULL, mu = NULL,
+% END generated from the parameter table
+        equal_weights = FALSE, weight_groups = NULL, capacity_model = "free",
         per_condition = NULL, fixed_by_condition = NULL, kmax = NULL, starts = 1, seed = 1,
         max_iterations = 200, tolerance = 1e-8, threads = 0, progress = TRUE,
         min_trials_per_parameter = 10)
@@ -21,28 +24,36 @@ qel_fit(trials, C = NULL, w = NULL, equal_weights = FALSE, weight_groups = NULL,
   \item{trials}{A data.frame of trials (see \code{\link{read_trials}}) or the name of a CSV file of
     them. With a \code{participant} column of several values every participant is fitted on their own,
     in parallel threads of the fitting library.}
-  \item{C}{Fixed processing capacity, elements per second.}
-  \item{w}{Fixed attentional weights, one per position (scaled to add up to 1).}
+% BEGIN generated from the parameter table by scripts/generate
+  \item{C}{Fixed processing capacity, elements per second; above 0.}
+  \item{w}{Fixed attentional weight of each position, adding up to 1 (non-negative, within 1e-6; other
+    sums are refused, not rescaled).}
+  \item{alpha}{Fixed distractor weight ratio; not negative. Free only where some display shows a
+    distractor, otherwise 1.}
+  \item{capacity}{Fixed capacity distribution P(K = k), k = 0..kmax, adding up to 1 (non-negative,
+    within 1e-6; other sums are refused, not rescaled), kmax at most the number of positions.}
+  \item{t0}{Fixed mean onset of processing, ms; may be negative.}
+  \item{sigma}{Fixed spread of the onset, ms (0: fixed onset); not negative.}
+  \item{mu}{Fixed extra processing time of unmasked trials, ms; not negative. Free only where some trial
+    is unmasked, otherwise 0.}
+% END generated from the parameter table
   \item{equal_weights}{\code{TRUE}: every weight 1/P.}
   \item{weight_groups}{Positions of one group share one weight: the group of each position, whole
     numbers from 1, for example \code{c(1, 1, 1, 2, 2, 2)} for the two halves of a display. Give this,
     \code{w} or \code{equal_weights}, not more than one.}
-  \item{alpha}{Fixed distractor weight ratio. Free only where some display shows a distractor,
-    otherwise 1.}
-  \item{capacity}{Fixed capacity distribution P(K = k), k = 0..kmax.}
   \item{capacity_model}{\code{"free"}: the distribution over 0..kmax. \code{"one"}: one capacity K on
-    every trial, estimated over the integers by profile likelihood (\code{capacity_profile},
-    \code{capacity_K}, \code{capacity_K_set}); K has no standard error and counts as one free parameter.
-    \code{"mean"}: a non-integer mean capacity, its probability split between the integers around it,
-    reported as \code{meanK} with its standard error. Not with a fixed \code{capacity}.}
-  \item{t0}{Fixed mean onset of processing, ms.}
-  \item{sigma}{Fixed spread of the onset, ms; \code{sigma = 0} is the fixed onset.}
-  \item{mu}{Fixed extra processing time of unmasked trials, ms. Free only where some trial is
-    unmasked, otherwise 0.}
+    every trial, estimated over the integers 0..kmax by profile likelihood (a fit for each K, the best
+    kept; capacity_profile, capacity_K, capacity_K_set); K has no standard error and counts as one free
+    parameter in n_free, AIC and BIC; shared by the conditions. \code{"mean"}: a non-integer mean
+    capacity, its probability split between the two integers around it: one continuous parameter,
+    reported as meanK with its standard error (a mean that lands on an integer takes its standard error
+    from the segment above it, below it at kmax); may be per condition. Not with a fixed
+    \code{capacity}.}
   \item{per_condition}{The parameters that take one value per experimental condition of the trials'
-    \code{condition} column (two or more conditions): any of \code{"C"}, \code{"w"} (the weights as a
-    block), \code{"alpha"}, \code{"capacity"} (the distribution as a block), \code{"t0"},
-    \code{"sigma"}, \code{"mu"}. Per-condition values are named \code{C[cue]}, \code{w1[cue]}, \dots}
+    \code{condition} column (two or more conditions), any of
+    \code{"C"}, \code{"w"} (the weights as a block), \code{"alpha"}, \code{"capacity"} (the capacity
+    probabilities as a block), \code{"t0"}, \code{"sigma"}, \code{"mu"}.
+    Per-condition values are named \code{C[cue]}, \code{w1[cue]}, \dots}
   \item{fixed_by_condition}{Values fixed in single conditions, by condition label:
     \code{list(cue = list(C = 40))} fixes C in the cue condition (C per condition), the others free.}
   \item{kmax}{Largest capacity; by default the largest number of elements on any display.}

@@ -15,19 +15,25 @@ ones, \code{simulate_trials} the outcome of every trial of a design drawn from t
 same in every host).
 }
 \usage{
-qel_parameters(C, w, capacity, alpha = 1, t0 = 0, sigma = 0, mu = 0)
+qel_parameters(
+% BEGIN generated from the parameter table by scripts/generate
+               C, w, capacity, alpha = 1, t0 = 0, sigma = 0, mu = 0
+% END generated from the parameter table
+)
 log_likelihood(trials, parameters, derivatives = FALSE)
 qel_predict(trials, parameters)
 simulate_trials(design, parameters, seed = 1)
 }
 \arguments{
-  \item{C}{Processing capacity, elements per second.}
+% BEGIN generated from the parameter table by scripts/generate
+  \item{C}{Processing capacity, elements per second; not negative.}
   \item{w}{Attentional weight of each position, adding up to 1.}
-  \item{capacity}{P(K = k) for k = 0..kmax, adding up to 1.}
-  \item{alpha}{Distractor weight ratio.}
-  \item{t0}{Mean onset of processing, ms.}
-  \item{sigma}{Spread of the onset, ms (0: fixed).}
-  \item{mu}{Extra processing time of unmasked trials, ms.}
+  \item{capacity}{Capacity distribution P(K = k), k = 0..kmax, adding up to 1.}
+  \item{alpha}{Distractor weight ratio; not negative.}
+  \item{t0}{Mean onset of processing, ms; may be negative.}
+  \item{sigma}{Spread of the onset, ms (0: fixed onset); not negative.}
+  \item{mu}{Extra processing time of unmasked trials, ms; not negative.}
+% END generated from the parameter table
   \item{trials}{A data.frame of trials or a CSV file; for \code{qel_predict} also a design without the
     \code{reported} column (nothing observed).}
   \item{design}{The trials whose conditions are simulated; a \code{reported} column is replaced and may

@@ -802,6 +802,16 @@ SEXP qel_not_estimated(SEXP fit_, SEXP table_) {
 // shape, the sign of its values in a set of parameters, whether a time,
 // whether it may vary by condition, whether a set must give it, its
 // value when not given, and its meaning.
+// The fit options' names, in the order the help lists them.
+SEXP qel_fit_option_names() {
+    QEL_BEGIN
+    const std::vector<qelfit::OptionRule>& rules = qelfit::fit_option_rules();
+    Rcpp::CharacterVector names(rules.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) names[i] = rules[i].name;
+    return names;
+    QEL_END
+}
+
 SEXP qel_parameter_kinds() {
     QEL_BEGIN
     Rcpp::CharacterVector kind, name, shape, sign, meaning;
@@ -864,6 +874,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_load_fits", reinterpret_cast<DL_FUNC>(&qel_load_fits), 1},
     {"qel_not_estimated", reinterpret_cast<DL_FUNC>(&qel_not_estimated), 2},
     {"qel_parameter_kinds", reinterpret_cast<DL_FUNC>(&qel_parameter_kinds), 0},
+    {"qel_fit_option_names", reinterpret_cast<DL_FUNC>(&qel_fit_option_names), 0},
     {nullptr, nullptr, 0}};
 
 void R_init_qel(DllInfo* info) {
