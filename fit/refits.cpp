@@ -53,7 +53,7 @@ FitResult refit(const FitResult& fitted, const Trials& trials,
             if (per_condition)
                 throw std::invalid_argument(who + ": " + kind + " is fitted per condition; hold " + kind +
                                             "[label] in each condition");
-            if (k) slot = &(o.*k->option);
+            if (k) slot = &(o.*k->fixed);
         } else {
             const std::string label = name.substr(open + 1, name.size() - open - 2);
             if (name.back() != ']' || !per_condition ||

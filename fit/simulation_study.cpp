@@ -438,10 +438,10 @@ std::string study_key(const StudyPlan& plan) {
     auto model = [&](const FitOptions& o) {
         // The scalars, then the blocks, each in the table's order.
         for (const ParameterKind& k : parameter_kinds())
-            if (!k.block()) opt(o.*k.option);
+            if (!k.block()) opt(o.*k.fixed);
         for (const ParameterKind& k : parameter_kinds()) {
             if (!k.block()) continue;
-            if (o.*k.option_values) vec(*(o.*k.option_values)); else s << k.kind << " free,";
+            if (o.*k.fixed_values) vec(*(o.*k.fixed_values)); else s << k.kind << " free,";
         }
         s << o.equal_weights << ',';
         for (int g : o.weight_groups) s << g << ',';
