@@ -112,6 +112,19 @@ def body(lines: int) -> str:
     return "\n".join(f"    x += {i};" for i in range(lines))
 
 
+@pytest.mark.parametrize("text, functions", [
+    ("namespace {\nbool operator==(const A& a,\n                const A& b) {\n  return a.x == b.x;\n}\n}\n",
+     [("operator==", 2, 5)]),
+    ('extern "C" {\nint g() {\n  auto h = [](int y) {\n    return y;\n  };\n  return h(1);\n}\n}\n',
+     [("g", 2, 7)]),
+    ("class C : public B {\n public:\n  C() : v_{1, 2} {\n  }\n  int f() const override { return 1; }\n"
+     "  std::vector<int> v_{3};\n};\nint C::m() {\n  return 0;\n}\n", [("C", 3, 4), ("f", 5, 5), ("C::m", 8, 10)]),
+    ("const int table[] = {\n  1, 2,\n};\nenum class E { a, b };\nstruct S { int x; };\n", []),
+], ids=["operator", "lambda within a function", "class members", "data and types"])
+def test_cpp_functions(text, functions):
+    assert count_lines.cpp_functions(text) == functions
+
+
 def test_long_functions_and_files(tmp_path):
     write(tmp_path, {
         # 61 and 60 lines from signature to closing brace.
