@@ -28,8 +28,8 @@ import pandas as pd
 
 from . import _qel
 from ._fit import (CONDITION_KINDS, PARAMETER_KINDS, LikelihoodRatioTest, Parameters, ParametersLike, Text,
-                   _options_of, _parameters, _test_row, _whole)
-from ._arguments import option_value as _option_value
+                   _options_of, _parameters, _test_row)
+from ._arguments import _whole, option_value as _option_value
 from ._executors import WorkerLost, _batches, _check_executor, _in_order, _on_executor
 from ._figures import _figure_format, _finish, _pyplot, _write
 from ._trials import TrialsLike, as_trials
