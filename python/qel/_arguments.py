@@ -159,3 +159,16 @@ def option_value(value: Any) -> tuple:
     if array.dtype.kind in "US" and array.ndim == 0:
         return ("text", [], True, str(array))
     return ("other", [], True, "")
+
+
+def _whole(value: Any, what: str, low: int, high: int) -> int:
+    return int(_qel.checked_value(what, "whole_number", *option_value(_exact(value)), low=low, high=high)[0])
+
+
+def _exact(value: Any) -> Any:
+    """An int beyond 2**53 as an infinity of its sign: as a float it would
+    round onto another whole number, and the checks, in floats, would take
+    the rounded one."""
+    if isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_)) and abs(value) > 2 ** 53:
+        return math.inf if value > 0 else -math.inf
+    return value

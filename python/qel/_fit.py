@@ -33,9 +33,10 @@ import numpy as np
 import pandas as pd
 
 from . import _qel
-from ._arguments import option_value as _option_value
+from ._arguments import _exact, _whole, option_value as _option_value
 from ._kinds import ApproximateTestWarning, FitFailedWarning, FitWarning, WARNING_CLASSES
-from ._provenance import warn_not_estimated, warn_not_estimated_each
+from ._executors import _batches, _in_order
+from ._extrapolation import warn_not_estimated, warn_not_estimated_each
 from ._trials import TrialsLike, _canonical_integer, as_trials, frame_of
 
 
@@ -1620,7 +1621,6 @@ def _bootstrap_g2_on(executor, batch_size, fit: FitResult, own: "_qel.Trials", r
                      seed: int) -> np.ndarray:
     """The bootstrap's G2 with its sets spread over EXECUTOR in batches, in
     the order of the sets."""
-    from ._study import _batches, _in_order
     return np.asarray(_in_order(executor, _bootstrap_g2_batch, (fit, own, replicates, seed),
                                 _batches(list(range(replicates)), batch_size, executor), "goodness_of_fit"))
 
@@ -1905,19 +1905,6 @@ def _count(value: Any, rule: str) -> int:
     if not (np.isfinite(value) and value >= 0 and value == int(value)):
         raise ValueError(f"{rule}; got {value!r}")
     return int(value)
-
-
-def _whole(value: Any, what: str, low: int, high: int) -> int:
-    return int(_qel.checked_value(what, "whole_number", *_option_value(_exact(value)), low=low, high=high)[0])
-
-
-def _exact(value: Any) -> Any:
-    """An int beyond 2**53 as an infinity of its sign: as a float it would
-    round onto another whole number, and the checks, in floats, would take
-    the rounded one."""
-    if isinstance(value, numbers.Integral) and not isinstance(value, (bool, np.bool_)) and abs(value) > 2 ** 53:
-        return math.inf if value > 0 else -math.inf
-    return value
 
 
 def bootstrap_likelihood_ratio_test(trials: TrialsLike, *,

@@ -1,33 +1,11 @@
-"""What fits rest on: the warning of predictions for trials a fit never
-saw, and fits saved and loaded with their provenance."""
+"""Fits saved and loaded with what they rest on."""
 from __future__ import annotations
 
 import os
-import warnings
 
 from . import _qel
-from ._kinds import ExtrapolationWarning
-
-
-def warn_not_estimated(fit_result, trials: "_qel.Trials", what: str, stacklevel: int = 4) -> None:
-    """Warns once when `trials` need parameters `fit_result` (a FitResult)
-    did not estimate."""
-    warn_not_estimated_each([(fit_result, trials)], what, stacklevel)
-
-
-def warn_not_estimated_each(pairs, what: str, stacklevel: int = 3) -> None:
-    """Warns once for all (fit, its trials) pairs whose trials need
-    parameters the fit did not estimate, naming each."""
-    notes = []
-    for fit_result, trials in pairs:
-        result = getattr(fit_result, "_result", None)
-        if result is None or not result.ok:
-            continue
-        names = _qel.not_estimated_for(result, trials)
-        if names:
-            notes.append(_qel.not_estimated_message(result, names))
-    if notes:
-        warnings.warn(f"{what}: " + "; ".join(notes), ExtrapolationWarning, stacklevel=stacklevel)
+from ._fit import FitResult, FitResults
+from ._trials import _canonical_integer
 
 
 def save_fits(fits, path: "str | os.PathLike") -> None:
@@ -55,8 +33,6 @@ def save_fits(fits, path: "str | os.PathLike") -> None:
     OSError
         For a file that cannot be written, naming the path.
     """
-    from ._fit import FitResult
-
     items = [fits] if isinstance(fits, FitResult) else list(fits) if isinstance(fits, (list, tuple)) else None
     if not items or not all(isinstance(f, FitResult) for f in items):
         raise TypeError(f"fits must be a FitResult or FitResults as fit returns them; got {type(fits).__name__}")
@@ -85,9 +61,6 @@ def load_fits(path: "str | os.PathLike"):
         (``"fits.txt:31: fit 1 (participant p01): log_likelihood is 50, not
         a finite number of 0 or less (the log of a probability)"``).
     """
-    from ._fit import FitResult, FitResults
-    from ._trials import _canonical_integer
-
     results = [FitResult(r, None) for r in _qel.read_fits(os.fspath(path))]
     if results and all(_canonical_integer(r.participant) for r in results):
         for r in results:
