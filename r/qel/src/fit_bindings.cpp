@@ -5,6 +5,7 @@
 // the library's work; the library's worker threads never see R.
 #include "model_fit.h"
 #include "refits.h"
+#include "result_fields.h"
 #include "option_checks.h"
 #include "parameter_table.h"
 #include "r_host.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using Rcpp::List;
@@ -300,48 +302,50 @@ std::vector<double> row_major(SEXP x) {
     return out;
 }
 
-// Every field of a fit result, so that fit_result_of gives it back whole.
+// A field of a fit as R holds it: flags as logicals, the covariance as a
+// matrix by the names, kinds and the model by name, the rest as Rcpp wraps it.
+template <class T>
+SEXP field_value(const qelfit::FitResult& f, const qelfit::ResultField& field, const T& value) {
+    if constexpr (std::is_same_v<T, std::vector<double>>) {
+        const std::size_t n = f.names.size();
+        if (field.shape != qelfit::FieldShape::matrix_by_names) return Rcpp::wrap(value);
+        const bool by_names = value.size() == n * n;
+        return square(by_names ? value : std::vector<double>(), by_names ? n : 0);
+    } else if constexpr (std::is_same_v<T, qelfit::Parameters>) {
+        return parameters_list(value);
+    } else if constexpr (std::is_same_v<T, qelfit::ConditionParameters>) {
+        return condition_parameters_list(value);
+    } else if constexpr (std::is_same_v<T, std::vector<char>>) {
+        return logicals(value);
+    } else if constexpr (std::is_same_v<T, qelfit::CapacityModel>) {
+        return Rcpp::wrap(capacity_model_name(value));
+    } else if constexpr (std::is_same_v<T, qelfit::Model>) {
+        return Rcpp::wrap(f.model_missing.empty() ? qelfit::model_text(value) : std::string());
+    } else if constexpr (std::is_same_v<T, std::vector<qelfit::WarningKind>>) {
+        std::vector<std::string> kinds;
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            kinds.push_back(qelfit::info(w < value.size() ? value[w] : qelfit::WarningKind::other).name);
+        return Rcpp::wrap(kinds);
+    } else if constexpr (std::is_same_v<T, std::size_t>) {
+        return Rcpp::wrap(static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, qelfit::SearchSettings>) {
+        return R_NilValue;  // R carries no name for it: its list gives the search through the options
+
+    } else {
+        return Rcpp::wrap(value);
+    }
+}
+
+// Every field of a fit result under its R name, so that fit_result_of
+// gives it back whole.
 List fit_list(const qelfit::FitResult& f) {
     List out;
-    out["participant"] = f.participant;
-    out["ok"] = f.ok;
-    out["message"] = f.message;
-    out["conditions"] = Rcpp::wrap(f.conditions);
-    out["per_condition"] = Rcpp::wrap(f.per_condition);
-    out["names"] = Rcpp::wrap(f.names);
-    out["parameters"] = parameters_list(f.estimates);
-    out["by_condition"] = condition_parameters_list(f.by_condition);
-    out["estimate"] = Rcpp::wrap(f.estimate);
-    out["standard_error"] = Rcpp::wrap(f.standard_error);
-    out["free"] = logicals(f.is_free);
-    out["at_bound"] = logicals(f.at_bound);
-    out["covariance"] = square(f.covariance.size() == f.names.size() * f.names.size() ? f.covariance
-                                                                                       : std::vector<double>(),
-                               f.covariance.size() == f.names.size() * f.names.size() ? f.names.size() : 0);
-    out["mean_capacity_names"] = Rcpp::wrap(f.mean_capacity_names);
-    out["mean_capacity"] = Rcpp::wrap(f.mean_capacity);
-    out["mean_capacity_se"] = Rcpp::wrap(f.mean_capacity_se);
-    out["capacity_model"] = capacity_model_name(f.capacity_model);
-    out["capacity_profile"] = Rcpp::wrap(f.capacity_profile);
-    out["capacity_K"] = f.capacity_K;
-    out["capacity_K_set"] = Rcpp::wrap(f.capacity_K_set);
-    out["log_likelihood"] = f.log_likelihood;
-    out["n_free"] = f.n_free;
-    out["n_trials"] = static_cast<double>(f.n_trials);
-    out["aic"] = f.aic;
-    out["bic"] = f.bic;
-    out["iterations"] = f.iterations;
-    out["converged"] = f.converged;
-    out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
-    out["warnings"] = Rcpp::wrap(f.warnings);
-    std::vector<std::string> kinds;
-    for (std::size_t w = 0; w < f.warnings.size(); ++w)
-        kinds.push_back(qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).name);
-    out["warning_kinds"] = Rcpp::wrap(kinds);
-    out["trials_digest"] = f.trials_digest;
-    out["not_estimated"] = Rcpp::wrap(f.not_estimated);
-    out["options_text"] = f.options;
-    out["model"] = f.model_missing.empty() ? qelfit::model_text(f.model) : std::string();
+    qelfit::for_each_fit_result_field([&](const qelfit::ResultField& field, auto member) {
+        if (!*field.r) return;
+        out[field.r] = field_value(f, field, f.*member);
+        // How many capacity values the search evaluated, after whether it converged.
+        if (std::string(field.name) == "converged") out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
+    });
     return out;
 }
 
