@@ -9,13 +9,13 @@
 // the list alone (the member pointers).
 #pragma once
 
-#include "model_fit.h"
-
 #include <array>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include "model_fit.h"
 
 namespace qelfit {
 
@@ -25,73 +25,98 @@ namespace qelfit {
 // for a structure (the model).
 enum class FieldShape { scalar, list, matrix_by_names, parameters, condition_parameters, text };
 
+// How a host's copy of a result in its own terms (R's list) gives a field
+// back: always, only when the copy has it (copies made before the field was
+// kept lack it, and the field stays at its default), or never, the field being
+// restored from the others (the model and search from the options text,
+// restore_model).
+enum class FieldReading { required, when_present, restored };
+
 struct ResultField {
     const char* name;     // the library's (the member of the struct)
     const char* meaning;  // in a few words
     FieldShape shape;
-    const char* octave;   // the host's name; "" where the host does not carry it
+    FieldReading reading;
+    // The field's name in each host; "" where the host does not carry it,
+    // and then `not_carried` says why ("" when every host has it).
+    const char* octave;
     const char* python;
     const char* r;
-    const char* not_carried;  // why a host without a name leaves the field out ("" when every host has it)
+    const char* not_carried;
 };
 
 // FitResult's fields, member for member.
 inline constexpr std::array<ResultField, 35> kFitResultFields{{
-    {"participant", "the participant's label", FieldShape::scalar, "participant", "participant", "participant", ""},
-    {"ok", "whether the fit succeeded", FieldShape::scalar, "ok", "ok", "ok", ""},
-    {"message", "why a fit failed, or a warning", FieldShape::scalar, "message", "message", "message", ""},
-    {"conditions", "the experimental conditions", FieldShape::list, "conditions", "conditions", "conditions", ""},
-    {"per_condition", "the kinds fitted per condition", FieldShape::list, "per_condition", "per_condition",
-     "per_condition", ""},
-    {"names", "the parameters' names", FieldShape::list, "names", "names", "names", ""},
-    {"estimates", "the first condition's parameters", FieldShape::parameters, "estimates", "estimates", "parameters",
+    {"participant", "the participant's label", FieldShape::scalar, FieldReading::required, "participant", "participant",
+     "participant", ""},
+    {"ok", "whether the fit succeeded", FieldShape::scalar, FieldReading::required, "ok", "ok", "ok", ""},
+    {"message", "why a fit failed, or a warning", FieldShape::scalar, FieldReading::required, "message", "message",
+     "message", ""},
+    {"conditions", "the experimental conditions", FieldShape::list, FieldReading::required, "conditions", "conditions",
+     "conditions", ""},
+    {"per_condition", "the kinds fitted per condition", FieldShape::list, FieldReading::required, "per_condition",
+     "per_condition", "per_condition", ""},
+    {"names", "the parameters' names", FieldShape::list, FieldReading::required, "names", "names", "names", ""},
+    {"estimates", "the first condition's parameters", FieldShape::parameters, FieldReading::required, "estimates",
+     "estimates", "parameters", ""},
+    {"by_condition", "each condition's parameters", FieldShape::condition_parameters, FieldReading::required,
+     "by_condition", "by_condition", "by_condition", ""},
+    {"estimate", "the estimates by name", FieldShape::list, FieldReading::required, "estimate", "estimate", "estimate",
      ""},
-    {"by_condition", "each condition's parameters", FieldShape::condition_parameters, "by_condition", "by_condition",
-     "by_condition", ""},
-    {"estimate", "the estimates by name", FieldShape::list, "estimate", "estimate", "estimate", ""},
-    {"standard_error", "the standard errors by name", FieldShape::list, "standard_error", "standard_error",
-     "standard_error", ""},
+    {"standard_error", "the standard errors by name", FieldShape::list, FieldReading::required, "standard_error",
+     "standard_error", "standard_error", ""},
     // Octave shows the flags as sets of parameters (its free, at_bound and
     // by_condition's), which its reader takes back by name.
-    {"is_free", "which parameters are free, by name", FieldShape::list, "free", "is_free", "free", ""},
-    {"at_bound", "which parameters ran to a bound, by name", FieldShape::list, "at_bound", "at_bound", "at_bound", ""},
-    {"covariance", "the estimates' covariance", FieldShape::matrix_by_names, "covariance", "covariance", "covariance",
-     ""},
-    {"mean_capacity_names", "the names of the mean capacities", FieldShape::list, "",
-     "mean_capacity_names", "mean_capacity_names", "Octave's fields meanK and meanK_se are one per condition, in "
+    {"is_free", "which parameters are free, by name", FieldShape::list, FieldReading::required, "free", "is_free",
+     "free", ""},
+    {"at_bound", "which parameters ran to a bound, by name", FieldShape::list, FieldReading::required, "at_bound",
+     "at_bound", "at_bound", ""},
+    {"covariance", "the estimates' covariance", FieldShape::matrix_by_names, FieldReading::required, "covariance",
+     "covariance", "covariance", ""},
+    {"mean_capacity_names", "the names of the mean capacities", FieldShape::list, FieldReading::required, "",
+     "mean_capacity_names", "mean_capacity_names",
+     "Octave's fields meanK and meanK_se are one per condition, in "
      "the order of conditions"},
-    {"mean_capacity", "the mean capacity, per condition", FieldShape::list, "meanK", "mean_capacity",
-     "mean_capacity", ""},
-    {"mean_capacity_se", "its standard error", FieldShape::list, "meanK_se", "mean_capacity_se", "mean_capacity_se",
+    {"mean_capacity", "the mean capacity, per condition", FieldShape::list, FieldReading::required, "meanK",
+     "mean_capacity", "mean_capacity", ""},
+    {"mean_capacity_se", "its standard error", FieldShape::list, FieldReading::required, "meanK_se", "mean_capacity_se",
+     "mean_capacity_se", ""},
+    {"capacity_model", "the capacity model by name", FieldShape::scalar, FieldReading::required, "capacity_model",
+     "capacity_model", "capacity_model", ""},
+    {"capacity_profile", "log L for K = 0..kmax (model one)", FieldShape::list, FieldReading::required,
+     "capacity_profile", "capacity_profile", "capacity_profile", ""},
+    {"capacity_K", "the best K (model one)", FieldShape::scalar, FieldReading::required, "capacity_K", "capacity_K",
+     "capacity_K", ""},
+    {"capacity_K_set", "the K within the likelihood cut (model one)", FieldShape::list, FieldReading::required,
+     "capacity_K_set", "capacity_K_set", "capacity_K_set", ""},
+    {"log_likelihood", "the maximum log likelihood", FieldShape::scalar, FieldReading::required, "loglik",
+     "log_likelihood", "log_likelihood", ""},
+    {"n_free", "the number of free parameters", FieldShape::scalar, FieldReading::required, "n_free", "n_free",
+     "n_free", ""},
+    {"n_trials", "the number of trials", FieldShape::scalar, FieldReading::required, "n_trials", "n_trials", "n_trials",
      ""},
-    {"capacity_model", "the capacity model by name", FieldShape::scalar, "capacity_model", "capacity_model",
-     "capacity_model", ""},
-    {"capacity_profile", "log L for K = 0..kmax (model one)", FieldShape::list, "capacity_profile",
-     "capacity_profile", "capacity_profile", ""},
-    {"capacity_K", "the best K (model one)", FieldShape::scalar, "capacity_K", "capacity_K", "capacity_K", ""},
-    {"capacity_K_set", "the K within the likelihood cut (model one)", FieldShape::list, "capacity_K_set",
-     "capacity_K_set", "capacity_K_set", ""},
-    {"log_likelihood", "the maximum log likelihood", FieldShape::scalar, "loglik", "log_likelihood",
-     "log_likelihood", ""},
-    {"n_free", "the number of free parameters", FieldShape::scalar, "n_free", "n_free", "n_free", ""},
-    {"n_trials", "the number of trials", FieldShape::scalar, "n_trials", "n_trials", "n_trials", ""},
-    {"aic", "Akaike's criterion", FieldShape::scalar, "aic", "aic", "aic", ""},
-    {"bic", "the Bayesian criterion", FieldShape::scalar, "bic", "bic", "bic", ""},
-    {"iterations", "the search's iterations", FieldShape::scalar, "iterations", "iterations", "iterations", ""},
-    {"converged", "whether the search converged", FieldShape::scalar, "converged", "converged", "converged", ""},
-    {"warnings", "the warnings, in order", FieldShape::list, "warnings", "warnings", "warnings", ""},
-    {"warning_kinds", "each warning's kind", FieldShape::list, "warning_kinds", "warning_kinds", "warning_kinds", ""},
-    {"trials_digest", "the identity of the fit's trials", FieldShape::scalar, "trials_digest", "trials_digest",
-     "trials_digest", ""},
-    {"not_estimated", "the parameters the trials could not inform", FieldShape::list, "not_estimated",
-     "not_estimated", "not_estimated", ""},
-    {"options", "the options as key=value text", FieldShape::scalar, "options", "options", "options_text", ""},
-    {"model", "the model fitted, as text", FieldShape::text, "", "model", "model",
+    {"aic", "Akaike's criterion", FieldShape::scalar, FieldReading::required, "aic", "aic", "aic", ""},
+    {"bic", "the Bayesian criterion", FieldShape::scalar, FieldReading::required, "bic", "bic", "bic", ""},
+    {"iterations", "the search's iterations", FieldShape::scalar, FieldReading::required, "iterations", "iterations",
+     "iterations", ""},
+    {"converged", "whether the search converged", FieldShape::scalar, FieldReading::required, "converged", "converged",
+     "converged", ""},
+    {"warnings", "the warnings, in order", FieldShape::list, FieldReading::when_present, "warnings", "warnings",
+     "warnings", ""},
+    {"warning_kinds", "each warning's kind", FieldShape::list, FieldReading::when_present, "warning_kinds",
+     "warning_kinds", "warning_kinds", ""},
+    {"trials_digest", "the identity of the fit's trials", FieldShape::scalar, FieldReading::when_present,
+     "trials_digest", "trials_digest", "trials_digest", ""},
+    {"not_estimated", "the parameters the trials could not inform", FieldShape::list, FieldReading::when_present,
+     "not_estimated", "not_estimated", "not_estimated", ""},
+    {"options", "the options as key=value text", FieldShape::scalar, FieldReading::when_present, "options", "options",
+     "options_text", ""},
+    {"model", "the model fitted, as text", FieldShape::text, FieldReading::restored, "", "model", "model",
      "Octave's struct gives the model through its options"},
-    {"search", "the search's settings", FieldShape::text, "", "", "",
+    {"search", "the search's settings", FieldShape::text, FieldReading::restored, "", "", "",
      "a host's copy takes them from its options; Python's pickle keeps them"},
-    {"model_missing", "why a restored fit has no model", FieldShape::scalar, "", "model_missing", "",
-     "Octave and R restore the model from the options and need no reason"},
+    {"model_missing", "why a restored fit has no model", FieldShape::scalar, FieldReading::restored, "",
+     "model_missing", "", "Octave and R restore the model from the options and need no reason"},
 }};
 
 // The members, in the list's order.
@@ -103,8 +128,8 @@ inline constexpr auto kFitResultMembers = std::make_tuple(
     &FitResult::capacity_model, &FitResult::capacity_profile, &FitResult::capacity_K, &FitResult::capacity_K_set,
     &FitResult::log_likelihood, &FitResult::n_free, &FitResult::n_trials, &FitResult::aic, &FitResult::bic,
     &FitResult::iterations, &FitResult::converged, &FitResult::warnings, &FitResult::warning_kinds,
-    &FitResult::trials_digest, &FitResult::not_estimated, &FitResult::options, &FitResult::model,
-    &FitResult::search, &FitResult::model_missing);
+    &FitResult::trials_digest, &FitResult::not_estimated, &FitResult::options, &FitResult::model, &FitResult::search,
+    &FitResult::model_missing);
 
 // Fields a host computes from the others and shows beside them (no member
 // of the struct): the host, its name, and what it holds.
@@ -134,8 +159,8 @@ struct AnyMember {
 template <class T, class Indices, class = void>
 struct Initializable : std::false_type {};
 template <class T, std::size_t... I>
-struct Initializable<T, std::index_sequence<I...>,
-                     std::void_t<decltype(T{(static_cast<void>(I), AnyMember{})...})>> : std::true_type {};
+struct Initializable<T, std::index_sequence<I...>, std::void_t<decltype(T{(static_cast<void>(I), AnyMember{})...})>>
+    : std::true_type {};
 
 // The number of members of aggregate T: the most initializers it takes.
 template <class T, std::size_t N = 0>
@@ -149,17 +174,20 @@ constexpr std::size_t member_count() {
 }  // namespace result_fields_detail
 
 static_assert(result_fields_detail::member_count<FitResult>() == kFitResultFields.size(),
-              "FitResult and kFitResultFields differ in their members: describe each member in the list");
+              "FitResult and kFitResultFields differ in their members: "
+              "describe each member in the list");
 static_assert(std::tuple_size<decltype(kFitResultMembers)>::value == kFitResultFields.size(),
               "kFitResultMembers and kFitResultFields differ");
 
 // Calls f(field, member pointer) for each field of FitResult, in order.
 template <class F>
 void for_each_fit_result_field(F&& f) {
-    std::apply([&](auto... members) {
-        std::size_t i = 0;
-        (f(kFitResultFields[i++], members), ...);
-    }, kFitResultMembers);
+    std::apply(
+        [&](auto... members) {
+            std::size_t i = 0;
+            (f(kFitResultFields[i++], members), ...);
+        },
+        kFitResultMembers);
 }
 
 }  // namespace qelfit

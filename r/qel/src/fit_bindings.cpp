@@ -349,47 +349,51 @@ List fit_list(const qelfit::FitResult& f) {
     return out;
 }
 
+// A field of a fit from its R value, the inverse of field_value; `f` has
+// the fields before it (the warnings before their kinds).
+template <class T>
+void read_field(SEXP x, const qelfit::FitResult& f, const qelfit::ResultField& field, T& value) {
+    if constexpr (std::is_same_v<T, std::vector<double>>) {
+        value = field.shape == qelfit::FieldShape::matrix_by_names ? row_major(x) : numbers(x);
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        value = texts(x);
+    } else if constexpr (std::is_same_v<T, qelfit::Parameters>) {
+        value = parameters_of(x);
+    } else if constexpr (std::is_same_v<T, qelfit::ConditionParameters>) {
+        value = condition_parameters_of(x);
+    } else if constexpr (std::is_same_v<T, std::vector<char>>) {
+        value = flags(x);
+    } else if constexpr (std::is_same_v<T, qelfit::CapacityModel>) {
+        value = capacity_model_of(Rcpp::as<std::string>(x));
+    } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+        for (double k : numbers(x)) value.push_back(static_cast<int>(k));
+    } else if constexpr (std::is_same_v<T, std::size_t>) {
+        value = static_cast<std::size_t>(Rcpp::as<double>(x));
+    } else if constexpr (std::is_same_v<T, std::vector<qelfit::WarningKind>>) {
+        const std::vector<std::string> kinds = Rf_isNull(x) ? std::vector<std::string>() : texts(x);
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            value.push_back(w < kinds.size() ? qelfit::warning_kind_named(kinds[w])
+                                             : qelfit::warning_kind_of_text(f.warnings[w]));
+    } else if constexpr (std::is_same_v<T, qelfit::Model> || std::is_same_v<T, qelfit::SearchSettings>) {
+        static_cast<void>(x);  // restored from the options
+    } else {
+        value = Rcpp::as<T>(x);
+    }
+}
+
 qelfit::FitResult fit_result_of(SEXP x) {
     List l(x);
     qelfit::FitResult f;
-    f.participant = Rcpp::as<std::string>(l["participant"]);
-    f.ok = Rcpp::as<bool>(l["ok"]);
-    f.message = Rcpp::as<std::string>(l["message"]);
-    f.conditions = texts(l["conditions"]);
-    f.per_condition = texts(l["per_condition"]);
-    f.names = texts(l["names"]);
-    f.estimates = parameters_of(l["parameters"]);
-    f.by_condition = condition_parameters_of(l["by_condition"]);
-    f.estimate = numbers(l["estimate"]);
-    f.standard_error = numbers(l["standard_error"]);
-    f.is_free = flags(l["free"]);
-    f.at_bound = flags(l["at_bound"]);
-    f.covariance = row_major(l["covariance"]);
-    f.mean_capacity_names = texts(l["mean_capacity_names"]);
-    f.mean_capacity = numbers(l["mean_capacity"]);
-    f.mean_capacity_se = numbers(l["mean_capacity_se"]);
-    f.capacity_model = capacity_model_of(Rcpp::as<std::string>(l["capacity_model"]));
-    f.capacity_profile = numbers(l["capacity_profile"]);
-    f.capacity_K = Rcpp::as<int>(l["capacity_K"]);
-    for (double k : numbers(l["capacity_K_set"])) f.capacity_K_set.push_back(static_cast<int>(k));
-    f.log_likelihood = Rcpp::as<double>(l["log_likelihood"]);
-    f.n_free = Rcpp::as<int>(l["n_free"]);
-    f.n_trials = static_cast<std::size_t>(Rcpp::as<double>(l["n_trials"]));
-    f.aic = Rcpp::as<double>(l["aic"]);
-    f.bic = Rcpp::as<double>(l["bic"]);
-    f.iterations = Rcpp::as<int>(l["iterations"]);
-    f.converged = Rcpp::as<bool>(l["converged"]);
-    if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
-    // Each warning's kind by name; a fit made before the kinds were has
-    // them recovered from the sentences.
-    const std::vector<std::string> kinds =
-        l.containsElementNamed("warning_kinds") ? texts(l["warning_kinds"]) : std::vector<std::string>();
-    for (std::size_t w = 0; w < f.warnings.size(); ++w)
-        f.warning_kinds.push_back(w < kinds.size() ? qelfit::warning_kind_named(kinds[w])
-                                                   : qelfit::warning_kind_of_text(f.warnings[w]));
-    if (l.containsElementNamed("trials_digest")) f.trials_digest = Rcpp::as<std::string>(l["trials_digest"]);
-    if (l.containsElementNamed("not_estimated")) f.not_estimated = texts(l["not_estimated"]);
-    if (l.containsElementNamed("options_text")) f.options = Rcpp::as<std::string>(l["options_text"]);
+    qelfit::for_each_fit_result_field([&](const qelfit::ResultField& field, auto member) {
+        if (!*field.r || field.reading == qelfit::FieldReading::restored) return;
+        if (field.reading == qelfit::FieldReading::required)
+            read_field(l[field.r], f, field, f.*member);
+        else if (l.containsElementNamed(field.r))
+            read_field(l[field.r], f, field, f.*member);
+        else if constexpr (std::is_same_v<std::decay_t<decltype(f.*member)>, std::vector<qelfit::WarningKind>>)
+            // A fit made before the kinds were has them recovered from the sentences.
+            read_field(R_NilValue, f, field, f.*member);
+    });
     // The model, which the fit's options give.
     qelfit::restore_model(f);
     return f;
@@ -842,6 +846,25 @@ SEXP qel_parameter_kinds() {
     QEL_END
 }
 
+// The fields of a fit, each with its name in every host ("" where the host
+// does not carry it) and whether R's list gives it back to the library.
+SEXP qel_fit_result_fields() {
+    QEL_BEGIN
+    std::vector<std::string> name, octave, python, r;
+    std::vector<int> read_back;
+    for (const qelfit::ResultField& f : qelfit::kFitResultFields) {
+        name.push_back(f.name);
+        octave.push_back(f.octave);
+        python.push_back(f.python);
+        r.push_back(f.r);
+        read_back.push_back(*f.r && f.reading != qelfit::FieldReading::restored);
+    }
+    return Rcpp::List::create(Rcpp::Named("name") = name, Rcpp::Named("octave") = octave,
+                              Rcpp::Named("python") = python, Rcpp::Named("r") = r,
+                              Rcpp::Named("read_back") = Rcpp::LogicalVector(read_back.begin(), read_back.end()));
+    QEL_END
+}
+
 SEXP qel_call_plugin(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef kCallMethods[] = {
@@ -879,6 +902,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_not_estimated", reinterpret_cast<DL_FUNC>(&qel_not_estimated), 2},
     {"qel_parameter_kinds", reinterpret_cast<DL_FUNC>(&qel_parameter_kinds), 0},
     {"qel_fit_option_names", reinterpret_cast<DL_FUNC>(&qel_fit_option_names), 0},
+    {"qel_fit_result_fields", reinterpret_cast<DL_FUNC>(&qel_fit_result_fields), 0},
     {nullptr, nullptr, 0}};
 
 void R_init_qel(DllInfo* info) {
