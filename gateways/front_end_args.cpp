@@ -3,6 +3,7 @@
 #include "cancellation.h"
 #include "option_checks.h"
 #include "parameter_table.h"
+#include "result_fields.h"
 #if defined(HAVE_OCTAVE)
 #include <octave/quit.h>
 #elif defined(QEL_HOST_MEX_H)
@@ -1140,13 +1141,40 @@ Owned trials_struct(const qelfit::Trials& trials) {
     return s.release();
 }
 
+namespace {
+
+// The fields of a fit's struct, in the order fieldnames shows them: each
+// field of the list of a fit's fields that Octave carries, and those Octave
+// derives from them. A field of the list this order leaves out, or a name
+// the list does not have, is a fault of this file.
+const std::vector<const char*>& fit_struct_fields() {
+    static const std::vector<const char*> fields = [] {
+        const std::vector<const char*> order{
+            "participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
+            "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
+            "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
+            "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
+            "warnings", "warning_kinds", "ci", "summary", "trials_digest", "not_estimated", "options"};
+        std::vector<std::string> listed;
+        for (const qelfit::ResultField& f : qelfit::kFitResultFields)
+            if (*f.octave) listed.push_back(f.octave);
+        for (const qelfit::DerivedField& d : qelfit::kFitResultDerivedFields)
+            if (std::string(d.host) == "octave") listed.push_back(d.name);
+        for (const std::string& name : listed)
+            if (std::find(order.begin(), order.end(), name) == order.end())
+                throw std::logic_error("fit_struct_fields: the field " + name + " has no place in Octave's struct");
+        for (const char* name : order)
+            if (std::find(listed.begin(), listed.end(), name) == listed.end())
+                throw std::logic_error(std::string("fit_struct_fields: ") + name + " is no field of a fit");
+        return order;
+    }();
+    return fields;
+}
+
+}  // namespace
+
 Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
-    StructArray s(fits.size(), 1,
-                  {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
-                   "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
-                   "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
-                   "warnings", "warning_kinds", "ci", "summary", "trials_digest", "not_estimated", "options"});
+    StructArray s(fits.size(), 1, fit_struct_fields());
     for (std::size_t i = 0; i < fits.size(); ++i) {
         const qelfit::FitResult& f = fits[i];
         s.set(i, "participant", text(f.participant));
