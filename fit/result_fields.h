@@ -43,6 +43,9 @@ struct ResultField {
     const char* python;
     const char* r;
     const char* not_carried;
+    // Set only when the fit succeeded (ok): a host shows a failed fit's as
+    // empty, NaN, 0 or false.
+    bool only_when_ok = false;
 };
 
 // FitResult's fields, member for member.
@@ -56,31 +59,32 @@ inline constexpr std::array<ResultField, 35> kFitResultFields{{
      "conditions", ""},
     {"per_condition", "the kinds fitted per condition", FieldShape::list, FieldReading::required, "per_condition",
      "per_condition", "per_condition", ""},
-    {"names", "the parameters' names", FieldShape::list, FieldReading::required, "names", "names", "names", ""},
+    {"names", "the parameters' names", FieldShape::list, FieldReading::required, "names", "names", "names", "", true},
     {"estimates", "the first condition's parameters", FieldShape::parameters, FieldReading::required, "estimates",
-     "estimates", "parameters", ""},
+     "estimates", "parameters", "", true},
     {"by_condition", "each condition's parameters", FieldShape::condition_parameters, FieldReading::required,
-     "by_condition", "by_condition", "by_condition", ""},
+     "by_condition", "by_condition", "by_condition", "", true},
     {"estimate", "the estimates by name", FieldShape::list, FieldReading::required, "estimate", "estimate", "estimate",
-     ""},
+     "", true},
     {"standard_error", "the standard errors by name", FieldShape::list, FieldReading::required, "standard_error",
-     "standard_error", "standard_error", ""},
+     "standard_error", "standard_error", "", true},
     // Octave shows the flags as sets of parameters (its free, at_bound and
     // by_condition's), which its reader takes back by name.
     {"is_free", "which parameters are free, by name", FieldShape::list, FieldReading::required, "free", "is_free",
-     "free", ""},
+     "free", "", true},
     {"at_bound", "which parameters ran to a bound, by name", FieldShape::list, FieldReading::required, "at_bound",
-     "at_bound", "at_bound", ""},
+     "at_bound", "at_bound", "", true},
     {"covariance", "the estimates' covariance", FieldShape::matrix_by_names, FieldReading::required, "covariance",
-     "covariance", "covariance", ""},
+     "covariance", "covariance", "", true},
     {"mean_capacity_names", "the names of the mean capacities", FieldShape::list, FieldReading::required, "",
      "mean_capacity_names", "mean_capacity_names",
      "Octave's fields meanK and meanK_se are one per condition, in "
-     "the order of conditions"},
+     "the order of conditions",
+     true},
     {"mean_capacity", "the mean capacity, per condition", FieldShape::list, FieldReading::required, "meanK",
-     "mean_capacity", "mean_capacity", ""},
+     "mean_capacity", "mean_capacity", "", true},
     {"mean_capacity_se", "its standard error", FieldShape::list, FieldReading::required, "meanK_se", "mean_capacity_se",
-     "mean_capacity_se", ""},
+     "mean_capacity_se", "", true},
     {"capacity_model", "the capacity model by name", FieldShape::scalar, FieldReading::required, "capacity_model",
      "capacity_model", "capacity_model", ""},
     {"capacity_profile", "log L for K = 0..kmax (model one)", FieldShape::list, FieldReading::required,
@@ -90,17 +94,17 @@ inline constexpr std::array<ResultField, 35> kFitResultFields{{
     {"capacity_K_set", "the K within the likelihood cut (model one)", FieldShape::list, FieldReading::required,
      "capacity_K_set", "capacity_K_set", "capacity_K_set", ""},
     {"log_likelihood", "the maximum log likelihood", FieldShape::scalar, FieldReading::required, "loglik",
-     "log_likelihood", "log_likelihood", ""},
+     "log_likelihood", "log_likelihood", "", true},
     {"n_free", "the number of free parameters", FieldShape::scalar, FieldReading::required, "n_free", "n_free",
-     "n_free", ""},
+     "n_free", "", true},
     {"n_trials", "the number of trials", FieldShape::scalar, FieldReading::required, "n_trials", "n_trials", "n_trials",
      ""},
-    {"aic", "Akaike's criterion", FieldShape::scalar, FieldReading::required, "aic", "aic", "aic", ""},
-    {"bic", "the Bayesian criterion", FieldShape::scalar, FieldReading::required, "bic", "bic", "bic", ""},
+    {"aic", "Akaike's criterion", FieldShape::scalar, FieldReading::required, "aic", "aic", "aic", "", true},
+    {"bic", "the Bayesian criterion", FieldShape::scalar, FieldReading::required, "bic", "bic", "bic", "", true},
     {"iterations", "the search's iterations", FieldShape::scalar, FieldReading::required, "iterations", "iterations",
      "iterations", ""},
     {"converged", "whether the search converged", FieldShape::scalar, FieldReading::required, "converged", "converged",
-     "converged", ""},
+     "converged", "", true},
     {"warnings", "the warnings, in order", FieldShape::list, FieldReading::when_present, "warnings", "warnings",
      "warnings", ""},
     {"warning_kinds", "each warning's kind", FieldShape::list, FieldReading::when_present, "warning_kinds",
