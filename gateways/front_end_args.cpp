@@ -3,6 +3,7 @@
 #include "cancellation.h"
 #include "option_checks.h"
 #include "parameter_table.h"
+#include "result_fields.h"
 #if defined(HAVE_OCTAVE)
 #include <octave/quit.h>
 #elif defined(QEL_HOST_MEX_H)
@@ -1140,81 +1141,124 @@ Owned trials_struct(const qelfit::Trials& trials) {
     return s.release();
 }
 
-Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
-    StructArray s(fits.size(), 1,
-                  {"participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
-                   "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
-                   "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
-                   "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
-                   "warnings", "warning_kinds", "ci", "summary", "trials_digest", "not_estimated", "options"});
-    for (std::size_t i = 0; i < fits.size(); ++i) {
-        const qelfit::FitResult& f = fits[i];
-        s.set(i, "participant", text(f.participant));
-        s.set(i, "ok", logical(f.ok));
-        s.set(i, "message", text(f.message));
-        s.set(i, "conditions", texts(f.conditions));
-        s.set(i, "per_condition", texts(f.per_condition));
-        s.set(i, "n_trials", number(static_cast<double>(f.n_trials)));
-        s.set(i, "summary", text(qelfit::summary(f)));
-        s.set(i, "warnings", texts(f.warnings));
+namespace {
+
+// The fields of a fit's struct, in the order fieldnames shows them: each
+// field of the list of a fit's fields that Octave carries, and those Octave
+// derives from them. A field of the list this order leaves out, or a name
+// the list does not have, is a fault of this file.
+const std::vector<const char*>& fit_struct_fields() {
+    static const std::vector<const char*> fields = [] {
+        const std::vector<const char*> order{
+            "participant", "ok", "message", "conditions", "per_condition", "estimates", "se", "free",
+            "at_bound", "by_condition", "names", "estimate", "standard_error", "covariance", "meanK",
+            "meanK_se", "capacity_model", "capacity_profile", "capacity_K", "capacity_K_set", "loglik",
+            "n_free", "n_trials", "aic", "bic", "iterations", "converged", "capacity_evaluated",
+            "warnings", "warning_kinds", "ci", "summary", "trials_digest", "not_estimated", "options"};
+        std::vector<std::string> listed;
+        for (const qelfit::ResultField& f : qelfit::kFitResultFields)
+            if (*f.octave) listed.push_back(f.octave);
+        for (const qelfit::DerivedField& d : qelfit::kFitResultDerivedFields)
+            if (std::string(d.host) == "octave") listed.push_back(d.name);
+        for (const std::string& name : listed)
+            if (std::find(order.begin(), order.end(), name) == order.end())
+                throw std::logic_error("fit_struct_fields: the field " + name + " has no place in Octave's struct");
+        for (const char* name : order)
+            if (std::find(listed.begin(), listed.end(), name) == listed.end())
+                throw std::logic_error(std::string("fit_struct_fields: ") + name + " is no field of a fit");
+        return order;
+    }();
+    return fields;
+}
+
+}  // namespace
+
+namespace {
+
+// Values by the fit's names as the first condition's parameters (the fit's
+// own without conditions), in parameter_names order.
+std::vector<double> first_condition_values(const qelfit::FitResult& f, const std::vector<double>& by_name,
+                                           int positions, int kmax) {
+    return f.conditions.empty() ? by_name : condition_values(f, by_name, f.conditions.front(), positions, kmax);
+}
+
+// One field of a fit as Octave's struct holds it: parameters and flags as
+// sets of parameters (the first condition's), values by name as columns,
+// the covariance as a matrix, kinds by identifier; a failed fit's fields
+// that only a fit that succeeded has are empty, NaN, 0 or false.
+template <class T>
+Owned octave_field(const qelfit::FitResult& f, const qelfit::ResultField& field, const T& value, int positions) {
+    if (!f.ok && field.only_when_ok) {
+        if constexpr (std::is_same_v<T, qelfit::ConditionParameters>)
+            return StructArray(0, 1, by_condition_fields()).release();
+        else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+            return texts({});
+        else if constexpr (std::is_same_v<T, double>)
+            return number(std::nan(""));
+        else if constexpr (std::is_same_v<T, int>)
+            return number(0);
+        else if constexpr (std::is_same_v<T, bool>)
+            return logical(false);
+        else
+            return empty();
+    }
+    const int kmax = static_cast<int>(f.estimates.capacity.size()) - 1;
+    if constexpr (std::is_same_v<T, std::string>) {
+        return text(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return logical(value);
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        return texts(value);
+    } else if constexpr (std::is_same_v<T, qelfit::Parameters>) {
+        return parameter_struct(qelfit::to_vector(value), positions, kmax, false);
+    } else if constexpr (std::is_same_v<T, qelfit::ConditionParameters>) {
+        return by_condition_struct(f, std::vector<double>(f.is_free.begin(), f.is_free.end()),
+                                   std::vector<double>(f.at_bound.begin(), f.at_bound.end()), positions, kmax);
+    } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+        // Row-major and symmetric: the same numbers column-major.
+        if (field.shape == qelfit::FieldShape::matrix_by_names) return matrix(f.names.size(), f.names.size(), value);
+        return column(value);
+    } else if constexpr (std::is_same_v<T, std::vector<char>>) {
+        return parameter_struct(first_condition_values(f, std::vector<double>(value.begin(), value.end()), positions,
+                                                       kmax),
+                                positions, kmax, true);
+    } else if constexpr (std::is_same_v<T, qelfit::CapacityModel>) {
+        return text(capacity_model_name(value));
+    } else if constexpr (std::is_same_v<T, int>) {
+        return number(value >= 0 ? value : std::nan(""));  // capacity_K -1: no K
+    } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+        return column(std::vector<double>(value.begin(), value.end()));
+    } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::size_t>) {
+        return number(static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, std::vector<qelfit::WarningKind>>) {
         std::vector<std::string> kinds;
         for (std::size_t w = 0; w < f.warnings.size(); ++w)
-            kinds.push_back(
-                qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).identifier);
-        s.set(i, "warning_kinds", texts(kinds));
-        // The intervals at 95% on the fit's scales, inside the ranges.
-        s.set(i, "ci", intervals_struct({qelfit::confidence_intervals(f)}, {f.participant}));
-        s.set(i, "trials_digest", text(f.trials_digest));
-        s.set(i, "not_estimated", texts(f.not_estimated));
-        s.set(i, "options", text(f.options));
-        // The capacity model, with the profile of one K (log L by K =
-        // 0..kmax, -Inf where a K forbids an observed report).
-        s.set(i, "capacity_model", text(capacity_model_name(f.capacity_model)));
-        s.set(i, "capacity_profile", column(f.capacity_profile));
-        s.set(i, "capacity_K", number(f.capacity_K >= 0 ? f.capacity_K : std::nan("")));
-        s.set(i, "capacity_K_set", column(std::vector<double>(f.capacity_K_set.begin(), f.capacity_K_set.end())));
-        s.set(i, "capacity_evaluated", number(qelfit::capacity_evaluated(f)));
-        if (!f.ok) {
-            const double nan = std::nan("");
-            for (const char* field : {"estimates", "se", "free", "at_bound", "estimate", "standard_error", "covariance",
-                                      "meanK", "meanK_se"})
-                s.set(i, field, empty());
-            s.set(i, "by_condition", StructArray(0, 1, by_condition_fields()).release());
-            s.set(i, "names", Owned(mxCreateCellMatrix(0, 1)));
-            for (const char* field : {"loglik", "aic", "bic"}) s.set(i, field, number(nan));
-            s.set(i, "n_free", number(0));
-            s.set(i, "iterations", number(f.iterations));
-            s.set(i, "converged", logical(false));
-            continue;
-        }
+            kinds.push_back(qelfit::info(w < value.size() ? value[w] : qelfit::WarningKind::other).identifier);
+        return texts(kinds);
+    } else {
+        return empty();  // the model and search: Octave's struct gives them through the options
+    }
+}
+
+}  // namespace
+
+Owned fit_struct(const std::vector<qelfit::FitResult>& fits, int positions) {
+    StructArray s(fits.size(), 1, fit_struct_fields());
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const qelfit::FitResult& f = fits[i];
+        qelfit::for_each_fit_result_field([&](const qelfit::ResultField& field, auto member) {
+            if (*field.octave) s.set(i, field.octave, octave_field(f, field, f.*member, positions));
+        });
+        // Beside them: the standard errors as a set of parameters, the
+        // intervals at 95% on the fit's scales (inside the ranges), the
+        // summary, and how many capacity values the search evaluated.
         const int kmax = static_cast<int>(f.estimates.capacity.size()) - 1;
-        const std::size_t k = f.names.size();
-        const std::vector<double> is_free(f.is_free.begin(), f.is_free.end());
-        const std::vector<double> at_bound(f.at_bound.begin(), f.at_bound.end());
-        // Without conditions the names are the plain ones; with them, the
-        // first condition's values stand for the fit's.
-        const std::string first = f.conditions.empty() ? std::string() : f.conditions.front();
-        auto of_first = [&](const std::vector<double>& by_name) {
-            return f.conditions.empty() ? by_name : condition_values(f, by_name, first, positions, kmax);
-        };
-        s.set(i, "estimates", parameter_struct(qelfit::to_vector(f.estimates), positions, kmax, false));
-        s.set(i, "se", parameter_struct(of_first(f.standard_error), positions, kmax, false));
-        s.set(i, "free", parameter_struct(of_first(is_free), positions, kmax, true));
-        s.set(i, "at_bound", parameter_struct(of_first(at_bound), positions, kmax, true));
-        s.set(i, "by_condition", by_condition_struct(f, is_free, at_bound, positions, kmax));
-        s.set(i, "names", texts(f.names));
-        s.set(i, "estimate", column(f.estimate));
-        s.set(i, "standard_error", column(f.standard_error));
-        // Row-major and symmetric: the same numbers column-major.
-        s.set(i, "covariance", matrix(k, k, f.covariance));
-        s.set(i, "meanK", column(f.mean_capacity));
-        s.set(i, "meanK_se", column(f.mean_capacity_se));
-        s.set(i, "loglik", number(f.log_likelihood));
-        s.set(i, "n_free", number(f.n_free));
-        s.set(i, "aic", number(f.aic));
-        s.set(i, "bic", number(f.bic));
-        s.set(i, "iterations", number(f.iterations));
-        s.set(i, "converged", logical(f.converged));
+        s.set(i, "se", f.ok ? parameter_struct(first_condition_values(f, f.standard_error, positions, kmax),
+                                               positions, kmax, false)
+                            : empty());
+        s.set(i, "ci", intervals_struct({qelfit::confidence_intervals(f)}, {f.participant}));
+        s.set(i, "summary", text(qelfit::summary(f)));
+        s.set(i, "capacity_evaluated", number(qelfit::capacity_evaluated(f)));
     }
     return s.release();
 }

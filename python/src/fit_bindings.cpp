@@ -8,6 +8,7 @@
 
 #include "cancellation.h"
 #include "model_fit.h"
+#include "result_fields.h"
 #include "option_checks.h"
 #include "summary_table.h"
 #include "refits.h"
@@ -22,6 +23,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -229,6 +232,38 @@ std::vector<std::string> warning_kind_names(const qelfit::FitResult& f) {
     for (std::size_t i = 0; i < f.warnings.size(); ++i)
         out.push_back(qelfit::info(i < f.warning_kinds.size() ? f.warning_kinds[i] : qelfit::WarningKind::other).name);
     return out;
+}
+
+// A field of a fit as an attribute under its Python name: numbers by name
+// as arrays, flags as booleans, the covariance as a matrix, kinds and the
+// model by name; the rest as the library holds them.
+template <class T>
+void bind_fit_field(py::class_<qelfit::FitResult>& c, const qelfit::ResultField& field, T qelfit::FitResult::*member) {
+    using qelfit::FitResult;
+    if (!*field.python) return;
+    if constexpr (std::is_same_v<T, std::vector<double>>) {
+        if (field.shape == qelfit::FieldShape::matrix_by_names)
+            c.def_property_readonly(field.python, [member](const FitResult& f) {
+                return matrix(f.*member, f.names.size());
+            });
+        else
+            c.def_property_readonly(field.python, [member](const FitResult& f) { return doubles(f.*member); });
+    } else if constexpr (std::is_same_v<T, std::vector<char>>) {
+        c.def_property_readonly(field.python, [member](const FitResult& f) {
+            return std::vector<bool>((f.*member).begin(), (f.*member).end());
+        });
+    } else if constexpr (std::is_same_v<T, qelfit::CapacityModel>) {
+        c.def_property_readonly(field.python,
+                                [member](const FitResult& f) { return capacity_model_name(f.*member); });
+    } else if constexpr (std::is_same_v<T, qelfit::Model>) {
+        c.def_property_readonly(field.python, [member](const FitResult& f) {
+            return f.model_missing.empty() ? qelfit::model_text(f.*member) : std::string();
+        });
+    } else if constexpr (std::is_same_v<T, std::vector<qelfit::WarningKind>>) {
+        c.def_property_readonly(field.python, &warning_kind_names);
+    } else {
+        c.def_readonly(field.python, member);
+    }
 }
 
 }  // namespace
@@ -550,53 +585,18 @@ void bind_fit(py::module_& m) {
     }, py::arg("label"), py::arg("parameter"), py::arg("cls"), py::arg("values"), py::arg("is_vector"),
           py::arg("text"), py::arg("positions"));
 
-    py::class_<qelfit::FitResult>(m, "FitResult")
-        .def_readonly("participant", &qelfit::FitResult::participant)
-        .def_readonly("ok", &qelfit::FitResult::ok)
-        .def_readonly("message", &qelfit::FitResult::message)
-        .def_readonly("conditions", &qelfit::FitResult::conditions)
-        .def_readonly("per_condition", &qelfit::FitResult::per_condition)
-        .def_readonly("names", &qelfit::FitResult::names)
-        .def_readonly("estimates", &qelfit::FitResult::estimates)
-        .def_readonly("by_condition", &qelfit::FitResult::by_condition)
-        .def_readonly("mean_capacity_names", &qelfit::FitResult::mean_capacity_names)
-        .def_property_readonly("mean_capacity", [](const qelfit::FitResult& f) { return doubles(f.mean_capacity); })
-        .def_property_readonly("mean_capacity_se",
-                               [](const qelfit::FitResult& f) { return doubles(f.mean_capacity_se); })
-        .def_property_readonly("estimate", [](const qelfit::FitResult& f) { return doubles(f.estimate); })
-        .def_property_readonly("standard_error", [](const qelfit::FitResult& f) { return doubles(f.standard_error); })
-        .def_property_readonly("is_free", [](const qelfit::FitResult& f) {
-            return std::vector<bool>(f.is_free.begin(), f.is_free.end());
-        })
-        .def_property_readonly("at_bound", [](const qelfit::FitResult& f) {
-            return std::vector<bool>(f.at_bound.begin(), f.at_bound.end());
-        })
-        .def_property_readonly("covariance", [](const qelfit::FitResult& f) {
-            return matrix(f.covariance, f.names.size());
-        })
-        .def_property_readonly("capacity_model",
-                               [](const qelfit::FitResult& f) { return capacity_model_name(f.capacity_model); })
-        .def_property_readonly("capacity_profile", [](const qelfit::FitResult& f) { return doubles(f.capacity_profile); })
-        .def_readonly("capacity_K", &qelfit::FitResult::capacity_K)
-        .def_readonly("capacity_K_set", &qelfit::FitResult::capacity_K_set)
-        .def_readonly("log_likelihood", &qelfit::FitResult::log_likelihood)
-        .def_readonly("n_free", &qelfit::FitResult::n_free)
-        .def_readonly("n_trials", &qelfit::FitResult::n_trials)
-        .def_readonly("aic", &qelfit::FitResult::aic)
-        .def_readonly("bic", &qelfit::FitResult::bic)
-        .def_readonly("iterations", &qelfit::FitResult::iterations)
-        .def_readonly("converged", &qelfit::FitResult::converged)
-        .def_property_readonly("capacity_evaluated",
-                               [](const qelfit::FitResult& f) { return qelfit::capacity_evaluated(f); })
-        .def_readonly("trials_digest", &qelfit::FitResult::trials_digest)
-        .def_readonly("not_estimated", &qelfit::FitResult::not_estimated)
-        .def_readonly("options", &qelfit::FitResult::options)
-        .def_property_readonly("model", [](const qelfit::FitResult& f) {
-            return f.model_missing.empty() ? qelfit::model_text(f.model) : std::string();
-        })
-        .def_readonly("model_missing", &qelfit::FitResult::model_missing)
-        .def_readonly("warnings", &qelfit::FitResult::warnings)
-        .def_property_readonly("warning_kinds", &warning_kind_names)
+    py::class_<qelfit::FitResult> fit_result(m, "FitResult");
+    qelfit::for_each_fit_result_field(
+        [&](const qelfit::ResultField& field, auto member) { bind_fit_field(fit_result, field, member); });
+    fit_result.def_property_readonly("capacity_evaluated",
+                                     [](const qelfit::FitResult& f) { return qelfit::capacity_evaluated(f); });
+    // The list of fields with each host's name: (library, Octave, Python, R).
+    m.def("fit_result_fields", [] {
+        std::vector<std::tuple<std::string, std::string, std::string, std::string>> out;
+        for (const qelfit::ResultField& f : qelfit::kFitResultFields) out.emplace_back(f.name, f.octave, f.python, f.r);
+        return out;
+    });
+    fit_result
         .def(py::pickle(
             [](const qelfit::FitResult& f) {
                 return py::make_tuple(

@@ -172,14 +172,9 @@ fit_object <- function(r, trials, options, call) {
 
 # The list the library takes back: the fit as it gave it.
 library_fit <- function(fit) {
-  r <- unclass(fit)[c("participant", "ok", "message", "conditions", "per_condition", "names", "parameters",
-                      "by_condition", "estimate", "standard_error", "free", "at_bound", "covariance",
-                      "mean_capacity_names", "mean_capacity", "mean_capacity_se", "capacity_model",
-                      "capacity_profile", "capacity_K", "capacity_K_set", "log_likelihood", "n_free", "n_trials",
-                      "aic", "bic", "iterations", "converged", "warnings", "trials_digest",
-                      "not_estimated", "options_text")]
+  fields <- .Call(C_qel_fit_result_fields)
+  r <- unclass(fit)[fields$r[fields$read_back]]
   r$participant <- fit$participant_label
-  r$warning_kinds <- fit$warning_kinds
   r$estimate <- unname(r$estimate)
   r$standard_error <- unname(r$standard_error)
   r$free <- unname(r$free)

@@ -5,6 +5,7 @@
 // the library's work; the library's worker threads never see R.
 #include "model_fit.h"
 #include "refits.h"
+#include "result_fields.h"
 #include "option_checks.h"
 #include "parameter_table.h"
 #include "r_host.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using Rcpp::List;
@@ -300,92 +302,98 @@ std::vector<double> row_major(SEXP x) {
     return out;
 }
 
-// Every field of a fit result, so that fit_result_of gives it back whole.
+// A field of a fit as R holds it: flags as logicals, the covariance as a
+// matrix by the names, kinds and the model by name, the rest as Rcpp wraps it.
+template <class T>
+SEXP field_value(const qelfit::FitResult& f, const qelfit::ResultField& field, const T& value) {
+    if constexpr (std::is_same_v<T, std::vector<double>>) {
+        const std::size_t n = f.names.size();
+        if (field.shape != qelfit::FieldShape::matrix_by_names) return Rcpp::wrap(value);
+        const bool by_names = value.size() == n * n;
+        return square(by_names ? value : std::vector<double>(), by_names ? n : 0);
+    } else if constexpr (std::is_same_v<T, qelfit::Parameters>) {
+        return parameters_list(value);
+    } else if constexpr (std::is_same_v<T, qelfit::ConditionParameters>) {
+        return condition_parameters_list(value);
+    } else if constexpr (std::is_same_v<T, std::vector<char>>) {
+        return logicals(value);
+    } else if constexpr (std::is_same_v<T, qelfit::CapacityModel>) {
+        return Rcpp::wrap(capacity_model_name(value));
+    } else if constexpr (std::is_same_v<T, qelfit::Model>) {
+        return Rcpp::wrap(f.model_missing.empty() ? qelfit::model_text(value) : std::string());
+    } else if constexpr (std::is_same_v<T, std::vector<qelfit::WarningKind>>) {
+        std::vector<std::string> kinds;
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            kinds.push_back(qelfit::info(w < value.size() ? value[w] : qelfit::WarningKind::other).name);
+        return Rcpp::wrap(kinds);
+    } else if constexpr (std::is_same_v<T, std::size_t>) {
+        return Rcpp::wrap(static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, qelfit::SearchSettings>) {
+        return R_NilValue;  // R carries no name for it: its list gives the search through the options
+
+    } else {
+        return Rcpp::wrap(value);
+    }
+}
+
+// Every field of a fit result under its R name, so that fit_result_of
+// gives it back whole.
 List fit_list(const qelfit::FitResult& f) {
     List out;
-    out["participant"] = f.participant;
-    out["ok"] = f.ok;
-    out["message"] = f.message;
-    out["conditions"] = Rcpp::wrap(f.conditions);
-    out["per_condition"] = Rcpp::wrap(f.per_condition);
-    out["names"] = Rcpp::wrap(f.names);
-    out["parameters"] = parameters_list(f.estimates);
-    out["by_condition"] = condition_parameters_list(f.by_condition);
-    out["estimate"] = Rcpp::wrap(f.estimate);
-    out["standard_error"] = Rcpp::wrap(f.standard_error);
-    out["free"] = logicals(f.is_free);
-    out["at_bound"] = logicals(f.at_bound);
-    out["covariance"] = square(f.covariance.size() == f.names.size() * f.names.size() ? f.covariance
-                                                                                       : std::vector<double>(),
-                               f.covariance.size() == f.names.size() * f.names.size() ? f.names.size() : 0);
-    out["mean_capacity_names"] = Rcpp::wrap(f.mean_capacity_names);
-    out["mean_capacity"] = Rcpp::wrap(f.mean_capacity);
-    out["mean_capacity_se"] = Rcpp::wrap(f.mean_capacity_se);
-    out["capacity_model"] = capacity_model_name(f.capacity_model);
-    out["capacity_profile"] = Rcpp::wrap(f.capacity_profile);
-    out["capacity_K"] = f.capacity_K;
-    out["capacity_K_set"] = Rcpp::wrap(f.capacity_K_set);
-    out["log_likelihood"] = f.log_likelihood;
-    out["n_free"] = f.n_free;
-    out["n_trials"] = static_cast<double>(f.n_trials);
-    out["aic"] = f.aic;
-    out["bic"] = f.bic;
-    out["iterations"] = f.iterations;
-    out["converged"] = f.converged;
-    out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
-    out["warnings"] = Rcpp::wrap(f.warnings);
-    std::vector<std::string> kinds;
-    for (std::size_t w = 0; w < f.warnings.size(); ++w)
-        kinds.push_back(qelfit::info(w < f.warning_kinds.size() ? f.warning_kinds[w] : qelfit::WarningKind::other).name);
-    out["warning_kinds"] = Rcpp::wrap(kinds);
-    out["trials_digest"] = f.trials_digest;
-    out["not_estimated"] = Rcpp::wrap(f.not_estimated);
-    out["options_text"] = f.options;
-    out["model"] = f.model_missing.empty() ? qelfit::model_text(f.model) : std::string();
+    qelfit::for_each_fit_result_field([&](const qelfit::ResultField& field, auto member) {
+        if (!*field.r) return;
+        out[field.r] = field_value(f, field, f.*member);
+        // How many capacity values the search evaluated, after whether it converged.
+        if (std::string(field.name) == "converged") out["capacity_evaluated"] = qelfit::capacity_evaluated(f);
+    });
     return out;
+}
+
+// A field of a fit from its R value, the inverse of field_value; `f` has
+// the fields before it (the warnings before their kinds).
+template <class T>
+void read_field(SEXP x, const qelfit::FitResult& f, const qelfit::ResultField& field, T& value) {
+    if constexpr (std::is_same_v<T, std::vector<double>>) {
+        value = field.shape == qelfit::FieldShape::matrix_by_names ? row_major(x) : numbers(x);
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        value = texts(x);
+    } else if constexpr (std::is_same_v<T, qelfit::Parameters>) {
+        value = parameters_of(x);
+    } else if constexpr (std::is_same_v<T, qelfit::ConditionParameters>) {
+        value = condition_parameters_of(x);
+    } else if constexpr (std::is_same_v<T, std::vector<char>>) {
+        value = flags(x);
+    } else if constexpr (std::is_same_v<T, qelfit::CapacityModel>) {
+        value = capacity_model_of(Rcpp::as<std::string>(x));
+    } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+        for (double k : numbers(x)) value.push_back(static_cast<int>(k));
+    } else if constexpr (std::is_same_v<T, std::size_t>) {
+        value = static_cast<std::size_t>(Rcpp::as<double>(x));
+    } else if constexpr (std::is_same_v<T, std::vector<qelfit::WarningKind>>) {
+        const std::vector<std::string> kinds = Rf_isNull(x) ? std::vector<std::string>() : texts(x);
+        for (std::size_t w = 0; w < f.warnings.size(); ++w)
+            value.push_back(w < kinds.size() ? qelfit::warning_kind_named(kinds[w])
+                                             : qelfit::warning_kind_of_text(f.warnings[w]));
+    } else if constexpr (std::is_same_v<T, qelfit::Model> || std::is_same_v<T, qelfit::SearchSettings>) {
+        static_cast<void>(x);  // restored from the options
+    } else {
+        value = Rcpp::as<T>(x);
+    }
 }
 
 qelfit::FitResult fit_result_of(SEXP x) {
     List l(x);
     qelfit::FitResult f;
-    f.participant = Rcpp::as<std::string>(l["participant"]);
-    f.ok = Rcpp::as<bool>(l["ok"]);
-    f.message = Rcpp::as<std::string>(l["message"]);
-    f.conditions = texts(l["conditions"]);
-    f.per_condition = texts(l["per_condition"]);
-    f.names = texts(l["names"]);
-    f.estimates = parameters_of(l["parameters"]);
-    f.by_condition = condition_parameters_of(l["by_condition"]);
-    f.estimate = numbers(l["estimate"]);
-    f.standard_error = numbers(l["standard_error"]);
-    f.is_free = flags(l["free"]);
-    f.at_bound = flags(l["at_bound"]);
-    f.covariance = row_major(l["covariance"]);
-    f.mean_capacity_names = texts(l["mean_capacity_names"]);
-    f.mean_capacity = numbers(l["mean_capacity"]);
-    f.mean_capacity_se = numbers(l["mean_capacity_se"]);
-    f.capacity_model = capacity_model_of(Rcpp::as<std::string>(l["capacity_model"]));
-    f.capacity_profile = numbers(l["capacity_profile"]);
-    f.capacity_K = Rcpp::as<int>(l["capacity_K"]);
-    for (double k : numbers(l["capacity_K_set"])) f.capacity_K_set.push_back(static_cast<int>(k));
-    f.log_likelihood = Rcpp::as<double>(l["log_likelihood"]);
-    f.n_free = Rcpp::as<int>(l["n_free"]);
-    f.n_trials = static_cast<std::size_t>(Rcpp::as<double>(l["n_trials"]));
-    f.aic = Rcpp::as<double>(l["aic"]);
-    f.bic = Rcpp::as<double>(l["bic"]);
-    f.iterations = Rcpp::as<int>(l["iterations"]);
-    f.converged = Rcpp::as<bool>(l["converged"]);
-    if (l.containsElementNamed("warnings")) f.warnings = texts(l["warnings"]);
-    // Each warning's kind by name; a fit made before the kinds were has
-    // them recovered from the sentences.
-    const std::vector<std::string> kinds =
-        l.containsElementNamed("warning_kinds") ? texts(l["warning_kinds"]) : std::vector<std::string>();
-    for (std::size_t w = 0; w < f.warnings.size(); ++w)
-        f.warning_kinds.push_back(w < kinds.size() ? qelfit::warning_kind_named(kinds[w])
-                                                   : qelfit::warning_kind_of_text(f.warnings[w]));
-    if (l.containsElementNamed("trials_digest")) f.trials_digest = Rcpp::as<std::string>(l["trials_digest"]);
-    if (l.containsElementNamed("not_estimated")) f.not_estimated = texts(l["not_estimated"]);
-    if (l.containsElementNamed("options_text")) f.options = Rcpp::as<std::string>(l["options_text"]);
+    qelfit::for_each_fit_result_field([&](const qelfit::ResultField& field, auto member) {
+        if (!*field.r || field.reading == qelfit::FieldReading::restored) return;
+        if (field.reading == qelfit::FieldReading::required)
+            read_field(l[field.r], f, field, f.*member);
+        else if (l.containsElementNamed(field.r))
+            read_field(l[field.r], f, field, f.*member);
+        else if constexpr (std::is_same_v<std::decay_t<decltype(f.*member)>, std::vector<qelfit::WarningKind>>)
+            // A fit made before the kinds were has them recovered from the sentences.
+            read_field(R_NilValue, f, field, f.*member);
+    });
     // The model, which the fit's options give.
     qelfit::restore_model(f);
     return f;
@@ -838,6 +846,25 @@ SEXP qel_parameter_kinds() {
     QEL_END
 }
 
+// The fields of a fit, each with its name in every host ("" where the host
+// does not carry it) and whether R's list gives it back to the library.
+SEXP qel_fit_result_fields() {
+    QEL_BEGIN
+    std::vector<std::string> name, octave, python, r;
+    std::vector<int> read_back;
+    for (const qelfit::ResultField& f : qelfit::kFitResultFields) {
+        name.push_back(f.name);
+        octave.push_back(f.octave);
+        python.push_back(f.python);
+        r.push_back(f.r);
+        read_back.push_back(*f.r && f.reading != qelfit::FieldReading::restored);
+    }
+    return Rcpp::List::create(Rcpp::Named("name") = name, Rcpp::Named("octave") = octave,
+                              Rcpp::Named("python") = python, Rcpp::Named("r") = r,
+                              Rcpp::Named("read_back") = Rcpp::LogicalVector(read_back.begin(), read_back.end()));
+    QEL_END
+}
+
 SEXP qel_call_plugin(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef kCallMethods[] = {
@@ -875,6 +902,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"qel_not_estimated", reinterpret_cast<DL_FUNC>(&qel_not_estimated), 2},
     {"qel_parameter_kinds", reinterpret_cast<DL_FUNC>(&qel_parameter_kinds), 0},
     {"qel_fit_option_names", reinterpret_cast<DL_FUNC>(&qel_fit_option_names), 0},
+    {"qel_fit_result_fields", reinterpret_cast<DL_FUNC>(&qel_fit_result_fields), 0},
     {nullptr, nullptr, 0}};
 
 void R_init_qel(DllInfo* info) {
