@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace qelapi {
 
@@ -257,6 +260,32 @@ Value doubles(std::size_t rows, std::size_t columns, const double* values) {
     a.columns = columns;
     a.doubles = values;
     return a;
+}
+
+Value described_value(const std::string& kind, std::size_t rows, std::size_t columns, const double* values,
+                      std::size_t count) {
+    Value value;
+    value.rows = rows;
+    value.columns = columns;
+    if (rows != 0 && columns > SIZE_MAX / sizeof(double) / rows) throw std::invalid_argument("input too large");
+    if (kind == "double") {
+        if (count != value.count()) throw std::invalid_argument("an input's values do not match its shape");
+        value.kind = ValueClass::real_double;
+        value.doubles = values;
+    } else if (kind == "complex") {
+        value.kind = ValueClass::not_real;
+    } else if (kind == "logical" || kind == "other") {
+        value.kind = ValueClass::not_numeric;
+    } else {
+        throw std::invalid_argument("unknown input kind " + kind);
+    }
+    return value;
+}
+
+Probability probability_of(const std::string& plugin) {
+    Probability probability;
+    if (!probability_named(plugin, probability)) throw std::invalid_argument("unknown plug-in " + plugin);
+    return probability;
 }
 
 bool probability_named(const std::string& plugin, Probability& out) {

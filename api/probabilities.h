@@ -42,6 +42,15 @@ struct Value {
 // A real double Value over `values` (rows * columns of them).
 Value doubles(std::size_t rows, std::size_t columns, const double* values);
 
+// An input as Python and R describe it: its kind, its shape, and for a
+// "double" its `count` values in column-major order (not copied).
+// "complex", "logical" and "other" stand for inputs of no real numeric
+// type, which the checks refuse by their class. Throws
+// std::invalid_argument for an unknown kind, a shape too large to hold, or
+// values that do not match the shape.
+Value described_value(const std::string& kind, std::size_t rows, std::size_t columns, const double* values,
+                      std::size_t count);
+
 // The five probabilities, named after their plug-ins.
 enum class Probability {
     encoding,             // qelcorepenc: one element encoded
@@ -53,6 +62,9 @@ enum class Probability {
 
 // The probability a plug-in computes; false for a name that is none of the five.
 bool probability_named(const std::string& plugin, Probability& out);
+// The same, throwing std::invalid_argument ("unknown plug-in NAME") for a
+// name that is none.
+Probability probability_of(const std::string& plugin);
 
 // The arguments of one call; each probability reads those of its plug-in
 // (tau, v, K and sigma_t0 always; x; R; R, T and D; nDenc; xd).

@@ -72,4 +72,15 @@ double* put_matrix(int nlhs, mxArray* plhs[], int position, int m, int n) {
     return mxGetPr(plhs[position]);
 }
 
+qelapi::Outputs rate_outputs(int nlhs, mxArray* plhs[], int n_x) {
+    qelapi::Outputs out;
+    out.p = put_scalar(nlhs, plhs, 0);
+    out.d_v = put_matrix(nlhs, plhs, 1, n_x, 1);
+    out.dd_v_v = put_matrix(nlhs, plhs, 2, n_x, n_x);
+    out.d_t0 = put_scalar(nlhs, plhs, 3);
+    out.dd_v_t0 = put_matrix(nlhs, plhs, 4, n_x, 1);
+    out.dd_t0_t0 = put_scalar(nlhs, plhs, 5);
+    return out;
+}
+
 }  // namespace gateway

@@ -40,6 +40,10 @@ double* put_scalar(int nlhs, mxArray* plhs[], int position);
 // A new m x n real double matrix, zero-filled; returns its elements for
 // filling, or nullptr when the list has no room for it.
 double* put_matrix(int nlhs, mxArray* plhs[], int position, int m, int n);
+// The six outputs of the plug-ins that give derivatives by the rates and
+// the onset, at positions 0 to 5: p, d/dv (n_x x 1), d2/dv2 (n_x x n_x),
+// d/dt0, d2/dv dt0 (n_x x 1), d2/dt0^2; each only where the list has room.
+qelapi::Outputs rate_outputs(int nlhs, mxArray* plhs[], int n_x);
 
 // ---- implementation -----------------------------------------------------
 // Copies a refusal's message into `message` (at most `size` bytes).

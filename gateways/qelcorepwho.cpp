@@ -7,6 +7,7 @@
 
 namespace {
 enum Input { IN_TAU, IN_V, IN_K, IN_R, IN_SIGMA_T0, N_INPUTS };
+// The outputs: p, d/dv, d2/dv2, d/dt0, d2/dv dt0, d2/dt0^2 (rate_outputs).
 enum Output { OUT_P, OUT_D_V, OUT_DD_V_V, OUT_D_T0, OUT_DD_V_T0, OUT_DD_T0_T0, N_OUTPUTS };
 }  // namespace
 
@@ -21,14 +22,5 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     arguments.R = value_of(prhs[IN_R]);
     arguments.sigma_t0 = value_of(prhs[IN_SIGMA_T0]);
     // A caller asking for the probability alone gets no derivative work.
-    run(qelapi::Probability::whole_report, arguments, nlhs > 1, nlhs, plhs, [&](int n_x) {
-        qelapi::Outputs out;
-        out.p = put_scalar(nlhs, plhs, OUT_P);
-        out.d_v = put_matrix(nlhs, plhs, OUT_D_V, n_x, 1);
-        out.dd_v_v = put_matrix(nlhs, plhs, OUT_DD_V_V, n_x, n_x);
-        out.d_t0 = put_scalar(nlhs, plhs, OUT_D_T0);
-        out.dd_v_t0 = put_matrix(nlhs, plhs, OUT_DD_V_T0, n_x, 1);
-        out.dd_t0_t0 = put_scalar(nlhs, plhs, OUT_DD_T0_T0);
-        return out;
-    });
+    run(qelapi::Probability::whole_report, arguments, nlhs > 1, nlhs, plhs, [&](int n_x) { return rate_outputs(nlhs, plhs, n_x); });
 }

@@ -24,38 +24,20 @@ namespace {
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-qelapi::Probability probability_of(const std::string& plugin) {
-    qelapi::Probability probability;
-    if (!qelapi::probability_named(plugin, probability)) throw std::invalid_argument("unknown plug-in " + plugin);
-    return probability;
-}
-
-// One input as the Python side describes it: (kind, rows, columns, values).
-// "double" holds rows * columns doubles in column-major order, kept alive in
-// `held`; "complex", "logical" and "other" stand for inputs of no real
-// numeric type, which the checks refuse by their class.
+// One input as the Python side describes it: (kind, rows, columns, values);
+// a "double"'s values are kept alive in `held` (qelapi::described_value).
 qelapi::Value make_input(const py::tuple& argument, std::vector<Doubles>& held) {
     if (argument.size() != 4) throw std::invalid_argument("an input is (kind, rows, columns, values)");
-    std::string kind = argument[0].cast<std::string>();
-    qelapi::Value value;
-    value.rows = argument[1].cast<std::size_t>();
-    value.columns = argument[2].cast<std::size_t>();
-    if (value.rows != 0 && value.columns > SIZE_MAX / sizeof(double) / value.rows)
-        throw std::invalid_argument("input too large");
+    const std::string kind = argument[0].cast<std::string>();
+    const double* values = nullptr;
+    std::size_t count = 0;
     if (kind == "double") {
         held.push_back(argument[3].cast<Doubles>());
-        if (static_cast<std::size_t>(held.back().size()) != value.count())
-            throw std::invalid_argument("an input's values do not match its shape");
-        value.kind = qelapi::ValueClass::real_double;
-        value.doubles = held.back().data();
-    } else if (kind == "complex") {
-        value.kind = qelapi::ValueClass::not_real;
-    } else if (kind == "logical" || kind == "other") {
-        value.kind = qelapi::ValueClass::not_numeric;
-    } else {
-        throw std::invalid_argument("unknown input kind " + kind);
+        values = held.back().data();
+        count = static_cast<std::size_t>(held.back().size());
     }
-    return value;
+    return qelapi::described_value(kind, argument[1].cast<std::size_t>(), argument[2].cast<std::size_t>(), values,
+                                   count);
 }
 
 // Swaps each calls x n x n block from column-major to row-major.
@@ -85,7 +67,7 @@ qelapi::Arguments read_arguments(qelapi::Probability kind, const std::string& pl
 // max(nlhs, 1) outputs, an array of shape (calls, rows, columns). A refused
 // argument is a ValueError with the plug-in's message.
 py::list probability(const std::string& plugin, int nlhs, const py::list& arguments, const py::object& taus) {
-    const qelapi::Probability kind = probability_of(plugin);
+    const qelapi::Probability kind = qelapi::probability_of(plugin);
     std::vector<Doubles> held;
     const qelapi::Arguments in = read_arguments(kind, plugin, arguments, held);
     std::vector<double> sweep;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,42 @@ TEST(Probabilities, EveryPluginNameHasItsProbabilityAndArgumentOrder) {
     }
     Probability unused;
     EXPECT_FALSE(qelapi::probability_named("qelfit", unused));
+}
+
+}  // namespace
+
+namespace {
+
+// An input as Python and R describe it: each kind to its class, and a
+// description that cannot hold refused, in both hosts alike.
+TEST(Probabilities, DescribedInputsAreReadOrRefused) {
+    const double values[] = {1, 2, 3, 4, 5, 6};
+    const Value v = qelapi::described_value("double", 2, 3, values, 6);
+    EXPECT_EQ(v.kind, ValueClass::real_double);
+    EXPECT_EQ(v.doubles, values);
+    EXPECT_EQ(v.count(), 6u);
+    EXPECT_EQ(qelapi::described_value("complex", 1, 1, nullptr, 0).kind, ValueClass::not_real);
+    EXPECT_EQ(qelapi::described_value("logical", 1, 1, nullptr, 0).kind, ValueClass::not_numeric);
+    EXPECT_EQ(qelapi::described_value("other", 1, 1, nullptr, 0).kind, ValueClass::not_numeric);
+    const struct {
+        const char* kind;
+        std::size_t rows, columns, count;
+        const char* message;
+    } refused[] = {
+        {"double", 2, 3, 5, "an input's values do not match its shape"},
+        {"double", SIZE_MAX / 4, 4, 0, "input too large"},
+        {"string", 1, 1, 0, "unknown input kind string"},
+    };
+    for (const auto& r : refused) {
+        try {
+            qelapi::described_value(r.kind, r.rows, r.columns, values, r.count);
+            ADD_FAILURE() << "accepted " << r.kind;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+    }
+    EXPECT_THROW(qelapi::probability_of("qelcorenone"), std::invalid_argument);
+    EXPECT_EQ(qelapi::probability_of("qelcorepwho"), Probability::whole_report);
 }
 
 }  // namespace

@@ -10,35 +10,19 @@
 
 namespace {
 
-qelapi::Probability probability_of(const std::string& plugin) {
-    qelapi::Probability probability;
-    if (!qelapi::probability_named(plugin, probability)) throw std::invalid_argument("unknown plug-in " + plugin);
-    return probability;
-}
-
-// One input as the R side describes it: list(kind, rows, columns, values).
-// "double" holds rows * columns doubles in column-major order, kept alive in
-// `held`; "complex", "logical" and "other" stand for inputs of no real
-// numeric type, which the checks refuse by their class.
+// One input as the R side describes it: list(kind, rows, columns, values);
+// a "double"'s values are kept alive in `held` (qelapi::described_value).
 qelapi::Value make_input(const Rcpp::List& argument, std::vector<Rcpp::NumericVector>& held) {
     const std::string kind = Rcpp::as<std::string>(argument[0]);
-    qelapi::Value value;
-    value.rows = static_cast<std::size_t>(Rcpp::as<double>(argument[1]));
-    value.columns = static_cast<std::size_t>(Rcpp::as<double>(argument[2]));
+    const double* values = nullptr;
+    std::size_t count = 0;
     if (kind == "double") {
         held.emplace_back(argument[3]);
-        if (static_cast<std::size_t>(held.back().size()) != value.count())
-            throw std::invalid_argument("an input's values do not match its shape");
-        value.kind = qelapi::ValueClass::real_double;
-        value.doubles = held.back().begin();
-    } else if (kind == "complex") {
-        value.kind = qelapi::ValueClass::not_real;
-    } else if (kind == "logical" || kind == "other") {
-        value.kind = qelapi::ValueClass::not_numeric;
-    } else {
-        throw std::invalid_argument("unknown input kind " + kind);
+        values = held.back().begin();
+        count = static_cast<std::size_t>(held.back().size());
     }
-    return value;
+    return qelapi::described_value(kind, static_cast<std::size_t>(Rcpp::as<double>(argument[1])),
+                                   static_cast<std::size_t>(Rcpp::as<double>(argument[2])), values, count);
 }
 
 }  // namespace
@@ -51,7 +35,7 @@ qelapi::Value make_input(const Rcpp::List& argument, std::vector<Rcpp::NumericVe
 extern "C" SEXP qel_call_plugin(SEXP plugin_, SEXP nlhs_, SEXP arguments_, SEXP taus_) {
     QEL_BEGIN
     const std::string plugin = Rcpp::as<std::string>(plugin_);
-    const qelapi::Probability kind = probability_of(plugin);
+    const qelapi::Probability kind = qelapi::probability_of(plugin);
     const int nlhs = Rcpp::as<int>(nlhs_);
     Rcpp::List arguments(arguments_);
     const auto& order = qelapi::argument_order(kind);
